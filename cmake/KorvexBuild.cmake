@@ -1,0 +1,22 @@
+# Compiler settings shared by every target of the tree.
+
+find_program(KORVEX_CCACHE ccache)
+if(KORVEX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KORVEX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVEX_CCACHE})
+endif()
+
+add_library(korvex_flags INTERFACE)
+target_compile_options(korvex_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(korvex_flags INTERFACE _FILE_OFFSET_BITS=64)
+
+if(KORVEX_SANITIZE)
+  set(KORVEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS} -O1 -g)
+  target_link_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS})
+endif()
+
+# Symbols of our shared objects are hidden unless marked for export.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)

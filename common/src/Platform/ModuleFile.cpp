@@ -1,0 +1,34 @@
+#include "Platform/ModuleFile.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+namespace Platform {
+
+std::string ModuleFileOfAddress(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    // The main program is reported by the name it was started with; make it absolute.
+    char resolved[PATH_MAX];
+    if (realpath(info.dli_fname, resolved) != nullptr)
+        return resolved;
+    return info.dli_fname;
+}
+
+void* ModuleBaseOfAddress(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
+std::string OwnModuleFile()
+{
+    return ModuleFileOfAddress(reinterpret_cast<const void*>(&OwnModuleFile));
+}
+
+} // namespace Platform
