@@ -16,6 +16,11 @@ if(KORVEX_SANITIZE)
   target_link_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS})
 endif()
 
+# libFuzzer builds instrument the library too, so the fuzzer sees its coverage.
+if(KORVEX_LIBFUZZER)
+  target_compile_options(korvex_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # Symbols of our shared objects are hidden unless marked for export.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
