@@ -4,6 +4,7 @@
 #include "TextConversions.h"
 #include "TextUtils.h"
 #include "ModuleQueries.h"
+#include "CrashHandling.h"
 
-class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries {
+class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CCrashHandling {
 };
