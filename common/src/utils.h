@@ -1,6 +1,7 @@
 #pragma once
 // CUtils: the static utilities of the library, gathered from the classes that
 // hold each group, so that callers write CUtils::Name for all of them.
+#include "CrashHandling.h"
 #include "DialogUtils.h"
 #include "FileUtils.h"
 #include "ModuleQueries.h"
@@ -9,6 +10,6 @@
 #include "TextConversions.h"
 #include "TextUtils.h"
 
-class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
-                         public CFileUtils, public CProcessUtils, public CDialogUtils {
+class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CCrashHandling,
+                         public CPathUtils, public CFileUtils, public CProcessUtils, public CDialogUtils {
 };
