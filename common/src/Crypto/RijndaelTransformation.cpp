@@ -13,6 +13,8 @@ RijndaelTransformation::RijndaelTransformation(bool encrypt, int mode, const uns
     , m_encrypt(encrypt)
     , m_counter{}
     , m_initialVector{}
+    , m_keystream{}
+    , m_keystreamUsed(BlockLength)
     , m_key(std::make_unique<mbedtls_aes_context>())
 {
     mbedtls_aes_init(m_key.get());
@@ -30,6 +32,7 @@ RijndaelTransformation::~RijndaelTransformation()
 {
     mbedtls_aes_free(m_key.get());
     mbedtls_platform_zeroize(m_counter, sizeof m_counter);
+    mbedtls_platform_zeroize(m_keystream, sizeof m_keystream);
 }
 
 int RijndaelTransformation::ProcessBlock(const unsigned char* in, unsigned char* out)
@@ -51,20 +54,18 @@ int RijndaelTransformation::Transform(const unsigned char* in, int inSize, unsig
         return ErrorOutputTooSmall;
     }
     const int count = std::max(0, std::min(inSize, *outSize));
-    unsigned char keystream[BlockLength];
-    for (int offset = 0; offset < count; offset += BlockLength) {
-        IncrementCounter();
-        const int result = ProcessBlock(m_counter, keystream);
-        if (result != 0) {
-            mbedtls_platform_zeroize(keystream, sizeof keystream);
-            *outSize = 0;
-            return result;
+    for (int i = 0; i < count; ++i) {
+        if (m_keystreamUsed == BlockLength) {
+            IncrementCounter();
+            const int result = ProcessBlock(m_counter, m_keystream);
+            if (result != 0) {
+                *outSize = 0;
+                return result;
+            }
+            m_keystreamUsed = 0;
         }
-        const int length = std::min(BlockLength, count - offset);
-        for (int i = 0; i < length; ++i)
-            out[offset + i] = in[offset + i] ^ keystream[i];
+        out[i] = in[i] ^ m_keystream[m_keystreamUsed++];
     }
-    mbedtls_platform_zeroize(keystream, sizeof keystream);
     *outSize = count;
     return count;
 }
@@ -72,4 +73,6 @@ int RijndaelTransformation::Transform(const unsigned char* in, int inSize, unsig
 void RijndaelTransformation::Reset()
 {
     std::memcpy(m_counter, m_initialVector, sizeof m_counter);
+    mbedtls_platform_zeroize(m_keystream, sizeof m_keystream);
+    m_keystreamUsed = BlockLength;
 }

@@ -2,8 +2,9 @@
 // AES (FIPS 197) with 128, 192 or 256-bit keys in counter mode: the counter is a
 // 128-bit little-endian number that starts at zero and is incremented before each
 // block, so the first block uses the value 1 (as in WinZip AES entries). Encrypting
-// and decrypting are the same operation. Callers keep the keystream aligned by
-// passing whole blocks in every call but the last.
+// and decrypting are the same operation. The keystream runs on across calls: the
+// unused rest of a block serves the next call, so any split of the data gives
+// the same result.
 #include <memory>
 
 #include "Crypto/CipherTransformation.h"
@@ -38,6 +39,9 @@ private:
     bool m_encrypt;
     unsigned char m_counter[BlockLength];
     unsigned char m_initialVector[BlockLength];
+    // The current keystream block and how many of its bytes are used.
+    unsigned char m_keystream[BlockLength];
+    int m_keystreamUsed;
     // The expanded key; mbed TLS overwrites it with zeros when it is freed.
     std::unique_ptr<mbedtls_aes_context> m_key;
 };

@@ -77,6 +77,9 @@ TEST(RijndaelTransformation, SplitCallsRoundTripAndCounterCarry)
     const std::string encrypted = Apply(whole, plain, plain.size());
     auto split = MakeCipher();
     EXPECT_EQ(Apply(split, plain, 16), encrypted);
+    // The keystream runs on across calls that end inside a block.
+    auto uneven = MakeCipher();
+    EXPECT_EQ(Apply(uneven, plain, 7), encrypted);
     // Past 256 blocks the counter carries into its second byte; a fresh object
     // with the same key turns the text back.
     auto decrypt = MakeCipher();
