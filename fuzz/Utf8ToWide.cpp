@@ -49,9 +49,11 @@ void Encodings(const std::string& input)
 
     const std::string upToNul = input.substr(0, input.find('\0'));
     Check(CUtils::WstringToStringUserCP(CUtils::StringUserCPToWstring(input)) == upToNul);
-    Check(IsUtf8(CUtils::ConvertToUTF8(input, "MSWIN1250")));
-    Check(IsUtf8(CUtils::ConvertToUTF8(input, "EE8ISO8859P2")));
-    Check(IsUtf8(CUtils::ConvertToUTF8(input, "MSWIN65001")));
+    // Every byte stands for at least one character, so the result is never empty.
+    for (const char* codePage : {"MSWIN1250", "EE8ISO8859P2", "MSWIN65001", "MSWIN932"}) {
+        const std::string converted = CUtils::ConvertToUTF8(input, codePage);
+        Check(IsUtf8(converted) && converted.empty() == upToNul.empty());
+    }
 
     for (const char* singleByte : {"WINDOWS-1252", "CP852", "ISO-8859-2"}) {
         auto decoded = Platform::CodePageToWide(input, singleByte);

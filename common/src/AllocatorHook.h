@@ -5,6 +5,10 @@
 // State: the installed allocate and free functions, a flag that tells a block was
 // already taken from malloc because none was installed, and the process-terminating
 // flag. Each loaded copy of the library has its own state.
+//
+// The process-wide operator new is left alone (replacing it from a shared library
+// would mix allocators across the library border); the library's objects that
+// cross the border derive from KXHookedObject, whose operators come here.
 #include <cstddef>
 
 #include "DLLExport.h"

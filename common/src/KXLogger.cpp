@@ -103,6 +103,8 @@ void CKXLogger::ReinitializeForTests(Clock clock)
     delete iInstance;
     iInstance = nullptr;
     g_nextClock = std::move(clock);
+    // Made at once, so that the switches it sets elsewhere follow the new settings.
+    GetInstance();
 }
 
 bool CKXLogger::LogThroughInstance(int mode, bool isError, const TMessage& file, int line, const TMessage& function,

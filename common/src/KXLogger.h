@@ -32,10 +32,9 @@ public:
     // The clock that line times and log file names are read from.
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    // Test hook: drops the logger, so that the next call creates a new one that
-    // reads its levels from the configuration again, starts with an empty console
-    // buffer and file-name cache, and reads the time from the given clock (an
-    // empty one: the system clock).
+    // Test hook: replaces the logger by a new one that reads its levels from the
+    // configuration again, starts with an empty console buffer and file-name cache,
+    // and reads the time from the given clock (an empty one: the system clock).
     static void ReinitializeForTests(Clock clock = Clock());
 
 private:

@@ -3,7 +3,7 @@
 
 class MDBAccessListener {
 public:
-    virtual ~MDBAccessListener() = default;
     // code is 1 for a failed statement; message is SQLite's error text.
     virtual void OnDBAccessResult(int code, const char* message) = 0;
+    virtual ~MDBAccessListener() = default;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <json/json.h>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -228,6 +229,32 @@ TEST(ConfigHandle, WithoutRegistrationGivesAnEmptyInitialisedStore)
     EXPECT_TRUE(config->GetConfigFile().empty());
     EXPECT_TRUE(config->GetProperties().empty());
     EXPECT_EQ(config->GetIntProperty("consoleLog", 1), 1);
+}
+
+namespace {
+
+// A factory that hands out stores nobody has reset.
+class UnresetStore : public ConfigImpl {
+public:
+    static void Register() { RegisterFactory([]() -> ConfigImpl* { return new UnresetStore(); }); }
+};
+
+} // namespace
+
+TEST(ConfigHandle, StoreThatWasNeverResetIsRefused)
+{
+    UnresetStore::Register();
+    {
+        Config config;
+        EXPECT_FALSE(config->IsInitialized());
+        try {
+            config();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Config not yet initialized. Didn't you forget to call ConfigImpl::Reset?");
+        }
+    }
+    Config_Dummy::Initialize();
 }
 
 TEST(ConfigHandle, PathGetters)

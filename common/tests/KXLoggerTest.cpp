@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -264,4 +266,34 @@ TEST_F(LoggerTest, DefaultsWithoutConfigurationFile)
     EXPECT_EQ(CKXLogger::GetConsoleText(), L"02:05:07 [Korvex Tools] ERROR bad\n");
     EXPECT_NE(LogText().find("02:05:07 [ F ] bad (f:1)\r\n"), std::string::npos);
     EXPECT_FALSE(CKXLogger::IsDebugBuild());
+}
+
+TEST_F(LoggerTest, ConcurrentCallsKeepTheirLinesWhole)
+{
+    UseSettings("consoleLog=2\nfileLog=2");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            const std::string text(200, static_cast<char>('a' + t));
+            for (int i = 0; i < 50; ++i)
+                CKXLogger::Log(false, "t.cpp", i, "T::Run", TFormatPackage(text));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const std::wstring prefix = L"02:05:07 [Korvex Tools] ";
+    const std::wstring console = CKXLogger::GetConsoleText();
+    size_t lines = 0;
+    for (size_t start = 0; start < console.size(); ++lines) {
+        const size_t end = console.find(L'\n', start);
+        ASSERT_NE(end, std::wstring::npos);
+        const std::wstring line = console.substr(start, end - start);
+        ASSERT_EQ(line.size(), prefix.size() + 200);
+        EXPECT_EQ(line.substr(prefix.size()), std::wstring(200, line.back()));
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 200u);
+    const std::string file = LogText();
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 200);
 }

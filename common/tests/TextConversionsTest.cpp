@@ -163,6 +163,15 @@ TEST_F(TextConversionsReport, WideToDoubleOfInvalidTextGivesTheDefault)
     EXPECT_FALSE(ReportFile().empty());
 }
 
+TEST_F(TextConversionsReport, CodePageTextNeverLeadsToInvalidWideText)
+{
+    // The system's UTF-8 decoder lets forms beyond U+10FFFF through; they must
+    // become replacement characters, not a failed conversion.
+    EXPECT_EQ(CUtils::ConvertToUTF8("a\xF4\x90\x80\x80", "MSWIN65001"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(CUtils::ConvertToUTF8("\xF8\x88\x80\x80\x80", "MSWIN65001"), "\xEF\xBF\xBD");
+    EXPECT_EQ(ReportFile(), "");
+}
+
 TEST(TextConversionsUtf8, InvalidUtf8FallsBackToTheAnsiCodePage)
 {
     PinnedCodePage pinned("WINDOWS-1250");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,6 +19,14 @@ constexpr const char* kDefaultAnsiCodePage = "WINDOWS-1250";
 constexpr const char* kWideName = "WCHAR_T";
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
 constexpr char kDefaultCharacter = '?';
+
+// Whether a decoded unit stands for a character. iconv's decoders let some forms
+// through that do not (UTF-8 beyond U+10FFFF, for one); they become U+FFFD.
+bool IsCharacter(wchar_t unit)
+{
+    auto value = static_cast<uint32_t>(unit);
+    return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
 
 // One open iconv conversion, closed when it goes out of scope.
 class IconvHandle {
@@ -86,7 +95,7 @@ bool ConvertSingleByte(IconvHandle& decoder, unsigned char byte, wchar_t& charac
     if (produced != 1 || inLeft != 0)
         return false;
     defined = true;
-    character = output[0];
+    character = IsCharacter(output[0]) ? output[0] : kReplacementCharacter;
     return true;
 }
 
@@ -135,7 +144,8 @@ std::string& AnsiSetting()
     return setting;
 }
 
-// Charsets by upper-case name; unknown names are remembered as null.
+// Charsets by upper-case name. Only names that iconv knows are kept, so names
+// taken from outside input cannot grow the cache without bound.
 std::shared_ptr<const Charset> FindCharset(const std::string& name)
 {
     static std::mutex mutex;
@@ -146,7 +156,8 @@ std::shared_ptr<const Charset> FindCharset(const std::string& name)
     if (found != cache.end())
         return found->second;
     auto charset = key.empty() ? nullptr : BuildCharset(key);
-    cache.emplace(key, charset);
+    if (charset)
+        cache.emplace(key, charset);
     return charset;
 }
 
@@ -196,7 +207,11 @@ std::wstring StreamToWide(const Charset& charset, std::string_view bytes)
     IconvHandle decoder(kWideName, charset.name);
     if (!decoder.IsOpen())
         return {};
-    return StreamConvert<wchar_t>(decoder, bytes, 1, kReplacementCharacter);
+    std::wstring text = StreamConvert<wchar_t>(decoder, bytes, 1, kReplacementCharacter);
+    for (wchar_t& unit : text)
+        if (!IsCharacter(unit))
+            unit = kReplacementCharacter;
+    return text;
 }
 
 std::string StreamFromWide(const Charset& charset, std::wstring_view text)
@@ -205,7 +220,12 @@ std::string StreamFromWide(const Charset& charset, std::wstring_view text)
     IconvHandle encoder(charset.name, kWideName);
     if (!encoder.IsOpen())
         return {};
-    std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    // iconv would encode some units that stand for no character; they go as '?'.
+    std::wstring characters(text);
+    for (wchar_t& unit : characters)
+        if (!IsCharacter(unit))
+            unit = L'?';
+    std::string_view bytes(reinterpret_cast<const char*>(characters.data()), characters.size() * sizeof(wchar_t));
     return StreamConvert<char>(encoder, bytes, sizeof(wchar_t), kDefaultCharacter);
 }
 

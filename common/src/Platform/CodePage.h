@@ -27,11 +27,13 @@ DLLExport std::string AnsiCodePage();
 DLLExport std::string CodePageName(int codePage);
 
 // Converts every byte (embedded NUL bytes included) from the code page to wide
-// text. Empty when the code page is unknown.
+// text, which never holds surrogates or values beyond U+10FFFF. Empty when the
+// code page is unknown.
 DLLExport std::optional<std::wstring> CodePageToWide(std::string_view bytes, const std::string& codePage);
 
-// Converts every unit of the wide text to the code page. Empty when the code page
-// is unknown.
+// Converts every unit of the wide text to the code page; a surrogate unit or a
+// value beyond U+10FFFF is a character that no code page expresses. Empty when
+// the code page is unknown.
 DLLExport std::optional<std::string> WideToCodePage(std::wstring_view text, const std::string& codePage);
 
 } // namespace Platform

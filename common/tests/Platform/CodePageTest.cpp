@@ -99,6 +99,8 @@ TEST(CodePage, BytesToWide)
         {"UTF-8", "\xC5\xBE", L"\u017E"},
         {"UTF-8", "a\xFF" "b", L"a\uFFFD" L"b"},      // invalid byte
         {"UTF-8", "a\xC5", L"a\uFFFD"},               // cut short at the end
+        {"UTF-8", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"UTF-8", "\xF4\x90\x80\x80", L"\uFFFD"},       // beyond U+10FFFF
         {"CP932", "\x8A\xBF" "a", L"\u6F22" L"a"},     // multi-byte code page
         {"WINDOWS-1250", "", L""},
     };
@@ -125,6 +127,8 @@ TEST(CodePage, WideToBytes)
         {"CP852", L"\u2592", "\xB1"},
         {"UTF-8", L"\u017E", "\xC5\xBE"},
         {"UTF-8", std::wstring{L'a', wchar_t(0xD800), L'b'}, "a?b"},
+        {"UTF-8", std::wstring{wchar_t(0x110000), wchar_t(-1)}, "??"},
+        {"WINDOWS-1250", std::wstring{wchar_t(0xDC00), wchar_t(0x110000)}, "??"},
         {"CP932", L"\u6F22\U0001F600", "\x8A\xBF?"},
         {"UTF-7", L"\u017E", "+AX4-"},                          // the closing shift is written
         {"WINDOWS-1250", L"", ""},
