@@ -19,6 +19,7 @@
 #include "Crypto/HMAC.h"
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha512.h"
+#include "NativePath.h"
 #include "Streams/FileOpen.h"
 #include "exceptions.h"
 #include "utils.h"
@@ -156,7 +157,7 @@ std::string ReadWholeFile(const std::wstring& path)
 // the file is never seen half-written and a failure leaves what was there.
 void WriteWholeFile(const std::wstring& path, const std::string& content, bool overwrite)
 {
-    const std::string target = StreamFiles::PathText(path);
+    const std::string target = NativePath(path);
     const auto openFailure = [&] { return KXException(std::wstring(L"Failed to open file for write: ") + path); };
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());

@@ -9,10 +9,10 @@
 #include <mbedtls/platform_util.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "Platform/DataFolders.h"
 #include "Platform/SecureRandom.h"
 
 namespace Platform {
@@ -23,18 +23,6 @@ constexpr size_t KeySize = 32;
 constexpr size_t NonceSize = 12;
 constexpr size_t TagSize = 16;
 constexpr size_t HeaderSize = 2;
-
-// The machine-wide data folder: $KORVEX_PROGRAMDATA, else $XDG_DATA_HOME (when
-// absolute), else ~/.local/share.
-std::string DataRoot()
-{
-    if (const char* root = std::getenv("KORVEX_PROGRAMDATA"); root != nullptr && *root != '\0')
-        return root;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/share";
-}
 
 // A key in memory, wiped when it goes away.
 class Key {
@@ -121,7 +109,7 @@ DataProtector::DataProtector(std::string keyFolder, std::string userId)
 
 DataProtector DataProtector::ForCurrentUser()
 {
-    return DataProtector(DataRoot() + "/Korvex/DataProtection", std::to_string(geteuid()));
+    return DataProtector(MachineDataFolder() + "/Korvex/DataProtection", std::to_string(geteuid()));
 }
 
 const std::string& DataProtector::KeyFile(DataProtectionScope scope) const
