@@ -2,6 +2,7 @@
 // CUtils: the static utilities of the library, gathered from the classes that
 // hold each group, so that callers write CUtils::Name for all of them.
 #include "CrashHandling.h"
+#include "Crypto/CryptUtils.h"
 #include "DialogUtils.h"
 #include "FileUtils.h"
 #include "ModuleQueries.h"
@@ -10,6 +11,7 @@
 #include "TextConversions.h"
 #include "TextUtils.h"
 
-class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CCrashHandling,
-                         public CPathUtils, public CFileUtils, public CProcessUtils, public CDialogUtils {
+class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
+                         public CFileUtils, public CProcessUtils, public CDialogUtils, public CCrashHandling,
+                         public CCryptUtils {
 };
