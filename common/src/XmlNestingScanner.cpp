@@ -1,6 +1,7 @@
 #include "XmlNestingScanner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "AsciiCase.h"
@@ -9,15 +10,11 @@ namespace {
 
 constexpr size_t kStop = std::string_view::npos;
 
-// Character classes as TinyXML sees them in the C locale.
+// Character classes exactly as TinyXML takes them: from the C library, in the
+// locale the process runs in, with every byte from 127 up a letter of some alphabet.
 bool IsSpace(unsigned char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool IsAsciiLetter(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return std::isspace(c) != 0 || c == '\n' || c == '\r';
 }
 
 bool IsDigit(unsigned char c)
@@ -30,15 +27,14 @@ bool IsHexDigit(unsigned char c)
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// TinyXML takes every byte from 127 up for a letter of some alphabet.
 bool IsNameStart(unsigned char c)
 {
-    return c >= 127 || IsAsciiLetter(c) || c == '_';
+    return c >= 127 || std::isalpha(c) != 0 || c == '_';
 }
 
 bool IsNameChar(unsigned char c)
 {
-    return c >= 127 || IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '-' || c == '.' || c == ':';
+    return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
 // Byte sequences that TinyXML's white-space skipping passes over in UTF-8 mode.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include <json/reader.h>
@@ -178,6 +179,35 @@ TEST(JsonUtilsParse, DeepNestingIsAnErrorNotACrash)
     EXPECT_TRUE(JsonUtils::Parse(NestedArrays(3, "1"), root, errors, 4));
     EXPECT_FALSE(JsonUtils::Parse(R"({"a": {"b": {"c": 1}}})", root, errors, 3));
     EXPECT_TRUE(JsonUtils::Parse(R"({"a": {"b": {"c": 1}}})", root, errors, 4));
+}
+
+TEST(JsonUtilsParse, NumbersReadAlikeInEveryLocale)
+{
+    const std::string text = R"({"a": [2.5, -0.125, 1.e2, 0.1, 12.5e-3, 1E+2, 7, -0.0, 123456789012345678901234.5],
+        "s": "2.5 \" 3.5", /* 4.5 */ "c": 0.5 // 6.5
+    })";
+    const Json::Value inCLocale = ParsedJson(text);
+    korvex::test::ScopedDecimalCommaLocale commaLocale;
+    if (!commaLocale.Active())
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const Json::Value inCommaLocale = ParsedJson(text);
+    EXPECT_EQ(inCommaLocale, inCLocale);
+    const Json::Value& a = inCommaLocale["a"];
+    EXPECT_EQ(a[0].asDouble(), 2.5);
+    EXPECT_EQ(a[1].asDouble(), -0.125);
+    EXPECT_EQ(a[2].asDouble(), 100.0);
+    EXPECT_EQ(a[3].asDouble(), 0.1);
+    EXPECT_EQ(a[4].asDouble(), 0.0125);
+    EXPECT_TRUE(a[6].isInt());
+    EXPECT_TRUE(std::signbit(a[7].asDouble()));
+    EXPECT_EQ(inCommaLocale["s"].asString(), "2.5 \" 3.5");
+    EXPECT_EQ(inCommaLocale["c"].asDouble(), 0.5);
+
+    // Malformed numbers stay malformed.
+    Json::Value root;
+    std::string errors;
+    for (const char* bad : {"[1.5e]", "[-.]", "[1.5.5]"})
+        EXPECT_FALSE(JsonUtils::Parse(bad, root, errors)) << bad;
 }
 
 TEST(JsonUtilsParse, MalformedTextGivesAnErrorAndKeepsTheValue)
