@@ -10,8 +10,9 @@
 #include "ProcessUtils.h"
 #include "TextConversions.h"
 #include "TextUtils.h"
+#include "Zip/ZipUtils.h"
 
 class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
                          public CFileUtils, public CProcessUtils, public CDialogUtils, public CCrashHandling,
-                         public CCryptUtils {
+                         public CCryptUtils, public CZipUtils {
 };
