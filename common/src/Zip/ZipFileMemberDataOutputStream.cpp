@@ -41,8 +41,11 @@ ZipFileMemberDataOutputStream::ZipFileMemberDataOutputStream(
     } else {
         throw KXException(0, "Unsupported encryption");
     }
-    if (m_member.method == ZipMember::Deflated)
-        AddStage(new TransformationOutputStream(m_top, new ZlibTransformation(true, true)));
+    if (m_member.method == ZipMember::Deflated) {
+        auto* compression = new ZlibTransformation(true, true);
+        AddStage(m_top == &m_target ? new TransformationOutputStream(m_target, compression)
+                                    : new TransformationOutputStream(m_top, compression));
+    }
     else if (m_member.method != ZipMember::Stored)
         throw KXException(0, "Not supported compression");
 }
