@@ -13,6 +13,7 @@
 #include "RefPtr.h"
 #include "Streams/FileInputStream.h"
 #include "Zip/MZipDataSecurityProvider.h"
+#include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipEntryRecord.h"
 
 class CountingOutputStream;
@@ -20,8 +21,6 @@ class InputStream;
 class MZipAuthentizationCache;
 class OutputStream;
 class SeekableInputStream;
-class TZipFileEntry;
-class TZipFileEntryIterator;
 class ZipFileMemberOutputStream;
 
 class DLLExport ZipFile : public MZipDataSecurityProvider {

@@ -313,8 +313,9 @@ TEST_F(ZipFileReadTest, UnusableFileBecomesAnEmptyArchive)
         {
             ZipFile archive(path, nullptr, true, deleteFirst, false);
             EXPECT_EQ(archive.GetEntriesCount(), 0);
-            if (deleteFirst)
+            if (deleteFirst) {
                 EXPECT_EQ(ReadFile(m_folder / "test.zip"), ""); // deleted, then created empty
+            }
             EXPECT_EQ(archive.Close(), 0);
         }
         ZipFile reopened(path, nullptr, false, false, false);
