@@ -3,7 +3,6 @@
 // damaged data and codes, and archives of 7-Zip with AES-128, -192 and -256.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,7 +103,6 @@ TEST_F(ZipEncryptionTest, MembersRoundTripAndPeersAgree)
     ZipFile archive(Archive(), &reading, false, false, false);
     for (const auto& [name, data] : members)
         EXPECT_EQ(ReadMember(archive, name), data) << data.size();
-    std::sort(names.begin(), names.end());
     EXPECT_EQ(reading.accepted, names);
     TZipFileIteratorEntry item;
     TZipFileEntryIterator iterator = archive.IterateEntries(L"", 1);
