@@ -133,7 +133,8 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
 {
     contents = Contents();
     source.Seek(0);
-    const int64_t start = std::max<int64_t>(source.Available() - TailSize, 0);
+    const int64_t fileSize = std::max<int64_t>(source.Available(), 0);
+    const int64_t start = std::max<int64_t>(fileSize - TailSize, 0);
     SeekExactly(source, static_cast<uint64_t>(start));
     std::string tail(static_cast<size_t>(TailSize), '\0');
     tail.resize(ReadUpTo(source, tail.data(), tail.size()));
@@ -180,9 +181,10 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
         SeekExactly(source, contents.offset);
     }
 
-    // Every header has at least 46 bytes: a count beyond what the file can hold
-    // is not trusted for the reservation.
-    contents.entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, contents.size / CentralHeaderSize + 1)));
+    // Every header has at least 46 bytes: a count or size beyond what the file can
+    // hold is not trusted for the reservation.
+    const uint64_t fits = std::min<uint64_t>(contents.size, static_cast<uint64_t>(fileSize)) / CentralHeaderSize + 1;
+    contents.entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, fits)));
     unsigned char header[CentralHeaderSize];
     std::string name;
     std::string extraBytes;

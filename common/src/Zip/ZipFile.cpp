@@ -1,6 +1,7 @@
 #include "Zip/ZipFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 #include "Config.h"
 #include "ConfigImpl.h"
-#include "Crypto/Crc32.h"
+#include "Zip/ZipCrc32.h"
 #include "Crypto/ZlibTransformation.h"
 #include "NativePath.h"
 #include "Platform/SecureRandom.h"
@@ -204,7 +205,11 @@ void ZipFile::EnsureOpen()
             m_ownFile.Open(m_path, false);
             m_source = &m_ownFile;
         }
-        ReadCentralDirectory();
+        // The stored list still describes the file when nobody changed it since.
+        if (IsStreamArchive() || m_changed || m_knownFile.size < 0 || !(CurrentIdentity() == m_knownFile)) {
+            ReadCentralDirectory();
+            RememberIdentity();
+        }
         m_opened = true;
     } catch (const KXException& error) {
         code = error.GetErrorCode();
@@ -223,6 +228,7 @@ void ZipFile::EnsureOpen()
             m_source = &m_ownFile;
             m_stored.clear();
             m_comment.clear();
+            m_knownFile = FileIdentity();
             m_directoryOffset = 0;
             m_directorySize = 0;
             m_changed = true;
@@ -237,8 +243,28 @@ void ZipFile::EnsureOpen()
         throw KXException(NotOpened, "");
 }
 
+ZipFile::FileIdentity ZipFile::CurrentIdentity() const
+{
+    FileIdentity identity;
+    struct stat status {};
+    if (IsStreamArchive() || stat(NativePath(m_path).c_str(), &status) != 0)
+        return identity;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedSeconds = status.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    return identity;
+}
+
+void ZipFile::RememberIdentity()
+{
+    m_knownFile = CurrentIdentity();
+}
+
 void ZipFile::ReadCentralDirectory()
 {
+    m_knownFile = FileIdentity();
     m_stored.clear();
     m_directoryOffset = 0;
     m_directorySize = 0;
@@ -572,17 +598,18 @@ RefPtr<OutputStream> ZipFile::AddFile(const std::wstring& name, const long long*
     const uint64_t offset = entry.localHeaderOffset;
     auto file = std::make_unique<FileOutputStream>(m_path, FileOutputStream::EAppend);
     file->Seek(static_cast<int64_t>(offset));
-    auto output = std::make_unique<BufferedOutputStream>(*file.release(), true, FileBufferSize);
+    auto output = std::make_unique<BufferedOutputStream>(*file, false, FileBufferSize);
     try {
         auto writer = std::make_unique<ZipFileMemberDataOutputStream>(*output, static_cast<int64_t>(offset), member);
-        auto stream = std::make_shared<ZipFileMemberOutputStream>(this, std::move(output), static_cast<int64_t>(offset),
-            std::move(writer), entry);
+        auto stream = std::make_shared<ZipFileMemberOutputStream>(this, std::move(file), std::move(output),
+            static_cast<int64_t>(offset), std::move(writer), entry);
         m_openWriter = stream.get();
         return stream;
     } catch (...) {
         // The local header may already be on its way into the file: put the
         // directory back.
         output.reset();
+        file.reset();
         RestoreCentralDirectory(offset);
         throw;
     }
@@ -611,6 +638,7 @@ void ZipFile::EndMemberWrite(ZipFileMemberOutputStream* stream, const ZipEntryRe
     }
     m_changed = false;
     CloseSource();
+    RememberIdentity();
 }
 
 void ZipFile::AbortMemberWrite(ZipFileMemberOutputStream* stream, uint64_t offset)
@@ -638,6 +666,7 @@ void ZipFile::RestoreCentralDirectory(uint64_t offset)
     file.Close();
     m_directoryOffset = directoryOffset;
     m_directorySize = directorySize;
+    RememberIdentity();
 }
 
 void ZipFile::TruncateArchive(uint64_t size)
@@ -672,7 +701,7 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
         entry.attributes |= ZipMember::DirectoryAttribute;
     entry.dosDateTime = ZipDosTime::Now();
 
-    Crc32 crc;
+    ZipCrc32 crc;
     int64_t copied = 0;
     {
         StringOutputStream sink(entry.compressed);
@@ -778,6 +807,7 @@ void ZipFile::SaveChanges()
     m_directoryOffset = directoryOffset;
     m_directorySize = directorySize;
     m_changed = false;
+    RememberIdentity();
 }
 
 void ZipFile::WriteArchive(

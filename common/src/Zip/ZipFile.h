@@ -119,6 +119,19 @@ private:
     void RestoreCentralDirectory(uint64_t offset);
     void CloseSource();
     void TruncateArchive(uint64_t size);
+    // The archive file as it was when the stored list last matched it (read or
+    // written by this object); opening it again skips reading the directory while
+    // the file is unchanged.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t modifiedSeconds = 0;
+        int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    FileIdentity CurrentIdentity() const;
+    void RememberIdentity();
 
     std::wstring m_path;
     MZipAuthentizationCache* m_cache;
@@ -139,4 +152,5 @@ private:
     SeekableInputStream* m_source;
     std::vector<PendingZipEntry> m_pending;
     ZipFileMemberOutputStream* m_openWriter;
+    FileIdentity m_knownFile;
 };

@@ -2,16 +2,19 @@
 
 #include "KXLogger.h"
 #include "Streams/BufferedOutputStream.h"
+#include "Streams/FileOutputStream.h"
 #include "Zip/ZipFile.h"
 #include "Zip/ZipFileMemberDataOutputStream.h"
 #include "Zip/ZipHeaders.h"
 #include "exceptions.h"
 #include "utils.h"
 
-ZipFileMemberOutputStream::ZipFileMemberOutputStream(ZipFile* archive, std::unique_ptr<BufferedOutputStream> fileOutput,
-    int64_t base, std::unique_ptr<ZipFileMemberDataOutputStream> dataWriter, const ZipEntryRecord& entry)
+ZipFileMemberOutputStream::ZipFileMemberOutputStream(ZipFile* archive, std::unique_ptr<FileOutputStream> file,
+    std::unique_ptr<BufferedOutputStream> fileOutput, int64_t base,
+    std::unique_ptr<ZipFileMemberDataOutputStream> dataWriter, const ZipEntryRecord& entry)
     : CountingOutputStream(*dataWriter, false)
     , m_archive(archive)
+    , m_file(std::move(file))
     , m_fileOutput(std::move(fileOutput))
     , m_base(base)
     , m_dataWriter(std::move(dataWriter))
@@ -81,13 +84,14 @@ void ZipFileMemberOutputStream::Finish()
         m_entry.crc32 = m_dataWriter->Crc();
         WriteDataDescriptor();
         m_archive->EndMemberWrite(this, m_entry, *m_fileOutput, m_base);
-        m_fileOutput->Close();
+        m_dataWriter.reset();
+        m_fileOutput.reset();
+        m_file->Close();
     } catch (...) {
         Abandon();
         throw;
     }
-    m_dataWriter.reset();
-    m_fileOutput.reset();
+    m_file.reset();
 }
 
 void ZipFileMemberOutputStream::Abandon()
@@ -98,5 +102,6 @@ void ZipFileMemberOutputStream::Abandon()
     // then writes its old directory back over it.
     m_dataWriter.reset();
     m_fileOutput.reset();
+    m_file.reset();
     archive->AbortMemberWrite(this, m_entry.localHeaderOffset);
 }

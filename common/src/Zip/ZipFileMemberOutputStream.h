@@ -12,13 +12,15 @@
 #include "Zip/ZipEntryRecord.h"
 
 class BufferedOutputStream;
+class FileOutputStream;
 class ZipFile;
 class ZipFileMemberDataOutputStream;
 
 class DLLExport ZipFileMemberOutputStream : public CountingOutputStream {
 public:
-    // `base` is the file position where the file output's count 0 lies.
-    ZipFileMemberOutputStream(ZipFile* archive, std::unique_ptr<BufferedOutputStream> fileOutput, int64_t base,
+    // `fileOutput` buffers `file`; `base` is the file position where its count 0 lies.
+    ZipFileMemberOutputStream(ZipFile* archive, std::unique_ptr<FileOutputStream> file,
+        std::unique_ptr<BufferedOutputStream> fileOutput, int64_t base,
         std::unique_ptr<ZipFileMemberDataOutputStream> dataWriter, const ZipEntryRecord& entry);
     ~ZipFileMemberOutputStream() override;
     ZipFileMemberOutputStream(const ZipFileMemberOutputStream&) = delete;
@@ -39,9 +41,11 @@ private:
     void Abandon();
 
     ZipFile* m_archive;
+    // Destroyed in reverse order: the data writer, then the buffer, then the file.
+    std::unique_ptr<FileOutputStream> m_file;
     std::unique_ptr<BufferedOutputStream> m_fileOutput;
     int64_t m_base;
-    std::unique_ptr<ZipFileMemberDataOutputStream> m_dataWriter; // destroyed before the file output
+    std::unique_ptr<ZipFileMemberDataOutputStream> m_dataWriter;
     ZipEntryRecord m_entry;
     bool m_finished;
 };
