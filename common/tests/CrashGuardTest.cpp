@@ -40,6 +40,17 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void Divid
     (void)value;
 }
 
+// Recursion without end, not a tail call: the fault comes when the stack runs out,
+// so the report has to run on the alternate stack.
+volatile bool g_recurse = true;
+
+__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) int Overflow(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return (g_recurse ? Overflow(depth + 1) : 0) + frame[0];
+}
+
 __attribute__((noinline)) void IllegalInstruction()
 {
     __builtin_trap();
@@ -122,6 +133,7 @@ TEST_F(CrashGuard, FaultInAGuardedBodyIsLoggedAndEndsTheProcessAsBefore)
     const Case cases[] = {
         {"null read", [] { RunCrashGuarded(ReadNull); }, SIGSEGV, 3221225477u, "c0000005", 1},
         {"division by zero", [] { RunCrashGuarded(DivideByZero); }, SIGFPE, 3221225620u, "c0000094", 1},
+        {"stack overflow", [] { RunCrashGuarded([] { Overflow(0); }); }, SIGSEGV, 3221225477u, "c0000005", 1},
         {"illegal instruction", [] { RunCrashGuarded(IllegalInstruction); }, SIGILL, 3221225501u, "c000001d", 1},
         {"abort", [] { RunCrashGuarded(Abort); }, SIGABRT, 3221226505u, "c0000409", 1},
         // Each open guard reports, innermost first.
