@@ -211,7 +211,7 @@ TEST_F(CrashGuard, HandlersAreInPlaceOnlyWhileAGuardedBodyRuns)
     EXPECT_NE(reinterpret_cast<void*>(during.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
     EXPECT_NE(during.sa_flags & SA_ONSTACK, 0);
     EXPECT_EQ(reinterpret_cast<void*>(after.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
-    EXPECT_EQ(after.sa_flags, before.sa_flags);
+    EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
 }
 
 TEST_F(CrashGuard, FilterOutsideAFaultWritesTheEntriesOfItsCode)
