@@ -219,8 +219,22 @@ TEST(SpecialFolders, TempPathIsReturnedEvenWhenItCannotBeCreated)
     Platform::ScopedUserInterface installed(ui);
 
     EXPECT_EQ(CUtils::GetTempPathKX(), Wide(root.Path().string()) + L"/Korvex/Temp/");
-    ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_EQ(ui->Messages()[0].caption, L"Error while creating directory");
+    // The logger may report its own folder the same way; every box is about a folder.
+    const auto boxes = ui->Messages();
+    ASSERT_FALSE(boxes.empty());
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.caption, L"Error while creating directory");
+}
+
+TEST(SpecialFolders, TempPathFailureWithTheHeadlessProviderEnds)
+{
+    // The failure box, its log line and the logger's own folder all fail here.
+    TempDir root("korvex-root");
+    korvex::test::WriteFile(root / "Korvex", "a file where the maker's folder belongs");
+    ScopedEnvironment planted("KORVEX_PROGRAMDATA", root.Path().string());
+    Platform::ScopedUserInterface headless(std::make_shared<Platform::HeadlessUserInterface>());
+
+    EXPECT_EQ(CUtils::GetTempPathKX(), Wide(root.Path().string()) + L"/Korvex/Temp/");
 }
 
 TEST(SpecialFolders, ClearTempDirEmptiesTheTemporaryFolderAndKeepsIt)

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 extern char** environ;
 
@@ -252,13 +251,6 @@ std::optional<int> ChildProcess::ExitCode()
     if (!m_ended)
         return std::nullopt;
     return m_exitCode;
-}
-
-void ForgetChild(std::unique_ptr<ChildProcess> child)
-{
-    if (!child)
-        return;
-    std::thread([owned = std::move(child)]() { owned->Wait(); }).detach();
 }
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)

@@ -59,10 +59,6 @@ private:
     int m_exitCode = 0;
 };
 
-// Hands a started child to a background thread that waits for it, so that a
-// program nobody waits for leaves no zombie behind.
-DLLExport void ForgetChild(std::unique_ptr<ChildProcess> child);
-
 // Id of the first running process (lowest id first) whose executable file name
 // equals `name` (with `exact`) or, without `exact`, contains `name` when the ASCII
 // letters of both are lowered. The executable file name is the name of the file
