@@ -276,6 +276,8 @@ bool ConfigImpl::SetPropertyToDefault(const std::wstring& key)
 bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& value)
 {
     const std::wstring setting = key + L"=" + value;
+    // Other stores (also of other processes) may rewrite the same file meanwhile.
+    const Platform::FileUpdateLock lock(CUtils::WstringToStringUTF8(m_file));
     std::vector<std::wstring> lines = ReadLines(m_file);
     std::wstring section;
     bool replaced = false;
