@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "Config.h"
 #include "ConfigImpl.h"
+#include "NativePath.h"
 #include "Platform/DebugOutput.h"
 #include "utils.h"
 
@@ -37,6 +39,17 @@ thread_local int t_depth = 0;
 int MessageLevel(bool isError)
 {
     return isError ? 0 : 1;
+}
+
+// Creates the log folder with its missing parents. Silently: a folder that cannot
+// be made only loses the file lines, and the folder functions' failure box would
+// otherwise come up for every line logged.
+void CreateLogFolder(const std::wstring& folder)
+{
+    if (CUtils::IsExistingDirectory(folder))
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(NativePath(folder), ignored);
 }
 
 std::string Utf8(const TMessage& message)
@@ -270,7 +283,7 @@ std::wstring CKXLogger::GetModuleLogFile()
 {
     const std::wstring separator = CUtils::GetPathSeparatorW();
     const std::wstring folder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
-    CUtils::CreateDirectories(folder, false);
+    CreateLogFolder(folder);
     const std::wstring moduleFile = CUtils::GetModuleFilePath();
     std::map<std::wstring, std::wstring>& files = GetLogFiles();
     const auto found = files.find(moduleFile);
