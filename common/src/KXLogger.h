@@ -2,6 +2,8 @@
 // The library's logger: a process-wide singleton with three sinks (an in-memory
 // console buffer, the debugger output and the module's log file), each switched by
 // a threshold from the configuration (consoleLog, debugviewLog, fileLog).
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -27,13 +29,26 @@ public:
     // A copy of the console buffer (the web interface reads it).
     static std::wstring GetConsoleText();
 
+    // The clock that line times and log file names are read from.
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Test hook: replaces the logger by a new one that reads its levels from the
+    // configuration again, starts with an empty console buffer and file-name cache,
+    // and reads the time from the given clock (an empty one: the system clock).
+    static void ReinitializeForTests(Clock clock = Clock());
+
 private:
-    CKXLogger();
+    explicit CKXLogger(Clock clock);
     CKXLogger& operator=(const CKXLogger&) = default;
 
     static CKXLogger* GetInstance();
+    // Runs DoLog on the instance under the logger's lock; false without a logger.
+    static bool LogThroughInstance(int mode, bool isError, const TMessage& file, int line, const TMessage& function,
+        const TFormatPackage& message);
     bool DoLog(int mode, bool isError, const TMessage& file, int line, const TMessage& function, const TFormatPackage& message);
     std::wstring GetModuleLogFile();
+    std::string FormatTime(const char* format) const;
+    void AppendToConsole(const std::wstring& line);
     std::wstring& GetConsoleLogBuffer() { return m_consoleBuffer; }
     std::map<std::wstring, std::wstring>& GetLogFiles() { return m_logFiles; }
     bool IsLogEnabledInternal(bool isError) const;
@@ -48,8 +63,10 @@ private:
     int m_fileLevel = 1;
     int m_consoleLevel = 1;
     int m_debuggerLevel = 0;
+    Clock m_clock;
 
     friend class LogScope;
+    friend struct CKXLoggerLifetime;
 };
 
 // Writes "SCOPE STARTED: {0}" on construction and, when that line was logged,

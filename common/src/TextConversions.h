@@ -18,7 +18,8 @@ struct StructRGB {
 
 class DLLExport CTextConversions {
 public:
-    // Encodings.
+    // Encodings. A wide string may also hold a high and a low surrogate as two
+    // units (text that came from UTF-16): they stand for one code point.
     static std::string WstringToStringUTF8(const std::wstring& text);
     static std::wstring StringUTF8ToWstring(const std::string& text);
     static std::string WstringToStringUserCP(const std::wstring& text);
@@ -27,7 +28,8 @@ public:
 
     // Explicit UTF-16 form of wide text, for results defined on UTF-16 units
     // (hashes, lengths, bytes written to files or the wire). Lone surrogates pass
-    // through as single units.
+    // through as single units both ways; a surrogate pair becomes one code point;
+    // a unit above U+10FFFF (or negative) becomes U+FFFD.
     static std::u16string ToUtf16(const std::wstring& text);
     static std::wstring FromUtf16(const std::u16string& text);
 

@@ -2,41 +2,11 @@
 // The library's exception family. Every throwable records the exception that was
 // being handled when it was built (its cause) and a backtrace of up to 64 frames,
 // and renders itself as a report with symbol names, files and lines.
-#include <cstdint>
 #include <exception>
 #include <string>
 
+#include "Backtrace.h"
 #include "DLLExport.h"
-
-namespace DebugUtils {
-
-// Up to 64 return addresses of the calling thread, innermost first.
-class DLLExport Backtrace {
-public:
-    static constexpr int MaxFrames = 64;
-
-    // Skips the given number of innermost frames; a negative number captures nothing.
-    explicit Backtrace(int framesToSkip = 1);
-
-    int Count() const { return m_count; }
-    uint32_t Hash() const { return m_hash; }
-    void* Frame(int index) const { return m_frames[index]; }
-
-private:
-    int32_t m_count;
-    uint32_t m_hash;
-    void* m_frames[MaxFrames];
-};
-
-class DLLExport BacktraceDecorator {
-public:
-    // Resolves one frame; false (with a null address for a bad index) when it
-    // cannot be resolved. `ownCode` tells a frame of the suite's own modules.
-    static bool GetDecoratedFrame(const Backtrace& backtrace, int index, void*& address, std::wstring& file,
-        std::wstring& function, int& line, bool& ownCode);
-};
-
-} // namespace DebugUtils
 
 class DLLExport KXThrowable : public std::exception {
 public:
@@ -45,11 +15,15 @@ public:
     ~KXThrowable() override;
 
     const char* what() const noexcept override;
+    // The message as wide text.
     virtual std::wstring FormatMsg() const;
 
+    // The report: "Exception: " line, optionally the frames, then the causes.
     std::wstring ToWstring(int indent, bool withBacktrace) const;
     std::string ToString(int indent, bool withBacktrace) const;
+    // Writes the report with backtrace to the standard output.
     void Print() const;
+    // Logs the text and the report (without frames) at the caller's position.
     void Log(const std::string& text, bool isError) const;
     void Log(const std::wstring& text, bool isError) const;
     // Inside a handler: rethrows the exception being handled; elsewhere nothing.
@@ -59,9 +33,11 @@ public:
     const DebugUtils::Backtrace& GetBacktrace() const { return m_backtrace; }
 
 protected:
-    KXThrowable(const std::string& message, int framesToSkip);
+    explicit KXThrowable(const std::string& message);
 
 private:
+    void LogAt(const DebugUtils::Backtrace& caller, const std::wstring& text, bool isError) const;
+
     std::string m_message;
     std::exception_ptr m_nested;
     DebugUtils::Backtrace m_backtrace;
@@ -73,7 +49,6 @@ public:
     explicit KXError(const char* message);
     KXError(const KXError& other);
     ~KXError() override;
-    const char* what() const noexcept override;
 };
 
 // An error with a numeric code and its description.
@@ -85,8 +60,10 @@ public:
     KXException(const KXException& other);
     ~KXException() override;
 
-    const char* what() const noexcept override;
+    // The message, " (", the code, ")" and, when the code has a description, " - " and it.
     std::wstring FormatMsg() const override;
+    // The description of the code: the host's text for its API codes, else the
+    // system's text, else "Unknown"; empty for 0.
     virtual std::wstring GetError() const;
     int GetErrorCode() const { return m_code; }
 
@@ -101,5 +78,4 @@ public:
     explicit KXIOException(const char* message);
     KXIOException(const KXIOException& other);
     ~KXIOException() override;
-    const char* what() const noexcept override;
 };

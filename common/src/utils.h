@@ -1,9 +1,17 @@
 #pragma once
 // CUtils: the static utilities of the library, gathered from the classes that
 // hold each group, so that callers write CUtils::Name for all of them.
+#include "CrashHandling.h"
+#include "Crypto/CryptUtils.h"
+#include "DialogUtils.h"
+#include "FileUtils.h"
+#include "ModuleQueries.h"
+#include "PathUtils.h"
+#include "ProcessUtils.h"
 #include "TextConversions.h"
 #include "TextUtils.h"
-#include "ModuleQueries.h"
 
-class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries {
+class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
+                         public CFileUtils, public CProcessUtils, public CDialogUtils, public CCrashHandling,
+                         public CCryptUtils {
 };

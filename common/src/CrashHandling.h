@@ -1,0 +1,25 @@
+#pragma once
+// Crash handling of code that the host calls into: the filter of the crash guard
+// (CrashGuard.h), the crash-report video request and the switches around them.
+// Reached as CUtils::... (utils.h).
+#include "DLLExport.h"
+
+namespace Platform {
+struct FaultRecord;
+}
+
+class DLLExport CCrashHandling {
+public:
+    // The guard's filter, run on the faulting thread inside the signal handler.
+    // When the faulting stack runs through the suite's own code, it tells the user
+    // to save and restart and appends the two entries of the exception log. Always
+    // 0: the fault goes on to the handling that was there before the guard.
+    static int UnhandledExceptionHandler(unsigned int code, const Platform::FaultRecord* info);
+    // Asks the crash reporter for a screen video while the maker's debug monitor
+    // ("Korvex_DebugMonitor.NET.exe") runs. Always 0.
+    static int CrashHandlerAddVideo();
+    // False when the module id contains "ZWCAD": that host runs our code unguarded.
+    static bool SupportCrashHandling();
+    // Looks for the crash reporter and its sender in the module folder; no other effect.
+    static void UninstallCRExceptionFiler();
+};

@@ -1,0 +1,3 @@
+#include "Crypto/CipherTransformation.h"
+
+CipherTransformation::~CipherTransformation() = default;

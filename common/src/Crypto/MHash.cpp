@@ -1,0 +1,3 @@
+#include "Crypto/MHash.h"
+
+MHash::~MHash() = default;

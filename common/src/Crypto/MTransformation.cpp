@@ -1,0 +1,3 @@
+#include "Crypto/MTransformation.h"
+
+MTransformation::~MTransformation() = default;

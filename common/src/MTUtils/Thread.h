@@ -1,0 +1,56 @@
+#pragma once
+// A thread that runs a start function with an argument, created running or
+// suspended. Its body runs under the crash guard where the host supports it.
+//
+// A thread cannot be ended safely from outside on this platform: where a join
+// times out, or on Kill, the thread is asked to stop (IsStopRequested) and let go
+// (detached); whatever it uses must then outlive it.
+#include <memory>
+#include <thread>
+
+#include "DLLExport.h"
+
+namespace MTUtils {
+
+class DLLExport Thread {
+public:
+    using StartFunction = void (*)(void*);
+    static constexpr int DefaultJoinTimeoutMs = 300000;
+
+    // Throws KXException ("Thread initialization failed", the system's error code)
+    // when the thread cannot be created.
+    Thread(StartFunction start, void* argument, bool startNow);
+    // Joins (see Join); a thread that was never resumed never runs its body.
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Lets a suspended thread run; nothing when it already runs.
+    void Resume();
+    // Waits for the body to end, up to the join time-out; after that an error is
+    // logged and the thread is asked to stop and detached. Returns at once when
+    // called by the thread itself or when the thread was never started.
+    void Join();
+    // Asks a started thread to stop and detaches it; nothing when never started.
+    void Kill();
+    // Started and the body has not ended yet.
+    bool IsRunning() const;
+    // Whether Kill or a timed-out Join asked the thread to stop.
+    bool IsStopRequested() const;
+
+    // The time-out of Join (DefaultJoinTimeoutMs unless changed).
+    void SetJoinTimeoutMs(int milliseconds) { m_joinTimeoutMs = milliseconds; }
+
+private:
+    struct State;
+    static void Routine(std::shared_ptr<State> state);
+    bool IsCallingThread() const;
+    void LetGo();
+
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+    bool m_started;
+    int m_joinTimeoutMs = DefaultJoinTimeoutMs;
+};
+
+} // namespace MTUtils

@@ -1,0 +1,62 @@
+#include "Platform/DataFolders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string WithoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string AccountHomeFolder()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
+        || found->pw_dir == nullptr)
+        return {};
+    return found->pw_dir;
+}
+
+} // namespace
+
+std::string HomeFolder()
+{
+    std::string home = Variable("HOME");
+    if (home.empty())
+        home = AccountHomeFolder();
+    return WithoutTrailingSeparators(home);
+}
+
+std::string MachineDataFolder()
+{
+    std::string root = Variable("KORVEX_PROGRAMDATA");
+    if (!root.empty())
+        return WithoutTrailingSeparators(root);
+    root = Variable("XDG_DATA_HOME");
+    if (!root.empty() && root.front() == '/')
+        return WithoutTrailingSeparators(root);
+    std::string home = HomeFolder();
+    if (home.empty())
+        return {};
+    return (home == "/" ? std::string() : home) + "/.local/share";
+}
+
+} // namespace Platform

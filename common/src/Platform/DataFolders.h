@@ -1,0 +1,20 @@
+#pragma once
+// The machine-wide data folder: where the library keeps the folders that are shared
+// by every user and host on the machine (the maker's folder, temporary files,
+// plug-ins, logs, configuration).
+#include <string>
+
+#include "DLLExport.h"
+
+namespace Platform {
+
+// $KORVEX_PROGRAMDATA when set, else $XDG_DATA_HOME when it is an absolute path,
+// else the home folder followed by "/.local/share". Without trailing separator
+// (the root folder stays "/"); empty when none of them can be told.
+DLLExport std::string MachineDataFolder();
+
+// The current user's home folder: $HOME when set, else the account's home folder;
+// empty when neither can be told.
+DLLExport std::string HomeFolder();
+
+} // namespace Platform

@@ -1,0 +1,191 @@
+#include "Platform/FaultSignals.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace Platform {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+constexpr int kMaxNesting = 16;
+
+// Process-wide: the handlers are installed while any thread is inside a region.
+std::mutex g_installMutex;
+int g_openRegions = 0;
+std::atomic<bool> g_installed{false};
+struct sigaction g_previous[kSignalCount];
+
+// Per thread: the open regions' filters.
+thread_local FaultFilter t_filters[kMaxNesting];
+thread_local int t_depth = 0;
+
+// An alternate signal stack for the thread, so that a stack overflow can still be
+// reported. A stack the thread already has (a sanitizer's, the host's) is used as
+// it is.
+class AlternateStack {
+public:
+    ~AlternateStack()
+    {
+        if (m_memory == nullptr)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_memory) {
+            stack_t disable{};
+            disable.ss_flags = SS_DISABLE;
+            sigaltstack(&disable, nullptr);
+        }
+        munmap(m_memory, m_size);
+    }
+
+    void Ensure()
+    {
+        if (m_memory != nullptr)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+            return;
+        size_t size = std::max<size_t>(static_cast<size_t>(SIGSTKSZ), 64 * 1024);
+        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t stack{};
+        stack.ss_sp = memory;
+        stack.ss_size = size;
+        if (sigaltstack(&stack, nullptr) != 0) {
+            munmap(memory, size);
+            return;
+        }
+        m_memory = memory;
+        m_size = size;
+    }
+
+private:
+    void* m_memory = nullptr;
+    size_t m_size = 0;
+};
+
+thread_local AlternateStack t_alternateStack;
+
+const void* InstructionOf(void* context)
+{
+    auto* machine = static_cast<ucontext_t*>(context);
+    if (machine == nullptr)
+        return nullptr;
+#if defined(__x86_64__)
+    return reinterpret_cast<const void*>(machine->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return reinterpret_cast<const void*>(machine->uc_mcontext.pc);
+#else
+    return nullptr;
+#endif
+}
+
+void RestorePrevious()
+{
+    for (int i = 0; i < kSignalCount; ++i)
+        sigaction(kSignals[i], &g_previous[i], nullptr);
+    g_installed.store(false);
+}
+
+void OnFault(int signal, siginfo_t* info, void* context)
+{
+    int depth = std::min(t_depth, kMaxNesting);
+    if (depth > 0) {
+        FaultRecord record{signal, info != nullptr ? info->si_code : 0, ExceptionCodeOfSignal(signal),
+            InstructionOf(context), info != nullptr ? info->si_addr : nullptr};
+        for (int level = depth - 1; level >= 0; --level)
+            t_filters[level](record);
+    }
+    RestorePrevious();
+    // A signal that was sent (abort, kill) is sent again: it stays blocked until
+    // this handler returns and then reaches the previous handler. A fault recurs by
+    // itself when the faulting instruction runs again.
+    if (info == nullptr || info->si_code <= 0)
+        raise(signal);
+}
+
+bool IsOurs(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == OnFault;
+}
+
+void Install()
+{
+    struct sigaction ours {};
+    ours.sa_sigaction = OnFault;
+    ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&ours.sa_mask);
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction previous {};
+        sigaction(kSignals[i], &ours, &previous);
+        // After a fault that another handler survived, ours may still be in place
+        // for some signals: never chain to ourselves.
+        if (!IsOurs(previous))
+            g_previous[i] = previous;
+    }
+    g_installed.store(true);
+}
+
+void Uninstall()
+{
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction current {};
+        // A handler installed over ours since then stays.
+        if (sigaction(kSignals[i], nullptr, &current) == 0 && IsOurs(current))
+            sigaction(kSignals[i], &g_previous[i], nullptr);
+    }
+    g_installed.store(false);
+}
+
+} // namespace
+
+unsigned int ExceptionCodeOfSignal(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+        return 0xC0000005u; // access violation
+    case SIGFPE:
+        return 0xC0000094u; // integer division by zero
+    case SIGILL:
+        return 0xC000001Du; // illegal instruction
+    case SIGABRT:
+        return 0xC0000409u; // fail-fast, as an abort ends a process there
+    default:
+        return 0;
+    }
+}
+
+void EnterFaultGuard(FaultFilter filter)
+{
+    t_alternateStack.Ensure();
+    {
+        std::lock_guard<std::mutex> lock(g_installMutex);
+        ++g_openRegions;
+        if (!g_installed.load())
+            Install();
+    }
+    if (t_depth < kMaxNesting)
+        t_filters[t_depth] = filter;
+    // The handler on this thread must see the filter before the new depth.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    ++t_depth;
+}
+
+void LeaveFaultGuard()
+{
+    if (t_depth > 0)
+        --t_depth;
+    std::lock_guard<std::mutex> lock(g_installMutex);
+    if (g_openRegions > 0 && --g_openRegions == 0 && g_installed.load())
+        Uninstall();
+}
+
+} // namespace Platform

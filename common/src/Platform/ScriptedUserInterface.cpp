@@ -1,0 +1,97 @@
+#include "Platform/ScriptedUserInterface.h"
+
+namespace Platform {
+
+namespace {
+
+template <typename T>
+std::optional<T> TakeFront(std::deque<T>& queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+}
+
+} // namespace
+
+DialogAnswer ScriptedUserInterface::ShowMessage(const MessageBoxRequest& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.push_back(request);
+    return TakeFront(m_answers).value_or(CancelledAnswer(request.buttons));
+}
+
+std::optional<std::wstring> ScriptedUserInterface::ShowSaveDialog(const SaveDialogRequest& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_saveDialogs.push_back(request);
+    return TakeFront(m_savePaths).value_or(std::nullopt);
+}
+
+std::optional<std::wstring> ScriptedUserInterface::PickFolder(const FolderPickerRequest& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_folderPickers.push_back(request);
+    return TakeFront(m_folders).value_or(std::nullopt);
+}
+
+void ScriptedUserInterface::QueueAnswer(DialogAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.push_back(answer);
+}
+
+void ScriptedUserInterface::QueueSavePath(std::optional<std::wstring> path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_savePaths.push_back(std::move(path));
+}
+
+void ScriptedUserInterface::QueueFolder(std::optional<std::wstring> folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_folders.push_back(std::move(folder));
+}
+
+std::vector<MessageBoxRequest> ScriptedUserInterface::Messages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages;
+}
+
+std::vector<SaveDialogRequest> ScriptedUserInterface::SaveDialogs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_saveDialogs;
+}
+
+std::vector<FolderPickerRequest> ScriptedUserInterface::FolderPickers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_folderPickers;
+}
+
+void ScriptedUserInterface::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.clear();
+    m_savePaths.clear();
+    m_folders.clear();
+    m_messages.clear();
+    m_saveDialogs.clear();
+    m_folderPickers.clear();
+}
+
+ScopedUserInterface::ScopedUserInterface(std::shared_ptr<UserInterface> provider)
+    : m_previous(SetUserInterface(std::move(provider)))
+{
+}
+
+ScopedUserInterface::~ScopedUserInterface()
+{
+    SetUserInterface(std::move(m_previous));
+}
+
+} // namespace Platform

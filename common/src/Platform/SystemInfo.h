@@ -1,0 +1,23 @@
+#pragma once
+// Facts about the running process and the machine: ids of the process and the
+// calling thread, the name of the user the process runs as, and the computer's
+// fully qualified DNS name.
+#include <string>
+
+#include "DLLExport.h"
+
+namespace Platform {
+
+DLLExport int CurrentProcessId();
+// The kernel's id of the calling thread (as shown in /proc/<pid>/task).
+DLLExport long long CurrentThreadId();
+
+// Login name (UTF-8) of the effective user, from the user database; empty when it
+// cannot be read.
+DLLExport std::string LogonUserName();
+
+// The host name resolved to its canonical, fully qualified form through the local
+// resolver; empty when the host name cannot be read or resolved.
+DLLExport std::string ComputerDnsName();
+
+} // namespace Platform

@@ -1,0 +1,132 @@
+#include "Streams/FileInputStream.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Streams/FileOpen.h"
+#include "exceptions.h"
+
+namespace {
+
+std::string WithNumber(const char* text, int number)
+{
+    return text + std::to_string(number);
+}
+
+} // namespace
+
+FileInputStream::FileInputStream()
+    : m_file(nullptr)
+    , m_size(0)
+    , m_position(0)
+{
+}
+
+FileInputStream::FileInputStream(const std::wstring& path)
+    : FileInputStream()
+{
+    Open(path, false);
+}
+
+FileInputStream::~FileInputStream()
+{
+    Close();
+}
+
+void FileInputStream::Open(const std::wstring& path, bool createIfMissing)
+{
+    if (m_file != nullptr)
+        throw KXException(0, "File input stream is already opened");
+    const std::string name = StreamFiles::PathText(path);
+    struct stat info {};
+    const char* mode = "rb";
+    int64_t size = 0;
+    if (stat(name.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            throw KXException(EISDIR, ("Failed to open file input stream" + name).c_str());
+        size = info.st_size;
+    } else if (!createIfMissing) {
+        throw KXException(errno, "Failed to read file info");
+    } else {
+        mode = "wb+";
+    }
+    FILE* file = StreamFiles::OpenFile(path, mode);
+    if (file == nullptr)
+        throw KXException(errno, ("Failed to open file input stream" + name).c_str());
+    m_file = file;
+    m_size = size;
+    m_position = 0;
+}
+
+FILE* FileInputStream::OpenedFile() const
+{
+    if (m_file == nullptr)
+        throw KXException(0, "File input stream is not opened");
+    return m_file;
+}
+
+int64_t FileInputStream::Read(void* buffer, size_t size)
+{
+    FILE* file = OpenedFile();
+    if (size == 0)
+        return 0;
+    const size_t count = std::fread(buffer, 1, size, file);
+    if (count == 0) {
+        if (std::feof(file))
+            return -1;
+        throw KXException(0, WithNumber("File input stream read error", std::ferror(file)).c_str());
+    }
+    m_position += static_cast<int64_t>(count);
+    return static_cast<int64_t>(count);
+}
+
+void FileInputStream::Close()
+{
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
+void FileInputStream::MoveTo(int64_t position, const char* failureText)
+{
+    FILE* file = OpenedFile();
+    if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+        throw KXException(0, WithNumber(failureText, std::ferror(file)).c_str());
+    m_position = position;
+}
+
+int64_t FileInputStream::Skip(int64_t count)
+{
+    OpenedFile();
+    // Clamped to 0..size without overflowing for extreme counts.
+    int64_t target = 0;
+    if (count >= m_size - m_position)
+        target = m_size;
+    else if (count <= -m_position)
+        target = 0;
+    else
+        target = m_position + count;
+    const int64_t start = m_position;
+    MoveTo(target, "File input stream skip failed ");
+    return m_position - start;
+}
+
+int64_t FileInputStream::Available()
+{
+    OpenedFile();
+    return m_size - m_position;
+}
+
+void FileInputStream::Reset()
+{
+    Seek(0);
+}
+
+int64_t FileInputStream::Seek(int64_t position)
+{
+    MoveTo(std::clamp<int64_t>(position, 0, m_size), "File input stream seek failed ");
+    return m_position;
+}

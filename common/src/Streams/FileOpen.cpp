@@ -1,0 +1,17 @@
+#include "Streams/FileOpen.h"
+
+#include "utils.h"
+
+namespace StreamFiles {
+
+FILE* OpenFile(const std::wstring& path, const char* mode)
+{
+    return std::fopen(PathText(path).c_str(), mode);
+}
+
+std::string PathText(const std::wstring& path)
+{
+    return CUtils::WstringToStringUTF8(path);
+}
+
+} // namespace StreamFiles

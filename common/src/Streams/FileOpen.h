@@ -1,0 +1,11 @@
+#pragma once
+// Opens a file named by a wide path with a C runtime mode ("rb", "wb", ...).
+// Null on failure, with errno set.
+#include <cstdio>
+#include <string>
+
+namespace StreamFiles {
+FILE* OpenFile(const std::wstring& path, const char* mode);
+// The path as UTF-8, for messages.
+std::string PathText(const std::wstring& path);
+} // namespace StreamFiles

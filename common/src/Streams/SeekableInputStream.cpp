@@ -1,0 +1,3 @@
+#include "Streams/SeekableInputStream.h"
+
+SeekableInputStream::~SeekableInputStream() = default;

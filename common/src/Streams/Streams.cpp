@@ -1,0 +1,72 @@
+#include "Streams/Streams.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "exceptions.h"
+#include "utils.h"
+
+namespace {
+constexpr int64_t CopyStep = 65536;
+}
+
+std::string Streams::ReadStream(InputStream& in)
+{
+    std::string text;
+    std::vector<char> buffer(CopyStep);
+    int emptyReads = 0;
+    for (;;) {
+        const int64_t result = in.Read(buffer.data(), buffer.size());
+        if (result == -1 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
+            break;
+        if (result > 0) {
+            text.append(buffer.data(), static_cast<size_t>(result));
+            emptyReads = 0;
+        }
+    }
+    return text;
+}
+
+int64_t Streams::Transfer(InputStream& in, OutputStream& out, int64_t count)
+{
+    int64_t budget = count < 0 ? std::numeric_limits<int64_t>::max() : count;
+    int64_t transferred = 0;
+    std::vector<char> buffer(static_cast<size_t>(std::min(budget, CopyStep)));
+    int emptyReads = 0;
+    while (budget > 0) {
+        const int64_t result = in.Read(buffer.data(), static_cast<size_t>(std::min(budget, CopyStep)));
+        if (result == 0 && count >= 0 && ++emptyReads < InputStream::MaxEmptyReads)
+            continue; // nothing this time: short and empty reads are normal for sockets and filters
+        if (result <= 0) {
+            if (count >= 0)
+                throw KXException(0, "transfer error");
+            break;
+        }
+        emptyReads = 0;
+        out.Write(buffer.data(), static_cast<size_t>(result));
+        budget -= result;
+        transferred += result;
+    }
+    return count >= 0 ? count : transferred;
+}
+
+void Streams::WriteUint32(OutputStream& out, uint32_t value, bool bigEndian)
+{
+    unsigned char bytes[4];
+    if (bigEndian)
+        CUtils::PutBigEndian32(bytes, value);
+    else
+        CUtils::PutLittleEndian32(bytes, value);
+    out.Write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+void Streams::WriteUint64(OutputStream& out, uint64_t value, bool bigEndian)
+{
+    unsigned char bytes[8];
+    if (bigEndian)
+        CUtils::PutBigEndian64(bytes, value);
+    else
+        CUtils::PutLittleEndian64(bytes, value);
+    out.Write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}

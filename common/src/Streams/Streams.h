@@ -1,0 +1,20 @@
+#pragma once
+// Copy loops and fixed-size numbers over streams.
+#include <cstdint>
+#include <string>
+
+#include "DLLExport.h"
+#include "Streams/InputStream.h"
+#include "Streams/OutputStream.h"
+
+class DLLExport Streams {
+public:
+    // Everything up to the end of the stream.
+    static std::string ReadStream(InputStream& in);
+    // Copies `count` bytes (a negative count: up to the end) and returns the number
+    // copied. Short reads are fine; with a count, a source that ends before it is
+    // reached throws "transfer error".
+    static int64_t Transfer(InputStream& in, OutputStream& out, int64_t count);
+    static void WriteUint32(OutputStream& out, uint32_t value, bool bigEndian);
+    static void WriteUint64(OutputStream& out, uint64_t value, bool bigEndian);
+};

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "MTUtils/RunnableThread.h"
+#include "MTUtils/Thread.h"
+
+namespace {
+
+void Count(void* counter)
+{
+    ++*static_cast<std::atomic<int>*>(counter);
+}
+
+TEST(Thread, StartedThreadRunsItsFunctionOnceAndJoins)
+{
+    std::atomic<int> runs{0};
+    MTUtils::Thread thread(Count, &runs, true);
+    thread.Resume(); // already started: nothing
+    thread.Join();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(Thread, SuspendedThreadRunsOnlyAfterResumeAndOnlyOnce)
+{
+    struct Probe {
+        std::atomic<bool> resumed{false};
+        std::atomic<int> runs{0};
+        std::atomic<bool> ranBeforeResume{false};
+    } probe;
+    auto body = [](void* data) {
+        auto* p = static_cast<Probe*>(data);
+        if (!p->resumed)
+            p->ranBeforeResume = true;
+        ++p->runs;
+    };
+    MTUtils::Thread thread(body, &probe, false);
+    EXPECT_FALSE(thread.IsRunning());
+    thread.Join(); // never resumed: returns at once
+    probe.resumed = true;
+    thread.Resume();
+    thread.Resume();
+    thread.Join();
+    EXPECT_EQ(probe.runs.load(), 1);
+    EXPECT_FALSE(probe.ranBeforeResume.load());
+}
+
+TEST(Thread, NeverResumedThreadNeverRunsAndKillDoesNothing)
+{
+    std::atomic<int> runs{0};
+    {
+        MTUtils::Thread thread(Count, &runs, false);
+        thread.Kill();
+        EXPECT_FALSE(thread.IsStopRequested());
+    }
+    EXPECT_EQ(runs.load(), 0);
+}
+
+TEST(Thread, JoinByTheThreadItselfReturnsAtOnce)
+{
+    struct Context {
+        MTUtils::Thread* thread = nullptr;
+        std::atomic<bool> joined{false};
+    } context;
+    auto body = [](void* data) {
+        auto* c = static_cast<Context*>(data);
+        c->thread->Join();
+        c->joined = true;
+    };
+    MTUtils::Thread thread(body, &context, false);
+    context.thread = &thread;
+    thread.Resume();
+    thread.Join();
+    EXPECT_TRUE(context.joined.load());
+}
+
+// A body that runs until it is asked to stop.
+struct StopAware {
+    MTUtils::Thread* thread = nullptr;
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+};
+
+void RunUntilStopRequested(void* data)
+{
+    auto* s = static_cast<StopAware*>(data);
+    s->started = true;
+    while (!s->thread->IsStopRequested())
+        std::this_thread::yield();
+    s->finished = true;
+}
+
+TEST(Thread, JoinThatTimesOutAsksTheThreadToStopAndLetsItGo)
+{
+    StopAware state;
+    auto thread = std::make_unique<MTUtils::Thread>(RunUntilStopRequested, &state, false);
+    state.thread = thread.get();
+    thread->SetJoinTimeoutMs(20);
+    thread->Resume();
+    while (!state.started)
+        std::this_thread::yield();
+    EXPECT_TRUE(thread->IsRunning());
+    thread->Join();
+    EXPECT_TRUE(thread->IsStopRequested());
+    while (!state.finished)
+        std::this_thread::yield();
+}
+
+TEST(Thread, KillAsksAStartedThreadToStop)
+{
+    StopAware state;
+    MTUtils::Thread thread(RunUntilStopRequested, &state, false);
+    state.thread = &thread;
+    thread.Resume();
+    thread.Kill();
+    EXPECT_TRUE(thread.IsStopRequested());
+    while (!state.finished)
+        std::this_thread::yield();
+}
+
+class Worker : public MTUtils::RunnableThread {
+public:
+    explicit Worker(bool resume)
+    {
+        if (resume)
+            Resume();
+    }
+    ~Worker() override { Join(); }
+
+    void Run() override
+    {
+        ranBeforeResume = !resumed.load();
+        ++runs;
+    }
+
+    std::atomic<bool> resumed{false};
+    std::atomic<bool> ranBeforeResume{false};
+    std::atomic<int> runs{0};
+};
+
+TEST(RunnableThread, RunStartsOnlyWhenTheSubclassResumes)
+{
+    Worker worker(false);
+    worker.resumed = true;
+    worker.Resume();
+    worker.Join();
+    EXPECT_EQ(worker.runs.load(), 1);
+    EXPECT_FALSE(worker.ranBeforeResume.load());
+}
+
+TEST(RunnableThread, NeverResumedWorkerIsDestroyedWithoutRunning)
+{
+    auto worker = std::make_unique<Worker>(false);
+    worker.reset();
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Platform/SystemInfo.h"
+
+TEST(SystemInfo, ThreadIdsAreKernelTaskIds)
+{
+    const long long mine = Platform::CurrentThreadId();
+    long long other = 0;
+    std::thread([&] { other = Platform::CurrentThreadId(); }).join();
+    EXPECT_NE(mine, other);
+    EXPECT_TRUE(std::filesystem::exists("/proc/self/task/" + std::to_string(mine)));
+    EXPECT_EQ(Platform::CurrentProcessId(), static_cast<int>(getpid()));
+}
+
+TEST(SystemInfo, LogonUserNameIsTheEffectiveUsersEntry)
+{
+    const passwd* entry = getpwuid(geteuid());
+    if (entry == nullptr)
+        GTEST_SKIP() << "the effective user has no user database entry here";
+    EXPECT_EQ(Platform::LogonUserName(), entry->pw_name);
+}
+
+TEST(SystemInfo, ComputerDnsNameIsEmptyOrOneName)
+{
+    const std::string name = Platform::ComputerDnsName();
+    EXPECT_EQ(name.find_first_of(" \t\r\n"), std::string::npos) << name;
+    EXPECT_EQ(name, Platform::ComputerDnsName());
+}
