@@ -93,6 +93,20 @@ Exception Caught(const std::function<void()>& action)
     throw std::runtime_error("no exception");
 }
 
+// A KXIOException of the state checks, not a failure of the network layer.
+void ExpectStateError(const std::function<void()>& action, const char* message)
+{
+    try {
+        action();
+        ADD_FAILURE() << "no exception: " << message;
+    } catch (const KXSocketException& error) {
+        ADD_FAILURE() << "a socket failure instead of a state error: " << error.what();
+    } catch (const KXIOException& error) {
+        EXPECT_STREQ(error.what(), message);
+        EXPECT_EQ(error.GetErrorCode(), 0);
+    }
+}
+
 // A raw TCP client, for peers that misbehave.
 class RawClient {
 public:
@@ -382,11 +396,8 @@ TEST(Socket, CallsInTheWrongState)
     EXPECT_STREQ(Caught<KXSocketException>([&] { fresh.Send("x", 1); }).what(), "Send, socket is in invalid state");
     EXPECT_STREQ(Caught<KXSocketException>([&] { fresh.Receive(buffer, sizeof(buffer), 0); }).what(),
         "Receive, socket is in invalid state");
-    KXIOException handshake = Caught<KXIOException>([&] { fresh.PerformSSLHandshake("localhost"); });
-    EXPECT_STREQ(handshake.what(), "Socket is not connected client");
-    EXPECT_EQ(dynamic_cast<const KXSocketException*>(&handshake), nullptr);
-    EXPECT_STREQ(Caught<KXIOException>([&] { fresh.GetVerificationInfo(buffer, sizeof(buffer)); }).what(),
-        "Socket is not connected and secured");
+    ExpectStateError([&] { fresh.PerformSSLHandshake("localhost"); }, "Socket is not connected client");
+    ExpectStateError([&] { fresh.GetVerificationInfo(buffer, sizeof(buffer)); }, "Socket is not connected and secured");
 
     Socket server;
     server.CreateServer(0, true);
