@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <vector>
 
@@ -160,6 +161,22 @@ TEST_F(ConfigFileTest, UnchangedValueLeavesTheFileUntouched)
     EXPECT_FALSE(store.SetPropertyToDefault("absent"));
     EXPECT_EQ(ReadFile(m_file), text);
     EXPECT_EQ(std::filesystem::last_write_time(m_file), old);
+}
+
+TEST_F(ConfigFileTest, ConcurrentWritersLoseNoSetting)
+{
+    WriteFile(m_file, "[KorvexTools]\r\n");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([this, t] {
+            FileStore store(m_file);
+            for (int i = 0; i < 10; ++i)
+                store.SetProperty("key" + std::to_string(t) + "_" + std::to_string(i), "v");
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(FileStore(m_file).GetProperties().size(), 40u);
 }
 
 TEST_F(ConfigFileTest, SetPropertyToDefaultStoresAnEmptyValue)
