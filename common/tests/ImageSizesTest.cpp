@@ -53,9 +53,9 @@ protected:
 
 TEST_F(ImageSizesTest, PngSizeComesFromTheHeader)
 {
-    const korvex::test::PngSpec spec{
+    const korvex::test::PngLayout layout{
         .width = 640, .height = 26, .colorType = PNG_COLOR_TYPE_GRAY, .rows = std::string(640 * 26, '\x10')};
-    korvex::test::WritePng(m_folder / "strip.png", spec);
+    korvex::test::WritePng(m_folder / "strip.png", layout);
     EXPECT_EQ(0, Size(CUtils::GetPNGSize, m_folder / "strip.png"));
     EXPECT_EQ(640, m_width);
     EXPECT_EQ(26, m_height);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using korvex::test::PngSpec;
+using korvex::test::PngLayout;
 using korvex::test::ReadFile;
 using korvex::test::TempDir;
 using korvex::test::WriteFile;
@@ -77,35 +77,35 @@ TEST_F(PNGImageTest, WrittenImagesReadBackIdentical)
 
 struct DecodeCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     std::vector<unsigned char> rgba; // the first pixel as read
 };
 
 TEST_F(PNGImageTest, EveryColourTypeReadsAsEightBitRgba)
 {
     const std::string palette("\x00\x00\x00\x0a\x0b\x0c", 6);
-    auto spec = [](int colorType, int bitDepth, std::string rows, uint32_t width = 1) {
-        return PngSpec{.width = width, .colorType = colorType, .bitDepth = bitDepth, .rows = std::move(rows)};
+    auto layout = [](int colorType, int bitDepth, std::string rows, uint32_t width = 1) {
+        return PngLayout{.width = width, .colorType = colorType, .bitDepth = bitDepth, .rows = std::move(rows)};
     };
-    PngSpec paletted = spec(PNG_COLOR_TYPE_PALETTE, 8, "\x01");
+    PngLayout paletted = layout(PNG_COLOR_TYPE_PALETTE, 8, "\x01");
     paletted.palette = palette;
-    PngSpec transparent = paletted;
+    PngLayout transparent = paletted;
     transparent.alphas = std::string("\xff\x40", 2);
     const std::vector<DecodeCase> cases = {
-        {"grey 8", spec(PNG_COLOR_TYPE_GRAY, 8, "\x7b"), {0x7b, 0x7b, 0x7b, 255}},
-        {"grey 1", spec(PNG_COLOR_TYPE_GRAY, 1, "\x80", 8), {255, 255, 255, 255}},
-        {"grey alpha 8", spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, "\x10\x20"), {0x10, 0x10, 0x10, 0x20}},
-        {"grey 16", spec(PNG_COLOR_TYPE_GRAY, 16, "\xab\xcd"), {0xab, 0xab, 0xab, 255}},
-        {"rgb 16", spec(PNG_COLOR_TYPE_RGB, 16, "\x12\x34\x56\x78\x9a\xbc"), {0x12, 0x56, 0x9a, 255}},
-        {"rgba 16", spec(PNG_COLOR_TYPE_RGBA, 16, "\x01\x02\x03\x04\x05\x06\x07\x08"), {1, 3, 5, 7}},
-        {"rgb 8", spec(PNG_COLOR_TYPE_RGB, 8, "\x01\x02\x03"), {1, 2, 3, 255}},
+        {"grey 8", layout(PNG_COLOR_TYPE_GRAY, 8, "\x7b"), {0x7b, 0x7b, 0x7b, 255}},
+        {"grey 1", layout(PNG_COLOR_TYPE_GRAY, 1, "\x80", 8), {255, 255, 255, 255}},
+        {"grey alpha 8", layout(PNG_COLOR_TYPE_GRAY_ALPHA, 8, "\x10\x20"), {0x10, 0x10, 0x10, 0x20}},
+        {"grey 16", layout(PNG_COLOR_TYPE_GRAY, 16, "\xab\xcd"), {0xab, 0xab, 0xab, 255}},
+        {"rgb 16", layout(PNG_COLOR_TYPE_RGB, 16, "\x12\x34\x56\x78\x9a\xbc"), {0x12, 0x56, 0x9a, 255}},
+        {"rgba 16", layout(PNG_COLOR_TYPE_RGBA, 16, "\x01\x02\x03\x04\x05\x06\x07\x08"), {1, 3, 5, 7}},
+        {"rgb 8", layout(PNG_COLOR_TYPE_RGB, 8, "\x01\x02\x03"), {1, 2, 3, 255}},
         {"palette", paletted, {10, 11, 12, 255}},
         {"palette with transparency", transparent, {10, 11, 12, 0x40}},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = m_folder / "in.png";
-        WritePng(path, c.spec);
+        WritePng(path, c.layout);
         const Image image = PNGImage::Read(Wide(path));
         EXPECT_EQ(4, image.channels);
         EXPECT_EQ(static_cast<size_t>(image.width) * image.height * 4, image.pixels.size());
@@ -115,10 +115,10 @@ TEST_F(PNGImageTest, EveryColourTypeReadsAsEightBitRgba)
 
 TEST_F(PNGImageTest, InterlacedImagesReadLikePlainOnes)
 {
-    PngSpec spec{.width = 9, .height = 7, .interlaced = true};
+    PngLayout layout{.width = 9, .height = 7, .interlaced = true};
     const Image source = Numbered(9, 7);
-    spec.rows.assign(source.pixels.begin(), source.pixels.end());
-    WritePng(m_folder / "interlaced.png", spec);
+    layout.rows.assign(source.pixels.begin(), source.pixels.end());
+    WritePng(m_folder / "interlaced.png", layout);
     EXPECT_EQ(source.pixels, PNGImage::Read(Wide(m_folder / "interlaced.png")).pixels);
 }
 

@@ -26,26 +26,26 @@ std::string BigEndian32(uint32_t value)
 
 // Encodes with libpng; false when libpng reported an error. The objects that live
 // across the jump are made by the caller.
-bool Encode(png_structp png, png_infop info, const PngSpec& spec, std::vector<png_bytep>& rows, std::string& out)
+bool Encode(png_structp png, png_infop info, const PngLayout& layout, std::vector<png_bytep>& rows, std::string& out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &out, Append, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-        spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+        layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(spec.palette.data()),
-            static_cast<int>(spec.palette.size() / 3));
-    if (!spec.alphas.empty())
-        png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(spec.alphas.data()),
-            static_cast<int>(spec.alphas.size()), nullptr);
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(layout.palette.data()),
+            static_cast<int>(layout.palette.size() / 3));
+    if (!layout.alphas.empty())
+        png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(layout.alphas.data()),
+            static_cast<int>(layout.alphas.size()), nullptr);
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (spec.rows.size() != rowBytes * spec.height)
+    if (layout.rows.size() != rowBytes * layout.height)
         png_error(png, "the rows do not match the header");
-    for (uint32_t row = 0; row < spec.height; ++row)
-        rows.push_back(reinterpret_cast<png_bytep>(const_cast<char*>(spec.rows.data())) + row * rowBytes);
+    for (uint32_t row = 0; row < layout.height; ++row)
+        rows.push_back(reinterpret_cast<png_bytep>(const_cast<char*>(layout.rows.data())) + row * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     return true;
@@ -53,21 +53,21 @@ bool Encode(png_structp png, png_infop info, const PngSpec& spec, std::vector<pn
 
 } // namespace
 
-std::string EncodePng(const PngSpec& spec)
+std::string EncodePng(const PngLayout& layout)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows;
     std::string out;
-    const bool encoded = Encode(png, info, spec, rows, out);
+    const bool encoded = Encode(png, info, layout, rows, out);
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(encoded) << "libpng could not write the test image";
     return out;
 }
 
-void WritePng(const std::filesystem::path& path, const PngSpec& spec)
+void WritePng(const std::filesystem::path& path, const PngLayout& layout)
 {
-    WriteFile(path, EncodePng(spec));
+    WriteFile(path, EncodePng(layout));
 }
 
 std::string PngChunk(const std::string& type, const std::string& data)

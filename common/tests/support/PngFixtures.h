@@ -9,7 +9,7 @@
 
 namespace korvex::test {
 
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     int colorType = 6; // PNG_COLOR_TYPE_*
@@ -23,9 +23,9 @@ struct PngSpec {
 };
 
 // Writes the PNG file; fails the test when libpng reports an error.
-void WritePng(const std::filesystem::path& path, const PngSpec& spec);
+void WritePng(const std::filesystem::path& path, const PngLayout& layout);
 // The bytes of the PNG file WritePng would write.
-std::string EncodePng(const PngSpec& spec);
+std::string EncodePng(const PngLayout& layout);
 
 // A chunk with its length, type and CRC.
 std::string PngChunk(const std::string& type, const std::string& data);
