@@ -12,6 +12,7 @@
 #include "Config.h"
 #include "KXLogger.h"
 #include "LocalizationManager.h"
+#include "NativePath.h"
 #include "Platform/FileReplace.h"
 #include "utils.h"
 
@@ -32,7 +33,7 @@ std::vector<std::wstring> ReadLines(const std::wstring& file)
     std::vector<std::wstring> lines;
     if (file.empty())
         return lines;
-    std::ifstream in(CUtils::WstringToStringUTF8(file), std::ios::binary);
+    std::ifstream in(NativePath(file), std::ios::binary);
     if (!in)
         return lines;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -236,11 +237,10 @@ bool ConfigImpl::IsStorableKey(const std::wstring& key)
 bool ConfigImpl::SetProperty(const std::wstring& key, const std::wstring& value)
 {
     if (!IsStorableKey(key) || !IsStorableValue(value)) {
-        const std::string narrowKey = CUtils::WstringToStringUTF8(key);
         CKXLogger::Log(true, __FILE__, __LINE__, "ConfigImpl::SetProperty",
             TFormatPackage("Refused the setting \"{0}\": a key or value with a line break or NUL, or a key with '=' "
                            "or a leading '[' or ';', cannot be stored",
-                narrowKey));
+                key));
         return false;
     }
     const std::wstring lowerKey = CUtils::ToLowerCase(key);
@@ -276,6 +276,8 @@ bool ConfigImpl::SetPropertyToDefault(const std::wstring& key)
 bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& value)
 {
     const std::wstring setting = key + L"=" + value;
+    // Other stores (also of other processes) may rewrite the same file meanwhile.
+    const Platform::FileUpdateLock lock(NativePath(m_file));
     std::vector<std::wstring> lines = ReadLines(m_file);
     std::wstring section;
     bool replaced = false;
@@ -302,7 +304,7 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
     }
 
     int errorNumber = 0;
-    if (!m_file.empty() && Platform::ReplaceFileContents(CUtils::WstringToStringUTF8(m_file), ToFileText(lines), errorNumber))
+    if (!m_file.empty() && Platform::ReplaceFileContents(NativePath(m_file), ToFileText(lines), errorNumber))
         return true;
     if (m_file.empty())
         errorNumber = ENOENT;

@@ -5,6 +5,7 @@
 #include "Crypto/CryptUtils.h"
 #include "DialogUtils.h"
 #include "FileUtils.h"
+#include "ImageSizes.h"
 #include "ModuleQueries.h"
 #include "PathUtils.h"
 #include "ProcessUtils.h"
@@ -14,5 +15,5 @@
 
 class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
                          public CFileUtils, public CProcessUtils, public CDialogUtils, public CCrashHandling,
-                         public CCryptUtils, public CZipUtils {
+                         public CCryptUtils, public CImageSizes, public CZipUtils {
 };

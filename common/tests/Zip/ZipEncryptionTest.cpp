@@ -69,7 +69,7 @@ std::string Pattern(size_t size)
 class ZipEncryptionTest : public ::testing::Test {
 protected:
     std::filesystem::path ArchivePath(const std::string& name = "aes.zip") const { return m_folder / name; }
-    std::wstring Archive(const std::string& name = "aes.zip") const { return Wide(ArchivePath(name)); }
+    std::wstring Archive(const std::string& name = "aes.zip") const { return WidePath(ArchivePath(name)); }
 
     void WriteEncrypted(MZipAuthentizationCache& cache, const std::vector<std::pair<std::wstring, std::string>>& members)
     {
@@ -204,7 +204,7 @@ TEST_F(ZipEncryptionTest, DefaultPasswordComesFromTheSettings)
     ZipFile archive(Archive(), nullptr, false, false, false);
     EXPECT_EQ(CatchKX([&] { ReadMember(archive, L"packed.txt"); }).code, InvalidPassword);
     // Unpacking uses the same password.
-    EXPECT_FALSE(CUtils::UnzipFile(Archive(), Wide(m_folder / "out"), false));
+    EXPECT_FALSE(CUtils::UnzipFile(Archive(), WidePath(m_folder / "out"), false));
 }
 
 TEST_F(ZipEncryptionTest, SaltsAreRandomEvenWhenTheCacheLeavesZeros)

@@ -28,7 +28,7 @@ protected:
     std::wstring Write(const std::string& bytes, const std::string& name = "test.zip")
     {
         WriteFile(m_folder / name, bytes);
-        return Wide(m_folder / name);
+        return WidePath(m_folder / name);
     }
 
     TempDir m_folder{"korvex-zip-read"};
@@ -302,7 +302,7 @@ TEST_F(ZipFileReadTest, OpeningFailuresHaveTheirCodes)
         EXPECT_EQ(thrown.code, c.code) << c.what;
         EXPECT_EQ(thrown.message, "") << c.what;
     }
-    const ThrownKX missing = CatchKX([&] { ZipFile archive(Wide(m_folder / "missing.zip"), nullptr, false, false, false); });
+    const ThrownKX missing = CatchKX([&] { ZipFile archive(WidePath(m_folder / "missing.zip"), nullptr, false, false, false); });
     EXPECT_EQ(missing.code, ENOENT);
 }
 
@@ -322,7 +322,7 @@ TEST_F(ZipFileReadTest, UnusableFileBecomesAnEmptyArchive)
         EXPECT_EQ(reopened.GetEntriesCount(), 0);
     }
     // A missing file in a missing folder is created with its folders.
-    const std::wstring nested = Wide(m_folder / "new" / "folder" / "a.zip");
+    const std::wstring nested = WidePath(m_folder / "new" / "folder" / "a.zip");
     ZipFile created(nested, nullptr, true, true, false);
     EXPECT_EQ(created.Close(), 0);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "new" / "folder" / "a.zip"));

@@ -72,7 +72,7 @@ std::vector<CentralHeader> CentralHeaders(const std::string& file)
 class ZipFileWriteTest : public ::testing::Test {
 protected:
     std::filesystem::path ArchivePath(const std::string& name = "out.zip") const { return m_folder / name; }
-    std::wstring Archive(const std::string& name = "out.zip") const { return Wide(ArchivePath(name)); }
+    std::wstring Archive(const std::string& name = "out.zip") const { return WidePath(ArchivePath(name)); }
 
     void ExpectPeersAccept(const std::string& name = "out.zip")
     {
@@ -371,7 +371,7 @@ TEST_F(ZipFileWriteTest, ArchivesOfOtherToolsReadByteExact)
         command.insert(command.end(), {"empty.txt", "small.txt", "text.txt", "nested"});
         std::string output;
         ASSERT_EQ(RunTool(command, &output, source.string()), 0) << output;
-        ZipFile archive(Wide(archivePath), nullptr, false, false, false);
+        ZipFile archive(WidePath(archivePath), nullptr, false, false, false);
         for (const auto& [name, data] : files)
             EXPECT_EQ(ReadMember(archive, CUtils::StringUTF8ToWstring(name)), data) << tool.name << " " << name;
     }

@@ -42,7 +42,7 @@ protected:
     std::wstring MakeArchive(const std::vector<RawZipMember>& members)
     {
         WriteFile(m_folder / "in.zip", BuildZip(members));
-        return Wide(m_folder / "in.zip");
+        return WidePath(m_folder / "in.zip");
     }
 
     TempDir m_folder{"korvex-unzip"};
@@ -54,7 +54,7 @@ TEST_F(ZipUtilsTest, MembersLandBelowTheTargetWithTheirFolders)
         MakeArchive({Member("top.txt", "top"), Member("a/b/c.txt", "deep"), Member("a/", ""), Member("empty/", "")});
     for (const std::string ending : {"", "/", "\\"}) {
         const fs::path target = m_folder / ("out" + std::to_string(ending.size()) + (ending == "\\" ? "b" : ""));
-        ASSERT_TRUE(CUtils::UnzipFile(archive, Wide(target) + CUtils::StringUTF8ToWstring(ending), false)) << ending;
+        ASSERT_TRUE(CUtils::UnzipFile(archive, WidePath(target) + CUtils::StringUTF8ToWstring(ending), false)) << ending;
         EXPECT_EQ(ReadFile(target / "top.txt"), "top");
         EXPECT_EQ(ReadFile(target / "a" / "b" / "c.txt"), "deep");
         EXPECT_EQ(FilesBelow(target), (std::vector<std::string>{"a/b/c.txt", "top.txt"}));
@@ -68,10 +68,10 @@ TEST_F(ZipUtilsTest, RemovingTheTargetFirstClearsIt)
     const fs::path target = m_folder / "out";
     fs::create_directories(target / "old");
     WriteFile(target / "old" / "stale.txt", "stale");
-    ASSERT_TRUE(CUtils::UnzipFile(archive, Wide(target), true));
+    ASSERT_TRUE(CUtils::UnzipFile(archive, WidePath(target), true));
     EXPECT_EQ(FilesBelow(target), (std::vector<std::string>{"new.txt"}));
-    ASSERT_TRUE(CUtils::UnzipFile(archive, Wide(target), false));
-    EXPECT_FALSE(CUtils::UnzipFile(Wide(m_folder / "missing.zip"), Wide(target), false));
+    ASSERT_TRUE(CUtils::UnzipFile(archive, WidePath(target), false));
+    EXPECT_FALSE(CUtils::UnzipFile(WidePath(m_folder / "missing.zip"), WidePath(target), false));
 }
 
 TEST_F(ZipUtilsTest, HostileNamesNeverLeaveTheTarget)
@@ -94,7 +94,7 @@ TEST_F(ZipUtilsTest, HostileNamesNeverLeaveTheTarget)
     };
     for (const std::string& name : names) {
         const std::wstring archive = MakeArchive({Member(name, "escaped"), Member("good.txt", "good")});
-        EXPECT_FALSE(CUtils::UnzipFile(archive, Wide(target), false)) << name;
+        EXPECT_FALSE(CUtils::UnzipFile(archive, WidePath(target), false)) << name;
         EXPECT_EQ(ReadFile(target / "good.txt"), "good") << name;
         EXPECT_EQ(FilesBelow(m_folder / "jail"), (std::vector<std::string>{"target/good.txt"})) << name;
     }
@@ -111,7 +111,7 @@ TEST_F(ZipUtilsTest, LinksInTheTargetAreNotFollowed)
     fs::create_symlink(outside / "victim.txt", target / "linkfile");
     const std::wstring archive = MakeArchive(
         {Member("linkdir/planted.txt", "planted"), Member("linkfile", "overwritten"), Member("fine.txt", "fine")});
-    EXPECT_FALSE(CUtils::UnzipFile(archive, Wide(target), false));
+    EXPECT_FALSE(CUtils::UnzipFile(archive, WidePath(target), false));
     EXPECT_EQ(ReadFile(outside / "victim.txt"), "untouched");
     EXPECT_FALSE(fs::exists(outside / "planted.txt"));
     EXPECT_EQ(ReadFile(target / "fine.txt"), "fine");
@@ -124,7 +124,7 @@ TEST_F(ZipUtilsTest, AFailingMemberFailsTheUnpackingAndLeavesNoPart)
     damaged.crc = 7;
     const std::wstring archive = MakeArchive({Member("a.txt", "a"), damaged});
     const fs::path target = m_folder / "out";
-    EXPECT_FALSE(CUtils::UnzipFile(archive, Wide(target), false));
+    EXPECT_FALSE(CUtils::UnzipFile(archive, WidePath(target), false));
     EXPECT_EQ(ReadFile(target / "a.txt"), "a");
     EXPECT_FALSE(fs::exists(target / "damaged.txt"));
 }

@@ -42,7 +42,7 @@ TEST(ZipZip64Slow, MemberOverFourGigabytes)
     const std::filesystem::path path = folder / "big.zip";
     const std::vector<char> zeros(Chunk, '\0');
     {
-        ZipFile archive(Wide(path), nullptr, true, false, false);
+        ZipFile archive(WidePath(path), nullptr, true, false, false);
         RefPtr<OutputStream> stream = archive.AddFile(L"zeros.bin", nullptr, nullptr);
         for (uint64_t written = 0; written < BigSize; written += Chunk)
             stream->Write(zeros.data(), zeros.size());
@@ -54,7 +54,7 @@ TEST(ZipZip64Slow, MemberOverFourGigabytes)
     EXPECT_LT(file.size(), 8u << 20); // the zeros deflate small
     EXPECT_TRUE(ReadEndRecord(file).zip64);
 
-    ZipFile archive(Wide(path), nullptr, false, false, false);
+    ZipFile archive(WidePath(path), nullptr, false, false, false);
     TZipFileEntry entry;
     ASSERT_EQ(archive.FindEntry(L"zeros.bin", entry, false), 0);
     EXPECT_EQ(entry.uncompressedSize, BigSize);
@@ -80,7 +80,7 @@ TEST(ZipZip64Slow, SixtyFiveThousandMembers)
     for (int count : {65535, 65536}) {
         const std::filesystem::path path = folder / ("many" + std::to_string(count) + ".zip");
         {
-            ZipFile archive(Wide(path), nullptr, true, false, false);
+            ZipFile archive(WidePath(path), nullptr, true, false, false);
             for (int index = 0; index < count; ++index) {
                 wchar_t name[16];
                 swprintf(name, 16, L"f%05d", index);
@@ -91,7 +91,7 @@ TEST(ZipZip64Slow, SixtyFiveThousandMembers)
         const EndRecord record = ReadEndRecord(ReadFile(path));
         EXPECT_EQ(record.entries, 0xFFFF) << count;
         EXPECT_TRUE(record.zip64) << count;
-        ZipFile archive(Wide(path), nullptr, false, false, false);
+        ZipFile archive(WidePath(path), nullptr, false, false, false);
         EXPECT_EQ(archive.GetEntriesCount(), count);
         wchar_t last[16];
         swprintf(last, 16, L"f%05d", count - 1);

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the zip tests: a member's bytes, the code and message of a
-// KXException thrown by a call, and a wide path.
+// KXException thrown by a call.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,14 +12,10 @@
 #include "Zip/TZipFileEntry.h"
 #include "Zip/ZipFile.h"
 #include "exceptions.h"
+#include "support/TempDir.h"
 #include "utils.h"
 
 namespace korvex::test {
-
-inline std::wstring Wide(const std::filesystem::path& path)
-{
-    return CUtils::StringUTF8ToWstring(path.string());
-}
 
 // The member's uncompressed bytes; throws what reading throws, and
 // std::runtime_error when there is no such member.
