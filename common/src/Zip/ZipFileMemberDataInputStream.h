@@ -16,7 +16,7 @@ class SuffixInputStream;
 
 class ZipFileMemberDataInputStream : public InputStream {
 public:
-    // Results of a bounded number of password attempts.
+    // A password that may be asked for again is asked for at most this often.
     static constexpr int MaxPasswordAttempts = 8;
 
     struct Description {
