@@ -10,7 +10,7 @@
 
 #include "Config.h"
 #include "ConfigImpl.h"
-#include "Zip/ZipCrc32.h"
+#include "Crypto/Crc32.h"
 #include "Crypto/ZlibTransformation.h"
 #include "NativePath.h"
 #include "Platform/SecureRandom.h"
@@ -701,7 +701,7 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
         entry.attributes |= ZipMember::DirectoryAttribute;
     entry.dosDateTime = ZipDosTime::Now();
 
-    ZipCrc32 crc;
+    Crc32 crc;
     int64_t copied = 0;
     {
         StringOutputStream sink(entry.compressed);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Zip/ZipCrc32.h"
+#include "Crypto/Crc32.h"
 #include "Crypto/HMAC.h"
 #include "Crypto/RijndaelTransformation.h"
 #include "Crypto/Sha1.h"
@@ -95,7 +95,7 @@ void ZipFileMemberDataInputStream::BuildStages()
         m_top = inflation;
     }
     if (m_member.checkCrc) {
-        m_crcStage = new HashInputStream(m_top, new ZipCrc32());
+        m_crcStage = new HashInputStream(m_top, new Crc32());
         m_topOwner.release();
         m_topOwner.reset(m_crcStage);
         m_top = m_crcStage;

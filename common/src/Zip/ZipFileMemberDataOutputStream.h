@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Zip/ZipCrc32.h"
+#include "Crypto/Crc32.h"
 #include "Streams/OutputStream.h"
 
 class CountingOutputStream;
@@ -54,7 +54,7 @@ private:
     CountingOutputStream& m_target;
     int64_t m_targetBase;
     Description m_member;
-    ZipCrc32 m_crc;
+    Crc32 m_crc;
     int64_t m_dataStart;
     std::unique_ptr<Sha1> m_sha1; // under the HMAC stage: outlives it
     std::unique_ptr<OutputStream> m_topOwner;
