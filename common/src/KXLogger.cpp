@@ -26,6 +26,11 @@ constexpr size_t kConsoleTrim = 16384;
 std::recursive_mutex g_mutex;
 // Set by the static destructor: from then on there is no logger.
 std::atomic<bool> g_gone{false};
+// Which levels the current instance's sinks take (bit 0 normal, bit 1 errors), or -1
+// while there is none. The levels are fixed for an instance's life, so a filtered
+// call can return without taking the lock: log calls at the normal level are free
+// on busy threads.
+std::atomic<int> g_takenLevels{-1};
 // Set on the creating thread while the instance is being made.
 bool g_creating = false;
 // The clock the next instance is made with.
@@ -87,6 +92,7 @@ CKXLogger::CKXLogger(Clock clock) : m_clock(std::move(clock))
     if (m_consoleLevel != 0)
         m_consoleBuffer.reserve(kConsoleCapacity);
     Platform::SetDebugOutputLevel(m_debuggerLevel);
+    g_takenLevels = (IsLogEnabledInternal(false) ? 1 : 0) | (IsLogEnabledInternal(true) ? 2 : 0);
 }
 
 CKXLogger* CKXLogger::GetInstance()
@@ -113,6 +119,7 @@ CKXLogger* CKXLogger::GetInstance()
 void CKXLogger::ReinitializeForTests(Clock clock)
 {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_takenLevels = -1;
     delete iInstance;
     iInstance = nullptr;
     g_nextClock = std::move(clock);
@@ -125,6 +132,11 @@ bool CKXLogger::LogThroughInstance(int mode, bool isError, const TMessage& file,
 {
     if (g_gone)
         return false;
+    if (mode == EModeLog) {
+        const int taken = g_takenLevels.load();
+        if (taken >= 0 && (taken & (isError ? 2 : 1)) == 0)
+            return false;
+    }
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     CKXLogger* instance = GetInstance();
     if (instance == nullptr)
