@@ -12,6 +12,7 @@
 #include "Network/DefaultSocketFactory.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
+#include "Network/WebAuthenticator.h"
 #include "support/LoopbackPeer.h"
 
 namespace korvex::test {
@@ -85,6 +86,54 @@ inline bool HasHeaderLine(const std::string& request, const std::string& line)
     return request.find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
+
+// An authenticator that answers from a queue (nothing when it is empty) and
+// records every question.
+class ScriptedAuthenticator : public WebAuthenticator {
+public:
+    struct Question {
+        std::wstring resource;
+        bool proxyLogin;
+        std::wstring realm;
+        TLastError lastError;
+    };
+
+    void Queue(const std::wstring& userName, const std::wstring& password, int times = 1)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (int i = 0; i < times; ++i)
+            m_answers.push_back({userName, password});
+    }
+
+    bool GetCredentialsForRealm(const std::wstring& resource, bool proxyLogin, const std::wstring& realm,
+        TLastError lastError, std::wstring& userName, std::wstring& password) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_questions.push_back({resource, proxyLogin, realm, lastError});
+        if (m_answers.empty())
+            return false;
+        userName = m_answers.front().first;
+        password = m_answers.front().second;
+        m_answers.erase(m_answers.begin());
+        return true;
+    }
+
+    std::vector<Question> Questions()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_questions;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::wstring, std::wstring>> m_answers;
+    std::vector<Question> m_questions;
+};
+
+inline std::wstring ToWide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 class ClientFixtureBase {
 protected:
