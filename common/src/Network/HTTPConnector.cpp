@@ -414,10 +414,10 @@ void HTTPConnector::ReadBody()
 {
     if (m_state != EReceiving)
         throw KXIOException("Connector is not in receiving data state");
-    std::vector<char> block(BodyBlockSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(BodyBlockSize);
     int emptyReads = 0;
     for (;;) {
-        int64_t count = BodyStream().Read(block.data(), block.size());
+        int64_t count = BodyStream().Read(block.get(), BodyBlockSize);
         if (count < 0)
             break;
         if (count == 0) {
@@ -426,7 +426,7 @@ void HTTPConnector::ReadBody()
             continue;
         }
         emptyReads = 0;
-        m_receivedBody.append(block.data(), static_cast<size_t>(count));
+        m_receivedBody.append(block.get(), static_cast<size_t>(count));
         if (m_maxBodySize > 0 && static_cast<long long>(m_receivedBody.size()) > m_maxBodySize)
             throw KXIOException("Response body too large");
     }
