@@ -75,7 +75,8 @@ private:
     void Compact();
     const char* Pending() const { return m_buffer.data() + m_position; }
     void Consume(size_t count);
-    void CheckRequestHead(size_t headLength) const;
+    // Checks the line ends of the head's bytes from `from` to `length`.
+    void CheckRequestHead(size_t from, size_t length, bool complete);
     void DecideLength();
     long long ParseContentLength();
     void ReadChunkHeader();
@@ -104,4 +105,5 @@ private:
     bool m_deadlineArmed = false;
     std::chrono::steady_clock::time_point m_deadline;
     int m_failureStatus = 0;
+    size_t m_checkedHead = 0;
 };

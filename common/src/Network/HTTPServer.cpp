@@ -713,13 +713,15 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, const Lim
     if (!request.IsResponded()) {
         if (close)
             request.AddResponseHeader("Connection", "close");
-        request.Respond(500, std::string());
+        // A body that could not be read is the client's fault, not the handler's.
+        int readFailure = request.GetReadFailureStatus();
+        request.Respond(readFailure != 0 ? readFailure : 500, std::string());
     }
     // A body left unread would be taken for the next request: the connection ends.
-    if (!close && !request.IsBodyComplete()) {
+    if (!request.IsBodyComplete())
         close = true;
-        if (!request.IsDelayedResponse())
-            request.AddResponseHeader("Connection", "close");
-    }
+    // A response whose head is still to be written tells that the connection ends.
+    if (close && !request.IsDelayedResponse())
+        request.AddResponseHeader("Connection", "close");
     return !close;
 }
