@@ -54,6 +54,9 @@ public:
     void DecideBody();
     // True when the body has been decided and read to its end.
     bool IsBodyComplete() const;
+    // Bytes of a body delimited by Content-Length still to be read; -1 for a
+    // chunked or undecided body.
+    long long GetLengthRemaining() const { return m_bodyMode == ELength ? m_remaining : -1; }
     // Bytes received and not yet handed out.
     size_t GetBufferedSize() const { return m_buffer.size() - m_position; }
     // The status that describes the last failure, 0 when none or the peer left.

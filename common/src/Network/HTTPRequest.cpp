@@ -1,5 +1,6 @@
 #include "Network/HTTPRequest.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ostream>
@@ -194,10 +195,14 @@ void HTTPRequest::DoReadBody()
     }
     HTTPInputStream& input = Input();
     try {
-        for (;;) {
+        // Blocks of at most 64 KB, never beyond a known length: a claimed length
+        // allocates nothing before its bytes arrive.
+        while (!input.IsBodyComplete()) {
+            long long left = input.GetLengthRemaining();
+            size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, BodyBlockSize)) : BodyBlockSize;
             size_t filled = m_body.size();
-            m_body.resize(filled + BodyBlockSize);
-            int64_t result = input.Read(m_body.data() + filled, BodyBlockSize);
+            m_body.resize(filled + block);
+            int64_t result = input.Read(m_body.data() + filled, block);
             m_body.resize(filled + static_cast<size_t>(result > 0 ? result : 0));
             if (result < 0)
                 break;
