@@ -43,7 +43,7 @@ Json::Value MakeAnswer()
 {
     Json::Value answer(Json::objectValue);
     Json::Value& items = answer["materials"] = Json::Value(Json::arrayValue);
-    for (int i = 0; items.size() < 100000 / 100; ++i) {
+    for (int i = 0; i < 1210; ++i) {
         Json::Value item(Json::objectValue);
         item["id"] = i;
         item["name"] = "Mineral wool board " + std::to_string(i);

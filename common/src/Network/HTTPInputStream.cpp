@@ -90,6 +90,12 @@ int64_t HTTPInputStream::Available()
 
 void HTTPInputStream::Reset()
 {
+    ResetBody();
+    m_headers.reset();
+}
+
+void HTTPInputStream::ResetBody()
+{
     m_bodyMode = EUndecided;
     m_remaining = 0;
     m_bodyLength = 0;
@@ -97,12 +103,6 @@ void HTTPInputStream::Reset()
     m_bodyEnded = false;
     m_expectChunkEnd = false;
     m_deadlineArmed = false;
-    m_headers.reset();
-}
-
-std::unique_ptr<HTTPHeaders> HTTPInputStream::TakeHeaders()
-{
-    return std::move(m_headers);
 }
 
 bool HTTPInputStream::IsBodyComplete() const
@@ -196,9 +196,13 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
     CheckOpen();
     if (m_bodyMode != EUndecided && !m_bodyEnded)
         throw KXException(0, "Repeated read of headers while body was not fully read");
-    Reset();
+    ResetBody();
     m_failureStatus = 0;
-    m_headers = std::make_unique<HTTPHeaders>();
+    // The head object is kept from message to message.
+    if (m_headers)
+        m_headers->Clear();
+    else
+        m_headers = std::make_unique<HTTPHeaders>();
     Compact();
     if (!m_buffer.empty())
         ArmDeadline();

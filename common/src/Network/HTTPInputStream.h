@@ -62,13 +62,13 @@ public:
     // The status that describes the last failure, 0 when none or the peer left.
     int GetFailureStatus() const { return m_failureStatus; }
 
-    // Hands the last head over to the caller once the body has been decided.
-    std::unique_ptr<HTTPHeaders> TakeHeaders();
 
 private:
     enum BodyMode { EUndecided = 0, ELength = 1, EChunked = 2 };
 
     [[noreturn]] void Fail(int status, int code, const char* message);
+    // Forgets how the body of the last message was delimited.
+    void ResetBody();
     void CheckOpen() const;
     // One receive of the source into the buffer; its result.
     int64_t Receive();

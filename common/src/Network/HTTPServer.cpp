@@ -26,7 +26,7 @@ const char* const HTTPServer::PortLockName = "KXNetworkUseGuard";
 
 namespace {
 
-const char* const ServerHeader = "Korvex HTTP server 1.0";
+const std::string ServerHeader = "Korvex HTTP server 1.0";
 const char* const CustomParametersInMiddle = "Custom parameters can be mapped only at the end of the address not in the middle";
 constexpr int StartupWaitMs = 1000000;
 constexpr int AcceptErrorPauseMs = 10;
@@ -196,7 +196,8 @@ bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTT
 
 void HTTPServer::ReceivedRequest(HTTPRequest& request)
 {
-    std::wstring path = request.GetURI().GetLocalPart();
+    // The URI changes only when a route matches, after the last use of the path.
+    const std::wstring& path = request.GetURI().GetLocalPart();
     MHTTPRequestHandler* handler = nullptr;
     unsigned int flags = 0;
     {
