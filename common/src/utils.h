@@ -5,6 +5,7 @@
 #include "Crypto/CryptUtils.h"
 #include "DialogUtils.h"
 #include "FileUtils.h"
+#include "ImageSizes.h"
 #include "ModuleQueries.h"
 #include "PathUtils.h"
 #include "ProcessUtils.h"
@@ -13,5 +14,5 @@
 
 class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
                          public CFileUtils, public CProcessUtils, public CDialogUtils, public CCrashHandling,
-                         public CCryptUtils {
+                         public CCryptUtils, public CImageSizes {
 };

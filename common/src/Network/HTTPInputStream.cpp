@@ -90,6 +90,12 @@ int64_t HTTPInputStream::Available()
 
 void HTTPInputStream::Reset()
 {
+    ResetBody();
+    m_headers.reset();
+}
+
+void HTTPInputStream::ResetBody()
+{
     m_bodyMode = EUndecided;
     m_remaining = 0;
     m_bodyLength = 0;
@@ -97,12 +103,6 @@ void HTTPInputStream::Reset()
     m_bodyEnded = false;
     m_expectChunkEnd = false;
     m_deadlineArmed = false;
-    m_headers.reset();
-}
-
-std::unique_ptr<HTTPHeaders> HTTPInputStream::TakeHeaders()
-{
-    return std::move(m_headers);
 }
 
 bool HTTPInputStream::IsBodyComplete() const
@@ -167,20 +167,27 @@ void HTTPInputStream::Consume(size_t count)
     }
 }
 
-void HTTPInputStream::CheckRequestHead(size_t headLength) const
+void HTTPInputStream::CheckRequestHead(size_t from, size_t length, bool complete)
 {
     // Line ends are CR LF and nothing else, no NUL, no folded continuation lines:
     // a peer that reads such a head differently must not see another message.
+    // Without the whole head, the last byte may still be the CR of a line end.
     const char* head = Pending();
-    for (size_t i = 0; i < headLength; ++i) {
+    for (size_t i = from; i < length; ++i) {
         char c = head[i];
         bool bad = c == '\0';
-        if (c == '\r')
-            bad = i + 1 >= headLength || head[i + 1] != '\n';
-        else if (c == '\n')
-            bad = i == 0 || head[i - 1] != '\r' || (i + 1 < headLength && (head[i + 1] == ' ' || head[i + 1] == '\t'));
+        if (c == '\r') {
+            if (i + 1 >= length && !complete)
+                return;
+            bad = i + 1 >= length || head[i + 1] != '\n';
+        } else if (c == '\n') {
+            if (i + 1 >= length && !complete)
+                return;
+            bad = i == 0 || head[i - 1] != '\r' || (i + 1 < length && (head[i + 1] == ' ' || head[i + 1] == '\t'));
+        }
         if (bad)
-            throw KXIOException(0, "Invalid request. Malformed head");
+            Fail(400, 0, "Invalid request. Malformed head");
+        m_checkedHead = i + 1;
     }
 }
 
@@ -189,29 +196,32 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
     CheckOpen();
     if (m_bodyMode != EUndecided && !m_bodyEnded)
         throw KXException(0, "Repeated read of headers while body was not fully read");
-    Reset();
+    ResetBody();
     m_failureStatus = 0;
-    m_headers = std::make_unique<HTTPHeaders>();
+    // The head object is kept from message to message.
+    if (m_headers)
+        m_headers->Clear();
+    else
+        m_headers = std::make_unique<HTTPHeaders>();
     Compact();
     if (!m_buffer.empty())
         ArmDeadline();
+    m_checkedHead = 0;
     for (;;) {
+        // Responses are read as they come; requests are checked as they arrive.
+        bool request = m_buffer.compare(0, 4, "HTTP", 0, std::min<size_t>(m_buffer.size(), 4)) != 0;
         int length = m_headers->ParseHeaders(m_buffer, true);
         if (length >= 0) {
             size_t headLength = static_cast<size_t>(length);
             if (m_maxHeadSize > 0 && headLength > m_maxHeadSize)
                 Fail(431, 0, "Request header fields too large");
-            if (!m_headers->IsResponse()) {
-                try {
-                    CheckRequestHead(headLength);
-                } catch (const KXIOException&) {
-                    m_failureStatus = 400;
-                    throw;
-                }
-            }
+            if (request)
+                CheckRequestHead(m_checkedHead, headLength, true);
             Consume(headLength);
             return *m_headers;
         }
+        if (request)
+            CheckRequestHead(m_checkedHead, m_buffer.size(), false);
         if (m_maxHeadSize > 0 && m_buffer.size() > m_maxHeadSize)
             Fail(431, 0, "Request header fields too large");
         int64_t result = Receive();

@@ -54,18 +54,21 @@ public:
     void DecideBody();
     // True when the body has been decided and read to its end.
     bool IsBodyComplete() const;
+    // Bytes of a body delimited by Content-Length still to be read; -1 for a
+    // chunked or undecided body.
+    long long GetLengthRemaining() const { return m_bodyMode == ELength ? m_remaining : -1; }
     // Bytes received and not yet handed out.
     size_t GetBufferedSize() const { return m_buffer.size() - m_position; }
     // The status that describes the last failure, 0 when none or the peer left.
     int GetFailureStatus() const { return m_failureStatus; }
 
-    // Hands the last head over to the caller once the body has been decided.
-    std::unique_ptr<HTTPHeaders> TakeHeaders();
 
 private:
     enum BodyMode { EUndecided = 0, ELength = 1, EChunked = 2 };
 
     [[noreturn]] void Fail(int status, int code, const char* message);
+    // Forgets how the body of the last message was delimited.
+    void ResetBody();
     void CheckOpen() const;
     // One receive of the source into the buffer; its result.
     int64_t Receive();
@@ -75,7 +78,8 @@ private:
     void Compact();
     const char* Pending() const { return m_buffer.data() + m_position; }
     void Consume(size_t count);
-    void CheckRequestHead(size_t headLength) const;
+    // Checks the line ends of the head's bytes from `from` to `length`.
+    void CheckRequestHead(size_t from, size_t length, bool complete);
     void DecideLength();
     long long ParseContentLength();
     void ReadChunkHeader();
@@ -104,4 +108,5 @@ private:
     bool m_deadlineArmed = false;
     std::chrono::steady_clock::time_point m_deadline;
     int m_failureStatus = 0;
+    size_t m_checkedHead = 0;
 };

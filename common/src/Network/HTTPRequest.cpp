@@ -1,5 +1,6 @@
 #include "Network/HTTPRequest.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ostream>
@@ -19,6 +20,9 @@
 #include "utils.h"
 
 namespace {
+
+const std::string AllowOrigin = "Access-Control-Allow-Origin";
+const std::string TransferEncoding = "Transfer-Encoding";
 
 // Bodies up to this size go out in one send together with the head.
 constexpr size_t InlineBodyLimit = 65536;
@@ -92,14 +96,15 @@ void HTTPRequest::HTTPRequestOutputStream::Close()
     m_holdsChunk = false;
     MTUtils::LockedSection lock(m_request->m_mutex);
     m_request->m_responseSent = Now();
-    m_request->m_condition.Broadcast();
+    if (m_request->m_condition)
+        m_request->m_condition->Broadcast();
 }
 
 // ---- Construction ----
 
 HTTPRequest::HTTPRequest(Network::Socket& socket, int timeoutMs)
     : m_socket(socket)
-    , m_headers(std::make_unique<HTTPHeaders>())
+    , m_headers(&m_noHead)
     , m_timeout(timeoutMs)
     , m_created(Now())
     , m_deadline(LLONG_MAX)
@@ -164,13 +169,12 @@ void HTTPRequest::DoReadHead()
             m_readFailure = 0;
             throw KXIOException(0, "Unexpected headers type");
         }
+        m_headers = &head;
         // The framing is checked now, so that the server can refuse a bad request
         // before anything else happens; the body itself is read on first need.
         try {
             input.DecideBody();
-            m_headers = input.TakeHeaders();
         } catch (const KXIOException&) {
-            *m_headers = head;
             m_bodyFailure = std::current_exception();
             m_bodyFailureStatus = input.GetFailureStatus();
         }
@@ -194,10 +198,14 @@ void HTTPRequest::DoReadBody()
     }
     HTTPInputStream& input = Input();
     try {
-        for (;;) {
+        // Blocks of at most 64 KB, never beyond a known length: a claimed length
+        // allocates nothing before its bytes arrive.
+        while (!input.IsBodyComplete()) {
+            long long left = input.GetLengthRemaining();
+            size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, BodyBlockSize)) : BodyBlockSize;
             size_t filled = m_body.size();
-            m_body.resize(filled + BodyBlockSize);
-            int64_t result = input.Read(m_body.data() + filled, BodyBlockSize);
+            m_body.resize(filled + block);
+            int64_t result = input.Read(m_body.data() + filled, block);
             m_body.resize(filled + static_cast<size_t>(result > 0 ? result : 0));
             if (result < 0)
                 break;
@@ -380,10 +388,10 @@ void HTTPRequest::DoSendResponse(std::string* held)
     head += ' ';
     head += reason;
     head += "\r\n";
-    if (m_allowCrossRequest && m_responseHeaders.GetHeader("Access-Control-Allow-Origin").empty())
-        m_responseHeaders.AddHeader("Access-Control-Allow-Origin", "*");
+    if (m_allowCrossRequest && !m_hasAllowOrigin)
+        DoAddResponseHeader(AllowOrigin, "*", false);
     m_responseHeaders.AppendHeaderLines(head);
-    if (m_responseHeaders.GetHeader("Transfer-Encoding").empty()) {
+    if (!m_hasTransferEncoding) {
         head += "Content-Length: ";
         head += std::to_string(m_responseBody.size());
         head += "\r\n";
@@ -438,7 +446,7 @@ HTTPRequest::HTTPRequestOutputStream* HTTPRequest::DoRespondDelayed(int status, 
 {
     DoRespond(status, message);
     m_delayed = true;
-    m_responseHeaders.AddHeader("Transfer-Encoding", "chunked");
+    DoAddResponseHeader(TransferEncoding, "chunked", false);
     if (m_responseHeaders.GetHeader("Content-Type").empty())
         m_responseHeaders.AddHeader("Content-Type", "application/octet-stream");
     auto stream = std::make_unique<HTTPRequestOutputStream>(this, &m_socket.GetOutputStream());
@@ -521,10 +529,23 @@ void HTTPRequest::Progress(int numerator, int denominator, const std::wstring& m
     m_lastProgress = Now();
 }
 
+void HTTPRequest::DoAddResponseHeader(const std::string& name, const std::string& value, bool replace)
+{
+    if (replace)
+        m_responseHeaders.SetHeader(name, value);
+    else
+        m_responseHeaders.AddHeader(name, value);
+    bool present = !replace || !value.empty();
+    if (CUtils::StringsEqualsCaseInsensitive(name, AllowOrigin))
+        m_hasAllowOrigin = present;
+    else if (CUtils::StringsEqualsCaseInsensitive(name, TransferEncoding))
+        m_hasTransferEncoding = present;
+}
+
 void HTTPRequest::AddResponseHeader(const std::string& name, const std::string& value)
 {
     MTUtils::LockedSection lock(m_mutex);
-    m_responseHeaders.SetHeader(name, value);
+    DoAddResponseHeader(name, value, true);
 }
 
 bool HTTPRequest::IsResponded()
@@ -542,6 +563,8 @@ bool HTTPRequest::IsDelayedResponse()
 void HTTPRequest::WaitForResponse()
 {
     MTUtils::LockedSection lock(m_mutex);
+    if (!m_condition)
+        m_condition = std::make_unique<MTUtils::CondVar>();
     while (m_delayed && m_responseSent == 0)
-        m_condition.Wait(m_mutex, -1);
+        m_condition->Wait(m_mutex, -1);
 }

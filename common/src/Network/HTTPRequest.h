@@ -127,14 +127,19 @@ private:
     void DoSendResponse(std::string* held = nullptr);
     HTTPRequestOutputStream* DoRespondDelayed(int status, const std::string& message, bool coalescing);
     void Send(const std::string& bytes);
+    void DoAddResponseHeader(const std::string& name, const std::string& value, bool replace);
     HTTPInputStream& Input();
     void LogTiming();
 
     Network::Socket& m_socket;
     MTUtils::Mutex m_mutex;
-    MTUtils::CondVar m_condition;
+    // Made by the first WaitForResponse.
+    std::unique_ptr<MTUtils::CondVar> m_condition;
     URI m_uri;
-    std::unique_ptr<HTTPHeaders> m_headers;
+    // The head as read by the message stream (which keeps it until its next
+    // message); an empty head before.
+    const HTTPHeaders* m_headers;
+    HTTPHeaders m_noHead;
     std::string m_body;
     bool m_allowCrossRequest = true;
     std::unique_ptr<HTTPInputStream> m_ownStream;
@@ -145,6 +150,9 @@ private:
     std::string m_message;
     HTTPHeaders m_responseHeaders;
     std::string m_responseBody;
+    // Whether the response headers hold these two (asked on every response).
+    bool m_hasAllowOrigin = false;
+    bool m_hasTransferEncoding = false;
     long long m_created;
     long long m_handlingStarted = 0;
     long long m_headReceived = 0;

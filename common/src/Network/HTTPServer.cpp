@@ -26,7 +26,7 @@ const char* const HTTPServer::PortLockName = "KXNetworkUseGuard";
 
 namespace {
 
-const char* const ServerHeader = "Korvex HTTP server 1.0";
+const std::string ServerHeader = "Korvex HTTP server 1.0";
 const char* const CustomParametersInMiddle = "Custom parameters can be mapped only at the end of the address not in the middle";
 constexpr int StartupWaitMs = 1000000;
 constexpr int AcceptErrorPauseMs = 10;
@@ -196,7 +196,8 @@ bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTT
 
 void HTTPServer::ReceivedRequest(HTTPRequest& request)
 {
-    std::wstring path = request.GetURI().GetLocalPart();
+    // The URI changes only when a route matches, after the last use of the path.
+    const std::wstring& path = request.GetURI().GetLocalPart();
     MHTTPRequestHandler* handler = nullptr;
     unsigned int flags = 0;
     {
@@ -624,19 +625,22 @@ int HTTPServer::CheckRequest(HTTPRequest& request, const HTTPConnection& connect
 void HTTPServer::HTTPProcessor::ProcessRequest()
 {
     HTTPConnection& connection = *m_connection;
-    Limits limits = m_server->GetLimits();
     if (!connection.stream) {
+        Limits limits = m_server->GetLimits();
         connection.stream = std::make_unique<HTTPInputStream>(&connection.socket->GetInputStream(), std::string());
         connection.stream->SetMaxHeadSize(limits.maxHeadBytes);
         connection.stream->SetMaxBodySize(limits.maxBodyBytes);
         connection.stream->SetMessageTimeout(limits.requestTimeoutMs);
     }
+    // Whether normal log entries are taken is asked once per connection, so that
+    // requests do not meet at the logger's lock for entries that nobody takes.
+    bool logRequests = CKXLogger::IsLogEnabled(false);
     for (int number = 1; !connection.closed; ++number)
-        if (!ProcessOne(connection, limits, number))
+        if (!ProcessOne(connection, number, logRequests))
             return;
 }
 
-bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, const Limits& limits, int number)
+bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int number, bool logRequests)
 {
     // The response goes out when the request is destroyed, at the end of this
     // function: never under the server mutex.
@@ -649,17 +653,17 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, const Lim
         if (refusal == 0)
             throw;
     }
-    {
-        MTUtils::LockedSection lock(m_server->m_mutex);
-        m_request = &request;
-    }
+    m_request = &request;
     bool close = false;
     if (refusal == 0) {
-        std::string target = request.GetHeaders().GetRequestTarget();
-        CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::HTTPProcessor::ProcessRequest",
-            TFormatPackage("Received request {0}: {1}\n", number, target));
-        if (DebugOutputOn())
-            Platform::DebugOutput("Received request(" + std::to_string(number) + "): " + target + "\n");
+        if (logRequests || DebugOutputOn()) {
+            std::string target = request.GetHeaders().GetRequestTarget();
+            if (logRequests)
+                CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::HTTPProcessor::ProcessRequest",
+                    TFormatPackage("Received request {0}: {1}\n", number, target));
+            if (DebugOutputOn())
+                Platform::DebugOutput("Received request(" + std::to_string(number) + "): " + target + "\n");
+        }
         refusal = m_server->CheckRequest(request, connection);
     }
     if (refusal == 0) {
@@ -706,20 +710,19 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, const Lim
             CKXLogger::Log(true, __FILE__, __LINE__, function, TFormatPackage("Error - Exception (...) while processing request"));
         }
     }
-    {
-        MTUtils::LockedSection lock(m_server->m_mutex);
-        m_request = nullptr;
-    }
+    m_request = nullptr;
     if (!request.IsResponded()) {
         if (close)
             request.AddResponseHeader("Connection", "close");
-        request.Respond(500, std::string());
+        // A body that could not be read is the client's fault, not the handler's.
+        int readFailure = request.GetReadFailureStatus();
+        request.Respond(readFailure != 0 ? readFailure : 500, std::string());
     }
     // A body left unread would be taken for the next request: the connection ends.
-    if (!close && !request.IsBodyComplete()) {
+    if (!request.IsBodyComplete())
         close = true;
-        if (!request.IsDelayedResponse())
-            request.AddResponseHeader("Connection", "close");
-    }
+    // A response whose head is still to be written tells that the connection ends.
+    if (close && !request.IsDelayedResponse())
+        request.AddResponseHeader("Connection", "close");
     return !close;
 }

@@ -151,12 +151,13 @@ private:
         friend class HTTPServer;
         void ProcessRequest();
         // One request of the connection; false when the connection ends after it.
-        bool ProcessOne(HTTPConnection& connection, const Limits& limits, int number);
+        bool ProcessOne(HTTPConnection& connection, int number, bool logRequests);
 
         HTTPServer* m_server;
         bool m_running = true;
         HTTPConnection* m_connection = nullptr;
-        HTTPRequest* m_request = nullptr;
+        // Set while a request of the connection is being handled.
+        std::atomic<HTTPRequest*> m_request { nullptr };
     };
 
     // The index page.

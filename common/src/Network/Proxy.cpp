@@ -5,6 +5,7 @@
 #include "KXLogger.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/ProxyUtils.h"
+#include "SecretRedaction.h"
 #include "exceptions.h"
 #include "utils.h"
 
@@ -153,7 +154,7 @@ std::wstring Proxy::FindAutoconfigScript(std::vector<std::string>& urls, bool au
             // A script file on this machine may be named only by the user's own
             // settings, never by the network.
             if (StartsWithFileScheme(fromDhcp))
-                KX_LOG(true, "Proxy: ignoring the auto-config file named by DHCP: {0}", fromDhcp);
+                KX_LOG(true, "Proxy: ignoring the auto-config file named by DHCP: {0}", RedactSecrets(fromDhcp));
             else if (!fromDhcp.empty())
                 urls.push_back(fromDhcp);
         } catch (const std::exception& e) {
@@ -177,7 +178,7 @@ std::wstring Proxy::FindAutoconfigScript(std::vector<std::string>& urls, bool au
             if (m_platform.fetch(url, kScriptFetchTimeoutMs, body) == 200)
                 return body;
         } catch (const std::exception& e) {
-            KX_LOG(false, "Proxy: auto-config script not read from {0}: {1}", url, e.what());
+            KX_LOG(false, "Proxy: auto-config script not read from {0}: {1}", RedactSecrets(url), e.what());
         }
     }
     return std::wstring();
