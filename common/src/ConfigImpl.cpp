@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <json/json.h>
+#include <string_view>
 #include <vector>
 
+#include "CLocaleNumbers.h"
 #include "Config.h"
 #include "KXLogger.h"
 #include "LocalizationManager.h"
@@ -110,32 +112,6 @@ bool IsFalse(const std::wstring& text)
     return text == L"0" || text == L"false" || text == L"off";
 }
 
-// wcstoll's reading of a base-10 integer at the start of the text: leading white
-// space and a sign allowed, trailing text ignored. False when no digit was read or
-// the value does not fit in 64 bits.
-bool ParseLeadingInteger(const std::wstring& text, long long& result)
-{
-    size_t position = 0;
-    while (position < text.size() && (text[position] == L' ' || (text[position] >= L'\t' && text[position] <= L'\r')))
-        ++position;
-    bool negative = false;
-    if (position < text.size() && (text[position] == L'+' || text[position] == L'-'))
-        negative = text[position++] == L'-';
-    unsigned long long magnitude = 0;
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
-    const size_t firstDigit = position;
-    for (; position < text.size() && text[position] >= L'0' && text[position] <= L'9'; ++position) {
-        const unsigned digit = static_cast<unsigned>(text[position] - L'0');
-        if (magnitude > (limit - digit) / 10)
-            return false;
-        magnitude = magnitude * 10 + digit;
-    }
-    if (position == firstDigit)
-        return false;
-    result = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
 // A JSON member's value as text.
 bool JsonText(const Json::Value& value, std::string& text)
 {
@@ -203,9 +179,10 @@ int ConfigImpl::GetIntProperty(const std::string& key, int defaultValue) const
     const std::wstring value = CUtils::ToLowerCase(GetProperty(key));
     if (value.empty())
         return defaultValue;
-    long long number = 0;
-    if (ParseLeadingInteger(value, number) && number != -999999)
-        return static_cast<int>(number);
+    // wcstoll's reading of a base-10 integer at the start; trailing text is ignored.
+    const CIntegerScan number = ScanCInteger(std::wstring_view(value), 10);
+    if (number.consumed > 0 && !number.outOfRange && number.value != -999999)
+        return static_cast<int>(number.value);
     if (value == L"true" || value == L"on")
         return 1;
     if (value == L"false" || value == L"off")

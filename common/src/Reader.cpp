@@ -1,13 +1,8 @@
 #include "Reader.h"
 
-#include <locale.h>
+#include <string_view>
 
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
+#include "CLocaleNumbers.h"
 
 namespace {
 
@@ -24,114 +19,9 @@ int AsSigned(char byte)
     return static_cast<signed char>(byte);
 }
 
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool IsWordByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return INT_MAX;
-}
-
-bool HasHexPrefix(const char* p, const char* last)
-{
-    return last - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-}
-
-// The value strtod gives for a number that from_chars finds out of range: the
-// overflow's infinity or the underflow's tiny value, read by strtod itself in the
-// C locale from a copy of just that number.
-double OutOfRangeMagnitude(const char* first, const char* last)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const std::string copy(first, last);
-    if (cLocale == static_cast<locale_t>(0))
-        return std::strtod(copy.c_str(), nullptr);
-    return strtod_l(copy.c_str(), nullptr, cLocale);
-}
-
-// Reads a number from first..last as strtod does in the C locale (white space,
-// sign, decimal or "0x" hexadecimal digits with exponent, "inf", "infinity",
-// "nan"); returns the bytes taken, 0 when there is no number.
-size_t ScanDouble(const char* first, const char* last, double& value)
-{
-    value = 0.0;
-    const char* p = first;
-    while (p < last && IsCSpace(*p))
-        ++p;
-    bool negative = false;
-    if (p < last && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    // from_chars reads a minus sign itself: after the sign above it is no number.
-    if (p >= last || *p == '+' || *p == '-')
-        return 0;
-    double magnitude = 0.0;
-    std::from_chars_result result{p, std::errc::invalid_argument};
-    if (HasHexPrefix(p, last) && (DigitValue(p[2]) < 16 || p[2] == '.'))
-        result = std::from_chars(p + 2, last, magnitude, std::chars_format::hex);
-    // Without hexadecimal digits after "0x" only the "0" is a number.
-    if (result.ec == std::errc::invalid_argument)
-        result = std::from_chars(p, last, magnitude, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument)
-        return 0;
-    if (result.ec == std::errc::result_out_of_range)
-        magnitude = OutOfRangeMagnitude(p, result.ptr);
-    value = negative ? -magnitude : magnitude;
-    return static_cast<size_t>(result.ptr - first);
-}
-
-// Reads a number from first..last as strtoll does with `base` (0 or 2 to 36):
-// white space, sign, "0x" for base 16 (and base 0, where a leading 0 means
-// octal); a value out of range gives the nearest limit. Returns the bytes taken,
-// 0 when there is no number.
-size_t ScanInteger(const char* first, const char* last, int base, int64_t& value)
-{
-    value = 0;
-    if (base < 0 || base == 1 || base > 36)
-        return 0;
-    const char* p = first;
-    while (p < last && IsCSpace(*p))
-        ++p;
-    bool negative = false;
-    if (p < last && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    if ((base == 0 || base == 16) && HasHexPrefix(p, last) && DigitValue(p[2]) < 16) {
-        p += 2;
-        base = 16;
-    } else if (base == 0) {
-        base = p < last && *p == '0' ? 8 : 10;
-    }
-    const char* digits = p;
-    unsigned long long magnitude = 0;
-    bool overflow = false;
-    for (int digit; p < last && (digit = DigitValue(*p)) < base; ++p) {
-        const auto d = static_cast<unsigned long long>(digit);
-        const auto b = static_cast<unsigned long long>(base);
-        if (magnitude > (ULLONG_MAX - d) / b)
-            overflow = true;
-        else
-            magnitude = magnitude * b + d;
-    }
-    if (p == digits)
-        return 0;
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
-    if (overflow || magnitude >= limit)
-        value = negative ? LLONG_MIN : LLONG_MAX;
-    else
-        value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    return static_cast<size_t>(p - first);
 }
 
 } // namespace
@@ -342,7 +232,9 @@ int Reader::ReadDouble(double& value)
 {
     value = 0.0;
     return ReadNumber(DoubleLookahead, [&](const char* first, const char* last) {
-        return ScanDouble(first, last, value);
+        const CDoubleScan scan = ScanCDouble(std::string_view(first, static_cast<size_t>(last - first)));
+        value = scan.value;
+        return scan.consumed;
     });
 }
 
@@ -350,6 +242,9 @@ int Reader::ReadInteger(int64_t& value, int base)
 {
     value = 0;
     return ReadNumber(IntegerLookahead, [&](const char* first, const char* last) {
-        return ScanInteger(first, last, base, value);
+        // Out of range, the value is the nearest limit, as strtoll gives it.
+        const CIntegerScan scan = ScanCInteger(std::string_view(first, static_cast<size_t>(last - first)), base);
+        value = scan.value;
+        return scan.consumed;
     });
 }
