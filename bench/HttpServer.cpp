@@ -1,0 +1,282 @@
+// The local HTTP server against civetweb (64 worker threads, keep-alive,
+// TCP_NODELAY: the same worker model) in one run: both serve the same small page
+// and the same 100 KB JSON answer (serialised by jsoncpp on every request) on
+// loopback; wrk loads each with kept-alive connections at 8, 64 and 128
+// connections. Prints requests per second and the p99 latency of each with their
+// ratios, and the latency of the first and of the later requests of a kept-alive
+// connection.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <civetweb.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "Network/HTTPRequest.h"
+#include "Network/HTTPServer.h"
+
+namespace {
+
+const char* const SmallPage =
+    "<!DOCTYPE html><html><head><title>Korvex</title></head><body><p>Korvex web API</p></body></html>";
+
+const int Concurrencies[] = { 8, 64, 128 };
+const int WrkSeconds = 5;
+const int KeptAliveRequests = 300;
+
+// About 100 KB of JSON: records of a material catalogue.
+Json::Value MakeAnswer()
+{
+    Json::Value answer(Json::objectValue);
+    Json::Value& items = answer["materials"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < 1210; ++i) {
+        Json::Value item(Json::objectValue);
+        item["id"] = i;
+        item["name"] = "Mineral wool board " + std::to_string(i);
+        item["lambda"] = 0.034 + (i % 10) / 1000.0;
+        item["density"] = 40 + i % 100;
+        items.append(item);
+    }
+    return answer;
+}
+
+const Json::Value& Answer()
+{
+    static const Json::Value answer = MakeAnswer();
+    return answer;
+}
+
+std::string Serialise(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+// ---- The two servers ----
+
+class SmallPageHandler : public MHTTPRequestHandler {
+public:
+    void HandleRequest(HTTPRequest& request) override { request.RespondHttp(SmallPage, 200, "text/html", ""); }
+};
+
+class JsonHandler : public MHTTPRequestHandler {
+public:
+    void HandleRequest(HTTPRequest& request) override { request.RespondJson(Answer(), 200, ""); }
+};
+
+int CivetSmall(mg_connection* connection, void*)
+{
+    size_t length = std::strlen(SmallPage);
+    mg_send_http_ok(connection, "text/html", static_cast<long long>(length));
+    mg_write(connection, SmallPage, length);
+    return 200;
+}
+
+int CivetJson(mg_connection* connection, void*)
+{
+    std::string body = Serialise(Answer());
+    mg_send_http_ok(connection, "application/json", static_cast<long long>(body.size()));
+    mg_write(connection, body.data(), body.size());
+    return 200;
+}
+
+bool IsPortFree(int port)
+{
+    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool free = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(descriptor);
+    return free;
+}
+
+// ---- Load ----
+
+struct Load {
+    double requestsPerSecond = 0;
+    double p99Ms = 0;
+    std::string errors;
+};
+
+double ToMs(const std::string& value)
+{
+    double number = std::atof(value.c_str());
+    if (value.find("us") != std::string::npos)
+        return number / 1000;
+    if (value.find("ms") != std::string::npos)
+        return number;
+    if (value.find('s') != std::string::npos)
+        return number * 1000;
+    return number;
+}
+
+Load RunWrk(int port, const std::string& path, int connections)
+{
+    std::string command = "wrk -t 4 -c " + std::to_string(connections) + " -d " + std::to_string(WrkSeconds)
+        + "s --latency http://127.0.0.1:" + std::to_string(port) + path + " 2>&1";
+    Load load;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return load;
+    char line[512];
+    bool distribution = false;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        std::string text(line);
+        if (text.find("Latency Distribution") != std::string::npos)
+            distribution = true;
+        char value[64];
+        if (distribution && std::sscanf(line, " 99%% %63s", value) == 1)
+            load.p99Ms = ToMs(value);
+        if (std::sscanf(line, "Requests/sec: %63s", value) == 1)
+            load.requestsPerSecond = std::atof(value);
+        if (text.find("Socket errors") != std::string::npos || text.find("Non-2xx") != std::string::npos)
+            load.errors += " " + text.substr(text.find_first_not_of(' '), text.find('\n') - text.find_first_not_of(' '));
+    }
+    pclose(pipe);
+    return load;
+}
+
+// Latencies in microseconds of the requests of one kept-alive connection.
+std::vector<double> KeptAliveLatencies(int port, const std::string& path)
+{
+    std::vector<double> latencies;
+    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(descriptor);
+        return latencies;
+    }
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    std::vector<char> block(1 << 20);
+    for (int i = 0; i < KeptAliveRequests; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (send(descriptor, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size()))
+            break;
+        std::string received;
+        size_t expected = std::string::npos;
+        while (expected == std::string::npos || received.size() < expected) {
+            ssize_t count = recv(descriptor, block.data(), block.size(), 0);
+            if (count <= 0)
+                break;
+            received.append(block.data(), static_cast<size_t>(count));
+            size_t headEnd = received.find("\r\n\r\n");
+            if (headEnd == std::string::npos)
+                continue;
+            size_t length = received.find("Content-Length: ");
+            if (length != std::string::npos && length < headEnd)
+                expected = headEnd + 4 + std::strtoul(received.c_str() + length + 16, nullptr, 10);
+            else if (received.size() >= 5 && received.compare(received.size() - 5, 5, "0\r\n\r\n") == 0)
+                expected = received.size();
+        }
+        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    close(descriptor);
+    return latencies;
+}
+
+void PrintKeptAlive(const char* server, const char* page, std::vector<double> latencies)
+{
+    if (latencies.size() < 2) {
+        std::printf("  %-9s %-6s no answers\n", server, page);
+        return;
+    }
+    double first = latencies.front();
+    std::vector<double> later(latencies.begin() + 1, latencies.end());
+    std::sort(later.begin(), later.end());
+    double median = later[later.size() / 2];
+    double maximum = later.back();
+    std::printf("  %-9s %-6s first %8.0f us   later: median %6.0f us, max %8.0f us   %s\n", server, page, first, median, maximum,
+        median <= first ? "later not slower" : "LATER SLOWER THAN THE FIRST");
+}
+
+} // namespace
+
+int main()
+{
+    // Our server.
+    HTTPServer ours("Benchmark");
+    SmallPageHandler small;
+    JsonHandler json;
+    ours.RegisterRequestHandler(small, L"small");
+    ours.RegisterRequestHandler(json, L"json");
+    ours.StartServer(true, 24100, 100);
+    std::vector<int> ourPorts = ours.GetPorts();
+    if (ourPorts.empty()) {
+        std::fprintf(stderr, "no port for our server\n");
+        return 1;
+    }
+
+    // civetweb.
+    int civetPort = ourPorts.front() + 1;
+    while (!IsPortFree(civetPort))
+        ++civetPort;
+    std::string listening = "127.0.0.1:" + std::to_string(civetPort);
+    const char* options[] = { "listening_ports", listening.c_str(), "num_threads", "64", "enable_keep_alive", "yes",
+        "tcp_nodelay", "1", "keep_alive_timeout_ms", "60000", nullptr };
+    mg_init_library(0);
+    mg_callbacks callbacks {};
+    mg_context* civet = mg_start(&callbacks, nullptr, options);
+    if (civet == nullptr) {
+        std::fprintf(stderr, "civetweb did not start\n");
+        return 1;
+    }
+    mg_set_request_handler(civet, "/small", CivetSmall, nullptr);
+    mg_set_request_handler(civet, "/json", CivetJson, nullptr);
+
+    std::printf("Our server on port %d, civetweb on port %d; wrk -t 4, %d s per run, keep-alive\n", ourPorts.front(), civetPort,
+        WrkSeconds);
+    std::printf("JSON answer: %zu bytes\n\n", Serialise(Answer()).size());
+
+    // Warm both up.
+    RunWrk(ourPorts.front(), "/small", 8);
+    bool goalsMet = true;
+    std::printf("%-6s %5s | %12s %12s %6s | %9s %9s %6s\n", "page", "conns", "ours req/s", "civet req/s", "ratio", "ours p99",
+        "civet p99", "ratio");
+    for (const char* page : { "/small", "/json" }) {
+        for (int connections : Concurrencies) {
+            Load our = RunWrk(ourPorts.front(), page, connections);
+            Load peer = RunWrk(civetPort, page, connections);
+            double throughputRatio = peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
+            double latencyRatio = peer.p99Ms > 0 ? our.p99Ms / peer.p99Ms : 0;
+            std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f\n", page + 1, connections, our.requestsPerSecond,
+                peer.requestsPerSecond, throughputRatio, our.p99Ms, peer.p99Ms, latencyRatio);
+            if (!our.errors.empty())
+                std::printf("         ours:%s\n", our.errors.c_str());
+            if (!peer.errors.empty())
+                std::printf("         civetweb:%s\n", peer.errors.c_str());
+            if (throughputRatio < 1.0 || latencyRatio > 1.0)
+                goalsMet = false;
+        }
+    }
+
+    std::printf("\nRequests on one kept-alive connection (%d in a row):\n", KeptAliveRequests);
+    for (const char* page : { "/small", "/json" }) {
+        PrintKeptAlive("ours", page + 1, KeptAliveLatencies(ourPorts.front(), page));
+        PrintKeptAlive("civetweb", page + 1, KeptAliveLatencies(civetPort, page));
+    }
+    std::printf("\nThroughput at least civetweb's and p99 no worse at every point: %s\n", goalsMet ? "yes" : "no");
+
+    mg_stop(civet);
+    ours.StopServer();
+    return 0;
+}

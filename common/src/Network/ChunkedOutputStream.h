@@ -1,0 +1,45 @@
+#pragma once
+// Writes a body in the chunked transfer coding: every write becomes one chunk
+// (its length in hexadecimal, CR LF, the data, CR LF) and closing writes the last
+// chunk. The target is borrowed; closing the stream flushes and closes it.
+#include <string>
+
+#include "DLLExport.h"
+#include "Streams/OutputStream.h"
+
+class DLLExport ChunkedOutputStream : public OutputStream {
+public:
+    // A chunk longer than this (in all) is reported to the debugger output.
+    static constexpr size_t LargeChunkWarning = 65536;
+
+    explicit ChunkedOutputStream(OutputStream* target);
+    ~ChunkedOutputStream() override;
+    ChunkedOutputStream(const ChunkedOutputStream&) = delete;
+    ChunkedOutputStream& operator=(const ChunkedOutputStream&) = delete;
+
+    // Writes nothing for an empty write (an empty chunk would end the body).
+    void Write(const char* data, size_t length) override;
+    void Close() override;
+    void Flush() override;
+    virtual void PutByte(char byte);
+
+    bool IsClosed() const { return m_closed; }
+
+protected:
+    // Appends the framed chunk to `out`.
+    static void AppendChunk(std::string& out, const char* data, size_t length);
+    // The last chunk with its empty trailer.
+    static const char* const LastChunk;
+    OutputStream& Target() { return *m_target; }
+    void CheckOpen() const;
+    // Reports a chunk of more than LargeChunkWarning bytes to the debugger output.
+    static void WarnIfLarge(size_t chunkBytes);
+    // Writes `pending` followed by the last chunk, flushes and closes the target
+    // (failures of the connection are dropped); the stream is closed afterwards.
+    void Finish(std::string& pending);
+
+private:
+    OutputStream* m_target;
+    bool m_closed = false;
+    std::string m_chunk;
+};

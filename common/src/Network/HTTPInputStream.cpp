@@ -1,0 +1,427 @@
+#include "Network/HTTPInputStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "exceptions.h"
+#include "utils.h"
+
+namespace {
+
+// The code that tells that the peer closed before a whole head arrived.
+constexpr int ClosedBeforeHeadCode = -78415615;
+// Receive results of the socket streams.
+constexpr int64_t ReceiveTimedOut = -2;
+// Longest Content-Length or chunk size accepted: far beyond any body held in
+// memory, and far from overflowing the counters.
+constexpr long long MaxLengthValue = 1LL << 60;
+constexpr size_t MaxMessageText = 200;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A decimal length: digits only. -1 for a negative number, -2 for anything that
+// is not a number or is too large.
+long long ParseLengthItem(const std::string& item)
+{
+    std::string text = CUtils::Trim(item, " \t");
+    bool negative = !text.empty() && text[0] == '-';
+    size_t start = negative ? 1 : 0;
+    if (text.size() == start)
+        return -2;
+    long long value = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        if (!IsDigit(text[i]) || value > MaxLengthValue / 10)
+            return -2;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -1 : value;
+}
+
+} // namespace
+
+HTTPInputStream::HTTPInputStream(InputStream* source, const std::string& method)
+    : m_source(source)
+    , m_method(method)
+{
+}
+
+HTTPInputStream::~HTTPInputStream()
+{
+    Reset();
+}
+
+void HTTPInputStream::Fail(int status, int code, const char* message)
+{
+    m_failureStatus = status;
+    throw KXIOException(code, message);
+}
+
+void HTTPInputStream::CheckOpen() const
+{
+    if (m_closed)
+        throw KXIOException(0, "HTTPInputStream is already closed");
+}
+
+void HTTPInputStream::Close()
+{
+    m_closed = true;
+}
+
+int64_t HTTPInputStream::Available()
+{
+    return 0;
+}
+
+void HTTPInputStream::Reset()
+{
+    ResetBody();
+    m_headers.reset();
+}
+
+void HTTPInputStream::ResetBody()
+{
+    m_bodyMode = EUndecided;
+    m_remaining = 0;
+    m_bodyLength = 0;
+    m_bodyRead = 0;
+    m_bodyEnded = false;
+    m_expectChunkEnd = false;
+    m_deadlineArmed = false;
+}
+
+bool HTTPInputStream::IsBodyComplete() const
+{
+    return m_bodyMode != EUndecided && m_bodyEnded;
+}
+
+void HTTPInputStream::ArmDeadline()
+{
+    if (m_messageTimeout <= 0 || m_deadlineArmed)
+        return;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageTimeout);
+    m_deadlineArmed = true;
+}
+
+int HTTPInputStream::ReceiveTimeout()
+{
+    if (!m_deadlineArmed)
+        return m_timeout;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+        return -1;
+    // Round up so that a wait never ends just before the deadline.
+    int wait = static_cast<int>(std::min<long long>(left + 1, INT_MAX));
+    return m_timeout > 0 ? std::min(m_timeout, wait) : wait;
+}
+
+int64_t HTTPInputStream::ReceiveInto(char* target, size_t size)
+{
+    int timeout = ReceiveTimeout();
+    if (timeout < 0)
+        return ReceiveTimedOut;
+    return m_source->ReadTimeout(target, size, timeout);
+}
+
+int64_t HTTPInputStream::Receive()
+{
+    if (!m_block)
+        m_block = std::make_unique<char[]>(ReceiveBlockSize);
+    int64_t result = ReceiveInto(m_block.get(), ReceiveBlockSize);
+    if (result > 0) {
+        m_buffer.append(m_block.get(), static_cast<size_t>(result));
+        ArmDeadline();
+    }
+    return result;
+}
+
+void HTTPInputStream::Compact()
+{
+    if (m_position == 0)
+        return;
+    m_buffer.erase(0, m_position);
+    m_position = 0;
+}
+
+void HTTPInputStream::Consume(size_t count)
+{
+    m_position += count;
+    if (m_position >= m_buffer.size()) {
+        m_buffer.clear();
+        m_position = 0;
+    }
+}
+
+void HTTPInputStream::CheckRequestHead(size_t from, size_t length, bool complete)
+{
+    // Line ends are CR LF and nothing else, no NUL, no folded continuation lines:
+    // a peer that reads such a head differently must not see another message.
+    // Without the whole head, the last byte may still be the CR of a line end.
+    const char* head = Pending();
+    for (size_t i = from; i < length; ++i) {
+        char c = head[i];
+        bool bad = c == '\0';
+        if (c == '\r') {
+            if (i + 1 >= length && !complete)
+                return;
+            bad = i + 1 >= length || head[i + 1] != '\n';
+        } else if (c == '\n') {
+            if (i + 1 >= length && !complete)
+                return;
+            bad = i == 0 || head[i - 1] != '\r' || (i + 1 < length && (head[i + 1] == ' ' || head[i + 1] == '\t'));
+        }
+        if (bad)
+            Fail(400, 0, "Invalid request. Malformed head");
+        m_checkedHead = i + 1;
+    }
+}
+
+HTTPHeaders& HTTPInputStream::ReadHeaders()
+{
+    CheckOpen();
+    if (m_bodyMode != EUndecided && !m_bodyEnded)
+        throw KXException(0, "Repeated read of headers while body was not fully read");
+    ResetBody();
+    m_failureStatus = 0;
+    // The head object is kept from message to message.
+    if (m_headers)
+        m_headers->Clear();
+    else
+        m_headers = std::make_unique<HTTPHeaders>();
+    Compact();
+    if (!m_buffer.empty())
+        ArmDeadline();
+    m_checkedHead = 0;
+    for (;;) {
+        // Responses are read as they come; requests are checked as they arrive.
+        bool request = m_buffer.compare(0, 4, "HTTP", 0, std::min<size_t>(m_buffer.size(), 4)) != 0;
+        int length = m_headers->ParseHeaders(m_buffer, true);
+        if (length >= 0) {
+            size_t headLength = static_cast<size_t>(length);
+            if (m_maxHeadSize > 0 && headLength > m_maxHeadSize)
+                Fail(431, 0, "Request header fields too large");
+            if (request)
+                CheckRequestHead(m_checkedHead, headLength, true);
+            Consume(headLength);
+            return *m_headers;
+        }
+        if (request)
+            CheckRequestHead(m_checkedHead, m_buffer.size(), false);
+        if (m_maxHeadSize > 0 && m_buffer.size() > m_maxHeadSize)
+            Fail(431, 0, "Request header fields too large");
+        int64_t result = Receive();
+        if (result >= 1)
+            continue;
+        bool started = !m_buffer.empty();
+        if (result == ReceiveTimedOut)
+            Fail(started ? 408 : 0, static_cast<int>(result), "Receiving headers timedout.");
+        if (result < 0)
+            Fail(started ? 400 : 0, static_cast<int>(result), "Connection error while receiving headers.");
+        Fail(started ? 400 : 0, ClosedBeforeHeadCode, "Connection closed before headers was received.");
+    }
+}
+
+long long HTTPInputStream::ParseContentLength()
+{
+    std::vector<std::string> values = m_headers->GetHeaders("Content-Length");
+    if (values.empty())
+        return -1;
+    long long length = -1;
+    for (const std::string& value : values) {
+        for (const std::string& item : CUtils::Split(value, ',', false, false)) {
+            long long parsed = ParseLengthItem(item);
+            if (parsed == -1)
+                Fail(400, 0, "Invalid request. Invalid content length value");
+            if (parsed < 0)
+                Fail(400, 0, "Invalid request. Unexpected content length value");
+            if (length >= 0 && parsed != length)
+                Fail(400, 0, "Invalid request. Conflicting content length values");
+            length = parsed;
+        }
+    }
+    return length;
+}
+
+void HTTPInputStream::DecideLength()
+{
+    bool response = m_headers->IsResponse();
+    if (response) {
+        int status = m_headers->GetStatusCode();
+        if (m_method == "HEAD" || (status >= 100 && status <= 199) || status == 204 || status == 304
+            || (m_method == "CONNECT" && status >= 200 && status <= 299)) {
+            m_bodyMode = ELength;
+            m_remaining = 0;
+            return;
+        }
+    }
+    std::vector<std::string> encodings = m_headers->GetHeaders("Transfer-Encoding");
+    if (!encodings.empty()) {
+        if (encodings.size() != 1 || !CUtils::StringsEqualsCaseInsensitive(encodings[0], "chunked")) {
+            std::string message = "Unsupported transfer encoding: " + encodings[0].substr(0, MaxMessageText);
+            m_failureStatus = 400;
+            throw KXIOException(0, message.c_str());
+        }
+        // A request framed both ways is read differently by different peers.
+        if (!response && !m_headers->GetHeaders("Content-Length").empty())
+            Fail(400, 0, "Invalid request. Content-Length together with Transfer-Encoding");
+        m_bodyMode = EChunked;
+        m_remaining = -1;
+        return;
+    }
+    long long length = ParseContentLength();
+    if (length < 0) {
+        if (response)
+            Fail(0, 0, "Invalid request. Missing Transfer-Encoding or Content-Length");
+        length = 0;
+    }
+    if (m_maxBodySize > 0 && length > m_maxBodySize)
+        Fail(413, 0, "Request body too large");
+    m_bodyMode = ELength;
+    m_remaining = length;
+}
+
+void HTTPInputStream::DecideBody()
+{
+    CheckOpen();
+    if (m_bodyMode != EUndecided)
+        return;
+    if (!m_headers)
+        ReadHeaders();
+    DecideLength();
+    m_bodyLength = m_remaining;
+    m_bodyRead = 0;
+    m_bodyEnded = m_bodyMode == ELength && m_remaining == 0;
+}
+
+size_t HTTPInputStream::FindLineEnd(size_t from, const char* failure)
+{
+    for (;;) {
+        size_t available = GetBufferedSize();
+        if (available >= from + 2) {
+            const char* start = Pending();
+            const void* found = memmem(start + from, available - from, "\r\n", 2);
+            if (found)
+                return static_cast<size_t>(static_cast<const char*>(found) - start);
+            // A CR at the very end may still be followed by its LF.
+            from = available - 1;
+        }
+        if (m_maxHeadSize > 0 && available > m_maxHeadSize)
+            Fail(431, 0, "Chunk header or trailer too large");
+        int64_t result = Receive();
+        if (result < 1)
+            Fail(result == ReceiveTimedOut ? 408 : 400, static_cast<int>(result), failure);
+    }
+}
+
+void HTTPInputStream::ReadChunkHeader()
+{
+    const char* missing = "Stream terminated before chunk header found";
+    if (m_expectChunkEnd) {
+        // The data of a chunk ends with CR LF and nothing else.
+        if (FindLineEnd(0, missing) != 0)
+            Fail(400, 0, "Invalid chunk: data longer than its size");
+        Consume(2);
+        m_expectChunkEnd = false;
+    }
+    size_t lineEnd = FindLineEnd(0, missing);
+    const char* line = Pending();
+    long long size = 0;
+    size_t digits = 0;
+    for (; digits < lineEnd; ++digits) {
+        int value = HexValue(line[digits]);
+        if (value < 0)
+            break;
+        if (size > MaxLengthValue / 16)
+            Fail(400, 0, "Invalid chunk size");
+        size = size * 16 + value;
+    }
+    // After the size only a chunk extension may follow (ignored).
+    if (digits == 0 || (digits < lineEnd && line[digits] != ';' && line[digits] != ' ' && line[digits] != '\t'))
+        Fail(400, 0, "Invalid chunk size");
+    if (m_maxBodySize > 0 && m_bodyRead + size > m_maxBodySize)
+        Fail(413, 0, "Request body too large");
+    Consume(lineEnd + 2);
+    if (size > 0) {
+        m_remaining = size;
+        m_expectChunkEnd = true;
+        return;
+    }
+    ReadTrailer();
+    m_remaining = 0;
+    m_bodyEnded = true;
+}
+
+void HTTPInputStream::ReadTrailer()
+{
+    // Trailer field lines up to an empty line; the fields join the head.
+    size_t fieldsEnd = 0;
+    for (;;) {
+        size_t lineEnd = FindLineEnd(fieldsEnd, "Body termination not found");
+        if (lineEnd == fieldsEnd)
+            break;
+        fieldsEnd = lineEnd + 2;
+    }
+    if (fieldsEnd > 0) {
+        if (!m_headers)
+            m_headers = std::make_unique<HTTPHeaders>();
+        std::string fields(Pending(), fieldsEnd + 2);
+        m_headers->ParseHeaders(fields, false);
+    }
+    Consume(fieldsEnd + 2);
+}
+
+int64_t HTTPInputStream::Read(void* buffer, size_t size)
+{
+    CheckOpen();
+    if (m_bodyMode == EUndecided)
+        DecideBody();
+    if (size == 0)
+        return 0;
+    if (m_bodyMode == EChunked && m_remaining == -1 && !m_bodyEnded)
+        ReadChunkHeader();
+    if (m_bodyEnded)
+        return -1;
+
+    size_t wanted = static_cast<size_t>(std::min<long long>(static_cast<long long>(size), m_remaining));
+    char* target = static_cast<char*>(buffer);
+    size_t delivered = std::min(GetBufferedSize(), wanted);
+    std::memcpy(target, Pending(), delivered);
+    Consume(delivered);
+    int64_t last = 0;
+    // The rest goes straight from the connection into the caller's buffer; never
+    // beyond the body (or chunk), so the next message stays unread.
+    while (delivered < wanted) {
+        int64_t result = ReceiveInto(target + delivered, wanted - delivered);
+        if (result < 1) {
+            last = result;
+            break;
+        }
+        delivered += static_cast<size_t>(result);
+    }
+    m_remaining -= static_cast<long long>(delivered);
+    m_bodyRead += static_cast<long long>(delivered);
+    if (delivered < wanted)
+        Fail(last == ReceiveTimedOut ? 408 : 0, static_cast<int>(last), "Connection closed before response fully received");
+    if (m_remaining == 0) {
+        if (m_bodyMode == EChunked)
+            m_remaining = -1;
+        else
+            m_bodyEnded = true;
+    }
+    return static_cast<int64_t>(delivered);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The HTTP/1.1 message input stream: reads one message head from a connection,
+// then its body, delimited by Content-Length or by the chunked transfer coding.
+// Bytes received beyond the end of a message stay buffered for the next message
+// on the same connection.
+//
+// Messages from untrusted peers can be bounded: a cap on the size of the head, a
+// cap on the size of the body and a deadline for the whole message counted from
+// its first byte. After a failure, GetFailureStatus tells which HTTP status
+// describes it (400, 408, 413, 431; 0 for a connection that is simply gone).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DLLExport.h"
+#include "Network/HTTPHeaders.h"
+#include "Streams/InputStream.h"
+
+class DLLExport HTTPInputStream : public InputStream {
+public:
+    // Bytes handed to one receive of the source.
+    static constexpr size_t ReceiveBlockSize = 65536;
+
+    // The source is borrowed. `method` is that of the request a response answers
+    // (empty when reading requests); "HEAD" and "CONNECT" change the body rules.
+    HTTPInputStream(InputStream* source, const std::string& method);
+    ~HTTPInputStream() override;
+    HTTPInputStream(const HTTPInputStream&) = delete;
+    HTTPInputStream& operator=(const HTTPInputStream&) = delete;
+
+    // The body: waits until it can deliver `size` bytes or the rest of the body (of
+    // the chunk, in chunked mode); -1 at the end of the body.
+    int64_t Read(void* buffer, size_t size) override;
+    void Close() override;
+    int64_t Available() override;
+    // Forgets the head; buffered bytes stay for the next message.
+    void Reset() override;
+    // Reads the next head.
+    virtual HTTPHeaders& ReadHeaders();
+
+    // Milliseconds each receive may wait (0: without limit).
+    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
+    int GetTimeout() const { return m_timeout; }
+
+    // Bounds for messages (0: none, the default).
+    void SetMaxHeadSize(size_t bytes) { m_maxHeadSize = bytes; }
+    void SetMaxBodySize(long long bytes) { m_maxBodySize = bytes; }
+    // Milliseconds within which a message must be complete, from its first byte.
+    void SetMessageTimeout(int milliseconds) { m_messageTimeout = milliseconds; }
+
+    // Decides how the body is delimited (reading the head first when there is
+    // none); throws as Read does when the head's framing is not acceptable.
+    void DecideBody();
+    // True when the body has been decided and read to its end.
+    bool IsBodyComplete() const;
+    // Bytes of a body delimited by Content-Length still to be read; -1 for a
+    // chunked or undecided body.
+    long long GetLengthRemaining() const { return m_bodyMode == ELength ? m_remaining : -1; }
+    // Bytes received and not yet handed out.
+    size_t GetBufferedSize() const { return m_buffer.size() - m_position; }
+    // The status that describes the last failure, 0 when none or the peer left.
+    int GetFailureStatus() const { return m_failureStatus; }
+
+
+private:
+    enum BodyMode { EUndecided = 0, ELength = 1, EChunked = 2 };
+
+    [[noreturn]] void Fail(int status, int code, const char* message);
+    // Forgets how the body of the last message was delimited.
+    void ResetBody();
+    void CheckOpen() const;
+    // One receive of the source into the buffer; its result.
+    int64_t Receive();
+    int64_t ReceiveInto(char* target, size_t size);
+    int ReceiveTimeout();
+    void ArmDeadline();
+    void Compact();
+    const char* Pending() const { return m_buffer.data() + m_position; }
+    void Consume(size_t count);
+    // Checks the line ends of the head's bytes from `from` to `length`.
+    void CheckRequestHead(size_t from, size_t length, bool complete);
+    void DecideLength();
+    long long ParseContentLength();
+    void ReadChunkHeader();
+    void ReadTrailer();
+    // The position of the next CR LF at or after `from` in the pending bytes.
+    size_t FindLineEnd(size_t from, const char* failure);
+
+    InputStream* m_source;
+    std::string m_method;
+    bool m_closed = false;
+    int m_timeout = 0;
+    std::unique_ptr<HTTPHeaders> m_headers;
+    std::string m_buffer;
+    size_t m_position = 0;
+    std::unique_ptr<char[]> m_block;
+    int m_bodyMode = EUndecided;
+    long long m_remaining = 0;
+    long long m_bodyLength = 0;
+    long long m_bodyRead = 0;
+    bool m_bodyEnded = false;
+    bool m_expectChunkEnd = false;
+
+    size_t m_maxHeadSize = 0;
+    long long m_maxBodySize = 0;
+    int m_messageTimeout = 0;
+    bool m_deadlineArmed = false;
+    std::chrono::steady_clock::time_point m_deadline;
+    int m_failureStatus = 0;
+    size_t m_checkedHead = 0;
+};

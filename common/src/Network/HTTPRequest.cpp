@@ -1,0 +1,570 @@
+#include "Network/HTTPRequest.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ostream>
+
+#include <json/writer.h>
+
+#include "KXLogger.h"
+#include "MTUtils/LockedSection.h"
+#include "Network/HTTPInputStream.h"
+#include "Network/MultipartBody.h"
+#include "Network/Socket.h"
+#include "Platform/DebugOutput.h"
+#include "StringUtils.h"
+#include "Streams/BufferedOutputStream.h"
+#include "Streams/OutputStreamBuffer.h"
+#include "exceptions.h"
+#include "utils.h"
+
+namespace {
+
+const std::string AllowOrigin = "Access-Control-Allow-Origin";
+const std::string TransferEncoding = "Transfer-Encoding";
+
+// Bodies up to this size go out in one send together with the head.
+constexpr size_t InlineBodyLimit = 65536;
+constexpr size_t BodyBlockSize = 65536;
+
+long long Now()
+{
+    return CUtils::GetCurrentTimeMicro();
+}
+
+// The version of the status line: the request's own when it is one we speak, so
+// that no text from the request line can reach the response unchecked.
+const char* ResponseVersion(const HTTPHeaders& head)
+{
+    return head.GetProtocolVersion() == "HTTP/1.0" ? "HTTP/1.0" : "HTTP/1.1";
+}
+
+// The compact JSON writer of this thread (the writers keep state while writing).
+Json::StreamWriter& JsonWriter()
+{
+    thread_local std::unique_ptr<Json::StreamWriter> writer = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }();
+    return *writer;
+}
+
+} // namespace
+
+// ---- The body stream of a streamed response ----
+
+HTTPRequest::HTTPRequestOutputStream::HTTPRequestOutputStream(HTTPRequest* request, OutputStream* target)
+    : ChunkedOutputStream(target)
+    , m_request(request)
+{
+}
+
+HTTPRequest::HTTPRequestOutputStream::~HTTPRequestOutputStream()
+{
+    HTTPRequestOutputStream::Close();
+}
+
+void HTTPRequest::HTTPRequestOutputStream::Write(const char* data, size_t length)
+{
+    if (!m_coalescing) {
+        ChunkedOutputStream::Write(data, length);
+        return;
+    }
+    if (length == 0)
+        return;
+    CheckOpen();
+    // The chunk before this one goes out now; this one waits for the next chunk
+    // or for the end of the body, so the last chunk and the end share one send.
+    if (m_holdsChunk) {
+        Target().Write(m_held.data(), m_held.size());
+        m_held.clear();
+    }
+    size_t before = m_held.size();
+    AppendChunk(m_held, data, length);
+    WarnIfLarge(m_held.size() - before);
+    m_holdsChunk = true;
+}
+
+void HTTPRequest::HTTPRequestOutputStream::Close()
+{
+    if (IsClosed())
+        return;
+    Finish(m_held);
+    m_held.clear();
+    m_holdsChunk = false;
+    MTUtils::LockedSection lock(m_request->m_mutex);
+    m_request->m_responseSent = Now();
+    if (m_request->m_condition)
+        m_request->m_condition->Broadcast();
+}
+
+// ---- Construction ----
+
+HTTPRequest::HTTPRequest(Network::Socket& socket, int timeoutMs)
+    : m_socket(socket)
+    , m_headers(&m_noHead)
+    , m_timeout(timeoutMs)
+    , m_created(Now())
+    , m_deadline(LLONG_MAX)
+{
+}
+
+HTTPRequest::HTTPRequest(Network::Socket& socket, HTTPInputStream& connectionStream, int timeoutMs)
+    : HTTPRequest(socket, timeoutMs)
+{
+    m_input = &connectionStream;
+}
+
+HTTPRequest::~HTTPRequest()
+{
+    if (m_headReceived != 0 || m_status != 0) {
+        if (!m_delayed && m_responseSent == 0 && m_status != 0) {
+            try {
+                DoSendResponse();
+            } catch (...) {
+                // The peer is gone; the worker ends the connection.
+            }
+        }
+        if (Platform::DebugOutputLevel() > 0)
+            LogTiming();
+    } else {
+        CKXLogger::Log(false, __FILE__, __LINE__, "HTTPRequest::~HTTPRequest", TFormatPackage(" request aborted on TCP level\n"));
+    }
+}
+
+void HTTPRequest::LogTiming()
+{
+    char line[512];
+    long long sent = m_responseSent;
+    std::snprintf(line, sizeof(line),
+        " request served(%d): idle: %lldus, rcv: %lldus, handle: %lldus, send: %lldus, total(active): %lldus\n", m_status,
+        m_headReceived - m_created, m_bodyReceived - m_headReceived, m_responseSet - m_handlingStarted,
+        sent - m_responseSet, sent - m_headReceived);
+    Platform::DebugOutput(line);
+}
+
+HTTPInputStream& HTTPRequest::Input()
+{
+    if (m_input == nullptr) {
+        m_ownStream = std::make_unique<HTTPInputStream>(&m_socket.GetInputStream(), std::string());
+        m_input = m_ownStream.get();
+    }
+    return *m_input;
+}
+
+// ---- Reading ----
+
+void HTTPRequest::DoReadHead()
+{
+    DoCheckValid(true);
+    if (m_headReceived != 0)
+        return;
+    HTTPInputStream& input = Input();
+    input.SetTimeout(m_timeout);
+    try {
+        const HTTPHeaders& head = input.ReadHeaders();
+        if (head.IsResponse()) {
+            m_readFailure = 0;
+            throw KXIOException(0, "Unexpected headers type");
+        }
+        m_headers = &head;
+        // The framing is checked now, so that the server can refuse a bad request
+        // before anything else happens; the body itself is read on first need.
+        try {
+            input.DecideBody();
+        } catch (const KXIOException&) {
+            m_bodyFailure = std::current_exception();
+            m_bodyFailureStatus = input.GetFailureStatus();
+        }
+    } catch (const KXIOException&) {
+        if (m_readFailure == 0)
+            m_readFailure = input.GetFailureStatus();
+        throw;
+    }
+    m_uri = URI(m_headers->GetHeader("Host") + m_headers->GetRequestTarget());
+    m_headReceived = Now();
+}
+
+void HTTPRequest::DoReadBody()
+{
+    DoReadHead();
+    if (m_bodyReceived != 0)
+        return;
+    if (m_bodyFailure) {
+        m_readFailure = m_bodyFailureStatus;
+        std::rethrow_exception(m_bodyFailure);
+    }
+    HTTPInputStream& input = Input();
+    try {
+        // Blocks of at most 64 KB, never beyond a known length: a claimed length
+        // allocates nothing before its bytes arrive.
+        while (!input.IsBodyComplete()) {
+            long long left = input.GetLengthRemaining();
+            size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, BodyBlockSize)) : BodyBlockSize;
+            size_t filled = m_body.size();
+            m_body.resize(filled + block);
+            int64_t result = input.Read(m_body.data() + filled, block);
+            m_body.resize(filled + static_cast<size_t>(result > 0 ? result : 0));
+            if (result < 0)
+                break;
+        }
+    } catch (const KXIOException&) {
+        m_readFailure = input.GetFailureStatus();
+        throw;
+    }
+    if (m_ownStream)
+        input.Close();
+    m_bodyReceived = Now();
+}
+
+bool HTTPRequest::DoCheckValid(bool throwing)
+{
+    if (!m_socket.IsConnected()) {
+        if (throwing)
+            throw KXIOException(0, "Socket is terminated");
+        return false;
+    }
+    if (!throwing || m_status == 0)
+        return m_status == 0;
+    if (m_status == 408)
+        throw KXIOException(0, "Request timed out");
+    throw KXIOException(0, "Request is already served");
+}
+
+const HTTPHeaders& HTTPRequest::GetHeaders()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadHead();
+    return *m_headers;
+}
+
+std::string HTTPRequest::GetMethod()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_headers->GetRequestMethod();
+}
+
+const URI& HTTPRequest::GetURI()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadHead();
+    return m_uri;
+}
+
+const std::string& HTTPRequest::GetBody()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadBody();
+    return m_body;
+}
+
+bool HTTPRequest::GetMultipartBody(MultipartBody& body)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadBody();
+    std::string type;
+    m_headers->GetHeaderPart("Content-Type", std::string(), type);
+    if (type == "application/x-www-form-urlencoded") {
+        body.ParseURLEncoded(m_body);
+        return true;
+    }
+    std::string boundary;
+    if (type == "multipart/form-data" && m_headers->GetHeaderPart("Content-Type", "boundary", boundary)) {
+        body.ParseMultipart(m_body, boundary);
+        return true;
+    }
+    return false;
+}
+
+const Network::NetAddress& HTTPRequest::GetRemoteAddress()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_socket.GetRemoteAddress();
+}
+
+bool HTTPRequest::IsShortRequest()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadHead();
+    if (m_headers->GetHeader("Transfer-Encoding") == "chunked")
+        return false;
+    long long length = 0;
+    return m_headers->GetHeader("Content-Length", length) && length < 65536;
+}
+
+bool HTTPRequest::IsReceived()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_handlingStarted != 0;
+}
+
+bool HTTPRequest::CheckValid(bool throwing)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return DoCheckValid(throwing);
+}
+
+void HTTPRequest::SetTimeout(long long milliseconds)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    m_deadline = Now() + milliseconds * 1000;
+}
+
+void HTTPRequest::UpdateURI(const std::wstring& localPart, const std::map<std::wstring, std::wstring>& parameters, bool replace)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadHead();
+    m_uri.SetLocalPart(localPart);
+    m_uri.SetParameters(parameters, replace);
+}
+
+// ---- For the server ----
+
+void HTTPRequest::MarkHandlingStarted()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    m_handlingStarted = Now();
+}
+
+int HTTPRequest::PrepareRequest()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadHead();
+    return m_bodyFailure ? m_bodyFailureStatus : 0;
+}
+
+int HTTPRequest::GetReadFailureStatus()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_readFailure;
+}
+
+bool HTTPRequest::IsBodyComplete()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_bodyReceived != 0 || (m_headReceived != 0 && !m_bodyFailure && m_input->IsBodyComplete());
+}
+
+std::string HTTPRequest::GetResponseHeader(const std::string& name)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_responseHeaders.GetHeader(name);
+}
+
+// ---- Responding ----
+
+void HTTPRequest::DoRespond(int status, const std::string& message)
+{
+    if (status == 0)
+        throw KXException(0, "Invalid response code");
+    DoCheckValid(true);
+    m_status = status;
+    m_message = message;
+    long long now = Now();
+    if (m_handlingStarted == 0)
+        m_handlingStarted = now;
+    m_responseSet = now;
+}
+
+void HTTPRequest::Send(const std::string& bytes)
+{
+    m_socket.Send(bytes.data(), bytes.size());
+}
+
+void HTTPRequest::DoSendResponse(std::string* held)
+{
+    std::string reason = URI::UrlEncode(m_message, true);
+    if (reason.empty())
+        reason = HTTPHeaders::GetStatusText(m_status);
+    // A response to HEAD carries the length of its body, not the body.
+    bool withBody = !m_responseBody.empty() && m_headers->GetRequestMethod() != "HEAD";
+    std::string head;
+    head.reserve(256 + (withBody && m_responseBody.size() <= InlineBodyLimit ? m_responseBody.size() : 0));
+    head += ResponseVersion(*m_headers);
+    head += ' ';
+    head += std::to_string(m_status);
+    head += ' ';
+    head += reason;
+    head += "\r\n";
+    if (m_allowCrossRequest && !m_hasAllowOrigin)
+        DoAddResponseHeader(AllowOrigin, "*", false);
+    m_responseHeaders.AppendHeaderLines(head);
+    if (!m_hasTransferEncoding) {
+        head += "Content-Length: ";
+        head += std::to_string(m_responseBody.size());
+        head += "\r\n";
+    }
+    if (m_responseHeaders.GetHeader("Cache-Control").empty())
+        head += "Cache-Control: no-cache, no-store\r\n";
+    head += "\r\n";
+    if (held != nullptr) {
+        held->append(head);
+        return;
+    }
+    if (withBody && m_responseBody.size() <= InlineBodyLimit) {
+        head += m_responseBody;
+        Send(head);
+    } else {
+        Send(head);
+        if (withBody)
+            Send(m_responseBody);
+    }
+    m_responseSent = Now();
+}
+
+void HTTPRequest::Respond(int status, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRespond(status, message);
+}
+
+void HTTPRequest::RespondHttp(const std::string& body, int status, const std::string& contentType, const std::string& message)
+{
+    RespondHttp(std::string(body), status, contentType, message);
+}
+
+void HTTPRequest::RespondHttp(std::string&& body, int status, const std::string& contentType, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRespond(status, message);
+    m_responseHeaders.AddHeader("Content-Type", contentType);
+    m_responseBody = std::move(body);
+}
+
+void HTTPRequest::RespondMultipart(const MultipartBody& body, int status, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRespond(status, message);
+    std::string contentType;
+    m_responseBody = body.Serialize(contentType);
+    m_responseHeaders.AddHeader("Content-Type", contentType);
+}
+
+HTTPRequest::HTTPRequestOutputStream* HTTPRequest::DoRespondDelayed(int status, const std::string& message, bool coalescing)
+{
+    DoRespond(status, message);
+    m_delayed = true;
+    DoAddResponseHeader(TransferEncoding, "chunked", false);
+    if (m_responseHeaders.GetHeader("Content-Type").empty())
+        m_responseHeaders.AddHeader("Content-Type", "application/octet-stream");
+    auto stream = std::make_unique<HTTPRequestOutputStream>(this, &m_socket.GetOutputStream());
+    stream->m_coalescing = coalescing;
+    DoSendResponse(coalescing ? &stream->m_held : nullptr);
+    return stream.release();
+}
+
+OutputStream* HTTPRequest::RespondDelayed(int status, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return DoRespondDelayed(status, message, false);
+}
+
+void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoCheckValid(true);
+    m_responseHeaders.AddHeader("Content-Type", "application/json");
+    // The head waits for the first chunk and the last chunk for the end of the
+    // body: a small answer leaves in one send, and the text is never built whole.
+    HTTPRequestOutputStream* out = DoRespondDelayed(status, message, true);
+    BufferedOutputStream buffered(*out, true, JsonChunkSize);
+    {
+        OutputStreamBuffer characters(buffered);
+        std::ostream text(&characters);
+        JsonWriter().write(value, &text);
+    }
+}
+
+void HTTPRequest::RespondJsonException(const KXException& exception, int status, const std::string& message)
+{
+    Json::Value value(Json::objectValue);
+    value["error"] = exception.GetErrorCode();
+    value["message"] = exception.what();
+    value["error_message"] = CUtils::WstringToStringUTF8(exception.GetError());
+    value["exception"] = exception.ToString(0, true);
+    RespondJson(value, status, message);
+}
+
+void HTTPRequest::Progress(int numerator, int denominator, const std::wstring& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    if (numerator < m_progressNumerator)
+        throw KXException(0, "Nominator MUST not decrease");
+    if (denominator < numerator)
+        throw KXException(0, "Denominator MUST NOT be smaller than nominator");
+    if (denominator < m_progressDenominator)
+        throw KXException(0, "Denominator MUST NOT decrease");
+    if (m_delayed)
+        throw KXException(0, "Progress can't be sent on delayed response");
+    DoCheckValid(true);
+    m_progressNumerator = numerator;
+    m_progressDenominator = denominator;
+
+    std::string text = "HTTP/1.1 102 Processing\nProgress: ";
+    text += std::to_string(numerator);
+    text += '/';
+    if (denominator != 0)
+        text += std::to_string(denominator);
+    if (!message.empty()) {
+        text += ' ';
+        std::string bytes = CUtils::WstringToStringUTF8(message);
+        if (StringUtils::IsHTTPQuoted(message)) {
+            text += '"';
+            text += bytes;
+            text += '"';
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            text += "UTF-8'cz-CZ'";
+            for (unsigned char byte : bytes) {
+                text += '%';
+                text += digits[byte >> 4];
+                text += digits[byte & 15];
+            }
+        }
+    }
+    text += "\n\n";
+    Send(text);
+    m_lastProgress = Now();
+}
+
+void HTTPRequest::DoAddResponseHeader(const std::string& name, const std::string& value, bool replace)
+{
+    if (replace)
+        m_responseHeaders.SetHeader(name, value);
+    else
+        m_responseHeaders.AddHeader(name, value);
+    bool present = !replace || !value.empty();
+    if (CUtils::StringsEqualsCaseInsensitive(name, AllowOrigin))
+        m_hasAllowOrigin = present;
+    else if (CUtils::StringsEqualsCaseInsensitive(name, TransferEncoding))
+        m_hasTransferEncoding = present;
+}
+
+void HTTPRequest::AddResponseHeader(const std::string& name, const std::string& value)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoAddResponseHeader(name, value, true);
+}
+
+bool HTTPRequest::IsResponded()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_status != 0;
+}
+
+bool HTTPRequest::IsDelayedResponse()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_delayed;
+}
+
+void HTTPRequest::WaitForResponse()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    if (!m_condition)
+        m_condition = std::make_unique<MTUtils::CondVar>();
+    while (m_delayed && m_responseSent == 0)
+        m_condition->Wait(m_mutex, -1);
+}

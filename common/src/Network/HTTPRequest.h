@@ -1,0 +1,170 @@
+#pragma once
+// One request received by the HTTP server, with its response. The head is read on
+// first need, the body on first need after it; handlers then answer once, with a
+// plain, JSON, form or streamed (chunked) response, possibly preceded by interim
+// "102 Processing" progress responses. A response that is not streamed is written
+// when the request is destroyed.
+//
+// Every public operation takes the request's own mutex, so a handler may answer
+// from another thread while the worker waits.
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "DLLExport.h"
+#include "MTUtils/CondVar.h"
+#include "MTUtils/Mutex.h"
+#include "Network/ChunkedOutputStream.h"
+#include "Network/HTTPHeaders.h"
+#include "Network/URI.h"
+
+namespace Json {
+class Value;
+}
+namespace Network {
+class NetAddress;
+class Socket;
+} // namespace Network
+class HTTPInputStream;
+class KXException;
+class MultipartBody;
+class OutputStream;
+
+class DLLExport HTTPRequest {
+public:
+    // The body stream of a streamed response: a chunked stream on the connection
+    // that records when the response was complete.
+    class HTTPRequestOutputStream : public ChunkedOutputStream {
+    public:
+        HTTPRequestOutputStream(HTTPRequest* request, OutputStream* target);
+        ~HTTPRequestOutputStream() override;
+        void Write(const char* data, size_t length) override;
+        void Close() override;
+
+    private:
+        friend class HTTPRequest;
+        HTTPRequest* m_request;
+        // Bytes held back to go out together with the next ones (the head and the
+        // latest chunk); only for bodies that are written in one go.
+        bool m_coalescing = false;
+        std::string m_held;
+        bool m_holdsChunk = false;
+    };
+
+    // Bodies of JSON responses go out in chunks of this many data bytes.
+    static constexpr unsigned int JsonChunkSize = 65529;
+
+    // A request with its own message stream on the connection.
+    HTTPRequest(Network::Socket& socket, int timeoutMs);
+    // A request that reads from the connection's message stream, so that bytes
+    // sent beyond this request (a pipelined next request) stay for the next one.
+    HTTPRequest(Network::Socket& socket, HTTPInputStream& connectionStream, int timeoutMs);
+    ~HTTPRequest();
+    HTTPRequest(const HTTPRequest&) = delete;
+    HTTPRequest& operator=(const HTTPRequest&) = delete;
+
+    // Reading.
+    const HTTPHeaders& GetHeaders();
+    // The first word of the request line as read so far.
+    std::string GetMethod();
+    const URI& GetURI();
+    const std::string& GetBody();
+    // Parses a url-encoded or multipart form body; false for other bodies.
+    bool GetMultipartBody(MultipartBody& body);
+    const Network::NetAddress& GetRemoteAddress();
+    // False for chunked bodies; true when Content-Length is below 65,536.
+    bool IsShortRequest();
+    bool IsReceived();
+    bool CheckValid(bool throwing);
+    void SetTimeout(long long milliseconds);
+    // Sets the URI's local part and merges (or, with replace, sets) its parameters.
+    void UpdateURI(const std::wstring& localPart, const std::map<std::wstring, std::wstring>& parameters, bool replace);
+
+    // Responding.
+    void Respond(int status, const std::string& message = std::string());
+    void RespondHttp(const std::string& body, int status = 200, const std::string& contentType = "text/html",
+        const std::string& message = std::string());
+    void RespondHttp(std::string&& body, int status = 200, const std::string& contentType = "text/html",
+        const std::string& message = std::string());
+    void RespondJson(const Json::Value& value, int status = 200, const std::string& message = std::string());
+    void RespondJsonException(const KXException& exception, int status = 500, const std::string& message = std::string());
+    void RespondMultipart(const MultipartBody& body, int status = 200, const std::string& message = std::string());
+    // Writes the head at once; the caller writes the body through the stream and
+    // deletes it, which ends the body, before the handler returns.
+    OutputStream* RespondDelayed(int status = 200, const std::string& message = std::string());
+    void Progress(int numerator, int denominator, const std::wstring& message);
+    // Replaces every response header of the name; an empty value removes it.
+    void AddResponseHeader(const std::string& name, const std::string& value);
+    void SetAllowCrossRequest(bool allow) { m_allowCrossRequest = allow; }
+    bool IsResponded();
+    bool IsDelayedResponse();
+    void WaitForResponse();
+
+    // For the server's request loop.
+    // Records that the request is handed to its handling now.
+    void MarkHandlingStarted();
+    // Reads the head and decides how its body is delimited; on a failure that the
+    // peer caused, returns the status to refuse it with (0: the peer is gone) and
+    // leaves the exception to the caller otherwise.
+    int PrepareRequest();
+    // The status that describes the last failure of reading the request (400, 408,
+    // 413, 431), 0 when none.
+    int GetReadFailureStatus();
+    // True when the body has been read to its end, so the connection can carry the
+    // next request.
+    bool IsBodyComplete();
+    // The response header, for the server's decisions.
+    std::string GetResponseHeader(const std::string& name);
+
+private:
+    void DoReadHead();
+    void DoReadBody();
+    bool DoCheckValid(bool throwing);
+    void DoRespond(int status, const std::string& message);
+    // Writes the head (and a body that is not streamed); with `held`, the head is
+    // appended there instead of being sent.
+    void DoSendResponse(std::string* held = nullptr);
+    HTTPRequestOutputStream* DoRespondDelayed(int status, const std::string& message, bool coalescing);
+    void Send(const std::string& bytes);
+    void DoAddResponseHeader(const std::string& name, const std::string& value, bool replace);
+    HTTPInputStream& Input();
+    void LogTiming();
+
+    Network::Socket& m_socket;
+    MTUtils::Mutex m_mutex;
+    // Made by the first WaitForResponse.
+    std::unique_ptr<MTUtils::CondVar> m_condition;
+    URI m_uri;
+    // The head as read by the message stream (which keeps it until its next
+    // message); an empty head before.
+    const HTTPHeaders* m_headers;
+    HTTPHeaders m_noHead;
+    std::string m_body;
+    bool m_allowCrossRequest = true;
+    std::unique_ptr<HTTPInputStream> m_ownStream;
+    HTTPInputStream* m_input = nullptr;
+    int m_timeout;
+    bool m_delayed = false;
+    int m_status = 0;
+    std::string m_message;
+    HTTPHeaders m_responseHeaders;
+    std::string m_responseBody;
+    // Whether the response headers hold these two (asked on every response).
+    bool m_hasAllowOrigin = false;
+    bool m_hasTransferEncoding = false;
+    long long m_created;
+    long long m_handlingStarted = 0;
+    long long m_headReceived = 0;
+    long long m_bodyReceived = 0;
+    long long m_responseSet = 0;
+    long long m_responseSent = 0;
+    long long m_deadline;
+    long long m_lastProgress = 0;
+    int m_progressNumerator = 0;
+    int m_progressDenominator = 0;
+    int m_readFailure = 0;
+    // A body whose framing was refused: the failure waits for the body's reading.
+    std::exception_ptr m_bodyFailure;
+    int m_bodyFailureStatus = 0;
+};

@@ -1,0 +1,728 @@
+#include "Network/HTTPServer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include <json/value.h>
+
+#include "Config.h"
+#include "ConfigImpl.h"
+#include "KXLogger.h"
+#include "MTUtils/LockedSection.h"
+#include "MTUtils/Thread.h"
+#include "MTUtils/UnlockedSection.h"
+#include "Network/HTTPInputStream.h"
+#include "Network/HTTPRequest.h"
+#include "Network/Socket.h"
+#include "Network/URI.h"
+#include "Platform/DebugOutput.h"
+#include "Platform/ListenerTuning.h"
+#include "Platform/NamedMutex.h"
+#include "exceptions.h"
+#include "utils.h"
+
+const char* const HTTPServer::PortLockName = "KXNetworkUseGuard";
+
+namespace {
+
+const std::string ServerHeader = "Korvex HTTP server 1.0";
+const char* const CustomParametersInMiddle = "Custom parameters can be mapped only at the end of the address not in the middle";
+constexpr int StartupWaitMs = 1000000;
+constexpr int AcceptErrorPauseMs = 10;
+
+bool DebugOutputOn()
+{
+    return Platform::DebugOutputLevel() > 0;
+}
+
+// localhost, 127.0.0.1 or [::1], with any port (case does not matter).
+bool IsLoopbackHost(const std::string& hostHeader)
+{
+    std::string host = CUtils::ToLowerCase(hostHeader);
+    size_t hostEnd;
+    if (!host.empty() && host[0] == '[') {
+        hostEnd = host.find(']');
+        if (hostEnd == std::string::npos)
+            return false;
+        ++hostEnd;
+    } else {
+        hostEnd = host.find(':');
+        if (hostEnd == std::string::npos)
+            hostEnd = host.size();
+    }
+    if (hostEnd < host.size()) {
+        if (host[hostEnd] != ':' || hostEnd + 1 == host.size())
+            return false;
+        for (size_t i = hostEnd + 1; i < host.size(); ++i)
+            if (host[i] < '0' || host[i] > '9')
+                return false;
+    }
+    std::string name = host.substr(0, hostEnd);
+    return name == "localhost" || name == "127.0.0.1" || name == "[::1]";
+}
+
+// No "." or ".." segment, no NUL and no backslash in the decoded path.
+bool IsSafePath(const std::wstring& path)
+{
+    if (path.find(L'\0') != std::wstring::npos || path.find(L'\\') != std::wstring::npos)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(L'/', start);
+        size_t length = (end == std::wstring::npos ? path.size() : end) - start;
+        if ((length == 1 || length == 2) && path.compare(start, length, std::wstring(length, L'.')) == 0)
+            return false;
+        if (end == std::wstring::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+// The parameters of a route for the part of the path behind its prefix (without
+// the leading "/"); false when the path has more segments than the route names.
+bool MatchParameters(const std::vector<std::wstring>& names, const std::wstring& remainder,
+    std::map<std::wstring, std::wstring>& parameters)
+{
+    size_t start = 0;
+    for (const std::wstring& name : names) {
+        if (start > remainder.size())
+            return true;
+        size_t end = remainder.find(L'/', start);
+        if (!name.empty() && name.back() == L'*') {
+            parameters[name.substr(0, name.size() - 1)] = remainder.substr(start);
+            return true;
+        }
+        if (end == std::wstring::npos) {
+            parameters[name] = remainder.substr(start);
+            start = remainder.size() + 1;
+        } else {
+            parameters[name] = remainder.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+    return start > remainder.size();
+}
+
+long long ReadBodyLimitSetting(long long defaultValue, bool& listenAll)
+{
+    try {
+        Config config;
+        int megabytes = config().GetIntProperty("http_max_body_mb", 0);
+        listenAll = config().GetBoolProperty("http_listen_all", false);
+        return megabytes > 0 ? static_cast<long long>(megabytes) * 1024 * 1024 : defaultValue;
+    } catch (const std::exception&) {
+        // No configuration yet: the defaults.
+        return defaultValue;
+    }
+}
+
+} // namespace
+
+// ---- Routes ----
+
+std::wstring HTTPServer::RequestHandlerEntry::GetDescription() const
+{
+    std::wstring description = prefix;
+    for (const std::wstring& name : parameterNames)
+        description += L"/(" + name + L")";
+    if (!choices.empty()) {
+        description += L"[";
+        for (size_t i = 0; i < choices.size(); ++i)
+            description += (i > 0 ? L"," : L"") + choices[i];
+        description += L"]";
+    }
+    return description;
+}
+
+void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, bool owned, unsigned int flags)
+{
+    RequestHandlerEntry entry;
+    entry.handler = handler;
+    entry.owned = owned;
+    entry.flags = flags;
+    for (const std::wstring& segment : CUtils::Split(pattern, L'/', true, false)) {
+        bool parameter = entry.choices.empty() && segment.size() > 2 && segment[0] == L'(';
+        if (parameter || segment[0] == L'[') {
+            size_t close = segment.find(L')');
+            if (segment[0] == L'(')
+                entry.parameterNames.push_back(close == std::wstring::npos ? segment.substr(1) : segment.substr(1, close - 1));
+            size_t bracket = close == std::wstring::npos ? std::wstring::npos : segment.find(L'[', close);
+            if (segment[0] == L'[' && close == std::wstring::npos)
+                bracket = std::wstring::npos;
+            if (bracket != std::wstring::npos)
+                for (const std::wstring& item : CUtils::Split(segment.substr(bracket + 1), L',', false, false))
+                    entry.choices.push_back(CUtils::Trim(item, L" \t]"));
+            continue;
+        }
+        if (!entry.parameterNames.empty() || !entry.choices.empty())
+            throw KXException(0, CustomParametersInMiddle);
+        if (!entry.prefix.empty())
+            entry.prefix += L'/';
+        entry.prefix += segment;
+    }
+    m_routes.push_back(std::move(entry));
+}
+
+void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRegisterRequestHandler(&handler, pattern, false, flags);
+}
+
+void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, unsigned int flags)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRegisterRequestHandler(handler, pattern, true, flags);
+}
+
+void HTTPServer::UnregisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& prefix)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    for (size_t i = m_routes.size(); i-- > 0;) {
+        RequestHandlerEntry& route = m_routes[i];
+        if (route.handler != handler || (!prefix.empty() && route.prefix != prefix))
+            continue;
+        if (route.owned && route.handler != nullptr)
+            delete route.handler;
+        m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request)
+{
+    return true;
+}
+
+void HTTPServer::ReceivedRequest(HTTPRequest& request)
+{
+    // The URI changes only when a route matches, after the last use of the path.
+    const std::wstring& path = request.GetURI().GetLocalPart();
+    MHTTPRequestHandler* handler = nullptr;
+    unsigned int flags = 0;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        for (size_t i = m_routes.size(); i-- > 0;) {
+            const RequestHandlerEntry& route = m_routes[i];
+            if (path.compare(0, route.prefix.size(), route.prefix) != 0)
+                continue;
+            if (path.size() > route.prefix.size()) {
+                if (path[route.prefix.size()] != L'/')
+                    continue;
+                std::map<std::wstring, std::wstring> parameters;
+                if (!MatchParameters(route.parameterNames, path.substr(route.prefix.size() + 1), parameters))
+                    continue;
+                request.UpdateURI(route.prefix, parameters, false);
+            }
+            handler = route.handler;
+            flags = route.flags;
+            break;
+        }
+    }
+    if (handler == nullptr) {
+        request.Respond(404, "Not Found");
+        return;
+    }
+    request.GetBody();
+    const HTTPHeaders& head = request.GetHeaders();
+    if (request.GetMethod() == "OPTIONS") {
+        request.AddResponseHeader("Access-Control-Allow-Origin", "*");
+        request.AddResponseHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS");
+        request.AddResponseHeader("Access-Control-Allow-Headers", head.GetHeader("Access-Control-Request-Headers"));
+        request.AddResponseHeader("Access-Control-Max-Age", "86400");
+        request.Respond(200, std::string());
+        return;
+    }
+    if (head.GetHeader("Expect") == "100-continue") {
+        request.Respond(417, std::string());
+        throw KXIOException(0, "100 continue not yet supported");
+    }
+    if ((flags & FilteredRoute) == 0 || FilterRequest(*handler, request.GetURI(), request))
+        handler->HandleRequest(request);
+}
+
+void HTTPServer::HandleRequest(HTTPRequest& request)
+{
+    if (!request.GetURI().GetLocalPart().empty()) {
+        request.Respond(404, std::string());
+        return;
+    }
+    CUtils::SleepMs(5);
+    std::wstring format;
+    request.GetURI().GetParameter(L"format", format);
+    std::vector<std::string> descriptions;
+    std::string name;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        name = m_name;
+        for (const RequestHandlerEntry& route : m_routes)
+            descriptions.push_back(CUtils::WstringToStringUTF8(route.GetDescription()));
+    }
+    if (format == L"json") {
+        Json::Value page(Json::objectValue);
+        page["title"] = "Korvex HTTPServer";
+        page["server_name"] = name;
+        Json::Value& handlers = page["handlers"] = Json::Value(Json::arrayValue);
+        for (const std::string& description : descriptions)
+            handlers.append(description);
+        request.RespondJson(page, 200, std::string());
+        return;
+    }
+    std::string body = "Korvex HTTPServer<br/>" + name + "<br/><br/> List of supported requests:<br/>";
+    for (const std::string& description : descriptions)
+        body += "/" + description + "<br/>";
+    request.RespondHttp(std::move(body), 200, "text/html; charset=utf-8", std::string());
+}
+
+// ---- Lifetime ----
+
+HTTPServer::HTTPServer(const std::string& name)
+    : m_name(name)
+{
+    m_limits.maxBodyBytes = ReadBodyLimitSetting(m_limits.maxBodyBytes, m_listenAllAllowed);
+    MTUtils::LockedSection lock(m_mutex);
+    DoRegisterRequestHandler(this, std::wstring(), false, 0);
+}
+
+HTTPServer::~HTTPServer()
+{
+    StopServer();
+    std::vector<RequestHandlerEntry> routes;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        routes.swap(m_routes);
+    }
+    for (RequestHandlerEntry& route : routes)
+        if (route.owned && route.handler != nullptr)
+            delete route.handler;
+}
+
+HTTPServer::Limits HTTPServer::GetLimits()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_limits;
+}
+
+void HTTPServer::SetLimits(const Limits& limits)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    m_limits = limits;
+}
+
+std::string HTTPServer::GetServerName()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_name;
+}
+
+void HTTPServer::SetServerName(const std::string& name)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    m_name = name;
+}
+
+void HTTPServer::BroadcastWorkers()
+{
+    m_condition.Broadcast();
+}
+
+void HTTPServer::StartServer(bool localOnly, int port, int range, const void* certificate, int certificateLength,
+    const void* key, int keyLength)
+{
+    auto info = std::make_unique<ServerStartInfo>();
+    info->server = this;
+    info->port = port;
+    info->range = range;
+    info->localOnly = localOnly;
+    if (certificate != nullptr && certificateLength > 0)
+        info->certificate.assign(static_cast<const char*>(certificate), static_cast<size_t>(certificateLength));
+    if (key != nullptr && keyLength > 0)
+        info->key.assign(static_cast<const char*>(key), static_cast<size_t>(keyLength));
+
+    MTUtils::LockedSection lock(m_mutex);
+    ++m_starting;
+    try {
+        m_serverThreads.push_back(new MTUtils::Thread(ServerThreadFunc, info.get(), true));
+    } catch (...) {
+        --m_starting;
+        throw;
+    }
+    m_startInfos.push_back(std::move(info));
+    BroadcastWorkers();
+}
+
+Network::Socket* HTTPServer::OpenListeningSocket(ServerStartInfo& info)
+{
+    Limits limits = GetLimits();
+    bool localOnly;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        localOnly = info.localOnly || !m_listenAllAllowed;
+    }
+    info.localOnly = localOnly;
+    int step = info.range > 0 ? 1 : (info.range < 0 ? -1 : 0);
+    int end = info.port + info.range;
+
+    // Port selection is serialised among all processes that use the lock; a lock
+    // that stays taken ends the start instead of waiting for ever.
+    Platform::NamedMutex portLock(PortLockName);
+    if (!portLock.Lock(limits.portLockTimeoutMs)) {
+        CKXLogger::Log(true, __FILE__, __LINE__, "HTTPServer::OpenListeningSocket",
+            TFormatPackage("HTTP server could not take the port lock {0}", PortLockName));
+        return nullptr;
+    }
+    for (;;) {
+        auto socket = std::make_unique<Network::Socket>();
+        try {
+            if (!info.certificate.empty())
+                socket->CreateSecureServer(info.port, localOnly, info.certificate.data(), static_cast<int>(info.certificate.size()),
+                    info.certificate.data(), static_cast<int>(info.certificate.size()), info.key.data(),
+                    static_cast<int>(info.key.size()));
+            else
+                socket->CreateServer(info.port, localOnly);
+            socket->SetTimeout(limits.sendTimeoutMs);
+            Platform::SetNoDelayOnListener(socket->GetLocalAddress());
+            return socket.release();
+        } catch (const KXIOException&) {
+            info.port += step;
+            if (info.port == end)
+                return nullptr;
+        }
+    }
+}
+
+void HTTPServer::ServerThreadFunc(void* argument)
+{
+    ServerStartInfo& info = *static_cast<ServerStartInfo*>(argument);
+    HTTPServer& server = *info.server;
+    Network::Socket* socket = server.OpenListeningSocket(info);
+    MTUtils::LockedSection lock(server.m_mutex);
+    --server.m_starting;
+    if (socket == nullptr) {
+        if (DebugOutputOn())
+            Platform::DebugOutput("HTTP server failed to start on desired port range.\n");
+        server.BroadcastWorkers();
+        return;
+    }
+    if (DebugOutputOn()) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "HTTP server listening on port: %d\n", info.port);
+        Platform::DebugOutput(line);
+    }
+    server.m_listeningSockets.push_back(socket);
+    server.BroadcastWorkers();
+    try {
+        server.Run(socket, info.localOnly);
+    } catch (const KXException& exception) {
+        exception.Print();
+    }
+}
+
+void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
+{
+    for (;;) {
+        if (listeningSocket->IsClosed())
+            return;
+        Network::Socket* accepted = nullptr;
+        try {
+            MTUtils::UnlockedSection unlock(m_mutex);
+            accepted = listeningSocket->Accept();
+        } catch (const KXException& exception) {
+            if (listeningSocket->IsClosed())
+                return;
+            CKXLogger::Log(true, __FILE__, __LINE__, "HTTPServer::Run",
+                TFormatPackage("Error - KXException in HTTPServer::Run {0}", exception.ToString(0, true)));
+            // A failure that repeats at once (no descriptors left) must not spin.
+            MTUtils::UnlockedSection unlock(m_mutex);
+            CUtils::SleepMs(AcceptErrorPauseMs);
+            continue;
+        }
+        CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::Run",
+            TFormatPackage("Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort()));
+        // A worker is made when the idle ones are all spoken for by connections
+        // already waiting, up to the limit; workers are kept until the server stops.
+        int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
+        if (unclaimed <= 0 && static_cast<int>(m_workers.size()) < m_limits.workerLimit) {
+            auto worker = std::make_unique<HTTPProcessor>(this);
+            worker->Resume();
+            m_workers.push_back(worker.release());
+        }
+        m_connectionQueue.push_back(new HTTPConnection(accepted, m_limits.keepAliveSeconds, localOnly));
+        BroadcastWorkers();
+    }
+}
+
+HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)
+{
+    ++m_idleWorkers;
+    while (m_connectionQueue.empty() && worker.m_running)
+        m_condition.Wait(m_mutex, -1);
+    --m_idleWorkers;
+    if (m_connectionQueue.empty() || !worker.m_running)
+        return nullptr;
+    HTTPConnection* connection = m_connectionQueue.front();
+    m_connectionQueue.pop_front();
+    return connection;
+}
+
+bool HTTPServer::DoIsStarted() const
+{
+    return m_starting == 0;
+}
+
+void HTTPServer::DoWaitForStartup()
+{
+    while (!DoIsStarted())
+        m_condition.Wait(m_mutex, StartupWaitMs);
+}
+
+bool HTTPServer::DoIsRunning() const
+{
+    for (MTUtils::Thread* thread : m_serverThreads)
+        if (thread->IsRunning())
+            return true;
+    return false;
+}
+
+bool HTTPServer::IsRunning()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return DoIsRunning();
+}
+
+std::vector<int> HTTPServer::GetPorts()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoWaitForStartup();
+    std::vector<int> ports;
+    for (Network::Socket* socket : m_listeningSockets)
+        ports.push_back(socket->GetLocalAddress().GetPort());
+    return ports;
+}
+
+void HTTPServer::StopWorker(HTTPProcessor& worker)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    worker.m_running = false;
+    if (worker.m_connection != nullptr) {
+        worker.m_connection->closed = true;
+        worker.m_connection->socket->Close();
+    }
+    BroadcastWorkers();
+}
+
+void HTTPServer::StopServer()
+{
+    std::vector<MTUtils::Thread*> threads;
+    std::vector<Network::Socket*> sockets;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        for (Network::Socket* socket : m_listeningSockets)
+            socket->Close();
+        threads.swap(m_serverThreads);
+    }
+    for (MTUtils::Thread* thread : threads)
+        delete thread;
+
+    std::vector<HTTPProcessor*> workers;
+    std::deque<HTTPConnection*> queued;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        sockets.swap(m_listeningSockets);
+        m_startInfos.clear();
+        m_starting = 0;
+        workers = m_workers;
+        queued.swap(m_connectionQueue);
+    }
+    for (Network::Socket* socket : sockets)
+        delete socket;
+    // Connections that no worker took are closed with the server.
+    for (HTTPConnection* connection : queued)
+        delete connection;
+    for (HTTPProcessor* worker : workers)
+        StopWorker(*worker);
+    for (HTTPProcessor* worker : workers) {
+        StopWorker(*worker);
+        delete worker;
+    }
+    MTUtils::LockedSection lock(m_mutex);
+    m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
+                        [&workers](HTTPProcessor* worker) {
+                            return std::find(workers.begin(), workers.end(), worker) != workers.end();
+                        }),
+        m_workers.end());
+}
+
+// ---- Connections and workers ----
+
+HTTPServer::HTTPConnection::HTTPConnection(Network::Socket* acceptedSocket, int keepAliveSeconds, bool onlyLocal)
+    : socket(acceptedSocket)
+    , keepAlive(keepAliveSeconds)
+    , localOnly(onlyLocal)
+{
+}
+
+HTTPServer::HTTPConnection::~HTTPConnection()
+{
+    stream.reset();
+    delete socket;
+}
+
+HTTPServer::HTTPProcessor::HTTPProcessor(HTTPServer* server)
+    : m_server(server)
+{
+}
+
+HTTPServer::HTTPProcessor::~HTTPProcessor()
+{
+    Join();
+}
+
+void HTTPServer::HTTPProcessor::Run()
+{
+    for (;;) {
+        HTTPConnection* connection;
+        {
+            MTUtils::LockedSection lock(m_server->m_mutex);
+            if (!m_running)
+                return;
+            connection = m_connection = m_server->NextConnection(*this);
+        }
+        if (connection == nullptr)
+            continue;
+        try {
+            ProcessRequest();
+        } catch (...) {
+            // The connection ends; its failure concerns nobody else.
+        }
+        {
+            MTUtils::LockedSection lock(m_server->m_mutex);
+            m_connection = nullptr;
+        }
+        delete connection;
+    }
+}
+
+int HTTPServer::CheckRequest(HTTPRequest& request, const HTTPConnection& connection)
+{
+    const HTTPHeaders& head = request.GetHeaders();
+    std::string version = head.GetProtocolVersion();
+    if ((version != "HTTP/1.1" && version != "HTTP/1.0") || head.GetRequestMethod().empty()
+        || head.GetRequestTarget().empty())
+        return 400;
+    std::vector<std::string> hosts = head.GetHeaders("Host");
+    if (hosts.size() > 1)
+        return 400;
+    // Pages of other sites that rename themselves to a local address (DNS
+    // rebinding) still name their own host.
+    if (connection.localOnly && (hosts.empty() || !IsLoopbackHost(hosts[0])))
+        return 403;
+    if (!IsSafePath(request.GetURI().GetLocalPart()))
+        return 400;
+    return 0;
+}
+
+void HTTPServer::HTTPProcessor::ProcessRequest()
+{
+    HTTPConnection& connection = *m_connection;
+    if (!connection.stream) {
+        Limits limits = m_server->GetLimits();
+        connection.stream = std::make_unique<HTTPInputStream>(&connection.socket->GetInputStream(), std::string());
+        connection.stream->SetMaxHeadSize(limits.maxHeadBytes);
+        connection.stream->SetMaxBodySize(limits.maxBodyBytes);
+        connection.stream->SetMessageTimeout(limits.requestTimeoutMs);
+    }
+    // Whether normal log entries are taken is asked once per connection, so that
+    // requests do not meet at the logger's lock for entries that nobody takes.
+    bool logRequests = CKXLogger::IsLogEnabled(false);
+    for (int number = 1; !connection.closed; ++number)
+        if (!ProcessOne(connection, number, logRequests))
+            return;
+}
+
+bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int number, bool logRequests)
+{
+    // The response goes out when the request is destroyed, at the end of this
+    // function: never under the server mutex.
+    HTTPRequest request(*connection.socket, *connection.stream, connection.keepAlive * 1000);
+    int refusal = 0;
+    try {
+        refusal = request.PrepareRequest();
+    } catch (const KXIOException&) {
+        refusal = request.GetReadFailureStatus();
+        if (refusal == 0)
+            throw;
+    }
+    m_request = &request;
+    bool close = false;
+    if (refusal == 0) {
+        if (logRequests || DebugOutputOn()) {
+            std::string target = request.GetHeaders().GetRequestTarget();
+            if (logRequests)
+                CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::HTTPProcessor::ProcessRequest",
+                    TFormatPackage("Received request {0}: {1}\n", number, target));
+            if (DebugOutputOn())
+                Platform::DebugOutput("Received request(" + std::to_string(number) + "): " + target + "\n");
+        }
+        refusal = m_server->CheckRequest(request, connection);
+    }
+    if (refusal == 0) {
+        const HTTPHeaders& head = request.GetHeaders();
+        const std::string& connectionHeader = head.GetHeader("Connection");
+        std::string keepAlive = "timeout=" + std::to_string(connection.keepAlive);
+        if (connectionHeader == "close") {
+            request.AddResponseHeader("Connection", "close");
+            close = true;
+        } else if (head.GetProtocolVersion() == "HTTP/1.0") {
+            if (connectionHeader.empty()) {
+                request.AddResponseHeader("Connection", "close");
+                close = true;
+            } else {
+                request.AddResponseHeader("Connection", "keep-alive");
+                request.AddResponseHeader("Keep-Alive", keepAlive);
+            }
+        } else {
+            request.AddResponseHeader("Keep-Alive", keepAlive);
+        }
+    }
+    request.AddResponseHeader("Server", ServerHeader);
+    request.MarkHandlingStarted();
+
+    if (refusal != 0) {
+        // Nothing more is read from a connection whose request was refused.
+        request.AddResponseHeader("Connection", "close");
+        request.Respond(refusal, std::string());
+        close = true;
+    } else {
+        const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
+        try {
+            m_server->ReceivedRequest(request);
+        } catch (const KXException& exception) {
+            close = true;
+            CKXLogger::Log(true, __FILE__, __LINE__, function,
+                TFormatPackage("Error - KXException while processing request {0}", exception.ToString(0, true)));
+        } catch (const std::exception& exception) {
+            close = true;
+            CKXLogger::Log(true, __FILE__, __LINE__, function,
+                TFormatPackage("Error - std::exception while processing request {0}", exception.what()));
+        } catch (...) {
+            close = true;
+            CKXLogger::Log(true, __FILE__, __LINE__, function, TFormatPackage("Error - Exception (...) while processing request"));
+        }
+    }
+    m_request = nullptr;
+    if (!request.IsResponded()) {
+        if (close)
+            request.AddResponseHeader("Connection", "close");
+        // A body that could not be read is the client's fault, not the handler's.
+        int readFailure = request.GetReadFailureStatus();
+        request.Respond(readFailure != 0 ? readFailure : 500, std::string());
+    }
+    // A body left unread would be taken for the next request: the connection ends.
+    if (!request.IsBodyComplete())
+        close = true;
+    // A response whose head is still to be written tells that the connection ends.
+    if (close && !request.IsDelayedResponse())
+        request.AddResponseHeader("Connection", "close");
+    return !close;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The local HTTP/1.1 server. Each StartServer call listens on the first free port
+// of a range with its own thread; accepted connections wait in one queue, first in,
+// first out, for a pool of at most 64 worker threads, made on demand and kept,
+// which read requests, route them (ReceivedRequest) and keep a connection open for
+// its next request for up to 60 seconds.
+//
+// Routes map path patterns to handlers: "element/wall/(id)" passes the trailing
+// segment as the parameter id, "temp/(path*)" passes the rest of the path; the
+// route registered last is tried first. The server itself serves the index page,
+// a list of every route as HTML or JSON, on the empty route.
+//
+// The server refuses, before routing, requests that are malformed (400), too
+// large (431, 413), too slow (408), or, while it listens on the loopback address
+// only, addressed to any other host name (403).
+//
+// A subclass that overrides ReceivedRequest or FilterRequest stops the server in
+// its own destructor, before its members go away.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DLLExport.h"
+#include "MTUtils/CondVar.h"
+#include "MTUtils/Mutex.h"
+#include "MTUtils/RunnableThread.h"
+#include "Network/MHTTPRequestHandler.h"
+
+namespace MTUtils {
+class Thread;
+}
+namespace Network {
+class Socket;
+}
+class HTTPInputStream;
+class HTTPRequest;
+class URI;
+
+class DLLExport HTTPServer : public MHTTPRequestHandler {
+public:
+    // Bounds that keep a client from holding the server.
+    struct Limits {
+        // Seconds a kept-alive connection waits for its next request.
+        int keepAliveSeconds = 60;
+        // The most worker threads.
+        int workerLimit = 64;
+        // Largest request head (431 beyond it).
+        size_t maxHeadBytes = 65536;
+        // Largest request body (413 beyond it); the setting "http_max_body_mb".
+        long long maxBodyBytes = 256LL * 1024 * 1024;
+        // Milliseconds within which a request must have arrived whole, from its
+        // first byte (408 after it).
+        int requestTimeoutMs = 30000;
+        // Milliseconds each wait of a send may take before the connection is given up.
+        int sendTimeoutMs = 30000;
+        // Milliseconds to wait for the port lock shared with other processes.
+        int portLockTimeoutMs = 10000;
+    };
+
+    // One route.
+    class DLLExport RequestHandlerEntry {
+    public:
+        // The route as the index page shows it: "element/wall/(id)".
+        std::wstring GetDescription() const;
+
+        std::wstring prefix;
+        std::vector<std::wstring> parameterNames;
+        std::vector<std::wstring> choices;
+        MHTTPRequestHandler* handler = nullptr;
+        bool owned = false;
+        unsigned int flags = 0;
+    };
+
+    // The name of the lock that serialises port selection among processes.
+    static const char* const PortLockName;
+    // Flag bit of routes whose requests go through FilterRequest.
+    static constexpr unsigned int FilteredRoute = 1;
+
+    explicit HTTPServer(const std::string& name);
+    ~HTTPServer() override;
+    HTTPServer(const HTTPServer&) = delete;
+    HTTPServer& operator=(const HTTPServer&) = delete;
+
+    // Starts one server thread that listens on the first free port of port,
+    // port+1, ... port+range-1 (a negative range counts down; 0 tries the port
+    // alone); returns at once. localOnly false listens on every local address only
+    // when the setting "http_listen_all" asks for it, else on the loopback address.
+    // A certificate (with its key) makes it a TLS server.
+    void StartServer(bool localOnly, int port, int range, const void* certificate = nullptr, int certificateLength = 0,
+        const void* key = nullptr, int keyLength = 0);
+    // Closes the listening sockets and the connections, ends the threads; the
+    // server can be started again.
+    void StopServer();
+    bool IsRunning();
+    // Waits until every server thread has bound its port or failed; the bound ports.
+    std::vector<int> GetPorts();
+    std::string GetServerName();
+    void SetServerName(const std::string& name);
+
+    // A route whose handler the caller owns and keeps alive while it is registered.
+    void RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags = 0);
+    // A route that owns the handler from now on.
+    void RegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, unsigned int flags = 0);
+    // Removes the handler's routes with that prefix (all of them for an empty
+    // prefix), deleting the handlers they own.
+    void UnregisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& prefix);
+
+    Limits GetLimits();
+    // Applies to connections accepted afterwards.
+    void SetLimits(const Limits& limits);
+
+protected:
+    // The entry of every request: routes it.
+    virtual void ReceivedRequest(HTTPRequest& request);
+    // Called for routes flagged FilteredRoute; true lets the server call the
+    // handler, false says the filter has seen to the request.
+    virtual bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request);
+
+private:
+    struct ServerStartInfo {
+        HTTPServer* server = nullptr;
+        int port = 0;
+        int range = 0;
+        bool localOnly = true;
+        std::string certificate;
+        std::string key;
+    };
+
+    // One accepted connection; owns its socket and its message stream.
+    struct HTTPConnection {
+        HTTPConnection(Network::Socket* socket, int keepAliveSeconds, bool localOnly);
+        ~HTTPConnection();
+        Network::Socket* socket;
+        std::atomic<bool> closed{false};
+        int keepAlive;
+        bool localOnly;
+        std::unique_ptr<HTTPInputStream> stream;
+    };
+
+    // One worker thread.
+    class HTTPProcessor : public MTUtils::RunnableThread {
+    public:
+        explicit HTTPProcessor(HTTPServer* server);
+        ~HTTPProcessor() override;
+        void Run() override;
+
+    private:
+        friend class HTTPServer;
+        void ProcessRequest();
+        // One request of the connection; false when the connection ends after it.
+        bool ProcessOne(HTTPConnection& connection, int number, bool logRequests);
+
+        HTTPServer* m_server;
+        bool m_running = true;
+        HTTPConnection* m_connection = nullptr;
+        // Set while a request of the connection is being handled.
+        std::atomic<HTTPRequest*> m_request { nullptr };
+    };
+
+    // The index page.
+    void HandleRequest(HTTPRequest& request) override;
+
+    static void ServerThreadFunc(void* argument);
+    Network::Socket* OpenListeningSocket(ServerStartInfo& info);
+    void Run(Network::Socket* listeningSocket, bool localOnly);
+    HTTPConnection* NextConnection(HTTPProcessor& worker);
+    void DoWaitForStartup();
+    bool DoIsStarted() const;
+    bool DoIsRunning() const;
+    void BroadcastWorkers();
+    void DoRegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, bool owned, unsigned int flags);
+    void StopWorker(HTTPProcessor& worker);
+    // The status to refuse a request with before routing, 0 to serve it.
+    int CheckRequest(HTTPRequest& request, const HTTPConnection& connection);
+
+    std::string m_name;
+    Limits m_limits;
+    bool m_listenAllAllowed = false;
+    std::vector<MTUtils::Thread*> m_serverThreads;
+    std::vector<std::unique_ptr<ServerStartInfo>> m_startInfos;
+    int m_starting = 0;
+    MTUtils::Mutex m_mutex;
+    MTUtils::CondVar m_condition;
+    std::vector<Network::Socket*> m_listeningSockets;
+    std::deque<HTTPConnection*> m_connectionQueue;
+    std::vector<HTTPProcessor*> m_workers;
+    int m_idleWorkers = 0;
+    std::vector<RequestHandlerEntry> m_routes;
+};

@@ -1,0 +1,28 @@
+#include "Network/KXSocketException.h"
+
+#include <mbedtls/error.h>
+
+#include "utils.h"
+
+namespace Network {
+
+[[gnu::noinline]] KXSocketException::KXSocketException(int code, const std::string& message)
+    : KXIOException(code, message.c_str())
+{
+}
+
+[[gnu::noinline]] KXSocketException::KXSocketException(int code, const char* message) : KXIOException(code, message)
+{
+}
+
+KXSocketException::KXSocketException(const KXSocketException& other) = default;
+KXSocketException::~KXSocketException() = default;
+
+std::wstring KXSocketException::GetError() const
+{
+    char text[1024];
+    mbedtls_strerror(GetErrorCode(), text, sizeof(text));
+    return CUtils::StringUTF8ToWstring(text);
+}
+
+} // namespace Network

@@ -1,0 +1,3 @@
+#include "Network/MHTTPRequestHandler.h"
+
+MHTTPRequestHandler::~MHTTPRequestHandler() = default;

@@ -1,0 +1,556 @@
+#include "Network/Socket.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/pk.h>
+#include <mbedtls/platform_util.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/ssl_cache.h>
+#include <mbedtls/x509_crt.h>
+
+#include "KXLogger.h"
+#include "Network/KXSocketException.h"
+#include "Network/SocketInputStream.h"
+#include "Network/SocketOutputStream.h"
+#include "Platform/DebugOutput.h"
+#include "Platform/ListeningPorts.h"
+#include "Platform/TcpSockets.h"
+#include "Platform/TrustAnchors.h"
+#include "exceptions.h"
+#include "utils.h"
+
+namespace Network {
+
+namespace {
+
+const char* const ClientPersonalisation = "Network::Socket";
+const char* const ServerPersonalisation = "SecureSocket_server";
+constexpr int ListenBacklog = 10;
+constexpr int AcceptPollMs = 1;
+// The literal loopback address: the name "localhost" may resolve to ::1 alone.
+const char* const LoopbackAddress = "127.0.0.1";
+
+using TrustedCertificates = std::shared_ptr<mbedtls_x509_crt>;
+
+std::mutex trustLock;
+TrustedCertificates trusted;
+
+// The process-wide trusted certificates, read on first use. Certificates that
+// fail to parse are skipped, and so are files that cannot be read.
+TrustedCertificates TrustAnchors()
+{
+    std::lock_guard<std::mutex> guard(trustLock);
+    if (!trusted) {
+        TrustedCertificates chain(new mbedtls_x509_crt, [](mbedtls_x509_crt* certificates) {
+            mbedtls_x509_crt_free(certificates);
+            delete certificates;
+        });
+        mbedtls_x509_crt_init(chain.get());
+        for (const std::string& file : Platform::TrustAnchorFiles())
+            mbedtls_x509_crt_parse_file(chain.get(), file.c_str());
+        trusted = chain;
+    }
+    return trusted;
+}
+
+// mbed TLS reads PEM text only with its terminating NUL; DER stays as it is.
+std::string WithPemTerminator(const void* data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return std::string();
+    std::string bytes(static_cast<const char*>(data), static_cast<size_t>(length));
+    if (bytes.back() != '\0' && bytes.find("-----BEGIN ") != std::string::npos)
+        bytes.push_back('\0');
+    return bytes;
+}
+
+const unsigned char* Bytes(const std::string& text)
+{
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+bool IsRetry(int result)
+{
+    return result == MBEDTLS_ERR_SSL_WANT_READ || result == MBEDTLS_ERR_SSL_WANT_WRITE;
+}
+
+void ReportToDebugger(const char* text)
+{
+    if (CKXLogger::IsLogToOutputDebugViewEnabled())
+        Platform::DebugOutput(text);
+}
+
+std::string PortText(int port)
+{
+    return CUtils::FromInt(port);
+}
+
+} // namespace
+
+// Everything TLS of one socket. A listening socket's configuration, certificates,
+// key and session cache serve its accepted connections, which keep it alive.
+struct Socket::TlsState {
+    mbedtls_entropy_context entropy;
+    mbedtls_ctr_drbg_context drbg;
+    mbedtls_ssl_context ssl;
+    mbedtls_ssl_config config;
+    mbedtls_x509_crt certificates;
+    mbedtls_pk_context key;
+    mbedtls_ssl_cache_context cache;
+    TrustedCertificates trusted;
+    std::shared_ptr<TlsState> listener;
+
+    TlsState()
+    {
+        mbedtls_entropy_init(&entropy);
+        mbedtls_ctr_drbg_init(&drbg);
+        mbedtls_ssl_init(&ssl);
+        mbedtls_ssl_config_init(&config);
+        mbedtls_x509_crt_init(&certificates);
+        mbedtls_pk_init(&key);
+        mbedtls_ssl_cache_init(&cache);
+    }
+
+    ~TlsState()
+    {
+        mbedtls_ssl_free(&ssl);
+        mbedtls_ssl_config_free(&config);
+        mbedtls_ssl_cache_free(&cache);
+        mbedtls_pk_free(&key);
+        mbedtls_x509_crt_free(&certificates);
+        mbedtls_ctr_drbg_free(&drbg);
+        mbedtls_entropy_free(&entropy);
+    }
+
+    TlsState(const TlsState&) = delete;
+    TlsState& operator=(const TlsState&) = delete;
+
+    int Seed(const char* personalisation)
+    {
+        return mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy,
+            reinterpret_cast<const unsigned char*>(personalisation), std::strlen(personalisation));
+    }
+};
+
+// Marks an operation in progress. A Close from another thread meanwhile only shuts
+// the connection down (which wakes the operation); the last operation to end frees
+// the descriptor and the TLS state.
+class Socket::Use {
+public:
+    explicit Use(Socket& socket) : m_socket(socket)
+    {
+        std::lock_guard<std::mutex> guard(socket.m_lifetimeLock);
+        ++socket.m_users;
+    }
+
+    ~Use()
+    {
+        std::lock_guard<std::mutex> guard(m_socket.m_lifetimeLock);
+        if (--m_socket.m_users == 0 && m_socket.m_state == EClosed)
+            m_socket.ReleaseResources();
+    }
+
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    Socket& m_socket;
+};
+
+Socket::Socket()
+    : m_state(EInitial), m_inputStream(nullptr), m_outputStream(nullptr), m_descriptor(-1), m_users(0),
+      m_timeoutMs(DefaultTimeoutMs), m_receiveTimeoutMs(0), m_handshakePending(false)
+{
+}
+
+Socket::~Socket()
+{
+    Close();
+    {
+        std::lock_guard<std::mutex> guard(m_lifetimeLock);
+        ReleaseResources();
+    }
+    delete m_inputStream;
+    delete m_outputStream;
+}
+
+void Socket::SetStateUnlessClosed(SocketState state)
+{
+    int current = m_state.load();
+    while (current != EClosed && !m_state.compare_exchange_weak(current, state)) {
+    }
+}
+
+void Socket::ReleaseResources()
+{
+    m_tls.reset();
+    Platform::TcpClose(m_descriptor);
+    m_descriptor = -1;
+}
+
+bool Socket::IsConnected() const
+{
+    int state = m_state.load();
+    return state == EConnected || state == ESecureConnected;
+}
+
+void Socket::Connect(const char* host, int port)
+{
+    Use use(*this);
+    int expected = EInitial;
+    if (!m_state.compare_exchange_strong(expected, EConnecting))
+        throw KXIOException(21, "Socket is not in initial state");
+    int descriptor = Platform::TcpConnect(host, port, m_timeoutMs);
+    if (descriptor < 0)
+        throw KXSocketException(descriptor, std::string("Connect to ") + (host != nullptr ? host : "") + ":" + PortText(port) + " failed");
+    m_descriptor = descriptor;
+    if (!Platform::TcpPeerAddress(descriptor, m_remoteAddress))
+        throw KXIOException(errno, "Socket info failed");
+    SetStateUnlessClosed(EConnected);
+}
+
+void Socket::PerformSSLHandshake(const char* hostName)
+{
+    Use use(*this);
+    if (m_state != EConnected)
+        throw KXIOException(0, "Socket is not connected client");
+    CreateClientTls(hostName);
+
+    m_receiveTimeoutMs = m_timeoutMs;
+    int result;
+    do {
+        result = mbedtls_ssl_handshake(&m_tls->ssl);
+    } while (IsRetry(result) && m_state != EClosed);
+    // With verification required a rejected certificate ends the handshake itself.
+    uint32_t flags = mbedtls_ssl_get_verify_result(&m_tls->ssl);
+    if (result == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED || (result == 0 && flags != 0))
+        ThrowVerificationFailure(flags);
+    if (result != 0) {
+        SetStateUnlessClosed(EFailed);
+        throw KXSocketException(result, "mbedtls handshake failed");
+    }
+    SetStateUnlessClosed(ESecureConnected);
+}
+
+void Socket::CreateClientTls(const char* hostName)
+{
+    TrustedCertificates anchors = TrustAnchors();
+    if (m_tls)
+        throw KXSocketException(0, "SSL is already initialized");
+    m_tls = std::make_shared<TlsState>();
+    TlsState& tls = *m_tls;
+    auto fail = [this](int code, const char* message) {
+        SetStateUnlessClosed(EFailed);
+        throw KXSocketException(code, message);
+    };
+
+    int result = tls.Seed(ClientPersonalisation);
+    if (result != 0)
+        fail(result, "SSL Entropy seed initialization failure");
+    result = mbedtls_ssl_config_defaults(&tls.config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
+        MBEDTLS_SSL_PRESET_DEFAULT);
+    if (result != 0)
+        fail(result, "mbedtls set config failed");
+    mbedtls_ssl_conf_authmode(&tls.config, MBEDTLS_SSL_VERIFY_REQUIRED);
+    tls.trusted = anchors;
+    mbedtls_ssl_conf_ca_chain(&tls.config, anchors.get(), nullptr);
+    mbedtls_ssl_conf_rng(&tls.config, mbedtls_ctr_drbg_random, &tls.drbg);
+    result = mbedtls_ssl_setup(&tls.ssl, &tls.config);
+    if (result != 0)
+        fail(result, "mbedtls set setup failed");
+    result = mbedtls_ssl_set_hostname(&tls.ssl, hostName);
+    if (result != 0)
+        fail(result, "mbedtls set hostname failed");
+    mbedtls_ssl_set_bio(&tls.ssl, this, SendCallback, nullptr, ReceiveCallback);
+}
+
+void Socket::ThrowVerificationFailure(uint32_t flags)
+{
+    char text[512];
+    const char prefix[] = "mbedtls verification failed: ";
+    std::memcpy(text, prefix, sizeof(prefix));
+    mbedtls_x509_crt_verify_info(text + sizeof(prefix) - 1, sizeof(text) - (sizeof(prefix) - 1), "", flags);
+    SetStateUnlessClosed(EFailed);
+    throw KXSocketException(static_cast<int>(flags), text);
+}
+
+int Socket::GetVerificationInfo(char* buffer, size_t size)
+{
+    Use use(*this);
+    if (m_state != ESecureConnected)
+        throw KXIOException(0, "Socket is not connected and secured");
+    if (m_handshakePending)
+        CompleteServerHandshake();
+    uint32_t flags = mbedtls_ssl_get_verify_result(&m_tls->ssl);
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = '\0';
+        mbedtls_x509_crt_verify_info(buffer, size, "", flags);
+    }
+    return static_cast<int>(flags);
+}
+
+void Socket::CreateServer(int port, bool localOnly)
+{
+    Use use(*this);
+    if (m_state != EInitial)
+        throw KXSocketException(0, "Socket is already used.");
+    if (Platform::IsTcpPortListening(port)) {
+        m_descriptor = -1;
+        throw KXSocketException(0, "Port " + PortText(port) + " is already in use");
+    }
+    int descriptor = Platform::TcpListen(localOnly ? LoopbackAddress : nullptr, port, ListenBacklog);
+    if (descriptor < 0)
+        throw KXSocketException(descriptor, "Failed to bind socket on port " + PortText(port));
+    m_descriptor = descriptor;
+    if (!Platform::TcpSetNonBlocking(descriptor))
+        throw KXSocketException(errno, "Failed to set nonblocking server socket on port " + PortText(port));
+    if (!Platform::TcpLocalAddress(descriptor, m_localAddress))
+        throw KXIOException(errno, "Socket info failed");
+    SetStateUnlessClosed(EListening);
+}
+
+void Socket::CreateSecureServer(int port, bool localOnly, const void* certificate, int certificateLength,
+    const void* chain, int chainLength, const void* key, int keyLength)
+{
+    Use use(*this);
+    if (!m_tls) {
+        m_tls = std::make_shared<TlsState>();
+        ParseServerCredentials(certificate, certificateLength, chain, chainLength, key, keyLength);
+    }
+    CreateServer(port, localOnly);
+    ConfigureServerTls();
+    SetStateUnlessClosed(ESecureListening);
+}
+
+void Socket::ParseServerCredentials(const void* certificate, int certificateLength, const void* chain, int chainLength,
+    const void* key, int keyLength)
+{
+    TlsState& tls = *m_tls;
+    std::string bytes = WithPemTerminator(certificate, certificateLength);
+    int result = mbedtls_x509_crt_parse(&tls.certificates, Bytes(bytes), bytes.size());
+    if (result != 0)
+        throw KXSocketException(result, "failed to parse server cert mbedtls_x509_crt_parse");
+    if (chain != nullptr && chainLength > 0) {
+        bytes = WithPemTerminator(chain, chainLength);
+        result = mbedtls_x509_crt_parse(&tls.certificates, Bytes(bytes), bytes.size());
+        if (result != 0)
+            throw KXSocketException(result, "failed to parse server pem cert mbedtls_x509_crt_parse");
+    }
+    bytes = WithPemTerminator(key, keyLength);
+    result = mbedtls_pk_parse_key(&tls.key, Bytes(bytes), bytes.size(), nullptr, 0);
+    mbedtls_platform_zeroize(bytes.data(), bytes.size());
+    if (result != 0)
+        throw KXSocketException(result, "failed to parse server key mbedtls_pk_parse_key");
+}
+
+void Socket::ConfigureServerTls()
+{
+    TlsState& tls = *m_tls;
+    int result = tls.Seed(ServerPersonalisation);
+    if (result != 0)
+        throw KXSocketException(result, "Failed to seed rng");
+    result = mbedtls_ssl_config_defaults(&tls.config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
+        MBEDTLS_SSL_PRESET_DEFAULT);
+    if (result != 0)
+        throw KXSocketException(result, "Failed to config defaults");
+    mbedtls_ssl_conf_rng(&tls.config, mbedtls_ctr_drbg_random, &tls.drbg);
+    mbedtls_ssl_conf_session_cache(&tls.config, &tls.cache, mbedtls_ssl_cache_get, mbedtls_ssl_cache_set);
+    if (tls.certificates.next != nullptr)
+        mbedtls_ssl_conf_ca_chain(&tls.config, tls.certificates.next, nullptr);
+    result = mbedtls_ssl_conf_own_cert(&tls.config, &tls.certificates, &tls.key);
+    if (result != 0)
+        throw KXSocketException(result, "Failed to config own cert");
+    mbedtls_ssl_conf_authmode(&tls.config, MBEDTLS_SSL_VERIFY_NONE);
+}
+
+Socket* Socket::Accept()
+{
+    Use use(*this);
+    const int state = m_state;
+    if (state != EListening && state != ESecureListening)
+        throw KXSocketException(0, "Socket is not running server");
+
+    int code = 0;
+    NetAddress peer;
+    int client;
+    while (true) {
+        if (m_state == EClosed)
+            throw KXSocketException(code, "Client accept failed");
+        client = Platform::TcpAccept(m_descriptor, peer);
+        if (client >= 0)
+            break;
+        if (client != MBEDTLS_ERR_SSL_WANT_READ)
+            throw KXSocketException(client, "Client accept failed");
+        code = client;
+        Platform::TcpWaitForClient(m_descriptor, AcceptPollMs);
+    }
+
+    std::unique_ptr<Socket> accepted(new Socket());
+    accepted->m_descriptor = client;
+    accepted->m_remoteAddress = peer;
+    accepted->m_timeoutMs = m_timeoutMs;
+    if (!Platform::TcpLocalAddress(client, accepted->m_localAddress))
+        throw KXIOException(errno, "Socket info failed");
+    if (state == ESecureListening) {
+        // The handshake is left to the thread that serves the connection, so a
+        // silent client cannot hold up the accepting thread.
+        accepted->m_tls = std::make_shared<TlsState>();
+        accepted->m_tls->listener = m_tls;
+        int result = mbedtls_ssl_setup(&accepted->m_tls->ssl, &m_tls->config);
+        if (result != 0)
+            throw KXSocketException(result, "Failed to setup ssl");
+        mbedtls_ssl_set_bio(&accepted->m_tls->ssl, accepted.get(), SendCallback, nullptr, ReceiveCallback);
+        accepted->m_handshakePending = true;
+        accepted->m_state = ESecureConnected;
+    } else {
+        accepted->m_state = EConnected;
+    }
+    return accepted.release();
+}
+
+void Socket::CompleteServerHandshake()
+{
+    m_handshakePending = false;
+    m_receiveTimeoutMs = m_timeoutMs;
+    int result;
+    do {
+        result = mbedtls_ssl_handshake(&m_tls->ssl);
+    } while (IsRetry(result) && m_state != EClosed);
+    if (result != 0) {
+        SetStateUnlessClosed(EFailed);
+        throw KXSocketException(result, "Accepted client handshake failed");
+    }
+}
+
+void Socket::Close()
+{
+    std::lock_guard<std::mutex> guard(m_lifetimeLock);
+    if (m_state.exchange(EClosed) == EClosed)
+        return;
+    // Shutting both directions down also wakes an Accept or Receive waiting in
+    // another thread; the descriptor is closed once no operation uses it.
+    Platform::TcpShutdown(m_descriptor);
+    if (m_users == 0)
+        ReleaseResources();
+}
+
+int64_t Socket::Receive(char* buffer, size_t size, int timeoutMs)
+{
+    Use use(*this);
+    const int state = m_state;
+    int64_t result = 0;
+    if (state == ESecureConnected)
+        result = size == 0 ? 0 : ReceiveSecure(buffer, size, timeoutMs);
+    else if (state == EConnected)
+        result = size == 0 ? 0 : ReceivePlain(buffer, size, timeoutMs);
+    else if (state != EClosed)
+        throw KXSocketException(0, "Receive, socket is in invalid state");
+    if (size > 0) {
+        if (result <= 0)
+            buffer[0] = '\0';
+        else if (static_cast<size_t>(result) < size)
+            buffer[result] = '\0';
+    }
+    return result;
+}
+
+int64_t Socket::ReceivePlain(char* buffer, size_t size, int timeoutMs)
+{
+    while (true) {
+        int result = Platform::TcpReceive(m_descriptor, buffer, size, timeoutMs);
+        if (result > 0)
+            return result;
+        if (IsRetry(result) && m_state != EClosed)
+            continue;
+        if (result == MBEDTLS_ERR_SSL_TIMEOUT)
+            return -2;
+        Close();
+        return 0;
+    }
+}
+
+int64_t Socket::ReceiveSecure(char* buffer, size_t size, int timeoutMs)
+{
+    if (m_handshakePending)
+        CompleteServerHandshake();
+    // Each connection waits by its own time-out, not by the shared configuration's.
+    m_receiveTimeoutMs = timeoutMs;
+    const size_t chunk = size < static_cast<size_t>(INT_MAX) ? size : static_cast<size_t>(INT_MAX);
+    while (true) {
+        int result = mbedtls_ssl_read(&m_tls->ssl, reinterpret_cast<unsigned char*>(buffer), chunk);
+        if (result > 0)
+            return result;
+        if (IsRetry(result) && m_state != EClosed)
+            continue;
+        if (result == MBEDTLS_ERR_SSL_TIMEOUT)
+            return -2;
+        Close();
+        return 0;
+    }
+}
+
+void Socket::Send(const char* data, size_t length)
+{
+    Use use(*this);
+    const int state = m_state;
+    if (state != ESecureConnected && state != EConnected)
+        throw KXSocketException(0, "Send, socket is in invalid state");
+    const bool secure = state == ESecureConnected;
+    if (secure && m_handshakePending)
+        CompleteServerHandshake();
+    size_t sent = 0;
+    while (sent < length) {
+        const auto* rest = reinterpret_cast<const unsigned char*>(data + sent);
+        int result = secure ? mbedtls_ssl_write(&m_tls->ssl, rest, length - sent)
+                            : Platform::TcpSend(m_descriptor, rest, length - sent, m_timeoutMs);
+        if (result > 0) {
+            sent += static_cast<size_t>(result);
+            continue;
+        }
+        if (IsRetry(result) && m_state != EClosed)
+            continue;
+        Close();
+        ReportToDebugger(secure ? "Warning - SSL Socket Send failed" : "Warning - Socket Send failed");
+        throw KXSocketException(result, secure ? "SSL send failed" : "Send failed");
+    }
+}
+
+int Socket::SendCallback(void* socket, const unsigned char* data, size_t length)
+{
+    auto* self = static_cast<Socket*>(socket);
+    return Platform::TcpSend(self->m_descriptor, data, length, self->m_timeoutMs);
+}
+
+int Socket::ReceiveCallback(void* socket, unsigned char* buffer, size_t length, uint32_t)
+{
+    auto* self = static_cast<Socket*>(socket);
+    return Platform::TcpReceive(self->m_descriptor, buffer, length, self->m_receiveTimeoutMs);
+}
+
+InputStream& Socket::GetInputStream()
+{
+    if (m_inputStream == nullptr)
+        m_inputStream = new SocketInputStream(this);
+    return *m_inputStream;
+}
+
+OutputStream& Socket::GetOutputStream()
+{
+    if (m_outputStream == nullptr)
+        m_outputStream = new SocketOutputStream(this);
+    return *m_outputStream;
+}
+
+void Socket::Cleanup()
+{
+    std::lock_guard<std::mutex> guard(trustLock);
+    trusted.reset();
+}
+
+} // namespace Network

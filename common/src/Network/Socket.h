@@ -1,0 +1,126 @@
+#pragma once
+// The TCP endpoint of the system: a client connection (optionally TLS, verified
+// against the trusted certificates), a listening socket (plain or TLS) and the
+// connections it accepts. Readable and writable as streams. Failures of the
+// network or TLS layer are KXSocketExceptions; calls in the wrong state are
+// KXIOExceptions or KXSocketExceptions as noted.
+//
+// A socket belongs to one thread at a time, except that Close may come from
+// another thread to end a waiting Accept or Receive.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "DLLExport.h"
+#include "Network/NetAddress.h"
+
+class InputStream;
+class OutputStream;
+
+namespace Network {
+
+class SocketInputStream;
+class SocketOutputStream;
+
+class DLLExport Socket {
+public:
+    enum SocketState : int {
+        EInitial = 0,
+        EListening = 2,
+        EConnected = 3,
+        EConnecting = 4,
+        ESecureConnected = 5,
+        ESecureListening = 6,
+        EFailed = 7,
+        EClosed = -1,
+    };
+
+    // How long connecting, a TLS handshake and each wait of a send may take unless
+    // SetTimeout says otherwise.
+    static constexpr int DefaultTimeoutMs = 60000;
+
+    Socket();
+    virtual ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Plain TCP client connection; the attempt ends after the socket's time-out.
+    virtual void Connect(const char* host, int port);
+    // A listening socket on 127.0.0.1 (localOnly) or on every local address.
+    // Throws before binding when some socket already listens on the port.
+    virtual void CreateServer(int port, bool localOnly);
+    // A TLS listening socket with the certificate, its chain and its key (PEM or DER).
+    virtual void CreateSecureServer(int port, bool localOnly, const void* certificate, int certificateLength,
+        const void* chain, int chainLength, const void* key, int keyLength);
+    // The next client; the caller owns the new socket. A TLS connection makes its
+    // handshake on its first Receive or Send, on the thread that serves it.
+    virtual Socket* Accept();
+    virtual void Close();
+    // Bytes received (a zero byte follows when fewer than `size` came); -2 when
+    // timeoutMs (0: no limit) passed; 0 when the connection ended (then closed).
+    virtual int64_t Receive(char* buffer, size_t size, int timeoutMs);
+    // Sends every byte; a failure closes the socket and throws.
+    virtual void Send(const char* data, size_t length);
+
+    // TLS over a connected client socket, verifying the server for hostName (SNI).
+    void PerformSSLHandshake(const char* hostName);
+    // The description of the peer's verification flags; returns the flags.
+    int GetVerificationInfo(char* buffer, size_t size);
+
+    InputStream& GetInputStream();
+    OutputStream& GetOutputStream();
+    const NetAddress& GetLocalAddress() const { return m_localAddress; }
+    const NetAddress& GetRemoteAddress() const { return m_remoteAddress; }
+    SocketState GetState() const { return static_cast<SocketState>(m_state.load()); }
+    bool IsClosed() const { return m_state == EClosed; }
+    bool IsConnected() const;
+
+    // The time-out of connecting, of TLS handshakes and of each wait while sending;
+    // 0 or less: no limit. Accepted sockets take the listening socket's.
+    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int GetTimeout() const { return m_timeoutMs; }
+
+    // Frees the process-wide trusted certificates; they are read again on the next
+    // TLS connection.
+    static void Cleanup();
+
+private:
+    struct TlsState;
+    class Use;
+
+    static int SendCallback(void* socket, const unsigned char* data, size_t length);
+    static int ReceiveCallback(void* socket, unsigned char* buffer, size_t length, uint32_t timeoutMs);
+
+    // Moves to the state unless the socket was closed meanwhile (by another thread).
+    void SetStateUnlessClosed(SocketState state);
+    void CreateClientTls(const char* hostName);
+    void ParseServerCredentials(const void* certificate, int certificateLength, const void* chain, int chainLength,
+        const void* key, int keyLength);
+    void ConfigureServerTls();
+    void CompleteServerHandshake();
+    void ThrowVerificationFailure(uint32_t flags);
+    int64_t ReceivePlain(char* buffer, size_t size, int timeoutMs);
+    int64_t ReceiveSecure(char* buffer, size_t size, int timeoutMs);
+    void ReleaseResources();
+
+    std::atomic<int> m_state;
+    NetAddress m_localAddress;
+    NetAddress m_remoteAddress;
+    SocketInputStream* m_inputStream;
+    SocketOutputStream* m_outputStream;
+    int m_descriptor;
+    std::shared_ptr<TlsState> m_tls;
+
+    // Operations in progress; Close from another thread leaves the descriptor and
+    // the TLS state to the last of them.
+    std::mutex m_lifetimeLock;
+    int m_users;
+    int m_timeoutMs;
+    // The wait of the receive in progress, read by the TLS transport.
+    int m_receiveTimeoutMs;
+    bool m_handshakePending;
+};
+
+} // namespace Network

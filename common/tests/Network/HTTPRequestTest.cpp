@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "Network/HTTPRequest.h"
+#include "Network/HTTPServer.h"
+#include "Network/MultipartBody.h"
+#include "Network/NetAddress.h"
+#include "Streams/OutputStream.h"
+#include "exceptions.h"
+#include "support/LoopbackHttp.h"
+#include "utils.h"
+
+using korvex::test::Exchange;
+using korvex::test::FunctionHandler;
+using korvex::test::HttpResponse;
+using korvex::test::LoopbackClient;
+
+namespace {
+
+// A server whose one route "test" runs the handler the test sets; what the
+// handler notes goes to `notes`.
+class HTTPRequestTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.RegisterRequestHandler(route, L"test/(rest*)");
+        port = korvex::test::StartOnFreePort(server);
+        ASSERT_NE(port, 0);
+    }
+
+    HttpResponse Call(std::function<void(HTTPRequest&)> function, const std::string& method = "GET", const std::string& extra = "",
+        const std::string& body = "")
+    {
+        handler = std::move(function);
+        return Exchange(port, method + " /test HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n" + body);
+    }
+
+    void Note(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(notesLock);
+        notes += text + ";";
+    }
+
+    std::function<void(HTTPRequest&)> handler;
+    FunctionHandler route { [this](HTTPRequest& request) { handler(request); } };
+    HTTPServer server { "Responding" };
+    int port = 0;
+    std::mutex notesLock;
+    std::string notes;
+};
+
+TEST_F(HTTPRequestTest, StatusLinesAndReasons)
+{
+    struct Case {
+        int status;
+        const char* message;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        { 404, "Not Found", "HTTP/1.1 404 Not Found" },
+        { 204, "", "HTTP/1.1 204 No Content" },
+        { 417, "", "HTTP/1.1 417 Unknown" },
+        { 400, "bad: value", "HTTP/1.1 400 bad%3A value" },
+        { 409, "p\xC5\x99\xC3\xADli\xC5\xA1", "HTTP/1.1 409 p%C5%99%C3%ADli%C5%A1" },
+        { 200, "a\r\nX-Injected: 1", "HTTP/1.1 200 a%0D%0AX-Injected%3A 1" },
+    };
+    for (const Case& c : cases) {
+        HttpResponse response = Call([&](HTTPRequest& request) { request.Respond(c.status, c.message); });
+        EXPECT_EQ(response.head.substr(0, response.head.find("\r\n")), c.statusLine);
+        EXPECT_EQ(response.Header("Content-Length"), "0");
+        EXPECT_FALSE(response.HasHeader("X-Injected"));
+        EXPECT_EQ(response.body, "");
+    }
+}
+
+TEST_F(HTTPRequestTest, CrossOriginAndCacheHeaders)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        request.SetAllowCrossRequest(false);
+        request.Respond(200);
+    });
+    EXPECT_FALSE(response.HasHeader("Access-Control-Allow-Origin"));
+    EXPECT_EQ(response.Header("Cache-Control"), "no-cache, no-store");
+
+    response = Call([](HTTPRequest& request) {
+        request.AddResponseHeader("Access-Control-Allow-Origin", "https://korvex.example");
+        request.AddResponseHeader("Cache-Control", "max-age=10");
+        request.Respond(200);
+    });
+    EXPECT_EQ(response.Header("Access-Control-Allow-Origin"), "https://korvex.example");
+    EXPECT_EQ(response.Header("Cache-Control"), "max-age=10");
+    EXPECT_EQ(response.head.find("Cache-Control"), response.head.rfind("Cache-Control"));
+}
+
+TEST_F(HTTPRequestTest, AddResponseHeaderReplacesAndRemoves)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        request.AddResponseHeader("X-One", "1");
+        request.AddResponseHeader("x-one", "2");
+        request.AddResponseHeader("X-Two", "2");
+        request.AddResponseHeader("X-Two", "");
+        request.RespondHttp("body", 201, "text/plain", "");
+    });
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.Header("X-One"), "2");
+    EXPECT_FALSE(response.HasHeader("X-Two"));
+    EXPECT_EQ(response.body, "body");
+}
+
+TEST_F(HTTPRequestTest, ContentTypeOfTheHandlerStaysAsASecondValue)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        request.AddResponseHeader("Content-Type", "text/x-own");
+        request.RespondHttp("x", 200, "text/plain", "");
+    });
+    EXPECT_NE(response.head.find("Content-Type: text/x-own\r\nContent-Type: text/plain\r\n"), std::string::npos);
+}
+
+TEST_F(HTTPRequestTest, SmallJsonGoesOutAsOneChunk)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        Json::Value value(Json::objectValue);
+        value["a"] = 1;
+        value["b"] = "text";
+        request.RespondJson(value);
+    });
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.Header("Content-Type"), "application/json");
+    EXPECT_EQ(response.Header("Transfer-Encoding"), "chunked");
+    EXPECT_FALSE(response.HasHeader("Content-Length"));
+    EXPECT_EQ(response.chunkSizes.size(), 1u);
+    EXPECT_EQ(response.body, R"({"a":1,"b":"text"})");
+}
+
+TEST_F(HTTPRequestTest, LargeJsonGoesOutInFullChunks)
+{
+    Json::Value value(Json::arrayValue);
+    for (int i = 0; i < 20000; ++i)
+        value.append("item number " + std::to_string(i));
+    HttpResponse response = Call([&](HTTPRequest& request) { request.RespondJson(value, 200, ""); });
+    ASSERT_GT(response.body.size(), 200000u);
+    ASSERT_GE(response.chunkSizes.size(), 4u);
+    for (size_t i = 0; i + 1 < response.chunkSizes.size(); ++i)
+        EXPECT_EQ(response.chunkSizes[i], HTTPRequest::JsonChunkSize);
+    EXPECT_LE(response.chunkSizes.back(), HTTPRequest::JsonChunkSize);
+    Json::Value back;
+    ASSERT_TRUE(Json::Reader().parse(response.body, back));
+    EXPECT_EQ(back, value);
+}
+
+TEST_F(HTTPRequestTest, JsonErrorBody)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        request.RespondJsonException(KXException(5, "Something failed"), 500, "");
+    });
+    EXPECT_EQ(response.status, 500);
+    Json::Value value;
+    ASSERT_TRUE(Json::Reader().parse(response.body, value));
+    EXPECT_EQ(value["error"], Json::Value(5));
+    EXPECT_EQ(value["message"].asString(), "Something failed");
+    EXPECT_FALSE(value["error_message"].asString().empty());
+    EXPECT_NE(value["exception"].asString().find("Something failed"), std::string::npos);
+    EXPECT_EQ(value.size(), 4u);
+}
+
+TEST_F(HTTPRequestTest, OneAnswerPerRequest)
+{
+    HttpResponse response = Call([this](HTTPRequest& request) {
+        request.Respond(201, "first");
+        try {
+            request.Respond(202, "second");
+        } catch (const KXIOException& exception) {
+            Note(exception.what());
+        }
+        try {
+            request.GetURI();
+        } catch (const KXIOException& exception) {
+            Note(exception.what());
+        }
+        try {
+            request.GetBody();
+        } catch (const KXIOException& exception) {
+            Note(exception.what());
+        }
+        try {
+            request.Respond(0);
+        } catch (const KXException& exception) {
+            Note(exception.what());
+        }
+        Note(request.GetMethod());
+    });
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(notes, "Request is already served;Request is already served;Request is already served;Invalid response code;GET;");
+}
+
+TEST_F(HTTPRequestTest, DelayedResponseStreamsItsBody)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        std::unique_ptr<OutputStream> out(request.RespondDelayed(200, ""));
+        out->Write("abc", 3);
+        out->Write("", 0);
+        out->WriteByte('d');
+    });
+    EXPECT_EQ(response.Header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(response.chunkSizes, (std::vector<size_t> { 3, 1 }));
+    EXPECT_EQ(response.body, "abcd");
+}
+
+TEST_F(HTTPRequestTest, WaitForResponseReturnsOnceTheStreamIsClosed)
+{
+    HttpResponse response = Call([](HTTPRequest& request) {
+        std::thread writer([out = request.RespondDelayed(200, "")] {
+            out->Write("late", 4);
+            delete out;
+        });
+        request.WaitForResponse();
+        writer.join();
+    });
+    EXPECT_EQ(response.body, "late");
+}
+
+TEST_F(HTTPRequestTest, MultipartAnswerAndFormBodies)
+{
+    HttpResponse response = Call([this](HTTPRequest& request) {
+        MultipartBody form;
+        Note(request.GetMultipartBody(form) ? "form" : "no form");
+        Note(CUtils::WstringToStringUTF8(form.GetPart(L"name")));
+        MultipartBody answer;
+        answer.AddPart(L"reply", std::wstring(L"yes"));
+        request.RespondMultipart(answer, 200, "");
+    }, "POST", "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 15\r\n", "name=J%C3%BAlia");
+    EXPECT_EQ(notes, "form;J\xC3\xBAlia;");
+    EXPECT_EQ(response.Header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_EQ(response.body, "reply=yes");
+
+    notes.clear();
+    std::string multipart = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\ncontent\r\n--XyZ--\r\n";
+    Call([this](HTTPRequest& request) {
+        MultipartBody form;
+        Note(request.GetMultipartBody(form) ? "form" : "no form");
+        Note(form.GetPartData(L"file"));
+        request.Respond(200);
+    }, "POST", "Content-Type: multipart/form-data; boundary=\"XyZ\"\r\nContent-Length: " + std::to_string(multipart.size()) + "\r\n",
+        multipart);
+    EXPECT_EQ(notes, "form;content;");
+
+    notes.clear();
+    Call([this](HTTPRequest& request) {
+        MultipartBody form;
+        Note(request.GetMultipartBody(form) ? "form" : "no form");
+        request.Respond(200);
+    }, "POST", "Content-Type: text/plain\r\nContent-Length: 3\r\n", "abc");
+    EXPECT_EQ(notes, "no form;");
+}
+
+TEST_F(HTTPRequestTest, ShortRequests)
+{
+    struct Case {
+        const char* headers;
+        const char* body;
+        bool isShort;
+    };
+    const Case cases[] = {
+        { "", "", false },
+        { "Content-Length: 3\r\n", "abc", true },
+        { "Transfer-Encoding: chunked\r\n", "0\r\n\r\n", false },
+        { "Transfer-Encoding: Chunked\r\n", "0\r\n\r\n", false },
+    };
+    for (const Case& c : cases) {
+        notes.clear();
+        Call([this](HTTPRequest& request) {
+            Note(request.IsShortRequest() ? "short" : "long");
+            request.Respond(200);
+        }, "POST", c.headers, c.body);
+        EXPECT_EQ(notes, std::string(c.isShort ? "short;" : "long;")) << c.headers;
+    }
+}
+
+TEST_F(HTTPRequestTest, HeadRequestsGetTheHeadOnly)
+{
+    handler = [](HTTPRequest& request) { request.RespondHttp("twelve bytes", 200, "text/plain", ""); };
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send("HEAD /test HTTP/1.1\r\nHost: localhost\r\n\r\nGET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response, 5000, true));
+    EXPECT_EQ(response.Header("Content-Length"), "12");
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.body, "twelve bytes");
+}
+
+TEST_F(HTTPRequestTest, ProgressBeforeTheAnswer)
+{
+    handler = [this](HTTPRequest& request) {
+        request.Progress(1, 10, L"Loading");
+        request.Progress(5, 10, L"Na\u010D\u00EDt\u00E1n\u00ED");
+        request.Progress(6, 0 + 12, L"");
+        try {
+            request.Progress(5, 12, L"");
+        } catch (const KXException& exception) {
+            Note(exception.what());
+        }
+        try {
+            request.Progress(7, 6, L"");
+        } catch (const KXException& exception) {
+            Note(exception.what());
+        }
+        try {
+            request.Progress(7, 11, L"");
+        } catch (const KXException& exception) {
+            Note(exception.what());
+        }
+        request.RespondHttp("finished", 200, "text/plain", "");
+        try {
+            request.Progress(8, 12, L"");
+        } catch (const KXIOException& exception) {
+            Note(exception.what());
+        }
+    };
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send("GET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    std::vector<std::string> interim;
+    HttpResponse response;
+    while (client.ReadResponse(response) && response.status == 102)
+        interim.push_back(response.head);
+    EXPECT_EQ(interim, (std::vector<std::string> { "HTTP/1.1 102 Processing\nProgress: 1/10 \"Loading\"",
+                           "HTTP/1.1 102 Processing\nProgress: 5/10 UTF-8'cz-CZ'%4e%61%c4%8d%c3%ad%74%c3%a1%6e%c3%ad",
+                           "HTTP/1.1 102 Processing\nProgress: 6/12" }));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "finished");
+    EXPECT_EQ(notes, "Nominator MUST not decrease;Denominator MUST NOT be smaller than nominator;Denominator MUST NOT decrease;"
+                     "Request is already served;");
+}
+
+TEST_F(HTTPRequestTest, NoProgressOnADelayedResponse)
+{
+    Call([this](HTTPRequest& request) {
+        std::unique_ptr<OutputStream> out(request.RespondDelayed(200, ""));
+        try {
+            request.Progress(1, 2, L"");
+        } catch (const KXException& exception) {
+            Note(exception.what());
+        }
+    });
+    EXPECT_EQ(notes, "Progress can't be sent on delayed response;");
+}
+
+TEST_F(HTTPRequestTest, RequestFacts)
+{
+    Call([this](HTTPRequest& request) {
+        Note(request.GetRemoteAddress().ToString());
+        Note(request.IsReceived() ? "received" : "not received");
+        Note(request.CheckValid(false) ? "valid" : "invalid");
+        Note(request.GetHeaders().GetHeader("X-Custom"));
+        Note(request.IsResponded() ? "responded" : "open");
+        request.Respond(200);
+        Note(request.CheckValid(false) ? "valid" : "invalid");
+        Note(request.IsResponded() ? "responded" : "open");
+    }, "GET", "X-Custom: custom value\r\n");
+    EXPECT_EQ(notes, "127.0.0.1;received;valid;custom value;open;invalid;responded;");
+}
+
+} // namespace

@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "KXLogger.h"
+#include "Network/HTTPRequest.h"
+#include "Network/HTTPServer.h"
+#include "Platform/NamedMutex.h"
+#include "exceptions.h"
+#include "support/LoopbackHttp.h"
+
+using korvex::test::Exchange;
+using korvex::test::FunctionHandler;
+using korvex::test::HttpResponse;
+using korvex::test::LoopbackClient;
+
+namespace {
+
+// Handlers wait here until the test opens the gate.
+class Gate {
+public:
+    void Enter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_inside;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    bool WaitForInside(int count, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_inside >= count; });
+    }
+    int Inside()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inside;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_inside = 0;
+    bool m_open = false;
+};
+
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A plain listening socket that keeps a port taken.
+class PortTaker {
+public:
+    explicit PortTaker(int port)
+    {
+        m_descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        taken = bind(m_descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(m_descriptor, 1) == 0;
+    }
+    ~PortTaker() { close(m_descriptor); }
+    bool taken = false;
+
+private:
+    int m_descriptor;
+};
+
+bool IsPortFree(int port)
+{
+    return PortTaker(port).taken;
+}
+
+class HTTPServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.RegisterRequestHandler(hello, L"hello");
+        port = korvex::test::StartOnFreePort(server);
+        ASSERT_NE(port, 0);
+    }
+
+    std::string Get(const std::string& target, const std::string& version = "HTTP/1.1", const std::string& extra = "")
+    {
+        return "GET " + target + " " + version + "\r\nHost: localhost:" + std::to_string(port) + "\r\n" + extra + "\r\n";
+    }
+
+    FunctionHandler hello { [](HTTPRequest& request) { request.RespondHttp("hello", 200, "text/plain", ""); } };
+    HTTPServer server { "Test server" };
+    int port = 0;
+};
+
+struct KeepAliveCase {
+    const char* version;
+    const char* connection; // null: no header
+    const char* connectionAnswer; // empty: no header
+    bool keepAliveAnswer;
+    bool kept;
+};
+
+TEST_F(HTTPServerTest, KeepAliveTable)
+{
+    const KeepAliveCase cases[] = {
+        { "HTTP/1.0", nullptr, "close", false, false },
+        { "HTTP/1.0", "keep-alive", "keep-alive", true, true },
+        { "HTTP/1.0", "close", "close", false, false },
+        { "HTTP/1.1", "close", "close", false, false },
+        { "HTTP/1.1", "Close", "", true, true },
+        { "HTTP/1.1", nullptr, "", true, true },
+        { "HTTP/1.1", "keep-alive", "", true, true },
+    };
+    for (const KeepAliveCase& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + (c.connection ? c.connection : "-"));
+        LoopbackClient client(port);
+        std::string extra = c.connection ? std::string("Connection: ") + c.connection + "\r\n" : "";
+        ASSERT_TRUE(client.Send(Get("/hello", c.version, extra)));
+        HttpResponse response;
+        ASSERT_TRUE(client.ReadResponse(response));
+        EXPECT_EQ(response.head.substr(0, 15), std::string(c.version) + " 200 OK");
+        EXPECT_EQ(response.Header("Connection"), c.connectionAnswer);
+        EXPECT_EQ(response.Header("Keep-Alive"), c.keepAliveAnswer ? "timeout=60" : "");
+        EXPECT_EQ(response.Header("Server"), "Korvex HTTP server 1.0");
+        EXPECT_EQ(response.body, "hello");
+        if (c.kept) {
+            ASSERT_TRUE(client.Send(Get("/hello", c.version, extra)));
+            ASSERT_TRUE(client.ReadResponse(response));
+            EXPECT_EQ(response.body, "hello");
+        } else {
+            EXPECT_TRUE(client.WaitForClose(3000));
+        }
+    }
+}
+
+TEST_F(HTTPServerTest, HeadOfAPlainResponseInOrder)
+{
+    HttpResponse response = Exchange(port, Get("/hello"));
+    EXPECT_EQ(response.head,
+        "HTTP/1.1 200 OK\r\n"
+        "Access-Control-Allow-Origin: *\r\n"
+        "Content-Type: text/plain\r\n"
+        "Keep-Alive: timeout=60\r\n"
+        "Server: Korvex HTTP server 1.0\r\n"
+        "Content-Length: 5\r\n"
+        "Cache-Control: no-cache, no-store");
+}
+
+TEST_F(HTTPServerTest, ManyRequestsOnOneConnection)
+{
+    LoopbackClient client(port);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(client.Send(Get("/hello")));
+        HttpResponse response;
+        ASSERT_TRUE(client.ReadResponse(response));
+        ASSERT_EQ(response.body, "hello");
+    }
+}
+
+TEST_F(HTTPServerTest, PipelinedRequestsInOnePacketAreAllAnswered)
+{
+    FunctionHandler echo([](HTTPRequest& request) { request.RespondHttp(request.GetBody(), 200, "text/plain", ""); });
+    server.RegisterRequestHandler(echo, L"echo");
+    LoopbackClient client(port);
+    std::string host = "Host: localhost\r\n";
+    ASSERT_TRUE(client.Send("POST /echo HTTP/1.1\r\n" + host + "Content-Length: 3\r\n\r\none"
+        + "POST /echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n3\r\ntwo\r\n0\r\n\r\n"
+        + "GET /hello HTTP/1.1\r\n" + host + "\r\n"));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.body, "one");
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.body, "two");
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.body, "hello");
+}
+
+TEST_F(HTTPServerTest, ThrowingHandlerGets500AndTheConnectionCloses)
+{
+    FunctionHandler thrower([](HTTPRequest&) { throw KXException(7, "handler broke"); });
+    server.RegisterRequestHandler(thrower, L"throw");
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/throw")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.head.substr(0, 34), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(response.Header("Connection"), "close");
+    EXPECT_EQ(response.body, "");
+    EXPECT_TRUE(client.WaitForClose(3000));
+    std::wstring console = CKXLogger::GetConsoleText();
+    EXPECT_NE(console.find(L"Error - KXException while processing request"), std::wstring::npos);
+    EXPECT_NE(console.find(L"handler broke"), std::wstring::npos);
+}
+
+TEST_F(HTTPServerTest, StandardExceptionOfAHandlerEndsTheSameWay)
+{
+    FunctionHandler thrower([](HTTPRequest&) { throw std::runtime_error("plain failure"); });
+    server.RegisterRequestHandler(thrower, L"throw");
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/throw")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.status, 500);
+    EXPECT_TRUE(client.WaitForClose(3000));
+    EXPECT_NE(CKXLogger::GetConsoleText().find(L"Error - std::exception while processing request plain failure"), std::wstring::npos);
+}
+
+TEST_F(HTTPServerTest, HandlerThatAnswersBeforeThrowingKeepsItsAnswer)
+{
+    FunctionHandler thrower([](HTTPRequest& request) {
+        request.RespondHttp("partial", 202, "text/plain", "");
+        throw KXException(0, "after the answer");
+    });
+    server.RegisterRequestHandler(thrower, L"throw");
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/throw")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.status, 202);
+    EXPECT_EQ(response.body, "partial");
+    EXPECT_TRUE(client.WaitForClose(3000));
+}
+
+TEST_F(HTTPServerTest, SilentHandlerGets500AndTheConnectionStays)
+{
+    FunctionHandler silent([](HTTPRequest&) {});
+    server.RegisterRequestHandler(silent, L"silent");
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/silent")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.status, 500);
+    EXPECT_FALSE(response.HasHeader("Connection"));
+    EXPECT_EQ(response.body, "");
+    ASSERT_TRUE(client.Send(Get("/hello")));
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.body, "hello");
+}
+
+TEST_F(HTTPServerTest, SixtyFourLatchedHandlersAndAQueuedConnection)
+{
+    Gate gate;
+    FunctionHandler latched([&gate](HTTPRequest& request) {
+        gate.Enter();
+        request.RespondHttp("done", 200, "text/plain", "");
+    });
+    server.RegisterRequestHandler(latched, L"latched");
+    int before = ThreadCount();
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    // Each connection ends after its answer, so that its worker turns to the queue.
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(port));
+        ASSERT_TRUE(clients.back()->Send(Get("/latched", "HTTP/1.1", "Connection: close\r\n")));
+        ASSERT_TRUE(gate.WaitForInside(i + 1, 5000));
+    }
+    clients.push_back(std::make_unique<LoopbackClient>(port));
+    ASSERT_TRUE(clients.back()->Send(Get("/latched")));
+    // The 65th connection is accepted and waits: no handler runs for it and no
+    // worker is made for it.
+    HttpResponse response;
+    EXPECT_FALSE(clients.back()->ReadResponse(response, 200));
+    EXPECT_EQ(gate.Inside(), 64);
+    EXPECT_EQ(ThreadCount(), before + 64);
+    gate.Open();
+    for (auto& client : clients) {
+        ASSERT_TRUE(client->ReadResponse(response));
+        EXPECT_EQ(response.body, "done");
+    }
+    EXPECT_EQ(gate.Inside(), 65);
+}
+
+TEST_F(HTTPServerTest, ConnectionsArrivingTogetherGetTheirOwnWorkers)
+{
+    // Kept-alive connections that arrive in one burst must not wait behind each
+    // other while the pool has room.
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < 8; ++i)
+        clients.push_back(std::make_unique<LoopbackClient>(port));
+    for (auto& client : clients)
+        ASSERT_TRUE(client->Send(Get("/hello")));
+    for (auto& client : clients) {
+        HttpResponse response;
+        ASSERT_TRUE(client->ReadResponse(response, 3000));
+        EXPECT_EQ(response.body, "hello");
+    }
+}
+
+TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)
+{
+    HTTPServer server("Idle");
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.keepAliveSeconds = 1;
+    server.SetLimits(limits);
+    int port = korvex::test::StartOnFreePort(server);
+    ASSERT_NE(port, 0);
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send("GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.Header("Keep-Alive"), "timeout=1");
+    EXPECT_TRUE(client.WaitForClose(3000));
+    // A connection that never sends anything is closed the same way.
+    LoopbackClient silent(port);
+    EXPECT_TRUE(silent.WaitForClose(3000));
+    EXPECT_EQ(silent.Pending(), "");
+}
+
+TEST_F(HTTPServerTest, StopDuringAHandlerAndStartAgain)
+{
+    Gate gate;
+    std::atomic<bool> answered { true };
+    FunctionHandler latched([&](HTTPRequest& request) {
+        gate.Enter();
+        try {
+            request.RespondHttp("late", 200, "text/plain", "");
+        } catch (const KXIOException&) {
+            answered = false;
+        }
+    });
+    server.RegisterRequestHandler(latched, L"latched");
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/latched")));
+    ASSERT_TRUE(gate.WaitForInside(1, 5000));
+    std::atomic<bool> stopped { false };
+    std::thread stopper([&] {
+        server.StopServer();
+        stopped = true;
+    });
+    // The connection is closed at once; StopServer waits for the handler.
+    EXPECT_TRUE(client.WaitForClose(3000));
+    EXPECT_FALSE(stopped);
+    gate.Open();
+    stopper.join();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_TRUE(server.GetPorts().empty());
+
+    int again = korvex::test::StartOnFreePort(server);
+    ASSERT_NE(again, 0);
+    EXPECT_TRUE(server.IsRunning());
+    EXPECT_EQ(Exchange(again, Get("/hello")).body, "hello");
+}
+
+TEST(HTTPServerPortTest, TakenPortsAreSkipped)
+{
+    // The first base from 24000 on whose three ports are free.
+    int base = 24000;
+    while (base < 24090 && !(IsPortFree(base) && IsPortFree(base + 1) && IsPortFree(base + 2)))
+        base += 3;
+    ASSERT_LT(base, 24090);
+    PortTaker first(base);
+    PortTaker second(base + 1);
+    ASSERT_TRUE(first.taken && second.taken);
+    HTTPServer server("Ports");
+    server.StartServer(true, base, 100);
+    EXPECT_EQ(server.GetPorts(), std::vector<int> { base + 2 });
+    EXPECT_TRUE(server.IsRunning());
+}
+
+TEST(HTTPServerPortTest, RangesCountUpDownOrNotAtAll)
+{
+    int base = 31000 + getpid() % 20000;
+    while (!(IsPortFree(base) && IsPortFree(base - 1) && IsPortFree(base - 2)))
+        base += 7;
+    PortTaker top(base);
+    PortTaker next(base - 1);
+    {
+        HTTPServer server("Down");
+        server.StartServer(true, base, -3);
+        EXPECT_EQ(server.GetPorts(), std::vector<int> { base - 2 });
+    }
+    {
+        HTTPServer server("Alone");
+        server.StartServer(true, base, 0);
+        EXPECT_TRUE(server.GetPorts().empty());
+        EXPECT_FALSE(server.IsRunning());
+    }
+    {
+        HTTPServer server("All taken");
+        server.StartServer(true, base - 1, 2);
+        EXPECT_TRUE(server.GetPorts().empty());
+        EXPECT_FALSE(server.IsRunning());
+    }
+}
+
+TEST(HTTPServerPortTest, TwoStartsServeTheSameRoutes)
+{
+    HTTPServer server("Two");
+    FunctionHandler hello([](HTTPRequest& request) { request.RespondHttp("hi", 200, "text/plain", ""); });
+    server.RegisterRequestHandler(hello, L"hello");
+    int base = 40000 + getpid() % 20000;
+    server.StartServer(true, base, 50);
+    server.StartServer(true, base + 100, 50);
+    std::vector<int> ports = server.GetPorts();
+    ASSERT_EQ(ports.size(), 2u);
+    for (int port : ports)
+        EXPECT_EQ(Exchange(port, "GET /hello HTTP/1.1\r\nHost: localhost\r\n\r\n").body, "hi");
+}
+
+TEST(HTTPServerPortTest, HeldPortLockFailsTheStartAfterItsTimeOut)
+{
+    Platform::NamedMutex lock(HTTPServer::PortLockName);
+    ASSERT_TRUE(lock.Lock(5000));
+    HTTPServer server("Locked out");
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.portLockTimeoutMs = 100;
+    server.SetLimits(limits);
+    server.StartServer(true, 45000 + getpid() % 10000, 100);
+    EXPECT_TRUE(server.GetPorts().empty());
+    EXPECT_FALSE(server.IsRunning());
+    lock.Unlock();
+    server.StartServer(true, 45000 + getpid() % 10000, 100);
+    EXPECT_EQ(server.GetPorts().size(), 1u);
+}
+
+TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
+{
+    auto server = std::make_unique<HTTPServer>("Short lived");
+    int port = korvex::test::StartOnFreePort(*server);
+    ASSERT_NE(port, 0);
+    LoopbackClient idle(port);
+    LoopbackClient served(port);
+    ASSERT_TRUE(served.Send("GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    HttpResponse response;
+    ASSERT_TRUE(served.ReadResponse(response));
+    server.reset();
+    EXPECT_TRUE(idle.WaitForClose(3000));
+    EXPECT_TRUE(served.WaitForClose(3000));
+}
+
+} // namespace
