@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "Config.h"
 #include "ConfigImpl.h"
@@ -28,8 +29,10 @@ const char* const kCreateCookies =
     "DEFAULT 0)";
 const char* const kCreateMeta = "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)";
 
+// A cookie has expired once its expiry time has come: the clock reads whole
+// milliseconds, and a Max-Age of 0 must end the cookie within the same one.
 const char* const kSelect = "SELECT name, value, encrypted_value, host_key, is_secure, (expires_utc > 0 AND " KX_COOKIE_NOW
-                            " > expires_utc) FROM cookies WHERE path='/'";
+                            " >= expires_utc) FROM cookies WHERE path='/'";
 
 // Parameters of the update and the insert: ?1 value, ?2 path, ?3 is_httponly,
 // ?4 has_expires, ?5 encrypted_value, ?6 Max-Age seconds or NULL, ?7 is_secure,
@@ -142,14 +145,10 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text)
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// Runs one write statement with the cookie's parameters; the step's result code.
-int RunWrite(sqlite3* db, const char* sql, const ParsedCookie& cookie, const std::string& host, const std::string& plainValue,
+// Runs a write statement with the cookie's parameters; the step's result code.
+int RunWrite(sqlite3_stmt* statement, const ParsedCookie& cookie, const std::string& host, const std::string& plainValue,
     const std::string& encrypted)
 {
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (result != SQLITE_OK)
-        return result;
     BindText(statement, 1, plainValue);
     BindText(statement, 2, cookie.path);
     sqlite3_bind_int(statement, 3, cookie.httpOnly);
@@ -162,8 +161,7 @@ int RunWrite(sqlite3* db, const char* sql, const ParsedCookie& cookie, const std
     sqlite3_bind_int(statement, 7, cookie.secure);
     BindText(statement, 8, host);
     BindText(statement, 9, cookie.name);
-    result = sqlite3_step(statement);
-    sqlite3_finalize(statement);
+    const int result = sqlite3_step(statement);
     return result == SQLITE_DONE ? SQLITE_OK : result;
 }
 
@@ -201,6 +199,42 @@ void TakeCookieFilesOver(const std::wstring& from, const std::wstring& to, bool 
 
 } // namespace
 
+// One operation's use of a statement. A statement kept with the held connection
+// is reset and its parameters cleared when the use ends; any other is finalised.
+class CookiesManager::Statement {
+public:
+    Statement() = default;
+    ~Statement() { Finish(); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void Take(sqlite3_stmt* statement, bool kept)
+    {
+        Finish();
+        m_statement = statement;
+        m_kept = kept;
+    }
+
+    sqlite3_stmt* Get() const { return m_statement; }
+
+    // Ends the use: 0, or the result code of the last step when it failed.
+    int Finish()
+    {
+        sqlite3_stmt* statement = std::exchange(m_statement, nullptr);
+        if (statement == nullptr)
+            return SQLITE_OK;
+        if (!m_kept)
+            return sqlite3_finalize(statement);
+        const int result = sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return result;
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_kept = false;
+};
+
 const char* const CookiesManager::kDefaultProfile = "87.1.14+ga29e9a3+chromium-87.0.4280.141";
 
 CookiesManager::CookiesManager(const std::string& path, bool keepOpen)
@@ -210,6 +244,9 @@ CookiesManager::CookiesManager(const std::string& path, bool keepOpen)
 
 CookiesManager::~CookiesManager()
 {
+    // A connection with statements left unfinalised would not close.
+    for (const auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
     if (m_connection != nullptr)
         sqlite3_close(m_connection);
 }
@@ -289,6 +326,26 @@ void CookiesManager::CloseDB(sqlite3* connection)
         sqlite3_close(connection);
 }
 
+int CookiesManager::Prepare(sqlite3* connection, const char* sql, Statement& statement)
+{
+    const bool kept = connection == m_connection;
+    if (kept) {
+        const auto found = m_statements.find(sql);
+        if (found != m_statements.end()) {
+            statement.Take(found->second, true);
+            return SQLITE_OK;
+        }
+    }
+    sqlite3_stmt* prepared = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql, -1, &prepared, nullptr);
+    if (result != SQLITE_OK)
+        return result;
+    if (kept)
+        m_statements.emplace(sql, prepared);
+    statement.Take(prepared, kept);
+    return SQLITE_OK;
+}
+
 int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCookie>& out, bool secureChannel)
 {
     out.clear();
@@ -299,14 +356,15 @@ int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCook
         KX_LOG(true, "CookiesManager::GetCookiesForHost-open db: {0} - {1}", result, sqlite3_errstr(result));
         return result;
     }
-    sqlite3_stmt* statement = nullptr;
-    result = sqlite3_prepare_v2(db, kSelect, -1, &statement, nullptr);
+    Statement select;
+    result = Prepare(db, kSelect, select);
     if (result != SQLITE_OK) {
         KX_LOG(true, "CookiesManager::GetCookiesForHost-prepare stmt: {0} - {1}", result, sqlite3_errmsg(db));
         CloseDB(db);
         return result;
     }
     const std::string requestHost = HostWithoutPort(host);
+    sqlite3_stmt* const statement = select.Get();
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const bool secureOnly = sqlite3_column_int(statement, 4) != 0;
         const bool expired = sqlite3_column_int(statement, 5) != 0;
@@ -321,7 +379,7 @@ int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCook
         }
         out.push_back(std::move(cookie));
     }
-    result = sqlite3_finalize(statement);
+    result = select.Finish();
     CloseDB(db);
     return result;
 }
@@ -358,10 +416,16 @@ int CookiesManager::SetCookie(const std::string& host, const std::string& setCoo
         CloseDB(db);
         return SQLITE_ERROR;
     }
-    result = RunWrite(db, kUpdate, cookie, hostKey, std::string(), encrypted);
+    // Each statement's use ends before the connection may close.
+    auto write = [&](const char* sql) {
+        Statement statement;
+        const int prepared = Prepare(db, sql, statement);
+        return prepared != SQLITE_OK ? prepared : RunWrite(statement.Get(), cookie, hostKey, std::string(), encrypted);
+    };
+    result = write(kUpdate);
     if (result != SQLITE_OK || sqlite3_changes(db) == 0) {
         KX_LOG(false, "CookiesManager::SetCookie-update db: {0} - {1}", result, sqlite3_errmsg(db));
-        result = RunWrite(db, kInsert, cookie, hostKey, std::string(), encrypted);
+        result = write(kInsert);
         if (result != SQLITE_OK)
             KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", result, sqlite3_errmsg(db));
     }

@@ -7,7 +7,8 @@
 // values the engine wrote itself are AES-GCM under that password. A store with
 // keep-open set copies the file into memory on its first use and works on that
 // copy from then on, so the file on disk is never written (except that missing
-// tables are created).
+// tables are created); its statements stay prepared on that copy between calls.
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "DLLExport.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class DLLExport CookiesManager {
 public:
@@ -55,15 +57,23 @@ public:
     static const char* const kDefaultProfile;
 
 private:
+    class Statement;
+
     // The connection for one operation; 0 or the result code of a failed open.
     int OpenDB(sqlite3*& connection);
     void CloseDB(sqlite3* connection);
+    // Readies the statement of one of the store's constant SQL texts for one
+    // operation on the connection; 0 or the result code of preparing it.
+    int Prepare(sqlite3* connection, const char* sql, Statement& statement);
 
     std::string m_path;
     std::string m_password;
     bool m_keepOpen;
     sqlite3* m_connection = nullptr;
-    // One operation at a time: the held connection, the password and the row
-    // count of an update belong to it.
+    // The held connection's statements by their SQL text, each prepared on its
+    // first use and finalised before the connection closes.
+    std::map<const char*, sqlite3_stmt*> m_statements;
+    // One operation at a time: the held connection, its statements, the password
+    // and the row count of an update belong to it.
     std::mutex m_lock;
 };

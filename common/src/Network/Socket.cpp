@@ -1,11 +1,15 @@
 #include "Network/Socket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <mbedtls/ctr_drbg.h>
+#include <mbedtls/ecp.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/net_sockets.h>
 #include <mbedtls/pk.h>
@@ -36,27 +40,107 @@ constexpr int AcceptPollMs = 1;
 // The literal loopback address: the name "localhost" may resolve to ::1 alone.
 const char* const LoopbackAddress = "127.0.0.1";
 
-using TrustedCertificates = std::shared_ptr<mbedtls_x509_crt>;
+// An mbed TLS configuration with its random generator and what it refers to.
+// Once set up it is only read, and every connection made with it shares it (the
+// generator locks itself: mbed TLS is built with its threading layer).
+struct TlsConfiguration {
+    mbedtls_entropy_context entropy;
+    mbedtls_ctr_drbg_context drbg;
+    mbedtls_ssl_config config;
+    // A client's trusted certificates, or a server's own certificate and chain.
+    mbedtls_x509_crt certificates;
+    mbedtls_pk_context key;
+    mbedtls_ssl_cache_context cache;
 
-std::mutex trustLock;
-TrustedCertificates trusted;
-
-// The process-wide trusted certificates, read on first use. Certificates that
-// fail to parse are skipped, and so are files that cannot be read.
-TrustedCertificates TrustAnchors()
-{
-    std::lock_guard<std::mutex> guard(trustLock);
-    if (!trusted) {
-        TrustedCertificates chain(new mbedtls_x509_crt, [](mbedtls_x509_crt* certificates) {
-            mbedtls_x509_crt_free(certificates);
-            delete certificates;
-        });
-        mbedtls_x509_crt_init(chain.get());
-        for (const std::string& file : Platform::TrustAnchorFiles())
-            mbedtls_x509_crt_parse_file(chain.get(), file.c_str());
-        trusted = chain;
+    TlsConfiguration()
+    {
+        mbedtls_entropy_init(&entropy);
+        mbedtls_ctr_drbg_init(&drbg);
+        mbedtls_ssl_config_init(&config);
+        mbedtls_x509_crt_init(&certificates);
+        mbedtls_pk_init(&key);
+        mbedtls_ssl_cache_init(&cache);
     }
-    return trusted;
+
+    ~TlsConfiguration()
+    {
+        mbedtls_ssl_config_free(&config);
+        mbedtls_ssl_cache_free(&cache);
+        mbedtls_pk_free(&key);
+        mbedtls_x509_crt_free(&certificates);
+        mbedtls_ctr_drbg_free(&drbg);
+        mbedtls_entropy_free(&entropy);
+    }
+
+    TlsConfiguration(const TlsConfiguration&) = delete;
+    TlsConfiguration& operator=(const TlsConfiguration&) = delete;
+
+    int Seed(const char* personalisation)
+    {
+        return mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy,
+            reinterpret_cast<const unsigned char*>(personalisation), std::strlen(personalisation));
+    }
+};
+
+using SharedConfiguration = std::shared_ptr<TlsConfiguration>;
+
+// The curves that clients offer for the key exchange, most preferred first: the
+// fast, common ones, then every other curve the library has, so that no server
+// that took one before is refused now.
+const mbedtls_ecp_group_id* ClientCurves()
+{
+    static const std::vector<mbedtls_ecp_group_id> curves = [] {
+        std::vector<mbedtls_ecp_group_id> list;
+        for (mbedtls_ecp_group_id preferred : {MBEDTLS_ECP_DP_CURVE25519, MBEDTLS_ECP_DP_SECP256R1, MBEDTLS_ECP_DP_SECP384R1}) {
+            if (mbedtls_ecp_curve_info_from_grp_id(preferred) != nullptr)
+                list.push_back(preferred);
+        }
+        for (const mbedtls_ecp_group_id* curve = mbedtls_ecp_grp_id_list(); *curve != MBEDTLS_ECP_DP_NONE; ++curve) {
+            if (std::find(list.begin(), list.end(), *curve) == list.end())
+                list.push_back(*curve);
+        }
+        list.push_back(MBEDTLS_ECP_DP_NONE);
+        return list;
+    }();
+    return curves.data();
+}
+
+// A new client configuration: verification required against the trusted
+// certificates. Certificates that fail to parse are skipped, and so are files
+// that cannot be read. Throws KXSocketException when the generator or the
+// configuration cannot be set up.
+SharedConfiguration MakeClientConfiguration()
+{
+    auto configuration = std::make_shared<TlsConfiguration>();
+    int result = configuration->Seed(ClientPersonalisation);
+    if (result != 0)
+        throw KXSocketException(result, "SSL Entropy seed initialization failure");
+    mbedtls_ssl_config& config = configuration->config;
+    result = mbedtls_ssl_config_defaults(&config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
+        MBEDTLS_SSL_PRESET_DEFAULT);
+    if (result != 0)
+        throw KXSocketException(result, "mbedtls set config failed");
+    for (const std::string& file : Platform::TrustAnchorFiles())
+        mbedtls_x509_crt_parse_file(&configuration->certificates, file.c_str());
+    mbedtls_ssl_conf_authmode(&config, MBEDTLS_SSL_VERIFY_REQUIRED);
+    mbedtls_ssl_conf_ca_chain(&config, &configuration->certificates, nullptr);
+    mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &configuration->drbg);
+    mbedtls_ssl_conf_curves(&config, ClientCurves());
+    return configuration;
+}
+
+std::mutex clientLock;
+SharedConfiguration clientConfiguration;
+
+// The process-wide configuration of client connections, made on first use:
+// seeding the generator and reading the trusted certificates are done once, not
+// for every connection.
+SharedConfiguration ClientConfiguration()
+{
+    std::lock_guard<std::mutex> guard(clientLock);
+    if (!clientConfiguration)
+        clientConfiguration = MakeClientConfiguration();
+    return clientConfiguration;
 }
 
 // mbed TLS reads PEM text only with its terminating NUL; DER stays as it is.
@@ -93,48 +177,26 @@ std::string PortText(int port)
 
 } // namespace
 
-// Everything TLS of one socket. A listening socket's configuration, certificates,
-// key and session cache serve its accepted connections, which keep it alive.
+// Everything TLS of one socket: its session and the configuration it uses. A
+// listening socket's configuration (certificates, key, session cache) serves its
+// accepted connections; client connections share the process-wide one. Each
+// connection keeps its configuration alive.
 struct Socket::TlsState {
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
     mbedtls_ssl_context ssl;
-    mbedtls_ssl_config config;
-    mbedtls_x509_crt certificates;
-    mbedtls_pk_context key;
-    mbedtls_ssl_cache_context cache;
-    TrustedCertificates trusted;
-    std::shared_ptr<TlsState> listener;
+    SharedConfiguration configuration;
 
-    TlsState()
-    {
-        mbedtls_entropy_init(&entropy);
-        mbedtls_ctr_drbg_init(&drbg);
-        mbedtls_ssl_init(&ssl);
-        mbedtls_ssl_config_init(&config);
-        mbedtls_x509_crt_init(&certificates);
-        mbedtls_pk_init(&key);
-        mbedtls_ssl_cache_init(&cache);
-    }
-
-    ~TlsState()
-    {
-        mbedtls_ssl_free(&ssl);
-        mbedtls_ssl_config_free(&config);
-        mbedtls_ssl_cache_free(&cache);
-        mbedtls_pk_free(&key);
-        mbedtls_x509_crt_free(&certificates);
-        mbedtls_ctr_drbg_free(&drbg);
-        mbedtls_entropy_free(&entropy);
-    }
-
+    explicit TlsState(SharedConfiguration shared) : configuration(std::move(shared)) { mbedtls_ssl_init(&ssl); }
+    ~TlsState() { mbedtls_ssl_free(&ssl); }
     TlsState(const TlsState&) = delete;
     TlsState& operator=(const TlsState&) = delete;
 
-    int Seed(const char* personalisation)
+    // Readies the session on the configuration, with the socket as its transport.
+    int Setup(Socket* socket)
     {
-        return mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy,
-            reinterpret_cast<const unsigned char*>(personalisation), std::strlen(personalisation));
+        int result = mbedtls_ssl_setup(&ssl, &configuration->config);
+        if (result == 0)
+            mbedtls_ssl_set_bio(&ssl, socket, SendCallback, nullptr, ReceiveCallback);
+        return result;
     }
 };
 
@@ -240,34 +302,20 @@ void Socket::PerformSSLHandshake(const char* hostName)
 
 void Socket::CreateClientTls(const char* hostName)
 {
-    TrustedCertificates anchors = TrustAnchors();
     if (m_tls)
         throw KXSocketException(0, "SSL is already initialized");
-    m_tls = std::make_shared<TlsState>();
-    TlsState& tls = *m_tls;
-    auto fail = [this](int code, const char* message) {
+    try {
+        m_tls = std::make_shared<TlsState>(ClientConfiguration());
+        int result = m_tls->Setup(this);
+        if (result != 0)
+            throw KXSocketException(result, "mbedtls set setup failed");
+        result = mbedtls_ssl_set_hostname(&m_tls->ssl, hostName);
+        if (result != 0)
+            throw KXSocketException(result, "mbedtls set hostname failed");
+    } catch (const KXSocketException&) {
         SetStateUnlessClosed(EFailed);
-        throw KXSocketException(code, message);
-    };
-
-    int result = tls.Seed(ClientPersonalisation);
-    if (result != 0)
-        fail(result, "SSL Entropy seed initialization failure");
-    result = mbedtls_ssl_config_defaults(&tls.config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
-        MBEDTLS_SSL_PRESET_DEFAULT);
-    if (result != 0)
-        fail(result, "mbedtls set config failed");
-    mbedtls_ssl_conf_authmode(&tls.config, MBEDTLS_SSL_VERIFY_REQUIRED);
-    tls.trusted = anchors;
-    mbedtls_ssl_conf_ca_chain(&tls.config, anchors.get(), nullptr);
-    mbedtls_ssl_conf_rng(&tls.config, mbedtls_ctr_drbg_random, &tls.drbg);
-    result = mbedtls_ssl_setup(&tls.ssl, &tls.config);
-    if (result != 0)
-        fail(result, "mbedtls set setup failed");
-    result = mbedtls_ssl_set_hostname(&tls.ssl, hostName);
-    if (result != 0)
-        fail(result, "mbedtls set hostname failed");
-    mbedtls_ssl_set_bio(&tls.ssl, this, SendCallback, nullptr, ReceiveCallback);
+        throw;
+    }
 }
 
 void Socket::ThrowVerificationFailure(uint32_t flags)
@@ -320,7 +368,7 @@ void Socket::CreateSecureServer(int port, bool localOnly, const void* certificat
 {
     Use use(*this);
     if (!m_tls) {
-        m_tls = std::make_shared<TlsState>();
+        m_tls = std::make_shared<TlsState>(std::make_shared<TlsConfiguration>());
         ParseServerCredentials(certificate, certificateLength, chain, chainLength, key, keyLength);
     }
     CreateServer(port, localOnly);
@@ -331,7 +379,7 @@ void Socket::CreateSecureServer(int port, bool localOnly, const void* certificat
 void Socket::ParseServerCredentials(const void* certificate, int certificateLength, const void* chain, int chainLength,
     const void* key, int keyLength)
 {
-    TlsState& tls = *m_tls;
+    TlsConfiguration& tls = *m_tls->configuration;
     std::string bytes = WithPemTerminator(certificate, certificateLength);
     int result = mbedtls_x509_crt_parse(&tls.certificates, Bytes(bytes), bytes.size());
     if (result != 0)
@@ -351,7 +399,7 @@ void Socket::ParseServerCredentials(const void* certificate, int certificateLeng
 
 void Socket::ConfigureServerTls()
 {
-    TlsState& tls = *m_tls;
+    TlsConfiguration& tls = *m_tls->configuration;
     int result = tls.Seed(ServerPersonalisation);
     if (result != 0)
         throw KXSocketException(result, "Failed to seed rng");
@@ -400,12 +448,10 @@ Socket* Socket::Accept()
     if (state == ESecureListening) {
         // The handshake is left to the thread that serves the connection, so a
         // silent client cannot hold up the accepting thread.
-        accepted->m_tls = std::make_shared<TlsState>();
-        accepted->m_tls->listener = m_tls;
-        int result = mbedtls_ssl_setup(&accepted->m_tls->ssl, &m_tls->config);
+        accepted->m_tls = std::make_shared<TlsState>(m_tls->configuration);
+        int result = accepted->m_tls->Setup(accepted.get());
         if (result != 0)
             throw KXSocketException(result, "Failed to setup ssl");
-        mbedtls_ssl_set_bio(&accepted->m_tls->ssl, accepted.get(), SendCallback, nullptr, ReceiveCallback);
         accepted->m_handshakePending = true;
         accepted->m_state = ESecureConnected;
     } else {
@@ -549,8 +595,8 @@ OutputStream& Socket::GetOutputStream()
 
 void Socket::Cleanup()
 {
-    std::lock_guard<std::mutex> guard(trustLock);
-    trusted.reset();
+    std::lock_guard<std::mutex> guard(clientLock);
+    clientConfiguration.reset();
 }
 
 } // namespace Network

@@ -82,8 +82,9 @@ public:
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int GetTimeout() const { return m_timeoutMs; }
 
-    // Frees the process-wide trusted certificates; they are read again on the next
-    // TLS connection.
+    // Frees the process-wide client TLS configuration with its trusted
+    // certificates (connections still open keep theirs); they are made and read
+    // again on the next TLS connection.
     static void Cleanup();
 
 private:

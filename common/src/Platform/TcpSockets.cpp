@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,6 +50,15 @@ Network::NetAddress AddressOf(const sockaddr_storage& storage, bool withPort)
     }
     const auto& in = reinterpret_cast<const sockaddr_in&>(storage);
     return Network::NetAddress(&in.sin_addr, Network::NetAddress::EIPv4, withPort ? ntohs(in.sin_port) : 0);
+}
+
+// Switches Nagle's algorithm off: requests, answers and TLS handshake records are
+// written whole, and holding back the last part of one until the peer's delayed
+// acknowledgement comes costs up to 40 ms per exchange.
+void SetNoDelay(int descriptor)
+{
+    int on = 1;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 // Finishes a non-blocking connect within the time left; 0 when connected.
@@ -129,6 +139,7 @@ int TcpConnect(const char* host, int port, int timeoutMs)
         if (connected != 0)
             connected = errno == EINPROGRESS ? FinishConnect(descriptor, deadline, limited) : MBEDTLS_ERR_NET_CONNECT_FAILED;
         if (connected == 0) {
+            SetNoDelay(descriptor);
             result = descriptor;
             break;
         }
@@ -176,6 +187,7 @@ int TcpAccept(int listeningDescriptor, Network::NetAddress& peer)
     int descriptor = accept4(listeningDescriptor, reinterpret_cast<sockaddr*>(&storage), &length, SOCK_CLOEXEC);
     if (descriptor < 0)
         return IsTemporary(errno) || errno == ECONNABORTED ? MBEDTLS_ERR_SSL_WANT_READ : MBEDTLS_ERR_NET_ACCEPT_FAILED;
+    SetNoDelay(descriptor);
     peer = AddressOf(storage, false);
     return descriptor;
 }
@@ -203,12 +215,17 @@ int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs)
 
 int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs)
 {
-    int ready = WaitFor(descriptor, POLLOUT, timeoutMs);
-    if (ready == 0)
-        return MBEDTLS_ERR_SSL_TIMEOUT;
-    if (ready < 0)
-        return MBEDTLS_ERR_NET_SEND_FAILED;
-    ssize_t count = send(descriptor, data, std::min<size_t>(size, INT_MAX), MSG_DONTWAIT | MSG_NOSIGNAL);
+    // The send buffer nearly always has room: the wait is for when it is full.
+    const size_t length = std::min<size_t>(size, INT_MAX);
+    ssize_t count = send(descriptor, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count < 0 && IsTemporary(errno)) {
+        int ready = WaitFor(descriptor, POLLOUT, timeoutMs);
+        if (ready == 0)
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        if (ready < 0)
+            return MBEDTLS_ERR_NET_SEND_FAILED;
+        count = send(descriptor, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
     if (count >= 0)
         return static_cast<int>(count);
     if (IsTemporary(errno))

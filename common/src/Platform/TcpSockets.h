@@ -2,6 +2,7 @@
 // TCP descriptors for the socket class: connect with a time-out, listen on a
 // literal address or on every address, accept without waiting, and receive and
 // send that wait with poll() (any descriptor number) and never raise SIGPIPE.
+// Connected and accepted descriptors send without delay (TCP_NODELAY).
 //
 // Results are a descriptor or byte count (0 or more) or a negative mbed TLS
 // network error code, so that the TLS engine can use the same functions as its
@@ -36,8 +37,8 @@ void TcpWaitForClient(int listeningDescriptor, int timeoutMs);
 // 0 when the peer closed the connection.
 int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs);
 
-// Waits up to timeoutMs (0 or less: no limit) until the descriptor takes data,
-// then writes what it takes.
+// Writes what the descriptor takes; when it takes nothing at once, waits up to
+// timeoutMs (0 or less: no limit) until it does and writes again.
 int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
 
 bool TcpSetNonBlocking(int descriptor);

@@ -255,6 +255,28 @@ TEST_F(CookieStore, KeepOpenWorksOnACopyInMemory)
     EXPECT_EQ(onFile.GenerateCookiesHeaderForHost("h.example"), "Cookie: before=1");
 }
 
+TEST_F(CookieStore, KeptStatementsStartEveryCallAfresh)
+{
+    // The memory copy keeps its statements between calls: each call must see
+    // the rows as they are now and bind all of its own parameters.
+    CookiesManager store(Path(), true);
+    store.SetOSEncryptionPassword("pw");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string value = std::to_string(round);
+        ASSERT_EQ(store.SetCookie("h.example", "a=" + value + "; Max-Age=60"), SQLITE_OK);
+        ASSERT_EQ(store.SetCookie("h.example", "b=" + value + "; Max-Age=0"), SQLITE_OK);
+        EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=" + value);
+        // No Max-Age this time: the expiry of the call before is not taken over.
+        ASSERT_EQ(store.SetCookie("h.example", "b=" + value), SQLITE_OK);
+        EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=" + value + "; b=" + value);
+        ASSERT_EQ(store.SetCookie("s.example", "c=" + value + "; Secure"), SQLITE_OK);
+        EXPECT_EQ(Names(store, "s.example"), "");
+        EXPECT_EQ(Names(store, "s.example", true), "c");
+        EXPECT_EQ(Names(store, "other.example"), "");
+    }
+}
+
 TEST_F(CookieStore, CreatesTheTablesInANewFile)
 {
     const fs::path fresh = m_folder / "fresh";

@@ -451,8 +451,8 @@ protected:
     }
 
     // Connects and shakes hands as client while the accepted side echoes one chunk
-    // on its own thread.
-    static void HandshakeAndEcho(Socket& server, const char* host)
+    // on its own thread; afterHandshake runs between the handshake and the echo.
+    static void HandshakeAndEcho(Socket& server, const char* host, const std::function<void()>& afterHandshake = {})
     {
         PendingAccept pending(server);
         Socket client;
@@ -467,6 +467,8 @@ protected:
             return count;
         });
         client.PerformSSLHandshake(host);
+        if (afterHandshake)
+            afterHandshake();
         EXPECT_EQ(client.GetState(), Socket::ESecureConnected) << host;
         char info[256] = "stale";
         EXPECT_EQ(client.GetVerificationInfo(info, sizeof(info)), 0);
@@ -581,6 +583,31 @@ TEST_F(SecureSocket, TrustComesOnlyFromTheConfiguredFiles)
     EXPECT_NE(std::string(error.what()).find("not correctly signed by the trusted CA"), std::string::npos) << error.what();
     client.Close();
     serverSide.get();
+}
+
+TEST_F(SecureSocket, ClientsOnSeveralThreadsAtOnce)
+{
+    // The first connections race to make the client configuration they share.
+    constexpr int Clients = 4;
+    std::vector<std::unique_ptr<Socket>> servers;
+    for (int i = 0; i < Clients; ++i) {
+        servers.push_back(std::make_unique<Socket>());
+        StartServer(*servers.back(), *good);
+    }
+    std::vector<std::thread> clients;
+    for (const auto& server : servers)
+        clients.emplace_back([&server] { HandshakeAndEcho(*server, "localhost"); });
+    for (std::thread& client : clients)
+        client.join();
+}
+
+TEST_F(SecureSocket, OpenConnectionOutlivesCleanup)
+{
+    Socket server;
+    StartServer(server, *good);
+    HandshakeAndEcho(server, "localhost", [] { Socket::Cleanup(); });
+    // The next connection reads the trusted certificates again.
+    HandshakeAndEcho(server, "localhost");
 }
 
 TEST_F(SecureSocket, ReceiveTimeOutLeavesTheConnectionUsable)
