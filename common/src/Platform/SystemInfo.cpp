@@ -1,14 +1,29 @@
 #include "Platform/SystemInfo.h"
 
 #include <netdb.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace Platform {
+namespace {
+
+// The calling thread's id, asked of the kernel once per thread: every lock of the
+// library records its owner, so this is called on hot paths. A forked child's
+// thread gets an id of its own, so the child forgets the copied value.
+thread_local long long t_threadId = 0;
+
+void ForgetThreadIdInChild()
+{
+    t_threadId = 0;
+}
+
+} // namespace
 
 int CurrentProcessId()
 {
@@ -17,7 +32,12 @@ int CurrentProcessId()
 
 long long CurrentThreadId()
 {
-    return static_cast<long long>(gettid());
+    if (t_threadId == 0) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild); });
+        t_threadId = static_cast<long long>(gettid());
+    }
+    return t_threadId;
 }
 
 std::string LogonUserName()
