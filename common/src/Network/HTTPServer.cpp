@@ -324,6 +324,7 @@ void HTTPServer::SetServerName(const std::string& name)
 void HTTPServer::BroadcastWorkers()
 {
     m_condition.Broadcast();
+    m_workCondition.Broadcast();
 }
 
 void HTTPServer::StartServer(bool localOnly, int port, int range, const void* certificate, int certificateLength,
@@ -448,7 +449,9 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
             m_workers.push_back(worker.release());
         }
         m_connectionQueue.push_back(new HTTPConnection(accepted, m_limits.keepAliveSeconds, localOnly));
-        BroadcastWorkers();
+        // One connection needs one worker: waking them all would only have the
+        // others go back to sleep.
+        m_workCondition.Notify();
     }
 }
 
@@ -456,7 +459,7 @@ HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)
 {
     ++m_idleWorkers;
     while (m_connectionQueue.empty() && worker.m_running)
-        m_condition.Wait(m_mutex, -1);
+        m_workCondition.Wait(m_mutex, -1);
     --m_idleWorkers;
     if (m_connectionQueue.empty() || !worker.m_running)
         return nullptr;
@@ -711,18 +714,5 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
         }
     }
     m_request = nullptr;
-    if (!request.IsResponded()) {
-        if (close)
-            request.AddResponseHeader("Connection", "close");
-        // A body that could not be read is the client's fault, not the handler's.
-        int readFailure = request.GetReadFailureStatus();
-        request.Respond(readFailure != 0 ? readFailure : 500, std::string());
-    }
-    // A body left unread would be taken for the next request: the connection ends.
-    if (!request.IsBodyComplete())
-        close = true;
-    // A response whose head is still to be written tells that the connection ends.
-    if (close && !request.IsDelayedResponse())
-        request.AddResponseHeader("Connection", "close");
-    return !close;
+    return !request.FinishResponse(close);
 }

@@ -184,6 +184,8 @@ private:
     int m_starting = 0;
     MTUtils::Mutex m_mutex;
     MTUtils::CondVar m_condition;
+    // Idle workers wait here for connections.
+    MTUtils::CondVar m_workCondition;
     std::vector<Network::Socket*> m_listeningSockets;
     std::deque<HTTPConnection*> m_connectionQueue;
     std::vector<HTTPProcessor*> m_workers;
