@@ -1,0 +1,257 @@
+#include "Platform/TcpSockets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+
+namespace Platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the events; 1 when they came (or the descriptor failed), 0 when the
+// time passed, -1 on an error other than an interruption.
+int WaitFor(int descriptor, short events, int timeoutMs)
+{
+    pollfd entry{descriptor, events, 0};
+    int result = poll(&entry, 1, timeoutMs > 0 ? timeoutMs : -1);
+    if (result < 0)
+        return errno == EINTR ? 1 : -1;
+    return result;
+}
+
+bool IsTemporary(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+Network::NetAddress AddressOf(const sockaddr_storage& storage, bool withPort)
+{
+    if (storage.ss_family == AF_INET6) {
+        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(storage);
+        return Network::NetAddress(&in6.sin6_addr, Network::NetAddress::EIPv6, withPort ? ntohs(in6.sin6_port) : 0);
+    }
+    const auto& in = reinterpret_cast<const sockaddr_in&>(storage);
+    return Network::NetAddress(&in.sin_addr, Network::NetAddress::EIPv4, withPort ? ntohs(in.sin_port) : 0);
+}
+
+// Finishes a non-blocking connect within the time left; 0 when connected.
+int FinishConnect(int descriptor, Clock::time_point deadline, bool limited)
+{
+    while (true) {
+        int waitMs = 0;
+        if (limited) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return MBEDTLS_ERR_SSL_TIMEOUT;
+            waitMs = static_cast<int>(left);
+        }
+        pollfd entry{descriptor, POLLOUT, 0};
+        int result = poll(&entry, 1, limited ? waitMs : -1);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            return MBEDTLS_ERR_NET_CONNECT_FAILED;
+        if (result == 0)
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return MBEDTLS_ERR_NET_CONNECT_FAILED;
+        return 0;
+    }
+}
+
+int ListenOn(const sockaddr* address, socklen_t length, bool dualStack, int backlog, int& failure)
+{
+    int descriptor = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (descriptor < 0) {
+        failure = MBEDTLS_ERR_NET_SOCKET_FAILED;
+        return -1;
+    }
+    int on = 1;
+    int off = 0;
+    setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    if (address->sa_family == AF_INET6)
+        setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, dualStack ? &off : &on, sizeof(int));
+    if (bind(descriptor, address, length) != 0) {
+        failure = MBEDTLS_ERR_NET_BIND_FAILED;
+        close(descriptor);
+        return -1;
+    }
+    if (listen(descriptor, backlog) != 0) {
+        failure = MBEDTLS_ERR_NET_LISTEN_FAILED;
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
+int TcpConnect(const char* host, int port, int timeoutMs)
+{
+    const std::string portText = std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    if (host == nullptr || getaddrinfo(host, portText.c_str(), &hints, &list) != 0 || list == nullptr)
+        return MBEDTLS_ERR_NET_UNKNOWN_HOST;
+
+    const bool limited = timeoutMs > 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    int result = MBEDTLS_ERR_NET_UNKNOWN_HOST;
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        int descriptor = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
+        if (descriptor < 0) {
+            result = MBEDTLS_ERR_NET_SOCKET_FAILED;
+            continue;
+        }
+        int connected = connect(descriptor, entry->ai_addr, entry->ai_addrlen);
+        if (connected != 0)
+            connected = errno == EINPROGRESS ? FinishConnect(descriptor, deadline, limited) : MBEDTLS_ERR_NET_CONNECT_FAILED;
+        if (connected == 0) {
+            result = descriptor;
+            break;
+        }
+        close(descriptor);
+        result = connected;
+        if (connected == MBEDTLS_ERR_SSL_TIMEOUT)
+            break; // no time left for further addresses
+    }
+    freeaddrinfo(list);
+    return result;
+}
+
+int TcpListen(const char* address, int port, int backlog)
+{
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(static_cast<uint16_t>(port));
+    int failure = MBEDTLS_ERR_NET_BIND_FAILED;
+    if (address == nullptr) {
+        in6.sin6_addr = in6addr_any;
+        in.sin_addr.s_addr = htonl(INADDR_ANY);
+        int descriptor = ListenOn(reinterpret_cast<sockaddr*>(&in6), sizeof(in6), true, backlog, failure);
+        if (descriptor < 0)
+            descriptor = ListenOn(reinterpret_cast<sockaddr*>(&in), sizeof(in), false, backlog, failure);
+        return descriptor < 0 ? failure : descriptor;
+    }
+    if (inet_pton(AF_INET, address, &in.sin_addr) == 1) {
+        int descriptor = ListenOn(reinterpret_cast<sockaddr*>(&in), sizeof(in), false, backlog, failure);
+        return descriptor < 0 ? failure : descriptor;
+    }
+    if (inet_pton(AF_INET6, address, &in6.sin6_addr) == 1) {
+        int descriptor = ListenOn(reinterpret_cast<sockaddr*>(&in6), sizeof(in6), false, backlog, failure);
+        return descriptor < 0 ? failure : descriptor;
+    }
+    return MBEDTLS_ERR_NET_UNKNOWN_HOST;
+}
+
+int TcpAccept(int listeningDescriptor, Network::NetAddress& peer)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    int descriptor = accept4(listeningDescriptor, reinterpret_cast<sockaddr*>(&storage), &length, SOCK_CLOEXEC);
+    if (descriptor < 0)
+        return IsTemporary(errno) || errno == ECONNABORTED ? MBEDTLS_ERR_SSL_WANT_READ : MBEDTLS_ERR_NET_ACCEPT_FAILED;
+    peer = AddressOf(storage, false);
+    return descriptor;
+}
+
+void TcpWaitForClient(int listeningDescriptor, int timeoutMs)
+{
+    pollfd entry{listeningDescriptor, POLLIN, 0};
+    poll(&entry, 1, timeoutMs);
+}
+
+int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs)
+{
+    int ready = WaitFor(descriptor, POLLIN, timeoutMs);
+    if (ready == 0)
+        return MBEDTLS_ERR_SSL_TIMEOUT;
+    if (ready < 0)
+        return MBEDTLS_ERR_NET_RECV_FAILED;
+    ssize_t count = recv(descriptor, buffer, std::min<size_t>(size, INT_MAX), MSG_DONTWAIT);
+    if (count >= 0)
+        return static_cast<int>(count);
+    if (IsTemporary(errno))
+        return MBEDTLS_ERR_SSL_WANT_READ;
+    return errno == EPIPE || errno == ECONNRESET ? MBEDTLS_ERR_NET_CONN_RESET : MBEDTLS_ERR_NET_RECV_FAILED;
+}
+
+int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs)
+{
+    int ready = WaitFor(descriptor, POLLOUT, timeoutMs);
+    if (ready == 0)
+        return MBEDTLS_ERR_SSL_TIMEOUT;
+    if (ready < 0)
+        return MBEDTLS_ERR_NET_SEND_FAILED;
+    ssize_t count = send(descriptor, data, std::min<size_t>(size, INT_MAX), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count >= 0)
+        return static_cast<int>(count);
+    if (IsTemporary(errno))
+        return MBEDTLS_ERR_SSL_WANT_WRITE;
+    return errno == EPIPE || errno == ECONNRESET ? MBEDTLS_ERR_NET_CONN_RESET : MBEDTLS_ERR_NET_SEND_FAILED;
+}
+
+bool TcpSetNonBlocking(int descriptor)
+{
+    int flags = fcntl(descriptor, F_GETFL);
+    return flags >= 0 && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool TcpLocalAddress(int descriptor, Network::NetAddress& address)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return false;
+    address = AddressOf(storage, true);
+    return true;
+}
+
+bool TcpPeerAddress(int descriptor, Network::NetAddress& address)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return false;
+    address = AddressOf(storage, true);
+    return true;
+}
+
+void TcpShutdown(int descriptor)
+{
+    if (descriptor >= 0)
+        shutdown(descriptor, SHUT_RDWR);
+}
+
+void TcpClose(int descriptor)
+{
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+} // namespace Platform

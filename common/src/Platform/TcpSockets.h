@@ -1,0 +1,55 @@
+#pragma once
+// TCP descriptors for the socket class: connect with a time-out, listen on a
+// literal address or on every address, accept without waiting, and receive and
+// send that wait with poll() (any descriptor number) and never raise SIGPIPE.
+//
+// Results are a descriptor or byte count (0 or more) or a negative mbed TLS
+// network error code, so that the TLS engine can use the same functions as its
+// transport: MBEDTLS_ERR_SSL_WANT_READ / _WANT_WRITE (try again),
+// MBEDTLS_ERR_SSL_TIMEOUT (the wait passed), MBEDTLS_ERR_NET_CONN_RESET,
+// MBEDTLS_ERR_NET_RECV_FAILED, MBEDTLS_ERR_NET_SEND_FAILED and the connect,
+// bind, listen and accept codes.
+#include <cstddef>
+
+#include "Network/NetAddress.h"
+
+namespace Platform {
+
+// Resolves the host for any address family and connects to the addresses in the
+// order given, each without blocking; the whole attempt ends after timeoutMs
+// (0 or less: no limit).
+int TcpConnect(const char* host, int port, int timeoutMs);
+
+// A listening descriptor with address reuse: on the literal address, or with a
+// null address on every local address (IPv6 and IPv4 together where the system
+// has IPv6, else IPv4).
+int TcpListen(const char* address, int port, int backlog);
+
+// The next waiting client, or MBEDTLS_ERR_SSL_WANT_READ when none waits. The
+// peer's address has port 0.
+int TcpAccept(int listeningDescriptor, Network::NetAddress& peer);
+
+// Waits up to timeoutMs for a client (or a closed descriptor).
+void TcpWaitForClient(int listeningDescriptor, int timeoutMs);
+
+// Waits up to timeoutMs (0 or less: no limit) for data, then reads what is there;
+// 0 when the peer closed the connection.
+int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs);
+
+// Waits up to timeoutMs (0 or less: no limit) until the descriptor takes data,
+// then writes what it takes.
+int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
+
+bool TcpSetNonBlocking(int descriptor);
+
+// The local or remote address of a descriptor (with its port); false with errno
+// set when it cannot be read.
+bool TcpLocalAddress(int descriptor, Network::NetAddress& address);
+bool TcpPeerAddress(int descriptor, Network::NetAddress& address);
+
+// Ends both directions, which also wakes another thread that waits on the
+// descriptor; the descriptor stays open.
+void TcpShutdown(int descriptor);
+void TcpClose(int descriptor);
+
+} // namespace Platform

@@ -1,0 +1,696 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <mbedtls/error.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509.h>
+
+#include "Network/KXSocketException.h"
+#include "Network/Socket.h"
+#include "Network/SocketOutputStream.h"
+#include "Platform/TrustAnchors.h"
+#include "Streams/InputStream.h"
+#include "Streams/OutputStream.h"
+#include "exceptions.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+#include "support/TestCertificates.h"
+
+using Network::KXSocketException;
+using Network::Socket;
+
+namespace {
+
+int PortOf(const Socket& server)
+{
+    return server.GetLocalAddress().GetPort();
+}
+
+// Runs Accept on another thread; Take waits for its result.
+class PendingAccept {
+public:
+    explicit PendingAccept(Socket& server)
+        : m_result(std::async(std::launch::async, [&server] { return std::unique_ptr<Socket>(server.Accept()); }))
+    {
+    }
+    std::unique_ptr<Socket> Take() { return m_result.get(); }
+
+private:
+    std::future<std::unique_ptr<Socket>> m_result;
+};
+
+struct Connection {
+    std::unique_ptr<Socket> client = std::make_unique<Socket>();
+    std::unique_ptr<Socket> accepted;
+};
+
+// A plain server on 127.0.0.1 and one connection to it.
+Connection ConnectPlain(Socket& server, const char* host = "127.0.0.1")
+{
+    PendingAccept pending(server);
+    Connection connection;
+    connection.client->Connect(host, PortOf(server));
+    connection.accepted = pending.Take();
+    return connection;
+}
+
+std::string ReceiveExactly(Socket& socket, size_t count)
+{
+    std::string received;
+    std::vector<char> buffer(65536);
+    while (received.size() < count) {
+        int64_t result = socket.Receive(buffer.data(), std::min(buffer.size(), count - received.size()), 10000);
+        if (result <= 0)
+            break;
+        received.append(buffer.data(), static_cast<size_t>(result));
+    }
+    return received;
+}
+
+template <typename Exception>
+Exception Caught(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& exception) {
+        return exception;
+    }
+    ADD_FAILURE() << "no exception";
+    throw std::runtime_error("no exception");
+}
+
+// A KXIOException of the state checks, not a failure of the network layer.
+void ExpectStateError(const std::function<void()>& action, const char* message)
+{
+    try {
+        action();
+        ADD_FAILURE() << "no exception: " << message;
+    } catch (const KXSocketException& error) {
+        ADD_FAILURE() << "a socket failure instead of a state error: " << error.what();
+    } catch (const KXIOException& error) {
+        EXPECT_STREQ(error.what(), message);
+        EXPECT_EQ(error.GetErrorCode(), 0);
+    }
+}
+
+// A raw TCP client, for peers that misbehave.
+class RawClient {
+public:
+    RawClient(int family, int port)
+    {
+        m_fd = socket(family, SOCK_STREAM, 0);
+        if (family == AF_INET) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        } else {
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            address.sin6_port = htons(static_cast<uint16_t>(port));
+            address.sin6_addr = in6addr_loopback;
+            m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        }
+    }
+    ~RawClient() { Close(); }
+    bool Connected() const { return m_connected; }
+    void Write(const std::string& text) { ASSERT_EQ(send(m_fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size())); }
+    // Closes with a reset instead of an orderly end.
+    void Reset()
+    {
+        linger option{1, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &option, sizeof(option));
+        Close();
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+bool HasIPv6Loopback()
+{
+    int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    bool usable = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return usable;
+}
+
+} // namespace
+
+TEST(Socket, PlainExchangeOverLoopback)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    EXPECT_EQ(server.GetState(), Socket::EListening);
+    EXPECT_EQ(server.GetLocalAddress().ToString(), "127.0.0.1:" + std::to_string(PortOf(server)));
+
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        Connection connection = ConnectPlain(server, host);
+        Socket& client = *connection.client;
+        Socket& accepted = *connection.accepted;
+        EXPECT_EQ(client.GetState(), Socket::EConnected);
+        EXPECT_TRUE(client.IsConnected());
+        EXPECT_EQ(client.GetRemoteAddress().ToString(), "127.0.0.1:" + std::to_string(PortOf(server)));
+        EXPECT_FALSE(client.GetLocalAddress().IsValid()) << "a client socket records no local address";
+        EXPECT_EQ(accepted.GetState(), Socket::EConnected);
+        EXPECT_EQ(accepted.GetRemoteAddress().ToString(), "127.0.0.1") << "an accepted socket's remote port is 0";
+        EXPECT_EQ(accepted.GetLocalAddress().GetPort(), PortOf(server));
+
+        client.Send("hello", 5);
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof(buffer));
+        EXPECT_EQ(accepted.Receive(buffer, sizeof(buffer), 5000), 5);
+        EXPECT_EQ(std::string(buffer), "hello") << "a zero byte follows a short chunk";
+
+        accepted.GetOutputStream().Write("abc", 3);
+        static_cast<Network::SocketOutputStream&>(accepted.GetOutputStream()).PutByte(0x144);
+        EXPECT_EQ(ReceiveExactly(client, 4), "abcD");
+        accepted.GetOutputStream().WriteString("via stream");
+        EXPECT_EQ(client.GetInputStream().ReadTimeout(buffer, sizeof(buffer), 5000), 10);
+        EXPECT_EQ(std::string(buffer, 10), "via stream");
+    }
+}
+
+TEST(Socket, LargeTransfersArriveWhole)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    Connection connection = ConnectPlain(server);
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 131 + (i >> 11));
+    std::thread sender([&] { connection.client->Send(data.data(), data.size()); });
+    EXPECT_EQ(ReceiveExactly(*connection.accepted, data.size()), data);
+    sender.join();
+}
+
+TEST(Socket, ReceiveTimeOutLeavesTheSocketUsable)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    Connection connection = ConnectPlain(server);
+    char buffer[16] = "stale";
+    EXPECT_EQ(connection.accepted->Receive(buffer, sizeof(buffer), 100), -2);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(connection.accepted->GetState(), Socket::EConnected);
+    connection.client->Send("later", 5);
+    EXPECT_EQ(connection.accepted->Receive(buffer, sizeof(buffer), 5000), 5);
+    EXPECT_STREQ(buffer, "later");
+}
+
+TEST(Socket, PeerEndGivesZeroAndClosesTheSocket)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    for (bool reset : {false, true}) {
+        PendingAccept pending(server);
+        RawClient peer(AF_INET, PortOf(server));
+        ASSERT_TRUE(peer.Connected());
+        std::unique_ptr<Socket> accepted = pending.Take();
+        peer.Write("bye");
+        char buffer[16];
+        EXPECT_EQ(accepted->Receive(buffer, sizeof(buffer), 5000), 3);
+        if (reset)
+            peer.Reset();
+        else
+            peer.Close();
+        std::strcpy(buffer, "stale");
+        EXPECT_EQ(accepted->Receive(buffer, sizeof(buffer), 5000), 0) << (reset ? "reset" : "orderly end");
+        EXPECT_EQ(buffer[0], '\0');
+        EXPECT_TRUE(accepted->IsClosed());
+        EXPECT_EQ(accepted->Receive(buffer, sizeof(buffer), 0), 0) << "a closed socket answers 0 at once";
+    }
+}
+
+TEST(Socket, ReceiveAfterCloseAnswersZero)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    Connection connection = ConnectPlain(server);
+    connection.client->Close();
+    connection.client->Close();
+    char buffer[4] = "abc";
+    EXPECT_EQ(connection.client->Receive(buffer, sizeof(buffer), 0), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_TRUE(connection.client->IsClosed());
+    EXPECT_FALSE(connection.client->IsConnected());
+    EXPECT_THROW(connection.client->Send("x", 1), KXSocketException);
+}
+
+TEST(Socket, CloseFromAnotherThreadEndsAWaitingAccept)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    std::promise<void> started;
+    auto waiting = std::async(std::launch::async, [&] {
+        started.set_value();
+        server.Accept();
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Close();
+    try {
+        waiting.get();
+        ADD_FAILURE() << "Accept returned";
+    } catch (const KXSocketException& exception) {
+        EXPECT_STREQ(exception.what(), "Client accept failed");
+    }
+    EXPECT_TRUE(server.IsClosed());
+}
+
+TEST(Socket, CloseFromAnotherThreadEndsAWaitingReceive)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    Connection connection = ConnectPlain(server);
+    std::promise<void> started;
+    auto waiting = std::async(std::launch::async, [&] {
+        char buffer[8];
+        started.set_value();
+        return connection.accepted->Receive(buffer, sizeof(buffer), 0);
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    connection.accepted->Close();
+    EXPECT_EQ(waiting.get(), 0);
+}
+
+TEST(Socket, PortInUseIsRefusedBeforeBinding)
+{
+    Socket first;
+    first.CreateServer(0, true);
+    const int port = PortOf(first);
+    for (bool localOnly : {true, false}) {
+        Socket second;
+        KXSocketException error = Caught<KXSocketException>([&] { second.CreateServer(port, localOnly); });
+        EXPECT_STREQ(error.what(), ("Port " + std::to_string(port) + " is already in use").c_str());
+        EXPECT_EQ(error.GetErrorCode(), 0);
+        EXPECT_EQ(second.GetState(), Socket::EInitial);
+    }
+}
+
+TEST(Socket, ConnectFailures)
+{
+    Socket unused;
+    unused.CreateServer(0, true);
+    const int port = PortOf(unused);
+    unused.Close(); // nobody listens on the port any more
+
+    Socket client;
+    KXSocketException error = Caught<KXSocketException>([&] { client.Connect("127.0.0.1", port); });
+    EXPECT_STREQ(error.what(), ("Connect to 127.0.0.1:" + std::to_string(port) + " failed").c_str());
+    EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_NET_CONNECT_FAILED);
+    EXPECT_NE(error.GetError().find(L"NET - "), std::wstring::npos) << "mbed TLS's text for the code";
+    EXPECT_EQ(client.GetState(), Socket::EConnecting);
+
+    KXIOException again = Caught<KXIOException>([&] { client.Connect("127.0.0.1", port); });
+    EXPECT_STREQ(again.what(), "Socket is not in initial state");
+    EXPECT_EQ(again.GetErrorCode(), 21);
+}
+
+TEST(Socket, ConnectEndsAfterItsTimeOut)
+{
+    // A listener that accepts nothing takes a few connections into its queue and
+    // then drops further attempts, which wait until their time-out.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t length = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    std::vector<std::unique_ptr<Socket>> queued;
+    bool timedOut = false;
+    while (!timedOut && queued.size() < 16) {
+        auto client = std::make_unique<Socket>();
+        client->SetTimeout(300);
+        try {
+            client->Connect("127.0.0.1", port);
+            queued.push_back(std::move(client));
+        } catch (const KXSocketException& error) {
+            EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+            timedOut = true;
+        }
+    }
+    close(listener);
+    if (!timedOut)
+        GTEST_SKIP() << "this system queues every connection";
+}
+
+TEST(Socket, SendEndsAfterItsTimeOutWhenThePeerReadsNothing)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    Connection connection = ConnectPlain(server);
+    connection.client->SetTimeout(200);
+    std::vector<char> chunk(1 << 20, 'z');
+    bool failed = false;
+    for (int i = 0; i < 512 && !failed; ++i) {
+        try {
+            connection.client->Send(chunk.data(), chunk.size());
+        } catch (const KXSocketException& error) {
+            failed = true;
+            EXPECT_STREQ(error.what(), "Send failed");
+            EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+        }
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(connection.client->IsClosed());
+}
+
+TEST(Socket, CallsInTheWrongState)
+{
+    char buffer[8];
+    Socket fresh;
+    EXPECT_STREQ(Caught<KXSocketException>([&] { fresh.Accept(); }).what(), "Socket is not running server");
+    EXPECT_STREQ(Caught<KXSocketException>([&] { fresh.Send("x", 1); }).what(), "Send, socket is in invalid state");
+    EXPECT_STREQ(Caught<KXSocketException>([&] { fresh.Receive(buffer, sizeof(buffer), 0); }).what(),
+        "Receive, socket is in invalid state");
+    ExpectStateError([&] { fresh.PerformSSLHandshake("localhost"); }, "Socket is not connected client");
+    ExpectStateError([&] { fresh.GetVerificationInfo(buffer, sizeof(buffer)); }, "Socket is not connected and secured");
+
+    Socket server;
+    server.CreateServer(0, true);
+    EXPECT_STREQ(Caught<KXSocketException>([&] { server.CreateServer(0, true); }).what(), "Socket is already used.");
+    EXPECT_STREQ(Caught<KXSocketException>([&] { server.Send("x", 1); }).what(), "Send, socket is in invalid state");
+    Connection connection = ConnectPlain(server);
+    EXPECT_STREQ(Caught<KXSocketException>([&] { connection.client->Accept(); }).what(), "Socket is not running server");
+}
+
+// TLS with certificates made for the test and trusted through the extra CA file.
+class SecureSocket : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        authority = new korvex::test::TestCertificateAuthority("Korvex Test CA");
+        stranger = new korvex::test::TestCertificateAuthority("Unknown CA");
+        good = new korvex::test::TestCredentials(authority->IssueServer("localhost", {"localhost", "127.0.0.1", "::1"}));
+        wrongName = new korvex::test::TestCredentials(authority->IssueServer("otherhost", {"otherhost"}));
+        untrusted = new korvex::test::TestCredentials(stranger->IssueServer("localhost", {"localhost", "127.0.0.1"}));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete untrusted;
+        delete wrongName;
+        delete good;
+        delete stranger;
+        delete authority;
+    }
+
+    void SetUp() override
+    {
+        korvex::test::WriteFile(m_folder / "ca.pem", authority->CertificatePem());
+        m_trust = std::make_unique<korvex::test::ScopedEnvironment>(Platform::ExtraCaFileVariable, (m_folder / "ca.pem").string());
+        Socket::Cleanup();
+    }
+
+    void TearDown() override
+    {
+        m_trust.reset();
+        Socket::Cleanup();
+    }
+
+    // A TLS server on 127.0.0.1 (or every address) with the credentials; the PEM
+    // texts are handed over without their terminating NUL.
+    static void StartServer(Socket& server, const korvex::test::TestCredentials& credentials, bool localOnly = true)
+    {
+        server.CreateSecureServer(0, localOnly, credentials.certificatePem.data(), static_cast<int>(credentials.certificatePem.size()),
+            authority->CertificatePem().data(), static_cast<int>(authority->CertificatePem().size()), credentials.keyPem.data(),
+            static_cast<int>(credentials.keyPem.size()));
+    }
+
+    // Connects and shakes hands as client while the accepted side echoes one chunk
+    // on its own thread.
+    static void HandshakeAndEcho(Socket& server, const char* host)
+    {
+        PendingAccept pending(server);
+        Socket client;
+        client.Connect(host, PortOf(server));
+        std::unique_ptr<Socket> accepted = pending.Take();
+        EXPECT_EQ(accepted->GetState(), Socket::ESecureConnected);
+        auto echo = std::async(std::launch::async, [&] {
+            char buffer[64];
+            int64_t count = accepted->Receive(buffer, sizeof(buffer), 10000);
+            if (count > 0)
+                accepted->Send(buffer, static_cast<size_t>(count));
+            return count;
+        });
+        client.PerformSSLHandshake(host);
+        EXPECT_EQ(client.GetState(), Socket::ESecureConnected) << host;
+        char info[256] = "stale";
+        EXPECT_EQ(client.GetVerificationInfo(info, sizeof(info)), 0);
+        EXPECT_STREQ(info, "");
+        client.Send("ping", 4);
+        EXPECT_EQ(ReceiveExactly(client, 4), "ping") << host;
+        EXPECT_EQ(echo.get(), 4);
+    }
+
+    static korvex::test::TestCertificateAuthority* authority;
+    static korvex::test::TestCertificateAuthority* stranger;
+    static korvex::test::TestCredentials* good;
+    static korvex::test::TestCredentials* wrongName;
+    static korvex::test::TestCredentials* untrusted;
+
+    korvex::test::TempDir m_folder;
+    std::unique_ptr<korvex::test::ScopedEnvironment> m_trust;
+};
+
+korvex::test::TestCertificateAuthority* SecureSocket::authority = nullptr;
+korvex::test::TestCertificateAuthority* SecureSocket::stranger = nullptr;
+korvex::test::TestCredentials* SecureSocket::good = nullptr;
+korvex::test::TestCredentials* SecureSocket::wrongName = nullptr;
+korvex::test::TestCredentials* SecureSocket::untrusted = nullptr;
+
+TEST_F(SecureSocket, HandshakeWithTheNamesOfTheCertificate)
+{
+    Socket server;
+    StartServer(server, *good);
+    EXPECT_EQ(server.GetState(), Socket::ESecureListening);
+    for (const char* host : {"localhost", "127.0.0.1"})
+        HandshakeAndEcho(server, host);
+}
+
+TEST_F(SecureSocket, HandshakeOverIPv6Loopback)
+{
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    Socket server;
+    StartServer(server, *good, false);
+    HandshakeAndEcho(server, "::1");
+}
+
+TEST_F(SecureSocket, PemWithItsTerminatingNulIsReadToo)
+{
+    Socket server;
+    server.CreateSecureServer(0, true, good->certificatePem.c_str(), static_cast<int>(good->certificatePem.size() + 1), nullptr, 0,
+        good->keyPem.c_str(), static_cast<int>(good->keyPem.size() + 1));
+    HandshakeAndEcho(server, "localhost");
+}
+
+TEST_F(SecureSocket, VerificationFailures)
+{
+    struct Case {
+        const char* label;
+        const korvex::test::TestCredentials* credentials;
+        uint32_t flag;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"unknown CA", untrusted, MBEDTLS_X509_BADCERT_NOT_TRUSTED, "The certificate is not correctly signed by the trusted CA"},
+        {"wrong name", wrongName, MBEDTLS_X509_BADCERT_CN_MISMATCH, "The certificate Common Name (CN) does not match with the expected CN"},
+    };
+    for (const Case& c : cases) {
+        Socket server;
+        StartServer(server, *c.credentials);
+        PendingAccept pending(server);
+        Socket client;
+        client.Connect("127.0.0.1", PortOf(server));
+        std::unique_ptr<Socket> accepted = pending.Take();
+        auto serverSide = std::async(std::launch::async, [&] {
+            char buffer[8];
+            try {
+                accepted->Receive(buffer, sizeof(buffer), 10000);
+            } catch (const KXSocketException& error) {
+                return std::string(error.what());
+            }
+            return std::string("no failure");
+        });
+
+        KXSocketException error = Caught<KXSocketException>([&] { client.PerformSSLHandshake("127.0.0.1"); });
+        std::string message = error.what();
+        EXPECT_EQ(message.rfind("mbedtls verification failed: ", 0), 0u) << c.label << ": " << message;
+        EXPECT_NE(message.find(c.text), std::string::npos) << c.label << ": " << message;
+        EXPECT_LE(message.size(), 511u);
+        EXPECT_NE(static_cast<uint32_t>(error.GetErrorCode()) & c.flag, 0u) << c.label;
+        EXPECT_EQ(client.GetState(), Socket::EFailed) << c.label;
+        client.Close();
+        EXPECT_EQ(serverSide.get(), "Accepted client handshake failed") << c.label;
+        EXPECT_EQ(accepted->GetState(), Socket::EFailed);
+    }
+}
+
+TEST_F(SecureSocket, TrustComesOnlyFromTheConfiguredFiles)
+{
+    Socket server;
+    StartServer(server, *good);
+    korvex::test::ScopedEnvironment noExtra(Platform::ExtraCaFileVariable, std::nullopt);
+    Socket::Cleanup();
+    PendingAccept pending(server);
+    Socket client;
+    client.Connect("localhost", PortOf(server));
+    std::unique_ptr<Socket> accepted = pending.Take();
+    auto serverSide = std::async(std::launch::async, [&] {
+        char buffer[8];
+        try {
+            accepted->Receive(buffer, sizeof(buffer), 10000);
+        } catch (const KXSocketException&) {
+        }
+    });
+    KXSocketException error = Caught<KXSocketException>([&] { client.PerformSSLHandshake("localhost"); });
+    EXPECT_NE(std::string(error.what()).find("not correctly signed by the trusted CA"), std::string::npos) << error.what();
+    client.Close();
+    serverSide.get();
+}
+
+TEST_F(SecureSocket, ReceiveTimeOutLeavesTheConnectionUsable)
+{
+    Socket server;
+    StartServer(server, *good);
+    PendingAccept pending(server);
+    Socket client;
+    client.Connect("localhost", PortOf(server));
+    std::unique_ptr<Socket> accepted = pending.Take();
+    auto serverSide = std::async(std::launch::async, [&] {
+        char buffer[16];
+        int64_t first = accepted->Receive(buffer, sizeof(buffer), 10000);
+        accepted->Send("answer", 6);
+        return first;
+    });
+    client.PerformSSLHandshake("localhost");
+    char buffer[16] = "stale";
+    // The server waits for our first bytes, so nothing comes within 100 ms.
+    EXPECT_EQ(client.Receive(buffer, sizeof(buffer), 100), -2);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(client.GetState(), Socket::ESecureConnected);
+    client.Send("question", 8);
+    EXPECT_EQ(serverSide.get(), 8);
+    EXPECT_EQ(client.Receive(buffer, sizeof(buffer), 10000), 6);
+    EXPECT_STREQ(buffer, "answer");
+}
+
+TEST_F(SecureSocket, PeerEndGivesZeroAndClosesTheConnection)
+{
+    Socket server;
+    StartServer(server, *good);
+    PendingAccept pending(server);
+    Socket client;
+    client.Connect("localhost", PortOf(server));
+    std::unique_ptr<Socket> accepted = pending.Take();
+    auto serverSide = std::async(std::launch::async, [&] {
+        char buffer[16];
+        accepted->Receive(buffer, sizeof(buffer), 10000);
+        accepted->Close();
+    });
+    client.PerformSSLHandshake("localhost");
+    client.Send("bye", 3);
+    serverSide.get();
+    char buffer[16];
+    EXPECT_EQ(client.Receive(buffer, sizeof(buffer), 10000), 0);
+    EXPECT_TRUE(client.IsClosed());
+}
+
+TEST_F(SecureSocket, LargeTransfersArriveWhole)
+{
+    Socket server;
+    StartServer(server, *good);
+    PendingAccept pending(server);
+    Socket client;
+    client.Connect("localhost", PortOf(server));
+    std::unique_ptr<Socket> accepted = pending.Take();
+    std::string data(1024 * 1024 + 5, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + 3);
+    auto serverSide = std::async(std::launch::async, [&] { return ReceiveExactly(*accepted, data.size()); });
+    client.PerformSSLHandshake("localhost");
+    client.GetOutputStream().Write(data.data(), data.size());
+    EXPECT_EQ(serverSide.get(), data);
+}
+
+TEST_F(SecureSocket, SilentClientDoesNotHoldUpTheNextHandshake)
+{
+    Socket server;
+    StartServer(server, *good);
+    PendingAccept firstAccept(server);
+    RawClient silent(AF_INET, PortOf(server));
+    ASSERT_TRUE(silent.Connected());
+    std::unique_ptr<Socket> silentConnection = firstAccept.Take();
+
+    // The accepting thread is free at once: the second client is accepted and
+    // served while the first one still has not said a word.
+    HandshakeAndEcho(server, "localhost");
+
+    // The silent connection's own handshake ends after its time-out.
+    silentConnection->SetTimeout(200);
+    char buffer[8];
+    KXSocketException error = Caught<KXSocketException>([&] { silentConnection->Receive(buffer, sizeof(buffer), 0); });
+    EXPECT_STREQ(error.what(), "Accepted client handshake failed");
+    EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+    EXPECT_EQ(silentConnection->GetState(), Socket::EFailed);
+}
+
+TEST_F(SecureSocket, ServerCredentialFailures)
+{
+    const std::string garbage = "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
+    struct Case {
+        const std::string* certificate;
+        const std::string* chain;
+        const std::string* key;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&garbage, nullptr, &good->keyPem, "failed to parse server cert mbedtls_x509_crt_parse"},
+        {&good->certificatePem, &garbage, &good->keyPem, "failed to parse server pem cert mbedtls_x509_crt_parse"},
+        {&good->certificatePem, nullptr, &garbage, "failed to parse server key mbedtls_pk_parse_key"},
+    };
+    for (const Case& c : cases) {
+        Socket server;
+        KXSocketException error = Caught<KXSocketException>([&] {
+            server.CreateSecureServer(0, true, c.certificate->data(), static_cast<int>(c.certificate->size()),
+                c.chain ? c.chain->data() : nullptr, c.chain ? static_cast<int>(c.chain->size()) : 0, c.key->data(),
+                static_cast<int>(c.key->size()));
+        });
+        EXPECT_STREQ(error.what(), c.message);
+        EXPECT_LT(error.GetErrorCode(), 0);
+    }
+}
