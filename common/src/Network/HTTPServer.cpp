@@ -399,6 +399,10 @@ void HTTPServer::ServerThreadFunc(void* argument)
     Network::Socket* socket = server.OpenListeningSocket(info);
     MTUtils::LockedSection lock(server.m_mutex);
     --server.m_starting;
+    if (socket != nullptr && server.m_stopping) {
+        delete socket;
+        socket = nullptr;
+    }
     if (socket == nullptr) {
         if (DebugOutputOn())
             Platform::DebugOutput("HTTP server failed to start on desired port range.\n");
@@ -520,6 +524,7 @@ void HTTPServer::StopServer()
     std::vector<Network::Socket*> sockets;
     {
         MTUtils::LockedSection lock(m_mutex);
+        m_stopping = true;
         for (Network::Socket* socket : m_listeningSockets)
             socket->Close();
         threads.swap(m_serverThreads);
@@ -549,6 +554,7 @@ void HTTPServer::StopServer()
         delete worker;
     }
     MTUtils::LockedSection lock(m_mutex);
+    m_stopping = false;
     m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
                         [&workers](HTTPProcessor* worker) {
                             return std::find(workers.begin(), workers.end(), worker) != workers.end();

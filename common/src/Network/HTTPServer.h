@@ -182,6 +182,8 @@ private:
     std::vector<MTUtils::Thread*> m_serverThreads;
     std::vector<std::unique_ptr<ServerStartInfo>> m_startInfos;
     int m_starting = 0;
+    // Set while StopServer runs: a server thread that binds meanwhile lets go at once.
+    bool m_stopping = false;
     MTUtils::Mutex m_mutex;
     MTUtils::CondVar m_condition;
     // Idle workers wait here for connections.

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "Platform/NamedMutex.h"
 #include "exceptions.h"
 #include "support/LoopbackHttp.h"
+#include "support/ScopedConfigFile.h"
 
 using korvex::test::Exchange;
 using korvex::test::FunctionHandler;
@@ -433,6 +436,19 @@ TEST(HTTPServerPortTest, HeldPortLockFailsTheStartAfterItsTimeOut)
     EXPECT_EQ(server.GetPorts().size(), 1u);
 }
 
+TEST(HTTPServerLifetimeTest, StopRightAfterStart)
+{
+    HTTPServer server("Quick");
+    for (int i = 0; i < 5; ++i) {
+        server.StartServer(true, 38000 + getpid() % 20000, 200);
+        server.StopServer();
+        EXPECT_FALSE(server.IsRunning());
+    }
+    int port = korvex::test::StartOnFreePort(server);
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(Exchange(port, "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n").status, 200);
+}
+
 TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
 {
     auto server = std::make_unique<HTTPServer>("Short lived");
@@ -446,6 +462,66 @@ TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
     server.reset();
     EXPECT_TRUE(idle.WaitForClose(3000));
     EXPECT_TRUE(served.WaitForClose(3000));
+}
+
+// The server's end of the client's connection, found among this process's descriptors.
+int ServerEndOf(int clientDescriptor)
+{
+    sockaddr_in own {};
+    socklen_t length = sizeof(own);
+    getsockname(clientDescriptor, reinterpret_cast<sockaddr*>(&own), &length);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int descriptor = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer {};
+        length = sizeof(peer);
+        if (descriptor != clientDescriptor && getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0
+            && peer.sin_family == AF_INET && peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr)
+            return descriptor;
+    }
+    return -1;
+}
+
+TEST_F(HTTPServerTest, AcceptedConnectionsSendWithoutDelay)
+{
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/hello")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    int serverEnd = ServerEndOf(client.Descriptor());
+    ASSERT_GE(serverEnd, 0);
+    int noDelay = 0;
+    socklen_t length = sizeof(noDelay);
+    ASSERT_EQ(getsockopt(serverEnd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_EQ(noDelay, 1);
+}
+
+TEST(HTTPServerSettingsTest, BodyLimitAndEveryAddressComeFromTheSettings)
+{
+    korvex::test::ScopedConfigFile config("http_max_body_mb=1\nhttp_listen_all=1");
+    HTTPServer server("Settings");
+    EXPECT_EQ(server.GetLimits().maxBodyBytes, 1024 * 1024);
+    FunctionHandler echo([](HTTPRequest& request) { request.RespondHttp(request.GetBody(), 200, "text/plain", ""); });
+    server.RegisterRequestHandler(echo, L"echo");
+    int base = 36000 + getpid() % 20000;
+    server.StartServer(false, base, 200);
+    std::vector<int> ports = server.GetPorts();
+    ASSERT_EQ(ports.size(), 1u);
+    // Listening on every address, the server does not insist on a local host name.
+    EXPECT_EQ(Exchange(ports[0], "POST /echo HTTP/1.1\r\nHost: korvex.example\r\nContent-Length: 2\r\n\r\nok").body, "ok");
+    EXPECT_EQ(Exchange(ports[0], "POST /echo HTTP/1.1\r\nHost: korvex.example\r\nContent-Length: 1048577\r\n\r\n").status, 413);
+}
+
+TEST(HTTPServerSettingsTest, WithoutTheSettingEveryAddressMeansLoopback)
+{
+    HTTPServer server("Default");
+    FunctionHandler hello([](HTTPRequest& request) { request.Respond(204); });
+    server.RegisterRequestHandler(hello, L"hello");
+    int base = 37000 + getpid() % 20000;
+    server.StartServer(false, base, 200);
+    std::vector<int> ports = server.GetPorts();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(Exchange(ports[0], "GET /hello HTTP/1.1\r\nHost: korvex.example\r\n\r\n").status, 403);
+    EXPECT_EQ(Exchange(ports[0], "GET /hello HTTP/1.1\r\nHost: localhost\r\n\r\n").status, 204);
 }
 
 } // namespace
