@@ -404,6 +404,7 @@ void HTTPServer::ServerThreadFunc(void* argument)
         socket = nullptr;
     }
     if (socket == nullptr) {
+        info.failed = true;
         if (DebugOutputOn())
             Platform::DebugOutput("HTTP server failed to start on desired port range.\n");
         server.BroadcastWorkers();
@@ -442,8 +443,11 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
             CUtils::SleepMs(AcceptErrorPauseMs);
             continue;
         }
-        CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::Run",
-            TFormatPackage("Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort()));
+        {
+            MTUtils::UnlockedSection unlock(m_mutex);
+            CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::Run",
+                TFormatPackage("Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort()));
+        }
         // A worker is made when the idle ones are all spoken for by connections
         // already waiting, up to the limit; workers are kept until the server stops.
         int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
@@ -485,8 +489,9 @@ void HTTPServer::DoWaitForStartup()
 
 bool HTTPServer::DoIsRunning() const
 {
-    for (MTUtils::Thread* thread : m_serverThreads)
-        if (thread->IsRunning())
+    // A thread that found no port counts as ended from the moment it says so.
+    for (size_t i = 0; i < m_serverThreads.size(); ++i)
+        if (m_serverThreads[i]->IsRunning() && !m_startInfos[i]->failed)
             return true;
     return false;
 }

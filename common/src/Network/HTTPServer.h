@@ -127,6 +127,8 @@ private:
         bool localOnly = true;
         std::string certificate;
         std::string key;
+        // Set when no port could be bound (the thread is about to end).
+        bool failed = false;
     };
 
     // One accepted connection; owns its socket and its message stream.
@@ -180,6 +182,7 @@ private:
     Limits m_limits;
     bool m_listenAllAllowed = false;
     std::vector<MTUtils::Thread*> m_serverThreads;
+    // The start info of each server thread, in the same order.
     std::vector<std::unique_ptr<ServerStartInfo>> m_startInfos;
     int m_starting = 0;
     // Set while StopServer runs: a server thread that binds meanwhile lets go at once.
