@@ -30,6 +30,8 @@ const std::string ServerHeader = "Korvex HTTP server 1.0";
 const char* const CustomParametersInMiddle = "Custom parameters can be mapped only at the end of the address not in the middle";
 constexpr int StartupWaitMs = 1000000;
 constexpr int AcceptErrorPauseMs = 10;
+// How often an idle kept-alive connection looks whether others wait for a worker.
+constexpr long long IdleSliceMs = 1000;
 
 bool DebugOutputOn()
 {
@@ -476,6 +478,12 @@ HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)
     return connection;
 }
 
+bool HTTPServer::HasWaitingConnections()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return !m_connectionQueue.empty();
+}
+
 bool HTTPServer::DoIsStarted() const
 {
     return m_starting == 0;
@@ -649,9 +657,29 @@ void HTTPServer::HTTPProcessor::ProcessRequest()
     // Whether normal log entries are taken is asked once per connection, so that
     // requests do not meet at the logger's lock for entries that nobody takes.
     bool logRequests = CKXLogger::IsLogEnabled(false);
-    for (int number = 1; !connection.closed; ++number)
+    for (int number = 1; !connection.closed; ++number) {
+        if (!WaitForRequest(connection)) {
+            // The request that never came ends as an aborted one.
+            HTTPRequest aborted(*connection.socket, *connection.stream, 0);
+            return;
+        }
         if (!ProcessOne(connection, number, logRequests))
             return;
+    }
+}
+
+bool HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
+{
+    // An idle connection waits up to its keep-alive time for its next request, in
+    // slices: when other connections wait for a worker meanwhile, it gives its
+    // worker up (the client opens a new connection when it needs one).
+    long long left = static_cast<long long>(connection.keepAlive) * 1000;
+    while (!connection.stream->WaitForMessage(static_cast<int>(std::clamp<long long>(left, 1, IdleSliceMs)))) {
+        left -= IdleSliceMs;
+        if (left <= 0 || m_server->HasWaitingConnections())
+            return false;
+    }
+    return true;
 }
 
 bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int number, bool logRequests)

@@ -152,6 +152,9 @@ private:
     private:
         friend class HTTPServer;
         void ProcessRequest();
+        // Waits for the first byte of the connection's next request; false when
+        // the connection is to end instead.
+        bool WaitForRequest(HTTPConnection& connection);
         // One request of the connection; false when the connection ends after it.
         bool ProcessOne(HTTPConnection& connection, int number, bool logRequests);
 
@@ -169,6 +172,7 @@ private:
     Network::Socket* OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket* listeningSocket, bool localOnly);
     HTTPConnection* NextConnection(HTTPProcessor& worker);
+    bool HasWaitingConnections();
     void DoWaitForStartup();
     bool DoIsStarted() const;
     bool DoIsRunning() const;

@@ -308,6 +308,29 @@ TEST_F(HTTPServerTest, ConnectionsArrivingTogetherGetTheirOwnWorkers)
     }
 }
 
+TEST(HTTPServerIdleTest, IdleConnectionsGiveTheirWorkersUpToWaitingOnes)
+{
+    HTTPServer server("Busy");
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.workerLimit = 2;
+    server.SetLimits(limits);
+    int port = korvex::test::StartOnFreePort(server);
+    ASSERT_NE(port, 0);
+    std::string request = "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    LoopbackClient first(port);
+    LoopbackClient second(port);
+    HttpResponse response;
+    ASSERT_TRUE(first.Send(request) && first.ReadResponse(response));
+    ASSERT_TRUE(second.Send(request) && second.ReadResponse(response));
+    // Both workers now wait on kept-alive connections; a third connection is
+    // served once one of them gives up, long before the keep-alive time.
+    LoopbackClient third(port);
+    ASSERT_TRUE(third.Send(request));
+    ASSERT_TRUE(third.ReadResponse(response, 5000));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(first.WaitForClose(100) || second.WaitForClose(100));
+}
+
 TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)
 {
     HTTPServer server("Idle");
