@@ -198,10 +198,12 @@ bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTT
 
 void HTTPServer::ReceivedRequest(HTTPRequest& request)
 {
-    // The URI changes only when a route matches, after the last use of the path.
     const std::wstring& path = request.GetURI().GetLocalPart();
     MHTTPRequestHandler* handler = nullptr;
     unsigned int flags = 0;
+    std::wstring prefix;
+    std::map<std::wstring, std::wstring> parameters;
+    bool withParameters = false;
     {
         MTUtils::LockedSection lock(m_mutex);
         for (size_t i = m_routes.size(); i-- > 0;) {
@@ -211,16 +213,21 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
             if (path.size() > route.prefix.size()) {
                 if (path[route.prefix.size()] != L'/')
                     continue;
-                std::map<std::wstring, std::wstring> parameters;
+                parameters.clear();
                 if (!MatchParameters(route.parameterNames, path.substr(route.prefix.size() + 1), parameters))
                     continue;
-                request.UpdateURI(route.prefix, parameters, false);
+                prefix = route.prefix;
+                withParameters = true;
             }
             handler = route.handler;
             flags = route.flags;
             break;
         }
     }
+    // The URI of this request changes after the route table is let go: the server
+    // mutex is held as briefly as possible.
+    if (withParameters)
+        request.UpdateURI(prefix, parameters, false);
     if (handler == nullptr) {
         request.Respond(404, "Not Found");
         return;
