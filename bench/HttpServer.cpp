@@ -130,8 +130,14 @@ double ToMs(const std::string& value)
 
 Load RunWrk(int port, const std::string& path, int connections)
 {
-    std::string command = "wrk -t 4 -c " + std::to_string(connections) + " -d " + std::to_string(WrkSeconds)
-        + "s --latency http://127.0.0.1:" + std::to_string(port) + path + " 2>&1";
+    std::string command = "wrk -t 4 -c ";
+    command += std::to_string(connections);
+    command += " -d ";
+    command += std::to_string(WrkSeconds);
+    command += "s --latency http://127.0.0.1:";
+    command += std::to_string(port);
+    command += path;
+    command += " 2>&1";
     Load load;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -147,8 +153,11 @@ Load RunWrk(int port, const std::string& path, int connections)
             load.p99Ms = ToMs(value);
         if (std::sscanf(line, "Requests/sec: %63s", value) == 1)
             load.requestsPerSecond = std::atof(value);
-        if (text.find("Socket errors") != std::string::npos || text.find("Non-2xx") != std::string::npos)
-            load.errors += " " + text.substr(text.find_first_not_of(' '), text.find('\n') - text.find_first_not_of(' '));
+        if (text.find("Socket errors") != std::string::npos || text.find("Non-2xx") != std::string::npos) {
+            size_t start = text.find_first_not_of(' ');
+            load.errors += ' ';
+            load.errors.append(text, start, text.find('\n') - start);
+        }
     }
     pclose(pipe);
     return load;
