@@ -64,7 +64,7 @@ private:
         std::snprintf(text, sizeof(text), format, m_session.OpenError());
         std::printf("%s", text);
         std::fflush(stdout);
-        // PENDING-BOX CUtils::ShowMessageBox(nullptr, CUtils::StringUTF8ToWstring(format), CUtils::StringUTF8ToWstring(text), 1);
+        CUtils::ShowMessageBox(nullptr, CUtils::StringUTF8ToWstring(format), CUtils::StringUTF8ToWstring(text), 1);
     }
 
     std::mutex m_mutex;

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <json/json.h>
+#include <string_view>
 #include <vector>
 
+#include "CLocaleNumbers.h"
 #include "Config.h"
 #include "KXLogger.h"
 #include "LocalizationManager.h"
+#include "NativePath.h"
 #include "Platform/FileReplace.h"
 #include "utils.h"
 
@@ -32,7 +35,7 @@ std::vector<std::wstring> ReadLines(const std::wstring& file)
     std::vector<std::wstring> lines;
     if (file.empty())
         return lines;
-    std::ifstream in(CUtils::WstringToStringUTF8(file), std::ios::binary);
+    std::ifstream in(NativePath(file), std::ios::binary);
     if (!in)
         return lines;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -109,32 +112,6 @@ bool IsFalse(const std::wstring& text)
     return text == L"0" || text == L"false" || text == L"off";
 }
 
-// wcstoll's reading of a base-10 integer at the start of the text: leading white
-// space and a sign allowed, trailing text ignored. False when no digit was read or
-// the value does not fit in 64 bits.
-bool ParseLeadingInteger(const std::wstring& text, long long& result)
-{
-    size_t position = 0;
-    while (position < text.size() && (text[position] == L' ' || (text[position] >= L'\t' && text[position] <= L'\r')))
-        ++position;
-    bool negative = false;
-    if (position < text.size() && (text[position] == L'+' || text[position] == L'-'))
-        negative = text[position++] == L'-';
-    unsigned long long magnitude = 0;
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
-    const size_t firstDigit = position;
-    for (; position < text.size() && text[position] >= L'0' && text[position] <= L'9'; ++position) {
-        const unsigned digit = static_cast<unsigned>(text[position] - L'0');
-        if (magnitude > (limit - digit) / 10)
-            return false;
-        magnitude = magnitude * 10 + digit;
-    }
-    if (position == firstDigit)
-        return false;
-    result = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
 // A JSON member's value as text.
 bool JsonText(const Json::Value& value, std::string& text)
 {
@@ -202,9 +179,10 @@ int ConfigImpl::GetIntProperty(const std::string& key, int defaultValue) const
     const std::wstring value = CUtils::ToLowerCase(GetProperty(key));
     if (value.empty())
         return defaultValue;
-    long long number = 0;
-    if (ParseLeadingInteger(value, number) && number != -999999)
-        return static_cast<int>(number);
+    // wcstoll's reading of a base-10 integer at the start; trailing text is ignored.
+    const CIntegerScan number = ScanCInteger(std::wstring_view(value), 10);
+    if (number.consumed > 0 && !number.outOfRange && number.value != -999999)
+        return static_cast<int>(number.value);
     if (value == L"true" || value == L"on")
         return 1;
     if (value == L"false" || value == L"off")
@@ -236,11 +214,10 @@ bool ConfigImpl::IsStorableKey(const std::wstring& key)
 bool ConfigImpl::SetProperty(const std::wstring& key, const std::wstring& value)
 {
     if (!IsStorableKey(key) || !IsStorableValue(value)) {
-        const std::string narrowKey = CUtils::WstringToStringUTF8(key);
         CKXLogger::Log(true, __FILE__, __LINE__, "ConfigImpl::SetProperty",
             TFormatPackage("Refused the setting \"{0}\": a key or value with a line break or NUL, or a key with '=' "
                            "or a leading '[' or ';', cannot be stored",
-                narrowKey));
+                key));
         return false;
     }
     const std::wstring lowerKey = CUtils::ToLowerCase(key);
@@ -276,6 +253,8 @@ bool ConfigImpl::SetPropertyToDefault(const std::wstring& key)
 bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& value)
 {
     const std::wstring setting = key + L"=" + value;
+    // Other stores (also of other processes) may rewrite the same file meanwhile.
+    const Platform::FileUpdateLock lock(NativePath(m_file));
     std::vector<std::wstring> lines = ReadLines(m_file);
     std::wstring section;
     bool replaced = false;
@@ -302,7 +281,7 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
     }
 
     int errorNumber = 0;
-    if (!m_file.empty() && Platform::ReplaceFileContents(CUtils::WstringToStringUTF8(m_file), ToFileText(lines), errorNumber))
+    if (!m_file.empty() && Platform::ReplaceFileContents(NativePath(m_file), ToFileText(lines), errorNumber))
         return true;
     if (m_file.empty())
         errorNumber = ENOENT;

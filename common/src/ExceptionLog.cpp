@@ -84,8 +84,9 @@ void AppendText(const char* file, const char* text)
 
 void PrepareForThisThread()
 {
-    std::wstring folder = CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false) + L"/Logs";
-    std::wstring file = folder + L"/" + CUtils::GetFileNameFromPath(CUtils::GetModuleFilePath()) + L"_exception.log";
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    std::wstring folder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
+    std::wstring file = folder + separator + CUtils::GetFileNameFromPath(CUtils::GetModuleFilePath()) + L"_exception.log";
     if (!CopyPath(CUtils::WstringToStringUTF8(folder), t_target.folder) || !CopyPath(CUtils::WstringToStringUTF8(file), t_target.file))
         t_target.file[0] = '\0';
 }

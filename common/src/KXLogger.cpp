@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "Config.h"
 #include "ConfigImpl.h"
+#include "NativePath.h"
 #include "Platform/DebugOutput.h"
 #include "utils.h"
 
@@ -24,6 +26,11 @@ constexpr size_t kConsoleTrim = 16384;
 std::recursive_mutex g_mutex;
 // Set by the static destructor: from then on there is no logger.
 std::atomic<bool> g_gone{false};
+// Which levels the current instance's sinks take (bit 0 normal, bit 1 errors), or -1
+// while there is none. The levels are fixed for an instance's life, so a filtered
+// call can return without taking the lock: log calls at the normal level are free
+// on busy threads.
+std::atomic<int> g_takenLevels{-1};
 // Set on the creating thread while the instance is being made.
 bool g_creating = false;
 // The clock the next instance is made with.
@@ -37,6 +44,17 @@ thread_local int t_depth = 0;
 int MessageLevel(bool isError)
 {
     return isError ? 0 : 1;
+}
+
+// Creates the log folder with its missing parents. Silently: a folder that cannot
+// be made only loses the file lines, and the folder functions' failure box would
+// otherwise come up for every line logged.
+void CreateLogFolder(const std::wstring& folder)
+{
+    if (CUtils::IsExistingDirectory(folder))
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(NativePath(folder), ignored);
 }
 
 std::string Utf8(const TMessage& message)
@@ -74,6 +92,7 @@ CKXLogger::CKXLogger(Clock clock) : m_clock(std::move(clock))
     if (m_consoleLevel != 0)
         m_consoleBuffer.reserve(kConsoleCapacity);
     Platform::SetDebugOutputLevel(m_debuggerLevel);
+    g_takenLevels = (IsLogEnabledInternal(false) ? 1 : 0) | (IsLogEnabledInternal(true) ? 2 : 0);
 }
 
 CKXLogger* CKXLogger::GetInstance()
@@ -100,6 +119,7 @@ CKXLogger* CKXLogger::GetInstance()
 void CKXLogger::ReinitializeForTests(Clock clock)
 {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_takenLevels = -1;
     delete iInstance;
     iInstance = nullptr;
     g_nextClock = std::move(clock);
@@ -112,6 +132,11 @@ bool CKXLogger::LogThroughInstance(int mode, bool isError, const TMessage& file,
 {
     if (g_gone)
         return false;
+    if (mode == EModeLog) {
+        const int taken = g_takenLevels.load();
+        if (taken >= 0 && (taken & (isError ? 2 : 1)) == 0)
+            return false;
+    }
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     CKXLogger* instance = GetInstance();
     if (instance == nullptr)
@@ -270,7 +295,7 @@ std::wstring CKXLogger::GetModuleLogFile()
 {
     const std::wstring separator = CUtils::GetPathSeparatorW();
     const std::wstring folder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
-    CUtils::CreateDirectories(folder, false);
+    CreateLogFolder(folder);
     const std::wstring moduleFile = CUtils::GetModuleFilePath();
     std::map<std::wstring, std::wstring>& files = GetLogFiles();
     const auto found = files.find(moduleFile);

@@ -9,6 +9,7 @@
 #include "ConfigImpl.h"
 #include "KXLogger.h"
 #include "MDBAccessListener.h"
+#include "NativePath.h"
 #include "Platform/UiLanguage.h"
 #include "utils.h"
 
@@ -190,7 +191,7 @@ void LocalizationManager::Initialize()
         path = m_folder + separator + L"loc.db";
 
     sqlite3* file = nullptr;
-    m_lastResult = sqlite3_open(CUtils::WstringToStringUTF8(path).c_str(), &file);
+    m_lastResult = sqlite3_open(NativePath(path).c_str(), &file);
     if (m_lastResult != SQLITE_OK) {
         sqlite3_close(file);
         return;

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 
 #include <utf8.h>
 
+#include "CLocaleNumbers.h"
 #include "Platform/CodePage.h"
 #include "Platform/DebugOutput.h"
 
@@ -118,103 +118,17 @@ std::string PrintNumber(Value value, Format... format)
     return std::string(buffer, result.ptr);
 }
 
-// White space as the C locale's isspace sees it.
-template <typename Unit>
-bool IsCSpace(Unit c)
+// Out of range for the text-to-number conversions: a value that overflows or
+// underflows to zero. A tiny value that lost precision is still taken.
+bool OverflowsOrVanishes(const CDoubleScan& scan)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return scan.outOfRange && (scan.value == 0.0 || std::isinf(scan.value));
 }
 
-// Value of a digit in bases up to 36, or 36 for anything else.
-template <typename Unit>
-int DigitValue(Unit c)
+// The scanned integer; the default where nothing was read or it is out of range.
+long long IntegerOrDefault(const CIntegerScan& scan, long long defaultValue)
 {
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'z')
-        return static_cast<int>(c - 'a') + 10;
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<int>(c - 'A') + 10;
-    return 36;
-}
-
-struct ParsedDouble {
-    size_t consumed = 0;     // characters read, 0 when the text holds no number
-    double value = 0.0;
-    bool outOfRange = false; // overflow or underflow, as strtod reports with ERANGE
-};
-
-// Reads a floating-point number the way strtod does in the C locale: leading white
-// space, a sign, decimal digits with an optional point and exponent, hexadecimal
-// digits after "0x" with an optional binary exponent, "inf", "infinity" and "nan"
-// (optionally followed by characters in parentheses), case-insensitively.
-ParsedDouble ParseCDouble(std::string_view text)
-{
-    size_t index = 0;
-    while (index < text.size() && IsCSpace(text[index]))
-        ++index;
-    bool negative = false;
-    if (index < text.size() && (text[index] == '+' || text[index] == '-'))
-        negative = text[index++] == '-';
-    // from_chars takes a minus sign itself; after the sign above a second one is no number.
-    if (index >= text.size() || text[index] == '+' || text[index] == '-')
-        return {};
-    const char* first = text.data() + index;
-    const char* last = text.data() + text.size();
-    double value = 0.0;
-    std::from_chars_result result{first, std::errc::invalid_argument};
-    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')
-        && (DigitValue(first[2]) < 16 || first[2] == '.'))
-        result = std::from_chars(first + 2, last, value, std::chars_format::hex);
-    // Without hexadecimal digits after "0x" only the "0" is a number.
-    if (result.ec == std::errc::invalid_argument)
-        result = std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument)
-        return {};
-    ParsedDouble parsed;
-    parsed.consumed = static_cast<size_t>(result.ptr - text.data());
-    parsed.outOfRange = result.ec == std::errc::result_out_of_range;
-    parsed.value = negative ? -value : value;
-    return parsed;
-}
-
-// Reads an integer the way strtoll and wcstoll do in the C locale; the default
-// where they read nothing, overflow or refuse the base. Characters after the
-// number are ignored.
-template <typename Unit>
-long long ParseCLongLong(std::basic_string_view<Unit> text, int base, long long defaultValue)
-{
-    if (text.empty() || base < 0 || base == 1 || base > 36)
-        return defaultValue;
-    size_t index = 0;
-    auto at = [&](size_t i) { return i < text.size() ? text[i] : Unit(0); };
-    while (IsCSpace(at(index)))
-        ++index;
-    bool negative = false;
-    if (at(index) == '+' || at(index) == '-')
-        negative = text[index++] == '-';
-    bool hexPrefix = at(index) == '0' && (at(index + 1) == 'x' || at(index + 1) == 'X') && DigitValue(at(index + 2)) < 16;
-    if ((base == 0 || base == 16) && hexPrefix) {
-        index += 2;
-        base = 16;
-    } else if (base == 0) {
-        base = at(index) == '0' ? 8 : 10;
-    }
-    unsigned long long magnitude = 0;
-    bool overflow = false;
-    size_t digits = 0;
-    for (int digit; (digit = DigitValue(at(index))) < base; ++index, ++digits) {
-        if (magnitude > (ULLONG_MAX - static_cast<unsigned>(digit)) / static_cast<unsigned>(base))
-            overflow = true;
-        else
-            magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    }
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
-    if (digits == 0 || overflow || magnitude > limit)
-        return defaultValue;
-    if (negative)
-        return magnitude == limit ? LLONG_MIN : -static_cast<long long>(magnitude);
-    return static_cast<long long>(magnitude);
+    return scan.consumed == 0 || scan.outOfRange ? defaultValue : scan.value;
 }
 
 // Reads a pointer as FromPointer writes it: hexadecimal digits after leading white space.
@@ -423,10 +337,10 @@ double CTextConversions::ToDouble(const char* text, bool commaAsPoint, double de
         for (char& c : number)
             if (c == ',')
                 c = '.';
-    ParsedDouble parsed = ParseCDouble(number);
-    if (parsed.consumed == 0 || parsed.consumed != number.size() || parsed.outOfRange)
+    const CDoubleScan scan = ScanCDouble(number);
+    if (scan.consumed == 0 || scan.consumed != number.size() || OverflowsOrVanishes(scan))
         return defaultValue;
-    return parsed.value;
+    return scan.value;
 }
 
 double CTextConversions::ToDouble(const wchar_t* text, bool commaAsPoint, double defaultValue)
@@ -440,12 +354,12 @@ long long CTextConversions::ToLongLong(const char* text, int base, long long def
 {
     if (text == nullptr)
         return defaultValue;
-    return ParseCLongLong(std::string_view(text), base, defaultValue);
+    return IntegerOrDefault(ScanCInteger(std::string_view(text), base), defaultValue);
 }
 
 long long CTextConversions::ToLongLong(const std::wstring& text, int base, long long defaultValue)
 {
-    return ParseCLongLong(UpToNul(text), base, defaultValue);
+    return IntegerOrDefault(ScanCInteger(UpToNul(text), base), defaultValue);
 }
 
 void* CTextConversions::ToPointer(const std::string& text)
@@ -500,8 +414,8 @@ bool CTextConversions::IsRealNumber(const char* text)
 {
     if (text == nullptr || *text == '\0')
         return false;
-    ParsedDouble parsed = ParseCDouble(text);
-    return parsed.consumed > 0 && !parsed.outOfRange;
+    const CDoubleScan scan = ScanCDouble(text);
+    return scan.consumed > 0 && !OverflowsOrVanishes(scan);
 }
 
 // ---- Hex text and bytes ------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "exceptions.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -114,23 +113,28 @@ std::wstring Blanks(int count)
     return std::wstring(count > 0 ? static_cast<size_t>(count) : 0, L' ');
 }
 
-// One frame line of a report. The line is formatted into 1,024 characters; the
-// function and file names are cut so that it always fits.
-std::wstring FrameLine(int number, const void* address, const std::wstring* function, const std::wstring* file, int line)
+// Frame lines of a report. The Windows-style address is 16 upper-case hex digits.
+// A resolved line is formatted into 1,024 characters; the function and file names
+// are cut so that it always fits.
+std::wstring UnresolvedFrameLine(int number, const void* address)
+{
+    wchar_t buffer[64];
+    std::swprintf(buffer, 64, L" %2d 0x%016llX\n", number,
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
+    return buffer;
+}
+
+std::wstring ResolvedFrameLine(int number, const void* address, const std::wstring& function, const std::wstring& file, int line)
 {
     constexpr int BufferSize = 1024;
     constexpr int MaxFileName = 255;
-    constexpr int FixedPart = 48; // blanks, number, address, brackets, colon, line number
+    constexpr int FixedPart = 48; // blanks, number, address, brackets, colon and line number take fewer
     wchar_t buffer[BufferSize];
-    auto addressValue = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address));
-    if (function == nullptr) {
-        std::swprintf(buffer, BufferSize, L" %2d 0x%016llX\n", number, addressValue);
-        return buffer;
-    }
-    int fileLength = static_cast<int>(std::min<size_t>(file->size(), MaxFileName));
-    int functionLength = static_cast<int>(std::min<size_t>(function->size(), BufferSize - 1 - FixedPart - fileLength));
-    std::swprintf(buffer, BufferSize, L" %2d 0x%016llX %.*ls (%.*ls:%d)\n", number, addressValue, functionLength,
-        function->c_str(), fileLength, file->c_str(), line);
+    int fileLength = static_cast<int>(std::min<size_t>(file.size(), MaxFileName));
+    int functionLength = static_cast<int>(std::min<size_t>(function.size(), BufferSize - 1 - FixedPart - fileLength));
+    std::swprintf(buffer, BufferSize, L" %2d 0x%016llX %.*ls (%.*ls:%d)\n", number,
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)), functionLength, function.c_str(), fileLength,
+        file.c_str(), line);
     return buffer;
 }
 
@@ -153,7 +157,7 @@ std::wstring BacktraceReport(const DebugUtils::Backtrace& backtrace, const std::
             continue;
         ++written;
         report += padding;
-        report += resolved ? FrameLine(written, address, &function, &file, line) : FrameLine(written, address, nullptr, nullptr, -1);
+        report += resolved ? ResolvedFrameLine(written, address, function, file, line) : UnresolvedFrameLine(written, address);
     }
     return report;
 }

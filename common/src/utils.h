@@ -5,13 +5,15 @@
 #include "Crypto/CryptUtils.h"
 #include "DialogUtils.h"
 #include "FileUtils.h"
+#include "ImageSizes.h"
 #include "ModuleQueries.h"
 #include "PathUtils.h"
 #include "ProcessUtils.h"
 #include "TextConversions.h"
 #include "TextUtils.h"
+#include "Zip/ZipUtils.h"
 
 class DLLExport CUtils : public CTextConversions, public CTextUtils, public CModuleQueries, public CPathUtils,
                          public CFileUtils, public CProcessUtils, public CDialogUtils, public CCrashHandling,
-                         public CCryptUtils {
+                         public CCryptUtils, public CImageSizes, public CZipUtils {
 };

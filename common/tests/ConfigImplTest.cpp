@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <vector>
 
@@ -28,11 +29,6 @@ using korvex::test::WriteFile;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path)
-{
-    return CUtils::StringUTF8ToWstring(path.string());
-}
-
 std::string Narrow(const std::wstring& text)
 {
     return CUtils::WstringToStringUTF8(text);
@@ -41,7 +37,7 @@ std::string Narrow(const std::wstring& text)
 // A store on a given file, read at once.
 class FileStore : public ConfigImpl {
 public:
-    explicit FileStore(const std::filesystem::path& file) : ConfigImpl(Wide(file)) { Reset(); }
+    explicit FileStore(const std::filesystem::path& file) : ConfigImpl(korvex::test::WidePath(file)) { Reset(); }
 };
 
 class DummyStore : public ConfigImpl {
@@ -160,6 +156,22 @@ TEST_F(ConfigFileTest, UnchangedValueLeavesTheFileUntouched)
     EXPECT_FALSE(store.SetPropertyToDefault("absent"));
     EXPECT_EQ(ReadFile(m_file), text);
     EXPECT_EQ(std::filesystem::last_write_time(m_file), old);
+}
+
+TEST_F(ConfigFileTest, ConcurrentWritersLoseNoSetting)
+{
+    WriteFile(m_file, "[KorvexTools]\r\n");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([this, t] {
+            FileStore store(m_file);
+            for (int i = 0; i < 10; ++i)
+                store.SetProperty("key" + std::to_string(t) + "_" + std::to_string(i), "v");
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(FileStore(m_file).GetProperties().size(), 40u);
 }
 
 TEST_F(ConfigFileTest, SetPropertyToDefaultStoresAnEmptyValue)
@@ -454,7 +466,7 @@ protected:
 
     void TearDown() override
     {
-        LocalizationManager::ResetForTests(Wide(m_dir.Path()), nullptr);
+        LocalizationManager::ResetForTests(korvex::test::WidePath(m_dir.Path()), nullptr);
         Platform::SetUiLocaleOverride("");
         ConfigImpl::ForgetWriteFailureWarningForTests();
     }
@@ -465,7 +477,7 @@ protected:
             {{1, "cs-CZ", "cs", "Čeština", 5, "cs-CZ"}, {2, "en-GB", "en", "English", 9, "en"}},
             {{"STR_WARNING", 2, "Warning"}, {"STR_FILE_WRITE_ERROR", 2, writeError},
                 {"STR_FILE_WRITE_ERROR_INSTRUCTIONS", 2, "Check the permissions."}});
-        LocalizationManager::ResetForTests(Wide(m_locDir.Path()), nullptr);
+        LocalizationManager::ResetForTests(korvex::test::WidePath(m_locDir.Path()), nullptr);
     }
 
     TempDir m_locDir{"korvex-loc"};
@@ -525,7 +537,7 @@ TEST_F(ConfigWriteFailureTest, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 1);
     const auto shown = m_dialogs->Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find(Wide(m_file)), std::wstring::npos);
+    EXPECT_NE(shown[0].text.find(korvex::test::WidePath(m_file)), std::wstring::npos);
     EXPECT_NE(shown[0].text.find(CUtils::StringUTF8ToWstring(std::strerror(EFBIG))), std::wstring::npos);
 
     // Once the cause is gone, writing works again.

@@ -18,11 +18,6 @@ using korvex::test::WriteFile;
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path)
-{
-    return CUtils::StringUTF8ToWstring(path.string());
-}
-
 // First start of a module: the module lies in a folder of the test's own and the
 // data folder is fresh, so the user's configuration file does not exist yet.
 class FirstRunTest : public testing::Test {
@@ -32,7 +27,7 @@ protected:
         const char* dataRoot = std::getenv("KORVEX_PROGRAMDATA");
         m_previousDataRoot = dataRoot != nullptr ? dataRoot : "";
         setenv("KORVEX_PROGRAMDATA", m_data.Path().c_str(), 1);
-        CUtils::SetModuleFilePath(Wide(m_module / "KorvexTools.apx"));
+        CUtils::SetModuleFilePath(korvex::test::WidePath(m_module / "KorvexTools.apx"));
         Config::ForgetUserDataDirForTests();
         Config_Default::ForgetChosenPathForTests();
     }
@@ -70,7 +65,7 @@ TEST_F(FirstRunTest, UserDataFolderLiesUnderTheDataFolder)
 {
     const std::wstring separator = CUtils::GetPathSeparatorW();
     EXPECT_EQ(Config::GetUserDataDir(),
-        Wide(m_data.Path()) + separator + L"Korvex" + separator + CUtils::GetModuleId(false) + separator
+        korvex::test::WidePath(m_data.Path()) + separator + L"Korvex" + separator + CUtils::GetModuleId(false) + separator
             + CUtils::GetOsUserId() + separator);
 }
 
@@ -78,7 +73,7 @@ TEST_F(FirstRunTest, CopiesTheProductTemplateFirst)
 {
     WriteFile(m_module / "korvextools_config.ini", "[KorvexTools]\r\nlang=de\r\n");
     WriteFile(m_module / "config.ini", "[KorvexTools]\r\nlang=cs\r\n");
-    EXPECT_EQ(ChosenFile(), Wide(UserFile()));
+    EXPECT_EQ(ChosenFile(), korvex::test::WidePath(UserFile()));
     EXPECT_EQ(ReadFile(UserFile()), "[KorvexTools]\r\nlang=de\r\n");
     Config config;
     EXPECT_EQ(config->GetProperty(std::string("lang")), L"de");
@@ -87,13 +82,13 @@ TEST_F(FirstRunTest, CopiesTheProductTemplateFirst)
 TEST_F(FirstRunTest, CopiesThePlainTemplateWhenThereIsNoProductTemplate)
 {
     WriteFile(m_module / "config.ini", "[KorvexTools]\r\nlang=cs\r\n");
-    EXPECT_EQ(ChosenFile(), Wide(UserFile()));
+    EXPECT_EQ(ChosenFile(), korvex::test::WidePath(UserFile()));
     EXPECT_EQ(ReadFile(UserFile()), "[KorvexTools]\r\nlang=cs\r\n");
 }
 
 TEST_F(FirstRunTest, WithoutTemplateTheUserFileIsCreatedOnTheFirstChange)
 {
-    EXPECT_EQ(ChosenFile(), Wide(UserFile()));
+    EXPECT_EQ(ChosenFile(), korvex::test::WidePath(UserFile()));
     EXPECT_FALSE(std::filesystem::exists(UserFile()));
     Config config;
     EXPECT_TRUE(config->GetProperties().empty());
@@ -106,7 +101,7 @@ TEST_F(FirstRunTest, ExistingUserFileIsKept)
     WriteFile(m_module / "korvextools_config.ini", "[KorvexTools]\r\nlang=de\r\n");
     std::filesystem::create_directories(UserFile().parent_path());
     WriteFile(UserFile(), "[KorvexTools]\r\nlang=sl\r\n");
-    EXPECT_EQ(ChosenFile(), Wide(UserFile()));
+    EXPECT_EQ(ChosenFile(), korvex::test::WidePath(UserFile()));
     EXPECT_EQ(ReadFile(UserFile()), "[KorvexTools]\r\nlang=sl\r\n");
 }
 
@@ -117,7 +112,7 @@ TEST_F(FirstRunTest, TemplateServesWhenTheUserFileCannotBeCreated)
     // The maker's folder is a regular file, so no folder can be made below it.
     WriteFile(m_data / "Korvex", "not a folder");
     WriteFile(m_module / "config.ini", "[KorvexTools]\r\nlang=cs\r\n");
-    EXPECT_EQ(ChosenFile(), Wide(m_module / "config.ini"));
+    EXPECT_EQ(ChosenFile(), korvex::test::WidePath(m_module / "config.ini"));
     Config config;
     EXPECT_EQ(config->GetProperty(std::string("lang")), L"cs");
 }
@@ -126,10 +121,10 @@ TEST_F(FirstRunTest, FirstChoiceHoldsForTheProcess)
 {
     const std::filesystem::path first = m_data / "first.ini";
     WriteFile(first, "[KorvexTools]\r\nlang=de\r\n");
-    Config_Default::Initialize(Wide(first));
-    Config_Default::Initialize(Wide(m_data / "second.ini"));
+    Config_Default::Initialize(korvex::test::WidePath(first));
+    Config_Default::Initialize(korvex::test::WidePath(m_data / "second.ini"));
     Config_Default::Initialize(L"");
     Config config;
-    EXPECT_EQ(config->GetConfigFile(), Wide(first));
+    EXPECT_EQ(config->GetConfigFile(), korvex::test::WidePath(first));
     EXPECT_EQ(config->GetProperty(std::string("lang")), L"de");
 }

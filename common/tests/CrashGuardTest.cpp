@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +38,17 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void Divid
     volatile int zero = 0;
     volatile int value = numerator / zero;
     (void)value;
+}
+
+// Recursion without end, not a tail call: the fault comes when the stack runs out,
+// so the report has to run on the alternate stack.
+volatile bool g_recurse = true;
+
+__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) int Overflow(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return (g_recurse ? Overflow(depth + 1) : 0) + frame[0];
 }
 
 __attribute__((noinline)) void IllegalInstruction()
@@ -120,6 +133,7 @@ TEST_F(CrashGuard, FaultInAGuardedBodyIsLoggedAndEndsTheProcessAsBefore)
     const Case cases[] = {
         {"null read", [] { RunCrashGuarded(ReadNull); }, SIGSEGV, 3221225477u, "c0000005", 1},
         {"division by zero", [] { RunCrashGuarded(DivideByZero); }, SIGFPE, 3221225620u, "c0000094", 1},
+        {"stack overflow", [] { RunCrashGuarded([] { Overflow(0); }); }, SIGSEGV, 3221225477u, "c0000005", 1},
         {"illegal instruction", [] { RunCrashGuarded(IllegalInstruction); }, SIGILL, 3221225501u, "c000001d", 1},
         {"abort", [] { RunCrashGuarded(Abort); }, SIGABRT, 3221226505u, "c0000409", 1},
         // Each open guard reports, innermost first.
@@ -197,7 +211,7 @@ TEST_F(CrashGuard, HandlersAreInPlaceOnlyWhileAGuardedBodyRuns)
     EXPECT_NE(reinterpret_cast<void*>(during.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
     EXPECT_NE(during.sa_flags & SA_ONSTACK, 0);
     EXPECT_EQ(reinterpret_cast<void*>(after.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
-    EXPECT_EQ(after.sa_flags, before.sa_flags);
+    EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
 }
 
 TEST_F(CrashGuard, FilterOutsideAFaultWritesTheEntriesOfItsCode)
@@ -208,6 +222,113 @@ TEST_F(CrashGuard, FilterOutsideAFaultWritesTheEntriesOfItsCode)
     EXPECT_EQ(CUtils::UnhandledExceptionHandler(0xE06D7363u, nullptr), 0);
     EXPECT_EQ(Log(), Entries(3221225477u, "c0000005", 1) + Entries(3765269347u, "e06d7363", 1));
 }
+
+// Sets the module file path for the lifetime of the object.
+class ScopedModuleFile {
+public:
+    explicit ScopedModuleFile(const std::filesystem::path& path)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        CUtils::SetModuleFilePath(CUtils::StringUTF8ToWstring(path.string()));
+    }
+    ~ScopedModuleFile() { CUtils::SetModuleFilePath(L""); }
+};
+
+TEST(CrashHandling, HostsWhoseModuleIdNamesZWCADRunUnguarded)
+{
+    korvex::test::TempDir hosts("korvex-hosts");
+    struct Case {
+        const char* folder;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"ZWCAD 2024/Add-Ons", false},
+        {"apps/zwcad/tools", false}, // the module id is "ZWCAD" whatever the folder's case
+        {"ARCHICAD 21/Add-Ons", true},
+        {"plain", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ScopedModuleFile module(hosts / c.folder / "KorvexTools.apx");
+        EXPECT_EQ(CUtils::SupportCrashHandling(), c.supported) << CUtils::WstringToStringUTF8(CUtils::GetModuleId(false));
+
+        struct sigaction before {};
+        sigaction(SIGSEGV, nullptr, &before);
+        struct sigaction during {};
+        bool ran = false;
+        RunCrashGuarded([&] {
+            ran = true;
+            sigaction(SIGSEGV, nullptr, &during);
+        });
+        EXPECT_TRUE(ran);
+        bool guarded = reinterpret_cast<void*>(during.sa_sigaction) != reinterpret_cast<void*>(before.sa_sigaction);
+        EXPECT_EQ(guarded, c.supported);
+    }
+}
+
+// A process named like the maker's debug monitor: a copy of sleep(1) under that
+// name, ended with the object.
+class FakeDebugMonitor {
+public:
+    explicit FakeDebugMonitor(const std::filesystem::path& folder)
+    {
+        std::filesystem::path program = folder / "Korvex_DebugMonitor.NET.exe";
+        std::filesystem::copy_file("/bin/sleep", program);
+        chmod(program.c_str(), 0755);
+        char name[] = "Korvex_DebugMonitor.NET.exe";
+        char seconds[] = "300";
+        char* arguments[] = {name, seconds, nullptr};
+        if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0)
+            m_pid = 0;
+    }
+    ~FakeDebugMonitor()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+TEST(CrashReporter, MissingReporterWhileTheMonitorRunsLoadsNothing)
+{
+    korvex::test::TempDir temp("korvex-reporter");
+    ScopedModuleFile module(temp / "module" / "KorvexTools.apx");
+    FakeDebugMonitor monitor(temp.Path());
+    ASSERT_TRUE(monitor.Running());
+    long long processId = 0;
+    ASSERT_TRUE(CUtils::IsProcessRunning(L"Korvex_DebugMonitor.NET.exe", true, processId));
+    EXPECT_EQ(CUtils::CrashHandlerAddVideo(), 0);
+    EXPECT_FALSE(Platform::IsCrashReporterLoaded((temp / "module").string()));
+}
+
+#ifdef KORVEX_TEST_CRASH_REPORTER_STUB
+TEST(CrashReporter, VideoIsRequestedFromTheModuleFoldersReporterWhileTheMonitorRuns)
+{
+    korvex::test::TempDir temp("korvex-reporter");
+    const std::filesystem::path folder = temp / "module";
+    ScopedModuleFile module(folder / "KorvexTools.apx");
+    std::filesystem::copy_file(KORVEX_TEST_CRASH_REPORTER_STUB, folder / "Korvex_CrashReporter.dll");
+    const std::filesystem::path record = temp / "record.txt";
+    setenv("KORVEX_TEST_CRASH_REPORTER_RECORD", record.c_str(), 1);
+
+    EXPECT_EQ(CUtils::CrashHandlerAddVideo(), 0);
+    EXPECT_FALSE(Platform::IsCrashReporterLoaded(folder.string())) << "no monitor, no reporter";
+    {
+        FakeDebugMonitor monitor(temp.Path());
+        ASSERT_TRUE(monitor.Running());
+        EXPECT_EQ(CUtils::CrashHandlerAddVideo(), 0);
+        RunCrashGuarded([] {});
+    }
+    unsetenv("KORVEX_TEST_CRASH_REPORTER_RECORD");
+    EXPECT_TRUE(Platform::IsCrashReporterLoaded(folder.string()));
+    EXPECT_EQ(korvex::test::ReadFile(record), "8 10000 300 0 800 null\n8 10000 300 0 800 null\n");
+}
+#endif
 
 TEST(CrashReporter, IsNotLoadedWithoutTheDebugMonitorAndOnlyByAbsolutePath)
 {

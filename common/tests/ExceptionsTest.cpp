@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "DLLExport.h"
 #include "exceptions.h"
+#include "support/ScopedConfigFile.h"
+#include "support/TempDir.h"
 #include "utils.h"
 
 // Exported and never inlined, so that backtraces name them.
@@ -22,6 +25,20 @@ DLLExport __attribute__((noinline)) void KorvexExceptionTestThrowWithCause()
     } catch (...) {
         throw KXException(7, "outer");
     }
+}
+
+int g_logCallLine = 0;
+
+DLLExport __attribute__((noinline)) void KorvexExceptionTestLog(const KXThrowable& throwable, bool wide)
+{
+    if (wide) {
+        g_logCallLine = __LINE__ + 1;
+        throwable.Log(std::wstring(L"while saving \u00e9"), true);
+    } else {
+        g_logCallLine = __LINE__ + 1;
+        throwable.Log(std::string("while saving \xc3\xa9"), true);
+    }
+    asm volatile("" ::: "memory"); // keeps the call from becoming a tail call
 }
 
 namespace {
@@ -285,6 +302,42 @@ TEST(KXThrowable, CopiesShareTheCauseAndKeepCodeAndBacktrace)
     EXPECT_EQ(copy.GetBacktrace().Count(), original.GetBacktrace().Count());
     EXPECT_EQ(copy.GetBacktrace().Hash(), original.GetBacktrace().Hash());
     EXPECT_EQ(copy.ToWstring(0, true), original.ToWstring(0, true));
+}
+
+TEST(KXThrowable, LogWritesTheTextAndTheReportAtTheCallersPosition)
+{
+    korvex::test::TempDir module("korvex-module");
+    CUtils::SetModuleFilePath(CUtils::StringUTF8ToWstring((module / "KorvexTools.apx").string()));
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    const std::filesystem::path logs = CUtils::WstringToStringUTF8(
+        CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs");
+    auto logText = [&] {
+        std::string text;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(logs, ignored)) {
+            if (entry.path().filename().string().rfind("KorvexTools.apx_", 0) == 0)
+                text += korvex::test::ReadFile(entry.path());
+        }
+        return text;
+    };
+    KXException exception(3, "broken");
+    {
+        korvex::test::ScopedConfigFile quiet("consoleLog=0\ndebugviewLog=0\nfileLog=0");
+        KorvexExceptionTestLog(exception, false);
+        EXPECT_EQ(logText(), "");
+    }
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide text" : "narrow text");
+        std::error_code ignored;
+        std::filesystem::remove_all(logs, ignored);
+        korvex::test::ScopedConfigFile everything("consoleLog=0\ndebugviewLog=0\nfileLog=2");
+        KorvexExceptionTestLog(exception, wide);
+        std::string expected = " [ KorvexExceptionTestLog(KXThrowable const&, bool) ] while saving \xc3\xa9\r\n"
+                               "Exception: broken (3) - No such process)\r\n (ExceptionsTest.cpp:"
+            + std::to_string(g_logCallLine) + ")\r\n";
+        EXPECT_NE(logText().find(expected), std::string::npos) << logText();
+    }
+    CUtils::SetModuleFilePath(L"");
 }
 
 TEST(KXThrowable, PrintWritesTheFullReportToStandardOutput)

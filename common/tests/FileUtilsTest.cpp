@@ -31,18 +31,13 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     korvex::test::WriteFile(path, bytes);
 }
 
-std::wstring Wide(const fs::path& path)
-{
-    return CUtils::StringUTF8ToWstring(path.string());
-}
-
 // A temporary folder to work in and a scripted user interface that records boxes.
 class FileUtilsTest : public ::testing::Test {
 protected:
     FileUtilsTest() : m_ui(std::make_shared<Platform::ScriptedUserInterface>()), m_installed(m_ui) {}
 
     fs::path Path(const std::string& name) const { return m_root / name; }
-    std::wstring WPath(const std::string& name) const { return Wide(m_root / name); }
+    std::wstring WPath(const std::string& name) const { return korvex::test::WidePath(m_root / name); }
     std::vector<Platform::MessageBoxRequest> Boxes() const { return m_ui->Messages(); }
 
     TempDir m_root{"korvex-files"};
@@ -63,8 +58,8 @@ TEST_F(FileUtilsTest, CreateFileCreatesOrTruncatesAndDeleteRemovesOnlyFiles)
     EXPECT_FALSE(CUtils::CreateFileKX(WPath("missing/new.txt")));
 
     EXPECT_TRUE(CUtils::FileExists(WPath("new.txt")));
-    EXPECT_TRUE(CUtils::FileExists(Wide(m_root.Path())));
-    EXPECT_TRUE(CUtils::IsExistingDirectory(Wide(m_root.Path())));
+    EXPECT_TRUE(CUtils::FileExists(korvex::test::WidePath(m_root.Path())));
+    EXPECT_TRUE(CUtils::IsExistingDirectory(korvex::test::WidePath(m_root.Path())));
     EXPECT_FALSE(CUtils::IsExistingDirectory(WPath("new.txt")));
 
     EXPECT_TRUE(CUtils::DeleteFileKX(WPath("new.txt")));
@@ -123,7 +118,7 @@ TEST_F(FileUtilsTest, CopyFileCopiesContentAndTimeAndHonoursFailIfExists)
     EXPECT_FALSE(CUtils::CopyFileKX(WPath("from.txt"), WPath("from.txt"), false));
     EXPECT_EQ(ReadFile(Path("from.txt")), "source");
     std::vector<std::wstring> files;
-    CUtils::GetFilesInDirectory(files, Wide(m_root.Path()));
+    CUtils::GetFilesInDirectory(files, korvex::test::WidePath(m_root.Path()));
     EXPECT_EQ(files, (std::vector<std::wstring>{WPath("from.txt"), WPath("to.txt")}));
 }
 
@@ -135,8 +130,8 @@ TEST_F(FileUtilsTest, CopyFileToPathCreatesTheFolderAndLeavesTheFileItselfAlone)
     EXPECT_TRUE(CUtils::CopyFileToPath(WPath("file.txt"), WPath("new/folder/")));
 
     // Onto its own path, by the same text and by another text for the same file.
-    EXPECT_TRUE(CUtils::CopyFileToPath(WPath("file.txt"), Wide(m_root.Path())));
-    EXPECT_TRUE(CUtils::CopyFileToPath(WPath("file.txt"), Wide(m_root.Path()) + L"/./"));
+    EXPECT_TRUE(CUtils::CopyFileToPath(WPath("file.txt"), korvex::test::WidePath(m_root.Path())));
+    EXPECT_TRUE(CUtils::CopyFileToPath(WPath("file.txt"), korvex::test::WidePath(m_root.Path()) + L"/./"));
     EXPECT_EQ(ReadFile(Path("file.txt")), "data");
 }
 
@@ -178,7 +173,7 @@ TEST_F(FileUtilsTest, CreateDirectoriesCreatesEveryMissingParent)
     EXPECT_TRUE(fs::is_directory(Path("d/e")));
     EXPECT_FALSE(fs::exists(Path("d/e/file.txt")));
 
-    EXPECT_TRUE(CUtils::CreateDirectories(Wide(m_root.Path()) + L"\\f\\g\\", false));
+    EXPECT_TRUE(CUtils::CreateDirectories(korvex::test::WidePath(m_root.Path()) + L"\\f\\g\\", false));
     EXPECT_TRUE(fs::is_directory(Path("f/g")));
 
     EXPECT_TRUE(Boxes().empty());
@@ -296,7 +291,7 @@ TEST_F(RemoveDirectoryTest, RefusesShortPathsTheRootTopLevelFoldersAndTheHomeFol
     fs::create_directory_symlink(home.Path(), Path("tree/link-to-home"));
 
     const std::wstring refused[] = {
-        L"", L"C:\\", L"abc", L"/", L"/tmp", L"/tmp/", L"/usr/../tmp", Wide(home.Path()), Wide(home.Path()) + L"/",
+        L"", L"C:\\", L"abc", L"/", L"/tmp", L"/tmp/", L"/usr/../tmp", korvex::test::WidePath(home.Path()), korvex::test::WidePath(home.Path()) + L"/",
         WPath("tree/link-to-home/"),
     };
     for (const std::wstring& path : refused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <algorithm>
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "KXLogger.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 #include "utils.h"
@@ -296,4 +298,20 @@ TEST_F(LoggerTest, ConcurrentCallsKeepTheirLinesWhole)
     EXPECT_EQ(lines, 200u);
     const std::string file = LogText();
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 200);
+}
+
+TEST_F(LoggerTest, LogFolderThatCannotBeMadeLosesOnlyTheFileLine)
+{
+    auto dialogs = std::make_shared<Platform::ScriptedUserInterface>();
+    Platform::ScopedUserInterface scoped(dialogs);
+    TempDir root("korvex-root");
+    korvex::test::WriteFile(root / "Korvex", "a file where the maker's folder belongs");
+    const std::string previousRoot = std::getenv("KORVEX_PROGRAMDATA");
+    setenv("KORVEX_PROGRAMDATA", root.Path().c_str(), 1);
+    UseSettings("consoleLog=2\nfileLog=2");
+    EXPECT_TRUE(CKXLogger::Log(true, "f", 1, "F", TFormatPackage("first")));
+    EXPECT_TRUE(CKXLogger::Log(false, "f", 2, "F", TFormatPackage("second")));
+    setenv("KORVEX_PROGRAMDATA", previousRoot.c_str(), 1);
+    EXPECT_EQ(CKXLogger::GetConsoleText(), L"02:05:07 [Korvex Tools] ERROR first\n02:05:07 [Korvex Tools] second\n");
+    EXPECT_TRUE(dialogs->Messages().empty());
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <zlib.h>
+
 #include "exceptions.h"
 #include "utils.h"
 
@@ -40,6 +42,12 @@ void Crc32::Update(const unsigned char* data, unsigned int size)
 {
     if (data == nullptr)
         return;
+    if (!m_castagnoli) {
+        // zlib's table-sliced CRC-32 keeps up with inflation and deflation, which
+        // hash every byte of zip members. It works on the finished value.
+        m_value = ~static_cast<uint32_t>(crc32(~m_value, data, size));
+        return;
+    }
     uint32_t value = m_value;
     for (unsigned int i = 0; i < size; ++i)
         value = (value >> 8) ^ m_table[(value ^ data[i]) & 0xFF];

@@ -23,7 +23,7 @@ std::string LibraryPath(const std::string& moduleFolder)
 }
 
 std::mutex g_mutex;
-bool g_tried = false;
+std::string g_triedPath; // the last library tried; a failed one is not tried again
 CrashReporterVideoFunction g_video = nullptr;
 
 } // namespace
@@ -37,11 +37,15 @@ bool RequestCrashReportVideo(const std::string& moduleFolder)
     CrashReporterVideoFunction video = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_tried) {
-            g_tried = true;
-            std::string path = LibraryPath(moduleFolder);
-            if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+        std::string path = LibraryPath(moduleFolder);
+        if (path != g_triedPath) {
+            g_triedPath = path;
+            g_video = nullptr;
+            if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
                 g_video = reinterpret_cast<CrashReporterVideoFunction>(dlsym(library, kCrashReporterVideoEntry));
+                if (g_video == nullptr)
+                    dlclose(library);
+            }
             if (g_video == nullptr)
                 KX_LOG(true, "Crash reporter {0} is not available; no video is recorded", path);
         }

@@ -17,7 +17,8 @@ using CrashReporterVideoFunction = int (*)(int flags, int durationMs, int frameI
 
 // Loads the library from `moduleFolder` (an absolute path) and asks it for the
 // video. False when the folder is not absolute, or the library or its entry is
-// missing (a failure to load is not retried).
+// missing (logged once; a library that failed is not tried again until the folder
+// changes).
 bool RequestCrashReportVideo(const std::string& moduleFolder);
 
 // Whether this process has loaded the library from `moduleFolder`.

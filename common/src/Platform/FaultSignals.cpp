@@ -22,9 +22,11 @@ int g_openRegions = 0;
 std::atomic<bool> g_installed{false};
 struct sigaction g_previous[kSignalCount];
 
-// Per thread: the open regions' filters.
+// Per thread: the open regions' filters. The depth is read by the handler on any
+// faulting thread, so it lives in the static thread-local block: reading it never
+// has to allocate (which a signal handler must not).
 thread_local FaultFilter t_filters[kMaxNesting];
-thread_local int t_depth = 0;
+__attribute__((tls_model("initial-exec"))) thread_local int t_depth = 0;
 
 // An alternate signal stack for the thread, so that a stack overflow can still be
 // reported. A stack the thread already has (a sanitizer's, the host's) is used as

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,26 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, int&
     }
     SyncFolder(folder);
     return true;
+}
+
+FileUpdateLock::FileUpdateLock(const std::string& path)
+    : m_fd(path.empty() ? -1 : ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+FileUpdateLock::~FileUpdateLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace Platform

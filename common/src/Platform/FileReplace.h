@@ -14,4 +14,19 @@ namespace Platform {
 // temporary file is left behind.
 DLLExport bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber);
 
+// While it lives, holds an exclusive advisory lock on the folder that contains the
+// file, so that read-modify-write cycles of files in that folder by this and other
+// processes (and other copies of the library) do not overlap. When the folder cannot
+// be opened it holds nothing and the cycle runs unguarded.
+class DLLExport FileUpdateLock {
+public:
+    explicit FileUpdateLock(const std::string& path);
+    ~FileUpdateLock();
+    FileUpdateLock(const FileUpdateLock&) = delete;
+    FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+
+private:
+    int m_fd;
+};
+
 } // namespace Platform

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/FileReplace.h"
 #include "support/TempDir.h"
@@ -46,4 +49,20 @@ TEST(FileReplace, FailureKeepsTheOldFileAndLeavesNothingBehind)
     EXPECT_NE(error, 0);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(FileReplace, UpdateLockExcludesOthersOnTheSameFolder)
+{
+    TempDir dir;
+    const int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    {
+        const Platform::FileUpdateLock lock((dir / "config.ini").string());
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+    // Nothing to lock: no folder, no path.
+    const Platform::FileUpdateLock missing((dir / "missing" / "a.ini").string());
+    const Platform::FileUpdateLock none("");
 }

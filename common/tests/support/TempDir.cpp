@@ -1,5 +1,7 @@
 #include "support/TempDir.h"
 
+#include "utils.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,11 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+}
+
+std::wstring WidePath(const std::filesystem::path& path)
+{
+    return CUtils::StringUTF8ToWstring(path.string());
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)

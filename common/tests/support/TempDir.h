@@ -20,6 +20,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// A path as the library's wide text.
+std::wstring WidePath(const std::filesystem::path& path);
+
 // Writes bytes to a file, creating or replacing it.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; empty when it cannot be read.

@@ -1,0 +1,266 @@
+// Zip archives: extraction, reading (every member with its checks) and creation of
+// the same archive of a few hundred files (some MB of text and binary data) by our
+// code, by Info-ZIP (zip -6, unzip) and by 7-Zip, in one run; prints the ratios.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Streams/FileInputStream.h"
+#include "Streams/Streams.h"
+#include "Zip/TZipFileEntryIterator.h"
+#include "Zip/ZipFile.h"
+#include "Zip/ZipFileMemberOutputStream.h"
+#include "utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Workspace {
+    fs::path root;
+    fs::path source;
+    fs::path archive; // made by zip -6: what every reader reads
+    std::vector<std::string> names;
+};
+
+Workspace& Space()
+{
+    static Workspace space;
+    return space;
+}
+
+int Run(const std::vector<std::string>& arguments, const std::string& folder = "")
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(127);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::wstring Wide(const fs::path& path)
+{
+    return CUtils::StringUTF8ToWstring(path.string());
+}
+
+// 300 files, about 9 MB: prose-like text, source-like text, random bytes and
+// repetitive binary records, in a few folders.
+void MakeSource(Workspace& space)
+{
+    space.root = fs::temp_directory_path() / ("korvex-zip-bench-" + std::to_string(getpid()));
+    space.source = space.root / "src";
+    const char* words[] = {"wall", "slab", "material", "layer", "thermal", "anchor", "composite", "surface", "ifc", "beam"};
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int index = 0; index < 300; ++index) {
+        const fs::path folder = space.source / ("group" + std::to_string(index % 6)) / (index % 2 ? "text" : "data");
+        fs::create_directories(folder);
+        const size_t size = 2000 + next() % 60000;
+        std::string bytes;
+        bytes.reserve(size);
+        switch (index % 4) {
+        case 0:
+            while (bytes.size() < size)
+                bytes += std::string(words[next() % 10]) + (next() % 9 ? " " : ".\n");
+            break;
+        case 1:
+            while (bytes.size() < size)
+                bytes += "    value_" + std::to_string(next() % 1000) + " = compute(" + words[next() % 10] + ");\n";
+            break;
+        case 2:
+            while (bytes.size() < size)
+                bytes += static_cast<char>(next() >> 24);
+            break;
+        default:
+            while (bytes.size() < size) {
+                const uint32_t value = next() % 64;
+                bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+                bytes.append(12, '\0');
+            }
+        }
+        const std::string name = fs::relative(folder, space.source).string() + "/file" + std::to_string(index) + ".dat";
+        std::ofstream(space.source / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        space.names.push_back(name);
+    }
+    space.archive = space.root / "peer.zip";
+    Run({"zip", "-q", "-r", "-6", space.archive.string(), "."}, space.source.string());
+}
+
+void ExtractOurs(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    for (auto _ : state) {
+        const fs::path target = space.root / "out-ours";
+        if (!CUtils::UnzipFile(Wide(space.archive), Wide(target), true))
+            state.SkipWithError("UnzipFile failed");
+    }
+}
+
+void ExtractUnzip(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    for (auto _ : state) {
+        const fs::path target = space.root / "out-unzip";
+        fs::remove_all(target);
+        if (Run({"unzip", "-q", "-o", space.archive.string(), "-d", target.string()}) != 0)
+            state.SkipWithError("unzip failed");
+    }
+}
+
+void Extract7Zip(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    for (auto _ : state) {
+        const fs::path target = space.root / "out-7z";
+        fs::remove_all(target);
+        if (Run({"7z", "x", "-y", "-bd", "-o" + target.string(), space.archive.string()}) != 0)
+            state.SkipWithError("7z failed");
+    }
+}
+
+void ReadOurs(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    std::vector<char> buffer(65536);
+    for (auto _ : state) {
+        ZipFile archive(Wide(space.archive), nullptr, false, false, false);
+        TZipFileEntryIterator iterator = archive.IterateEntries(L"", 1);
+        TZipFileIteratorEntry entry;
+        while (iterator.NextEntry(entry)) {
+            std::unique_ptr<InputStream> data(entry.GetUncompressedData());
+            while (data->Read(buffer.data(), buffer.size()) != -1) {
+            }
+        }
+    }
+}
+
+void ReadUnzip(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    for (auto _ : state)
+        if (Run({"unzip", "-tq", space.archive.string()}) != 0)
+            state.SkipWithError("unzip -t failed");
+}
+
+void Read7Zip(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    for (auto _ : state)
+        if (Run({"7z", "t", "-bd", space.archive.string()}) != 0)
+            state.SkipWithError("7z t failed");
+}
+
+void CreateOurs(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    const fs::path path = space.root / "ours.zip";
+    std::vector<char> buffer(65536);
+    for (auto _ : state) {
+        fs::remove(path);
+        ZipFile archive(Wide(path), nullptr, true, false, false);
+        for (const std::string& name : space.names) {
+            RefPtr<OutputStream> member = archive.AddFile(CUtils::StringUTF8ToWstring(name), nullptr, nullptr);
+            FileInputStream in(Wide(space.source / name));
+            Streams::Transfer(in, *member, -1);
+            static_cast<ZipFileMemberOutputStream&>(*member).Finish();
+        }
+        if (archive.Close() != 0)
+            state.SkipWithError("Close failed");
+    }
+}
+
+void CreateZip(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    const fs::path path = space.root / "zip6.zip";
+    for (auto _ : state) {
+        fs::remove(path);
+        if (Run({"zip", "-q", "-r", "-6", path.string(), "."}, space.source.string()) != 0)
+            state.SkipWithError("zip failed");
+    }
+}
+
+void Create7Zip(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    const fs::path path = space.root / "7z.zip";
+    for (auto _ : state) {
+        fs::remove(path);
+        if (Run({"7z", "a", "-tzip", "-bd", path.string(), "."}, space.source.string()) != 0)
+            state.SkipWithError("7z a failed");
+    }
+}
+
+// Keeps the mean real time of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+BENCHMARK(ExtractOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(ExtractUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(Extract7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(ReadOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(ReadUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(Read7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(CreateOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(CreateZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(Create7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+int main(int argc, char** argv)
+{
+    setenv("KORVEX_PROGRAMDATA", (fs::temp_directory_path() / ("korvex-zip-bench-data-" + std::to_string(getpid()))).c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    MakeSource(Space());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&](const char* ours, const char* peer) {
+        const auto a = reporter.times.find(ours);
+        const auto b = reporter.times.find(peer);
+        if (a != reporter.times.end() && b != reporter.times.end() && a->second > 0)
+            std::printf("%-28s %6.2f  (peer time / our time; above 1: we are faster)\n",
+                (std::string(ours) + " vs " + peer).c_str(), b->second / a->second);
+    };
+    std::printf("\nRatios\n");
+    ratio("ExtractOurs", "ExtractUnzip");
+    ratio("ExtractOurs", "Extract7Zip");
+    ratio("ReadOurs", "ReadUnzip");
+    ratio("ReadOurs", "Read7Zip");
+    ratio("CreateOurs", "CreateZip");
+    ratio("CreateOurs", "Create7Zip");
+    std::error_code ignored;
+    fs::remove_all(Space().root, ignored);
+    fs::remove_all(std::getenv("KORVEX_PROGRAMDATA"), ignored);
+    return 0;
+}

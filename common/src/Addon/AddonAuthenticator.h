@@ -1,0 +1,20 @@
+#pragma once
+// The add-on's source of logins: builds the localised prompt and asks the user in
+// the login window. The add-on hands it to the connection pool (its
+// connectivity check and credentials route).
+#include <string>
+
+#include "DLLExport.h"
+#include "Network/WebAuthenticator.h"
+
+class DLLExport AddonAuthenticator : public WebAuthenticator {
+public:
+    bool GetCredentialsForRealm(const std::wstring& resource, bool proxyLogin, const std::wstring& realm,
+        TLastError lastError, std::wstring& userName, std::wstring& password) override;
+
+    // The prompt: the proxy or server login text for the resource, a line with
+    // the realm when there is one, and a line telling why the previous answer
+    // was not taken.
+    static std::wstring BuildPrompt(const std::wstring& resource, bool proxyLogin, const std::wstring& realm,
+        TLastError lastError);
+};

@@ -1,0 +1,386 @@
+#include "Network/CookiesManager.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "Config.h"
+#include "ConfigImpl.h"
+#include "KXLogger.h"
+#include "utils.h"
+
+namespace {
+
+// The current time in the engine's unit: microseconds since 1601-01-01.
+#define KX_COOKIE_NOW "(julianday('now') - julianday('1600-01-01'))*86400000000"
+// expires_utc: the current time plus ?6 seconds, or 0 (no expiry) when ?6 is NULL.
+#define KX_COOKIE_EXPIRES \
+    "CASE WHEN ?6 IS NULL THEN 0 ELSE CAST((julianday('now') - julianday('1600-01-01') + (?6/86400.0))*86400000000 AS INTEGER) END"
+
+const char* const kCreateCookies =
+    "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,host_key TEXT NOT NULL,name TEXT NOT "
+    "NULL,value TEXT NOT NULL,path TEXT NOT NULL,expires_utc INTEGER NOT NULL,is_secure INTEGER NOT NULL,is_httponly "
+    "INTEGER NOT NULL,last_access_utc INTEGER NOT NULL,has_expires INTEGER NOT NULL DEFAULT 1,is_persistent INTEGER NOT "
+    "NULL DEFAULT 1,priority INTEGER NOT NULL DEFAULT 1,encrypted_value BLOB DEFAULT '',firstpartyonly INTEGER NOT NULL "
+    "DEFAULT 0)";
+const char* const kCreateMeta = "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)";
+
+const char* const kSelect = "SELECT name, value, encrypted_value, host_key, is_secure, (expires_utc > 0 AND " KX_COOKIE_NOW
+                            " > expires_utc) FROM cookies WHERE path='/'";
+
+// Parameters of the update and the insert: ?1 value, ?2 path, ?3 is_httponly,
+// ?4 has_expires, ?5 encrypted_value, ?6 Max-Age seconds or NULL, ?7 is_secure,
+// ?8 host_key, ?9 name.
+const char* const kUpdate = "UPDATE cookies SET value=?1, path=?2, is_httponly=?3, last_access_utc=" KX_COOKIE_NOW
+                            ", has_expires=?4, encrypted_value=?5, expires_utc=" KX_COOKIE_EXPIRES
+                            ", is_secure=?7 WHERE host_key=?8 AND name=?9;";
+// creation_utc is the table's key: the current time, or the next free value when
+// a cookie of the same clock tick (or a later one) is already there.
+const char* const kInsert =
+    "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, is_httponly, "
+    "last_access_utc, has_expires, is_persistent, priority, encrypted_value) VALUES( MAX(CAST(" KX_COOKIE_NOW
+    " AS INTEGER), COALESCE((SELECT MAX(creation_utc) FROM cookies), 0) + 1), ?8, ?9, ?1, ?2, " KX_COOKIE_EXPIRES
+    ", ?7, ?3, " KX_COOKIE_NOW ", ?4, 1, 1, ?5);";
+
+struct ParsedCookie {
+    std::string name;
+    std::string value;
+    std::string path = "/";
+    int hasExpires = 0;
+    std::optional<long long> maxAge;
+    int httpOnly = 0;
+    int secure = 0;
+};
+
+// A decimal number of seconds, optionally negative; anything else is no number.
+std::optional<long long> ParseSeconds(const std::string& text)
+{
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+ParsedCookie ParseSetCookie(const std::string& text)
+{
+    ParsedCookie cookie;
+    bool named = false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("; ", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(start, end - start);
+        start = end + 2;
+        const size_t equals = part.find('=');
+        const std::string name = part.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : part.substr(equals + 1);
+        if (!named) {
+            if (!name.empty()) {
+                cookie.name = name;
+                cookie.value = value;
+                named = true;
+            }
+            continue;
+        }
+        if (CUtils::StringsEqualsCaseInsensitive(name, "expires")) {
+            cookie.hasExpires = 1;
+        } else if (CUtils::StringsEqualsCaseInsensitive(name, "max-age")) {
+            if (const std::optional<long long> seconds = ParseSeconds(value))
+                cookie.maxAge = seconds;
+        } else if (CUtils::StringsEqualsCaseInsensitive(name, "path")) {
+            cookie.path = value;
+        } else if (CUtils::StringsEqualsCaseInsensitive(name, "httponly")) {
+            cookie.httpOnly = 1;
+        } else if (CUtils::StringsEqualsCaseInsensitive(name, "secure")) {
+            cookie.secure = 1;
+        }
+    }
+    return cookie;
+}
+
+// The host without its port, in lower case ("[::1]:8080" gives "[::1]").
+std::string HostWithoutPort(const std::string& host)
+{
+    std::string result = host;
+    if (!result.empty() && result.front() == '[') {
+        const size_t close = result.find(']');
+        if (close != std::string::npos)
+            result.erase(close + 1);
+    } else {
+        const size_t colon = result.rfind(':');
+        if (colon != std::string::npos)
+            result.erase(colon);
+    }
+    return CUtils::ToLowerCase(result);
+}
+
+// Host matching of the cookie standard: a host-only cookie goes to its host
+// alone, a domain cookie (".corp.example") to that domain and its subdomains.
+bool HostMatches(const std::string& hostKey, const std::string& host)
+{
+    const std::string key = CUtils::ToLowerCase(hostKey);
+    if (key == host)
+        return true;
+    return key.size() > 1 && key.front() == '.' && (host == key.substr(1) || host.ends_with(key));
+}
+
+std::string ColumnBytes(sqlite3_stmt* statement, int column)
+{
+    const void* data = sqlite3_column_blob(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Runs one write statement with the cookie's parameters; the step's result code.
+int RunWrite(sqlite3* db, const char* sql, const ParsedCookie& cookie, const std::string& host, const std::string& plainValue,
+    const std::string& encrypted)
+{
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (result != SQLITE_OK)
+        return result;
+    BindText(statement, 1, plainValue);
+    BindText(statement, 2, cookie.path);
+    sqlite3_bind_int(statement, 3, cookie.httpOnly);
+    sqlite3_bind_int(statement, 4, cookie.hasExpires);
+    sqlite3_bind_blob(statement, 5, encrypted.data(), static_cast<int>(encrypted.size()), SQLITE_TRANSIENT);
+    if (cookie.maxAge)
+        sqlite3_bind_int64(statement, 6, *cookie.maxAge);
+    else
+        sqlite3_bind_null(statement, 6);
+    sqlite3_bind_int(statement, 7, cookie.secure);
+    BindText(statement, 8, host);
+    BindText(statement, 9, cookie.name);
+    result = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+// Opens a database with no other database attachable to it.
+int OpenConnection(const std::string& path, sqlite3*& db)
+{
+    db = nullptr;
+    const int result =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (db != nullptr)
+        sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    return result;
+}
+
+// Copies the files (not the subfolders) of an older cookie folder that the new one
+// lacks. With `move`, each file copied is deleted from the older folder, and that
+// folder goes when nothing else is left in it; what was not copied stays.
+void TakeCookieFilesOver(const std::wstring& from, const std::wstring& to, bool move)
+{
+    std::vector<std::wstring> files;
+    CUtils::GetFilesInDirectory(files, from);
+    if (files.empty())
+        return;
+    CUtils::CreateDirectories(to, false);
+    for (const std::wstring& file : files) {
+        const std::wstring target = to + CUtils::GetPathSeparatorW() + CUtils::GetFileNameFromPath(file);
+        if (CUtils::CopyFileKX(file, target, true) && move)
+            CUtils::DeleteFileKX(file);
+    }
+    if (move) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(CUtils::WstringToStringUTF8(from)), ignored);
+    }
+}
+
+} // namespace
+
+const char* const CookiesManager::kDefaultProfile = "87.1.14+ga29e9a3+chromium-87.0.4280.141";
+
+CookiesManager::CookiesManager(const std::string& path, bool keepOpen)
+    : m_path(path.empty() ? GetCookiesPath() + CUtils::GetPathSeparator() + "Cookies" : path), m_keepOpen(keepOpen)
+{
+}
+
+CookiesManager::~CookiesManager()
+{
+    if (m_connection != nullptr)
+        sqlite3_close(m_connection);
+}
+
+std::string CookiesManager::GetCookiesPath()
+{
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    std::wstring profile = CUtils::Trim(Config()->GetProperty("cookies_profile"), L" \t\r\n");
+    if (profile.empty())
+        profile = CUtils::StringUTF8ToWstring(kDefaultProfile);
+    const std::wstring userData = Config::GetUserDataDir();
+    const std::wstring folder = userData + profile + separator + L"cookies";
+    const std::wstring database = folder + separator + L"Cookies";
+    if (CUtils::FileExists(database))
+        return CUtils::WstringToStringUTF8(folder);
+
+    // The older folder in the user data folder stays as it is; the older folders of
+    // the maker's data folder and of the module folder are moved.
+    TakeCookieFilesOver(userData + L"cookies", folder, false);
+    if (!CUtils::FileExists(database))
+        TakeCookieFilesOver(Config::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(true) + separator + L"cookies",
+            folder, true);
+    if (!CUtils::FileExists(database))
+        TakeCookieFilesOver(CUtils::GetModuleDirPath() + separator + L"cookies", folder, true);
+    if (!CUtils::FileExists(database))
+        CUtils::CreateDirectories(folder, false);
+    return CUtils::WstringToStringUTF8(folder);
+}
+
+int CookiesManager::OpenDB(sqlite3*& connection)
+{
+    if (m_connection != nullptr) {
+        connection = m_connection;
+        return SQLITE_OK;
+    }
+    sqlite3* file = nullptr;
+    const int result = OpenConnection(m_path, file);
+    if (result != SQLITE_OK) {
+        KX_LOG(true, "CookiesManager::OpenDB err: {0} - {1}", result, file != nullptr ? sqlite3_errmsg(file) : "out of memory");
+        sqlite3_close(file);
+        return result;
+    }
+    // They fail when the tables are there already.
+    sqlite3_exec(file, kCreateCookies, nullptr, nullptr, nullptr);
+    sqlite3_exec(file, kCreateMeta, nullptr, nullptr, nullptr);
+    connection = file;
+    if (!m_keepOpen)
+        return SQLITE_OK;
+
+    sqlite3* memory = nullptr;
+    const int memoryResult = OpenConnection(":memory:", memory);
+    if (memoryResult != SQLITE_OK) {
+        KX_LOG(true, "CookiesManager::OpenDB open memory db err: {0} - {1}", memoryResult,
+            memory != nullptr ? sqlite3_errmsg(memory) : "out of memory");
+        sqlite3_close(memory);
+        return SQLITE_OK;
+    }
+    if (sqlite3_backup* backup = sqlite3_backup_init(memory, "main", file, "main")) {
+        sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    const int copyResult = sqlite3_errcode(memory);
+    if (copyResult == SQLITE_OK) {
+        sqlite3_close(file);
+        m_connection = memory;
+        connection = memory;
+    } else {
+        KX_LOG(true, "CookiesManager::OpenDB failed backup to memory err: {0} - {1}", copyResult, sqlite3_errmsg(memory));
+        sqlite3_close(memory);
+    }
+    return SQLITE_OK;
+}
+
+void CookiesManager::CloseDB(sqlite3* connection)
+{
+    if (connection != m_connection)
+        sqlite3_close(connection);
+}
+
+int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCookie>& out, bool secureChannel)
+{
+    out.clear();
+    std::lock_guard<std::mutex> lock(m_lock);
+    sqlite3* db = nullptr;
+    int result = OpenDB(db);
+    if (result != SQLITE_OK) {
+        KX_LOG(true, "CookiesManager::GetCookiesForHost-open db: {0} - {1}", result, sqlite3_errstr(result));
+        return result;
+    }
+    sqlite3_stmt* statement = nullptr;
+    result = sqlite3_prepare_v2(db, kSelect, -1, &statement, nullptr);
+    if (result != SQLITE_OK) {
+        KX_LOG(true, "CookiesManager::GetCookiesForHost-prepare stmt: {0} - {1}", result, sqlite3_errmsg(db));
+        CloseDB(db);
+        return result;
+    }
+    const std::string requestHost = HostWithoutPort(host);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const bool secureOnly = sqlite3_column_int(statement, 4) != 0;
+        const bool expired = sqlite3_column_int(statement, 5) != 0;
+        if (expired || (secureOnly && !secureChannel) || !HostMatches(ColumnBytes(statement, 3), requestHost))
+            continue;
+        TCookie cookie{ColumnBytes(statement, 0), ColumnBytes(statement, 1)};
+        const std::string encrypted = ColumnBytes(statement, 2);
+        if (!encrypted.empty()) {
+            std::string plain;
+            if (CUtils::OSDecryptString(encrypted, plain, m_password) || CUtils::DecryptAESGCM(encrypted, plain, m_password))
+                cookie.value = plain;
+        }
+        out.push_back(std::move(cookie));
+    }
+    result = sqlite3_finalize(statement);
+    CloseDB(db);
+    return result;
+}
+
+std::string CookiesManager::GenerateCookiesHeaderForHost(const std::string& host, bool secureChannel)
+{
+    std::vector<TCookie> cookies;
+    if (GetCookiesForHost(host, cookies, secureChannel) != SQLITE_OK || cookies.empty())
+        return std::string();
+    std::string header = "Cookie: ";
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        if (i > 0)
+            header += "; ";
+        header += cookies[i].name + "=" + cookies[i].value;
+    }
+    return header;
+}
+
+int CookiesManager::SetCookie(const std::string& host, const std::string& setCookieValue)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    sqlite3* db = nullptr;
+    int result = OpenDB(db);
+    if (result != SQLITE_OK) {
+        KX_LOG(true, "CookiesManager::SetCookie-open db: {0} - {1}", result, sqlite3_errstr(result));
+        return result;
+    }
+    const ParsedCookie cookie = ParseSetCookie(setCookieValue);
+    const std::string hostKey = HostWithoutPort(host);
+    std::string encrypted;
+    if (!CUtils::OSEncryptString(cookie.value, encrypted, m_password)) {
+        // An unprotected value is never stored.
+        KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_ERROR, "the value cannot be protected");
+        CloseDB(db);
+        return SQLITE_ERROR;
+    }
+    result = RunWrite(db, kUpdate, cookie, hostKey, std::string(), encrypted);
+    if (result != SQLITE_OK || sqlite3_changes(db) == 0) {
+        KX_LOG(false, "CookiesManager::SetCookie-update db: {0} - {1}", result, sqlite3_errmsg(db));
+        result = RunWrite(db, kInsert, cookie, hostKey, std::string(), encrypted);
+        if (result != SQLITE_OK)
+            KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", result, sqlite3_errmsg(db));
+    }
+    CloseDB(db);
+    return result;
+}
+
+void CookiesManager::SetOSEncryptionPassword(const std::string& password)
+{
+    if (password.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_password = CUtils::ReplaceAll(password, "%3d", "=");
+}
+
+CookiesManager& CookiesManager::GetGlobalCookiesManager()
+{
+    static std::once_flag once;
+    static CookiesManager* instance = nullptr;
+    std::call_once(once, [] { instance = new CookiesManager(std::string(), true); });
+    return *instance;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The cookie store on the bridge's cookie database (SQLite): the bridge's browser
+// engine keeps its cookies there, and the library's HTTP client reads the "Cookie"
+// line of a host from it and stores every "Set-Cookie" value it receives.
+//
+// Cookie values are protected data bound to the bridge's cookie-storage password;
+// values the engine wrote itself are AES-GCM under that password. A store with
+// keep-open set copies the file into memory on its first use and works on that
+// copy from then on, so the file on disk is never written (except that missing
+// tables are created).
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DLLExport.h"
+
+struct sqlite3;
+
+class DLLExport CookiesManager {
+public:
+    struct TCookie {
+        std::string name;
+        std::string value;
+    };
+
+    // An empty path means GetCookiesPath() + "/Cookies".
+    explicit CookiesManager(const std::string& path = std::string(), bool keepOpen = false);
+    ~CookiesManager();
+    CookiesManager(const CookiesManager&) = delete;
+    CookiesManager& operator=(const CookiesManager&) = delete;
+
+    // The bridge's profile folder of cookies (UTF-8): the configured profile name
+    // (key "cookies_profile") under the user data folder, then "cookies". Takes
+    // the cookie files of older folders over when the database is not there yet,
+    // and creates the folder.
+    static std::string GetCookiesPath();
+
+    // The cookies with the path "/" that are sent to the host (a port is
+    // ignored): host-only cookies of exactly that host and domain cookies of the
+    // host or a parent domain; expired ones are left out, and Secure ones unless
+    // the request goes over a secure channel. 0 or an SQLite result code.
+    int GetCookiesForHost(const std::string& host, std::vector<TCookie>& out, bool secureChannel = false);
+    // "Cookie: a=1; b=2", or empty when there is none or the database fails.
+    std::string GenerateCookiesHeaderForHost(const std::string& host, bool secureChannel = false);
+    // Stores one "Set-Cookie" value for the host (without its port). 0 or an
+    // SQLite result code.
+    int SetCookie(const std::string& host, const std::string& setCookieValue);
+    // The bridge's cookie-storage password; "%3d" stands for '='. Empty changes nothing.
+    void SetOSEncryptionPassword(const std::string& password);
+
+    // The process-wide store: the default file, kept open in memory. Made once.
+    static CookiesManager& GetGlobalCookiesManager();
+
+    // The profile folder name used when the configuration names none.
+    static const char* const kDefaultProfile;
+
+private:
+    // The connection for one operation; 0 or the result code of a failed open.
+    int OpenDB(sqlite3*& connection);
+    void CloseDB(sqlite3* connection);
+
+    std::string m_path;
+    std::string m_password;
+    bool m_keepOpen;
+    sqlite3* m_connection = nullptr;
+    // One operation at a time: the held connection, the password and the row
+    // count of an update belong to it.
+    std::mutex m_lock;
+};

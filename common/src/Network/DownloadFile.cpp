@@ -1,0 +1,128 @@
+#include "Network/DownloadFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "NativePath.h"
+#include "exceptions.h"
+#include "utils.h"
+
+namespace {
+
+constexpr int RandomPrefixLength = 16;
+
+[[noreturn]] void ThrowCreateFailure(const std::wstring& path)
+{
+    throw KXException(std::wstring(L"Failed to craete download file ") + path);
+}
+
+} // namespace
+
+std::wstring DownloadFile::SafeFileName(const std::wstring& name)
+{
+    size_t separator = name.find_last_of(L"/\\");
+    std::wstring last = separator == std::wstring::npos ? name : name.substr(separator + 1);
+    if (last.empty() || last == L"." || last == L"..")
+        return std::wstring();
+    for (wchar_t character : last) {
+        if (character < 0x20 || character == 0x7F)
+            return std::wstring();
+    }
+    return last;
+}
+
+DownloadFile::DownloadFile(const std::wstring& folder, const std::wstring& name)
+    : m_folder(folder)
+{
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    const std::filesystem::path folderPath = std::filesystem::weakly_canonical(NativePath(folder));
+    int reservation = -1;
+    for (int attempt = 0; attempt <= MaxAlternativeNames; ++attempt) {
+        std::wstring candidate = folder + separator
+            + (attempt == 0 ? std::wstring() : CUtils::GetRandomASCIIWString(RandomPrefixLength, -1)) + name;
+        // The name is a single component, so the file lies in the folder; checked
+        // all the same, as the name came from outside.
+        if (std::filesystem::weakly_canonical(NativePath(candidate)).parent_path() != folderPath)
+            ThrowCreateFailure(candidate);
+        if (CreateExclusive(candidate, reservation)) {
+            m_path = candidate;
+            break;
+        }
+    }
+    if (m_path.empty())
+        throw KXException(18, "Out of attempts to create download file");
+    ::close(reservation);
+    for (int attempt = 0; attempt <= MaxAlternativeNames && m_temporaryPath.empty(); ++attempt) {
+        std::wstring candidate = folder + separator + L"." + CUtils::GetRandomASCIIWString(RandomPrefixLength, -1)
+            + L".part";
+        if (CreateExclusive(candidate, m_descriptor))
+            m_temporaryPath = candidate;
+    }
+    if (m_temporaryPath.empty()) {
+        Remove();
+        ThrowCreateFailure(m_path);
+    }
+}
+
+DownloadFile::~DownloadFile()
+{
+    if (!m_committed)
+        Remove();
+}
+
+bool DownloadFile::CreateExclusive(const std::wstring& path, int& descriptor)
+{
+    descriptor = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor >= 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    ThrowCreateFailure(path);
+}
+
+void DownloadFile::Write(const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t written = ::write(m_descriptor, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw KXException(errno, "Failed to write download file");
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void DownloadFile::CloseData()
+{
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+void DownloadFile::Commit()
+{
+    if (::fsync(m_descriptor) != 0 || ::close(m_descriptor) != 0) {
+        m_descriptor = -1;
+        throw KXException(errno, "Failed to write download file");
+    }
+    m_descriptor = -1;
+    if (std::rename(NativePath(m_temporaryPath).c_str(), NativePath(m_path).c_str()) != 0)
+        throw KXException(errno, "Failed to write download file");
+    m_committed = true;
+}
+
+void DownloadFile::Remove()
+{
+    CloseData();
+    if (!m_temporaryPath.empty())
+        ::unlink(NativePath(m_temporaryPath).c_str());
+    if (!m_path.empty())
+        ::unlink(NativePath(m_path).c_str());
+}

@@ -1,0 +1,30 @@
+#include "Network/KXHTTPException.h"
+
+#include "Network/HTTPHeaders.h"
+#include "utils.h"
+
+namespace Network {
+
+KXHTTPException::KXHTTPException(int code, const std::string& message, const std::string& responseText)
+    : KXIOException(code, message.c_str())
+    , m_responseText(responseText)
+{
+}
+
+KXHTTPException::KXHTTPException(int code, const std::wstring& message, const std::string& responseText)
+    : KXHTTPException(code, CUtils::WstringToStringUTF8(message), responseText)
+{
+}
+
+KXHTTPException::KXHTTPException(const KXHTTPException& other) = default;
+
+KXHTTPException::~KXHTTPException() = default;
+
+std::wstring KXHTTPException::GetError() const
+{
+    if (!m_responseText.empty())
+        return CUtils::StringUTF8ToWstring(m_responseText);
+    return CUtils::StringUTF8ToWstring(HTTPHeaders::GetStatusText(GetErrorCode()));
+}
+
+} // namespace Network

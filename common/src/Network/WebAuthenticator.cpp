@@ -1,0 +1,3 @@
+#include "Network/WebAuthenticator.h"
+
+WebAuthenticator::~WebAuthenticator() = default;

@@ -1,0 +1,3 @@
+#include "Zip/MZipAuthentizationCache.h"
+
+MZipAuthentizationCache::~MZipAuthentizationCache() = default;

@@ -1,0 +1,3 @@
+#include "Zip/MZipDataSecurityProvider.h"
+
+MZipDataSecurityProvider::~MZipDataSecurityProvider() = default;

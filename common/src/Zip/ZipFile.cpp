@@ -1,0 +1,940 @@
+#include "Zip/ZipFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "Config.h"
+#include "ConfigImpl.h"
+#include "Crypto/Crc32.h"
+#include "Crypto/ZlibTransformation.h"
+#include "NativePath.h"
+#include "Platform/SecureRandom.h"
+#include "Streams/BufferedOutputStream.h"
+#include "Streams/FileOutputStream.h"
+#include "Streams/HashOutputStream.h"
+#include "Streams/PartialInputStream.h"
+#include "Streams/StdInputStream.h"
+#include "Streams/StringInputStream.h"
+#include "Streams/StringOutputStream.h"
+#include "Streams/Streams.h"
+#include "Streams/TransformationOutputStream.h"
+#include "KXLogger.h"
+#include "Zip/MZipAuthentizationCache.h"
+#include "Zip/TZipFileEntry.h"
+#include "Zip/TZipFileEntryIterator.h"
+#include "Zip/ZipCentralDirectory.h"
+#include "Zip/ZipDosTime.h"
+#include "Zip/ZipExtraFieldBuffer.h"
+#include "Zip/ZipFileMemberDataInputStream.h"
+#include "Zip/ZipFileMemberDataOutputStream.h"
+#include "Zip/ZipFileMemberOutputStream.h"
+#include "Zip/ZipHeaders.h"
+#include "exceptions.h"
+#include "utils.h"
+
+using namespace ZipHeaders;
+
+namespace {
+
+const wchar_t* const StreamPath = L"::stream";
+const wchar_t* const TempSuffix = L".temp";
+constexpr int NotOpened = 4864;
+constexpr int BadArchive = -18;
+constexpr int BadIndex = -6;
+constexpr int OtherOpenFailure = -999;
+constexpr unsigned int FileBufferSize = 65536;
+
+// The setting that holds the password of encrypted members when the archive has
+// no authentication cache, and its default.
+const char* const DefaultPasswordKey = "zip_default_password";
+const wchar_t* const DefaultPasswordValue = L"qimb";
+
+bool CompareEntries(const ZipEntryRecord& a, const ZipEntryRecord& b)
+{
+    if (int order = a.folder.compare(b.folder); order != 0)
+        return order < 0;
+    if (int order = a.baseName.compare(b.baseName); order != 0)
+        return order < 0;
+    return a.dosDateTime < b.dosDateTime;
+}
+
+bool SameName(const ZipEntryRecord& a, const ZipEntryRecord& b)
+{
+    return a.folder == b.folder && a.baseName == b.baseName;
+}
+
+// The archive's own source seen by a member stream that must not close it.
+class BorrowedSource : public InputStream {
+public:
+    explicit BorrowedSource(SeekableInputStream& source) : m_source(source) {}
+    int64_t Read(void* buffer, size_t size) override { return m_source.Read(buffer, size); }
+    int64_t Skip(int64_t count) override { return m_source.Skip(count); }
+    int64_t Available() override { return m_source.Available(); }
+    void Reset() override { m_source.Reset(); }
+
+private:
+    SeekableInputStream& m_source;
+};
+
+bool ReadExactly(InputStream& source, void* buffer, size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    size_t filled = 0;
+    while (filled < size) {
+        const int64_t result = source.Read(out + filled, size - filled);
+        if (result <= 0)
+            return false;
+        filled += static_cast<size_t>(result);
+    }
+    return true;
+}
+
+bool SeekExactly(SeekableInputStream& source, uint64_t position)
+{
+    return position <= static_cast<uint64_t>(INT64_MAX)
+        && source.Seek(static_cast<int64_t>(position)) == static_cast<int64_t>(position);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and lifetime.
+
+ZipFile::ZipFile(const std::wstring& path, MZipAuthentizationCache* cache, bool createIfUnusable, bool deleteOnOpenError,
+    bool touchOnRead)
+    : m_path(path)
+    , m_cache(cache)
+    , m_createIfUnusable(createIfUnusable)
+    , m_deleteOnOpenError(deleteOnOpenError)
+    , m_touchOnRead(touchOnRead)
+    , m_changed(false)
+    , m_directoryEncryption(0)
+    , m_newMemberKind(ZipMember::ENotAsked)
+    , m_opened(false)
+    , m_directoryOffset(0)
+    , m_directorySize(0)
+    , m_versionMadeBy(0)
+    , m_highestVersion(0)
+    , m_source(nullptr)
+    , m_openWriter(nullptr)
+{
+    Open();
+}
+
+ZipFile::ZipFile(SeekableInputStream& stream, MZipAuthentizationCache* cache)
+    : m_path(StreamPath)
+    , m_cache(cache)
+    , m_createIfUnusable(false)
+    , m_deleteOnOpenError(false)
+    , m_touchOnRead(false)
+    , m_changed(false)
+    , m_directoryEncryption(0)
+    , m_newMemberKind(ZipMember::ENotAsked)
+    , m_opened(false)
+    , m_directoryOffset(0)
+    , m_directorySize(0)
+    , m_versionMadeBy(0)
+    , m_highestVersion(0)
+    , m_source(&stream)
+    , m_openWriter(nullptr)
+{
+    Open();
+}
+
+ZipFile::~ZipFile()
+{
+    Close();
+    m_stored.clear();
+    m_pending.clear();
+    m_ownFile.Close();
+}
+
+bool ZipFile::IsStreamArchive() const
+{
+    return m_path == StreamPath;
+}
+
+void ZipFile::Open()
+{
+    EnsureOpen();
+}
+
+int ZipFile::Close()
+{
+    int result = 0;
+    try {
+        if (m_openWriter != nullptr)
+            m_openWriter->Finish();
+    } catch (...) {
+        result = ECloseFailed;
+    }
+    try {
+        CloseSource();
+        SaveChanges();
+    } catch (...) {
+        result = ECloseFailed;
+    }
+    return result;
+}
+
+void ZipFile::CloseSource()
+{
+    if (m_opened) {
+        m_opened = false;
+        m_source->Close();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening and the central directory.
+
+void ZipFile::EnsureOpen()
+{
+    if (m_opened)
+        return;
+    SaveChanges();
+    int code = 0;
+    try {
+        if (!IsStreamArchive()) {
+            m_ownFile.Close();
+            m_ownFile.Open(m_path, false);
+            m_source = &m_ownFile;
+        }
+        // The stored list still describes the file when nobody changed it since.
+        if (IsStreamArchive() || m_changed || m_knownFile.size < 0 || !(CurrentIdentity() == m_knownFile)) {
+            ReadCentralDirectory();
+            RememberIdentity();
+        }
+        m_opened = true;
+    } catch (const KXException& error) {
+        code = error.GetErrorCode();
+    } catch (...) {
+        code = OtherOpenFailure;
+    }
+    if (m_opened)
+        return;
+    m_ownFile.Close();
+    if (m_deleteOnOpenError && code != 0 && CUtils::FileExists(m_path) && !CUtils::DeleteFileKX(m_path))
+        throw KXException(5, "Failed to delete zip file on open error");
+    if (m_createIfUnusable) {
+        try {
+            CUtils::CreateDirectories(m_path, true);
+            m_ownFile.Open(m_path, true);
+            m_source = &m_ownFile;
+            m_stored.clear();
+            m_comment.clear();
+            m_knownFile = FileIdentity();
+            m_directoryOffset = 0;
+            m_directorySize = 0;
+            m_changed = true;
+            m_opened = true;
+        } catch (const KXException&) {
+            m_ownFile.Close();
+        }
+    } else if (code != 0) {
+        throw KXException(code, "");
+    }
+    if (!m_opened)
+        throw KXException(NotOpened, "");
+}
+
+ZipFile::FileIdentity ZipFile::CurrentIdentity() const
+{
+    FileIdentity identity;
+    struct stat status {};
+    if (IsStreamArchive() || stat(NativePath(m_path).c_str(), &status) != 0)
+        return identity;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedSeconds = status.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    return identity;
+}
+
+void ZipFile::RememberIdentity()
+{
+    m_knownFile = CurrentIdentity();
+}
+
+void ZipFile::ReadCentralDirectory()
+{
+    m_knownFile = FileIdentity();
+    m_stored.clear();
+    m_directoryOffset = 0;
+    m_directorySize = 0;
+    ZipCentralDirectory::Contents contents;
+    try {
+        ZipCentralDirectory::Read(*m_source, contents);
+    } catch (...) {
+        m_directoryEncryption = contents.directoryEncryption;
+        throw;
+    }
+    m_comment = std::move(contents.comment);
+    m_directoryOffset = contents.offset;
+    m_directorySize = contents.size;
+    m_stored = std::move(contents.entries);
+    std::stable_sort(m_stored.begin(), m_stored.end(), CompareEntries);
+    // Of members listed under the same name, the last one (the latest, or the
+    // later in the directory) stays.
+    size_t kept = 0;
+    for (size_t index = 0; index < m_stored.size(); ++index) {
+        if (index + 1 < m_stored.size() && SameName(m_stored[index], m_stored[index + 1])) {
+            m_changed = true;
+            continue;
+        }
+        if (kept != index)
+            m_stored[kept] = std::move(m_stored[index]);
+        ++kept;
+    }
+    m_stored.resize(kept);
+}
+
+// ---------------------------------------------------------------------------
+// Names and queries.
+
+std::wstring ZipFile::NormalizeName(const std::wstring& name, bool convertBackslashes) const
+{
+    std::wstring result = name;
+    if (!m_path.empty() && name.compare(0, m_path.size(), m_path) == 0)
+        result = name.size() > m_path.size() ? name.substr(m_path.size() + 1) : std::wstring();
+    if (convertBackslashes)
+        std::replace(result.begin(), result.end(), L'\\', L'/');
+    if (!result.empty() && result.front() == L'/')
+        result.erase(0, 1);
+    return result;
+}
+
+int ZipFile::FindEntryIndex(const std::wstring& folder, const std::wstring& baseName) const
+{
+    ZipEntryRecord key;
+    key.folder = folder;
+    key.baseName = baseName;
+    const auto byName = [](const ZipEntryRecord& a, const ZipEntryRecord& b) {
+        if (int order = a.folder.compare(b.folder); order != 0)
+            return order < 0;
+        return a.baseName.compare(b.baseName) < 0;
+    };
+    const auto stored = std::lower_bound(m_stored.begin(), m_stored.end(), key, byName);
+    if (stored != m_stored.end() && SameName(*stored, key))
+        return static_cast<int>(stored - m_stored.begin());
+    const auto pending = std::lower_bound(m_pending.begin(), m_pending.end(), key, byName);
+    if (pending != m_pending.end() && SameName(*pending, key))
+        return static_cast<int>(pending - m_pending.begin()) | ZipMember::PendingBit;
+    return ZipMember::NoMember;
+}
+
+const ZipEntryRecord* ZipFile::RecordAt(int64_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    const size_t position = static_cast<size_t>(index & ZipMember::PositionMask);
+    if (index & ZipMember::PendingBit)
+        return position < m_pending.size() ? &m_pending[position] : nullptr;
+    return position < m_stored.size() ? &m_stored[position] : nullptr;
+}
+
+int ZipFile::FindEntry(const std::wstring& name, TZipFileEntry& entry, bool convertBackslashes)
+{
+    EnsureOpen();
+    ZipEntryRecord key;
+    ZipCentralDirectory::SplitName(NormalizeName(name, convertBackslashes), key);
+    const int index = FindEntryIndex(key.folder, key.baseName);
+    const ZipEntryRecord* record = RecordAt(index);
+    if (record == nullptr)
+        return -1;
+    entry.archive = this;
+    entry.crc32 = record->crc32;
+    entry.index = index;
+    entry.modificationTime = ZipDosTime::ToTime(record->dosDateTime);
+    entry.compressedSize = record->compressedSize;
+    entry.uncompressedSize = record->uncompressedSize;
+    entry.attributes = record->attributes;
+    return 0;
+}
+
+int ZipFile::GetArchiveComment(std::wstring& comment)
+{
+    comment = CUtils::StringUTF8ToWstring(m_comment);
+    return 0;
+}
+
+int ZipFile::GetEntriesCount() const
+{
+    return static_cast<int>(m_stored.size() + m_pending.size());
+}
+
+TZipFileEntryIterator ZipFile::IterateEntries(const std::wstring& prefix, unsigned flags) const
+{
+    return TZipFileEntryIterator(*this, prefix, flags);
+}
+
+// ---------------------------------------------------------------------------
+// Member data.
+
+InputStream* ZipFile::OpenMemberStream(int index, bool standalone, uint64_t* uncompressedSize)
+{
+    EnsureOpen();
+    if (index < 0)
+        throw KXException(BadIndex, "");
+    if (standalone && IsStreamArchive())
+        throw KXException(0, "Standalone file data stream is not possible for readonly zip");
+    const ZipEntryRecord* record = RecordAt(index);
+    if (record == nullptr)
+        throw KXException(BadIndex, "");
+    if (index & ZipMember::PendingBit)
+        return new ZipFileMemberDataInputStream(nullptr, {}); // no data in the file yet
+
+    ZipEntryRecord& entry = m_stored[static_cast<size_t>(index)];
+    if (m_touchOnRead) {
+        const uint32_t now = ZipDosTime::Now();
+        if (now != entry.dosDateTime) {
+            entry.dosDateTime = now;
+            m_changed = true;
+        }
+    }
+
+    std::unique_ptr<SeekableInputStream> ownSource;
+    if (standalone)
+        ownSource = std::make_unique<FileInputStream>(m_path);
+    SeekableInputStream& source = standalone ? *ownSource : *m_source;
+    if (!SeekExactly(source, entry.localHeaderOffset))
+        throw KXException(BadArchive, "");
+    unsigned char headerBytes[LocalHeaderSize];
+    LocalHeader header;
+    if (!ReadExactly(source, headerBytes, sizeof headerBytes) || !ParseLocalHeader(headerBytes, header))
+        throw KXException(0, "Local file signature doesn't match");
+    std::string extraBytes(header.extraLength, '\0');
+    if (source.Skip(header.nameLength) != header.nameLength || !ReadExactly(source, extraBytes.data(), extraBytes.size()))
+        throw KXException(BadArchive, "");
+    ZipExtraFieldBuffer extra;
+    extra.Assign(reinterpret_cast<const unsigned char*>(extraBytes.data()), extraBytes.size());
+
+    uint16_t flags = header.flags;
+    if (entry.Kind() != ZipMember::ENoEncryption)
+        flags |= EncryptedFlag;
+    if (entry.Kind() == ZipMember::EStrongEncryption)
+        flags |= EncryptedFlag | StrongEncryptionFlag;
+    uint64_t dataStart = entry.localHeaderOffset + LocalHeaderSize + header.nameLength + header.extraLength;
+    uint64_t length = entry.compressedSize;
+    if ((flags & (EncryptedFlag | StrongEncryptionFlag)) == (EncryptedFlag | StrongEncryptionFlag)) {
+        uint16_t algorithm = 0;
+        const uint64_t headerLength = static_cast<uint64_t>(ZipCentralDirectory::ReadDecryptionHeader(source, algorithm));
+        dataStart += headerLength;
+        length = length > headerLength ? length - headerLength : 0;
+    }
+
+    ZipFileMemberDataInputStream::Description member;
+    member.provider = this;
+    member.memberIndex = index;
+    member.compressedSize = length;
+    member.uncompressedSize = entry.uncompressedSize;
+    member.method = header.method;
+    if (flags & EncryptedFlag) {
+        if (flags & StrongEncryptionFlag) {
+            member.kind = ZipMember::EStrongEncryption;
+        } else if (header.method == ZipMember::AesEncrypted) {
+            ZipAesField aes;
+            if (!ReadAesField(extra, aes))
+                throw KXException(BadArchive, "Missing AES encryption header");
+            member.method = aes.method;
+            member.aesBits = BitsOfAesStrength(aes.strength);
+            switch (member.aesBits) {
+            case 128:
+                member.kind = ZipMember::EAes128;
+                break;
+            case 192:
+                member.kind = ZipMember::EAes192;
+                break;
+            case 256:
+                member.kind = ZipMember::EAes256;
+                break;
+            default:
+                throw KXException(0, "Not supported AES bits");
+            }
+        } else {
+            member.kind = ZipMember::ETraditional;
+        }
+    }
+    // Every member with a checksum has it compared at its end.
+    member.checkCrc = entry.crc32 != 0;
+    member.expectedCrc = entry.crc32;
+    if (uncompressedSize != nullptr)
+        *uncompressedSize = entry.uncompressedSize;
+
+    // The data window: `length` bytes from `dataStart`, measured from the start of
+    // the source (so that Reset finds the window again).
+    source.Seek(0);
+    InputStream* window = nullptr;
+    if (standalone)
+        window = new PartialInputStream(ownSource.release(), static_cast<int64_t>(length), static_cast<int64_t>(dataStart));
+    else
+        window = new PartialInputStream(new BorrowedSource(source), static_cast<int64_t>(length), static_cast<int64_t>(dataStart));
+    return new ZipFileMemberDataInputStream(window, member);
+}
+
+// ---------------------------------------------------------------------------
+// Security provider.
+
+std::wstring ZipFile::MemberName(int memberIndex) const
+{
+    if (memberIndex == ZipMember::NewMember || memberIndex < 0)
+        return std::wstring();
+    const ZipEntryRecord* record = RecordAt(memberIndex);
+    return record == nullptr ? std::wstring() : record->FullName();
+}
+
+int ZipFile::GetPassword(int memberIndex, std::wstring& password)
+{
+    if (m_cache == nullptr) {
+        Config config;
+        password = config->GetProperty(std::string(DefaultPasswordKey));
+        if (password.empty())
+            password = DefaultPasswordValue;
+        return EPasswordMayRetry;
+    }
+    return m_cache->GetPassword(this, MemberName(memberIndex), static_cast<unsigned>(memberIndex),
+        memberIndex == ZipMember::NewMember, password);
+}
+
+void ZipFile::PasswordAccepted(int memberIndex, const std::wstring& password)
+{
+    if (m_cache != nullptr)
+        m_cache->PasswordAccepted(this, MemberName(memberIndex), password);
+}
+
+void ZipFile::FillSalt(std::string& salt)
+{
+    // Salts come from the secure random source; a cache may choose its own, but
+    // never one of another length or all zeros.
+    Platform::SecureRandomBytes(salt.data(), salt.size());
+    if (m_cache == nullptr)
+        return;
+    std::string offered = salt;
+    m_cache->FillSalt(offered);
+    if (offered.size() == salt.size() && offered.find_first_not_of('\0') != std::string::npos)
+        salt = offered;
+}
+
+int ZipFile::GetEncryptionForNewMember(const std::wstring& name)
+{
+    if (m_newMemberKind == ZipMember::ENotAsked && m_cache != nullptr) {
+        m_newMemberKind = m_cache->GetEncryption(this, name);
+        if (m_newMemberKind == ZipMember::ENotAsked)
+            m_newMemberKind = ZipMember::ENoEncryption;
+    }
+    return m_cache == nullptr ? ZipMember::ENoEncryption : m_newMemberKind;
+}
+
+// ---------------------------------------------------------------------------
+// Stream members.
+
+RefPtr<OutputStream> ZipFile::AddFile(const std::wstring& name, const long long* modificationTime, const unsigned int* attributes)
+{
+    if (m_openWriter != nullptr)
+        throw KXException(0, "Add file stream already exists");
+    if (int code = Close(); code != 0)
+        throw KXException(code, "");
+    if (int code = CheckWritable(); code != 0)
+        throw KXException(code, "");
+    const std::wstring normalized = NormalizeName(name, true);
+    if (int code = RemoveEntry(normalized); code != 0 && code != -1)
+        throw KXException(code, "Failed to remove previous file");
+    EnsureOpen();
+    CloseSource();
+
+    ZipEntryRecord entry;
+    ZipCentralDirectory::SplitName(normalized, entry);
+    entry.localHeaderOffset = m_directoryOffset;
+    entry.dosDateTime = modificationTime != nullptr ? ZipDosTime::FromTime(static_cast<time_t>(*modificationTime)) : ZipDosTime::Now();
+    entry.attributes = attributes != nullptr ? static_cast<uint16_t>(*attributes & 0xFFFF) : ZipMember::ArchiveAttribute;
+
+    int kind = GetEncryptionForNewMember(normalized);
+    const bool aes = kind >= ZipMember::EAes128 && kind <= ZipMember::EAes256;
+    if (kind < ZipMember::ENoEncryption || kind > ZipMember::EStrongEncryption)
+        throw KXException(0, "Unsupported encryption");
+    ZipExtraFieldBuffer extra;
+    const std::string utf8 = AddUnicodePathField(extra, entry.FullName());
+    if (utf8.size() > Max16)
+        throw KXException(-3, "");
+    if (aes) {
+        // New AES members always use 256-bit keys.
+        kind = ZipMember::EAes256;
+        entry.aes = ZipAesField{2, 3, ZipMember::Deflated};
+        if (!AddAesField(extra, entry.aes))
+            throw KXException(0, "Failed to add encrypted chunk");
+    }
+    LocalHeader header;
+    header.versionNeeded = kind == ZipMember::EStrongEncryption ? 51 : 20;
+    header.flags = DescriptorFlag;
+    if (kind != ZipMember::ENoEncryption)
+        header.flags |= EncryptedFlag;
+    if (kind == ZipMember::EStrongEncryption)
+        header.flags |= StrongEncryptionFlag;
+    header.method = aes ? ZipMember::AesEncrypted : ZipMember::Deflated;
+    header.dosDateTime = entry.dosDateTime;
+    header.nameLength = static_cast<uint16_t>(utf8.size());
+    header.extraLength = static_cast<uint16_t>(extra.Total());
+    m_highestVersion = std::max(m_highestVersion, header.versionNeeded);
+    entry.method = header.method;
+    entry.generalFlags = header.flags;
+    entry.internalFlags = static_cast<uint16_t>(kind | ZipMember::DataDescriptorFlag);
+
+    ZipFileMemberDataOutputStream::Description member;
+    member.provider = this;
+    member.memberIndex = ZipMember::NewMember;
+    member.method = ZipMember::Deflated;
+    member.kind = kind;
+    member.localHeader.resize(LocalHeaderSize);
+    EncodeLocalHeader(header, reinterpret_cast<unsigned char*>(member.localHeader.data()));
+    member.name = utf8;
+    member.extra.assign(reinterpret_cast<const char*>(extra.GetData()), extra.Total());
+
+    const uint64_t offset = entry.localHeaderOffset;
+    auto file = std::make_unique<FileOutputStream>(m_path, FileOutputStream::EAppend);
+    file->Seek(static_cast<int64_t>(offset));
+    auto output = std::make_unique<BufferedOutputStream>(*file, false, FileBufferSize);
+    try {
+        auto writer = std::make_unique<ZipFileMemberDataOutputStream>(*output, static_cast<int64_t>(offset), member);
+        auto stream = std::make_shared<ZipFileMemberOutputStream>(this, std::move(file), std::move(output),
+            static_cast<int64_t>(offset), std::move(writer), entry);
+        m_openWriter = stream.get();
+        return stream;
+    } catch (...) {
+        // The local header may already be on its way into the file: put the
+        // directory back.
+        output.reset();
+        file.reset();
+        RestoreCentralDirectory(offset);
+        throw;
+    }
+}
+
+void ZipFile::EndMemberWrite(ZipFileMemberOutputStream* stream, const ZipEntryRecord& entry, CountingOutputStream& out,
+    int64_t base)
+{
+    if (stream != m_openWriter)
+        throw KXException(0, "Invalid stream write end");
+    m_openWriter = nullptr;
+    const auto place = std::upper_bound(m_stored.begin(), m_stored.end(), entry, CompareEntries);
+    const auto inserted = m_stored.insert(place, entry);
+    try {
+        out.Flush();
+        uint64_t offset = 0;
+        uint64_t size = 0;
+        WriteCentralDirectory(out, base, m_stored, offset, size);
+        out.Flush();
+        TruncateArchive(static_cast<uint64_t>(base + out.GetCount()));
+        m_directoryOffset = offset;
+        m_directorySize = size;
+    } catch (...) {
+        m_stored.erase(inserted);
+        throw;
+    }
+    m_changed = false;
+    CloseSource();
+    RememberIdentity();
+}
+
+void ZipFile::AbortMemberWrite(ZipFileMemberOutputStream* stream, uint64_t offset)
+{
+    if (stream == m_openWriter)
+        m_openWriter = nullptr;
+    try {
+        RestoreCentralDirectory(offset);
+    } catch (const std::exception& error) {
+        KX_LOG(true, "The directory of zip file {0} could not be restored: {1}", m_path, std::string(error.what()));
+    }
+}
+
+void ZipFile::RestoreCentralDirectory(uint64_t offset)
+{
+    CloseSource();
+    FileOutputStream file(m_path, FileOutputStream::EAppend);
+    file.Seek(static_cast<int64_t>(offset));
+    BufferedOutputStream out(file, false, FileBufferSize);
+    uint64_t directoryOffset = 0;
+    uint64_t directorySize = 0;
+    WriteCentralDirectory(out, static_cast<int64_t>(offset), m_stored, directoryOffset, directorySize);
+    out.Flush();
+    TruncateArchive(offset + static_cast<uint64_t>(out.GetCount()));
+    file.Close();
+    m_directoryOffset = directoryOffset;
+    m_directorySize = directorySize;
+    RememberIdentity();
+}
+
+void ZipFile::TruncateArchive(uint64_t size)
+{
+    // A directory shorter than the one it replaced leaves nothing of it behind.
+    std::error_code error;
+    const std::filesystem::path path(NativePath(m_path));
+    if (std::filesystem::file_size(path, error) > size && !error)
+        std::filesystem::resize_file(path, size, error);
+    if (error)
+        throw KXException(error.value(), "Failed to truncate zip file");
+}
+
+// ---------------------------------------------------------------------------
+// Memory members and removal.
+
+void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWritable)
+{
+    std::wstring entryName = name;
+    if (data.Available() > 0 && !entryName.empty() && entryName.back() == L'/')
+        entryName.pop_back();
+    if (int code = RemoveEntry(entryName); code != 0 && code != -1)
+        throw KXException(code, "Failed to remove previous file");
+    if (checkWritable) {
+        if (int code = CheckWritable(); code != 0)
+            throw KXException(code, "Zip file can't be written to");
+    }
+    PendingZipEntry entry;
+    ZipCentralDirectory::SplitName(entryName, entry);
+    entry.attributes = ZipMember::ArchiveAttribute;
+    if (!entryName.empty() && entryName.back() == L'/')
+        entry.attributes |= ZipMember::DirectoryAttribute;
+    entry.dosDateTime = ZipDosTime::Now();
+
+    Crc32 crc;
+    int64_t copied = 0;
+    {
+        StringOutputStream sink(entry.compressed);
+        TransformationOutputStream deflate(sink, new ZlibTransformation(true, true));
+        HashOutputStream hashing(deflate, crc);
+        copied = Streams::Transfer(data, hashing, -1);
+        deflate.Flush();
+    }
+    entry.uncompressedSize = static_cast<uint64_t>(copied);
+    entry.crc32 = crc.Value();
+    // A member without bytes is stored: no compressed data at all.
+    if (copied == 0) {
+        entry.compressed.clear();
+        entry.method = ZipMember::Stored;
+    } else {
+        entry.method = ZipMember::Deflated;
+    }
+    entry.compressedSize = entry.compressed.size();
+    const auto place = std::upper_bound(m_pending.begin(), m_pending.end(), entry, CompareEntries);
+    m_pending.insert(place, std::move(entry));
+}
+
+void ZipFile::AddFile(const std::wstring& name, std::istream& data, bool checkWritable)
+{
+    StdInputStream stream(data);
+    AddFile(name, stream, checkWritable);
+}
+
+void ZipFile::AddFile(const std::wstring& name, const std::string& data, bool checkWritable)
+{
+    const std::string copy = data;
+    StringInputStream stream(copy);
+    AddFile(name, stream, checkWritable);
+}
+
+int ZipFile::RemoveEntry(const std::wstring& name)
+{
+    const std::wstring normalized = NormalizeName(name, true);
+    TZipFileEntry entry;
+    if (FindEntry(normalized, entry, false) != 0)
+        return -1;
+    if (int code = CheckWritable(); code != 0)
+        return code;
+    if (FindEntry(normalized, entry, false) != 0)
+        return -1;
+    const size_t position = static_cast<size_t>(entry.index & ZipMember::PositionMask);
+    if (entry.index & ZipMember::PendingBit) {
+        m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(position));
+    } else {
+        m_stored.erase(m_stored.begin() + static_cast<std::ptrdiff_t>(position));
+        m_changed = true;
+    }
+    return Close();
+}
+
+int ZipFile::CheckWritable()
+{
+    if (m_opened) {
+        if (int code = Close(); code != 0)
+            return code;
+    }
+    // The archive must open for writing, and its folder must take the temporary
+    // file of a save; the archive itself is left where it is.
+    const std::string path = NativePath(m_path);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -5;
+    close(fd);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
+        return -6;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Saving.
+
+void ZipFile::SaveChanges()
+{
+    if ((m_pending.empty() && !m_changed) || IsStreamArchive())
+        return;
+    const std::wstring temp = m_path + TempSuffix;
+    CUtils::DeleteFileKX(temp);
+    if (!CUtils::CreateFileKX(temp))
+        throw KXException(0, "Failed to create temp file for zip write");
+    std::vector<ZipEntryRecord> stored = m_stored;
+    uint64_t directoryOffset = 0;
+    uint64_t directorySize = 0;
+    try {
+        WriteArchive(temp, stored, directoryOffset, directorySize);
+    } catch (...) {
+        CUtils::DeleteFileKX(temp);
+        throw KXException(0, "");
+    }
+    if (!CUtils::RenameFileKX(temp, m_path, true))
+        throw KXException(15, "Failed to save zip file");
+    // The file now holds what the copies say: commit them.
+    m_stored = std::move(stored);
+    for (PendingZipEntry& pending : m_pending)
+        m_stored.push_back(static_cast<ZipEntryRecord&&>(std::move(pending)));
+    m_pending.clear();
+    std::stable_sort(m_stored.begin(), m_stored.end(), CompareEntries);
+    m_directoryOffset = directoryOffset;
+    m_directorySize = directorySize;
+    m_changed = false;
+    RememberIdentity();
+}
+
+void ZipFile::WriteArchive(
+    const std::wstring& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset, uint64_t& directorySize)
+{
+    FileOutputStream file(target, FileOutputStream::EOverwrite);
+    BufferedOutputStream out(file, false, FileBufferSize);
+    if (!stored.empty()) {
+        FileInputStream in(m_path);
+        for (size_t index = 0; index < stored.size();) {
+            bool dropped = false;
+            CopyStoredMember(in, out, stored[index], dropped);
+            if (dropped)
+                stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(index));
+            else
+                ++index;
+        }
+    }
+    for (PendingZipEntry& entry : m_pending)
+        WritePendingMember(out, entry);
+    WriteCentralDirectory(out, 0, stored, directoryOffset, directorySize);
+    out.Flush();
+    file.Close();
+}
+
+void ZipFile::CopyStoredMember(InputStream& in, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped)
+{
+    auto& source = static_cast<FileInputStream&>(in);
+    unsigned char headerBytes[LocalHeaderSize];
+    LocalHeader header;
+    if (!SeekExactly(source, entry.localHeaderOffset) || !ReadExactly(source, headerBytes, sizeof headerBytes)
+        || !ParseLocalHeader(headerBytes, header)) {
+        // Not a member where the directory says: it is left out.
+        dropped = true;
+        source.Seek(0);
+        return;
+    }
+    std::string extraBytes(header.extraLength, '\0');
+    if (source.Skip(header.nameLength) != header.nameLength || !ReadExactly(source, extraBytes.data(), extraBytes.size())) {
+        dropped = true;
+        source.Seek(0);
+        return;
+    }
+    ZipExtraFieldBuffer extra;
+    extra.Assign(reinterpret_cast<const unsigned char*>(extraBytes.data()), extraBytes.size());
+    if (header.flags & DescriptorFlag) {
+        // The descriptor is not copied: the header takes its values.
+        header.flags &= ~DescriptorFlag;
+        entry.generalFlags &= ~DescriptorFlag;
+        entry.internalFlags &= ~ZipMember::DataDescriptorFlag;
+        header.crc32 = entry.crc32;
+        header.compressedSize = entry.compressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.compressedSize);
+        header.uncompressedSize = entry.uncompressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.uncompressedSize);
+        if (entry.compressedSize >= Max32 || entry.uncompressedSize >= Max32) {
+            const long existing = extra.FindField(Zip64FieldId);
+            if (existing >= 0)
+                extra.RemoveField(existing);
+            unsigned char* data = extra.AddField(Zip64FieldId, 16);
+            if (data == nullptr)
+                throw KXException(-3, "");
+            CUtils::PutLittleEndian64(data, entry.uncompressedSize);
+            CUtils::PutLittleEndian64(data + 8, entry.compressedSize);
+            header.versionNeeded = std::max<uint16_t>(header.versionNeeded, 45);
+        }
+    }
+    entry.localHeaderOffset = static_cast<uint64_t>(out.GetCount());
+    const std::string name = AddUnicodePathField(extra, entry.FullName());
+    if (name.size() > Max16)
+        throw KXException(-3, "");
+    header.flags &= ~Utf8NameFlag;
+    entry.generalFlags &= ~Utf8NameFlag;
+    header.nameLength = static_cast<uint16_t>(name.size());
+    header.extraLength = static_cast<uint16_t>(extra.Total());
+    EncodeLocalHeader(header, headerBytes);
+    out.Write(reinterpret_cast<const char*>(headerBytes), sizeof headerBytes);
+    out.Write(name.data(), name.size());
+    out.Write(reinterpret_cast<const char*>(extra.GetData()), extra.Total());
+    // Exactly the directory's compressed size, whatever the local header says.
+    Streams::Transfer(source, out, static_cast<int64_t>(entry.compressedSize));
+}
+
+void ZipFile::WritePendingMember(CountingOutputStream& out, PendingZipEntry& entry)
+{
+    entry.localHeaderOffset = static_cast<uint64_t>(out.GetCount());
+    ZipExtraFieldBuffer extra;
+    const std::string name = AddUnicodePathField(extra, entry.FullName());
+    if (name.size() > Max16)
+        throw KXException(-3, "");
+    LocalHeader header;
+    if (entry.uncompressedSize >= Max32) {
+        unsigned char* data = extra.AddField(Zip64FieldId, 16);
+        if (data == nullptr)
+            throw KXException(-3, "");
+        CUtils::PutLittleEndian64(data, entry.uncompressedSize);
+        CUtils::PutLittleEndian64(data + 8, entry.compressedSize);
+        header.versionNeeded = 45;
+    }
+    header.flags = 0;
+    header.method = entry.method;
+    header.dosDateTime = entry.dosDateTime;
+    header.crc32 = entry.crc32;
+    header.compressedSize = entry.compressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.compressedSize);
+    header.uncompressedSize = entry.uncompressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.uncompressedSize);
+    header.nameLength = static_cast<uint16_t>(name.size());
+    header.extraLength = static_cast<uint16_t>(extra.Total());
+    unsigned char headerBytes[LocalHeaderSize];
+    EncodeLocalHeader(header, headerBytes);
+    out.Write(reinterpret_cast<const char*>(headerBytes), sizeof headerBytes);
+    out.Write(name.data(), name.size());
+    out.Write(reinterpret_cast<const char*>(extra.GetData()), extra.Total());
+    out.Write(entry.compressed.data(), entry.compressed.size());
+}
+
+void ZipFile::WriteCentralDirectory(CountingOutputStream& out, int64_t base, const std::vector<ZipEntryRecord>& stored,
+    uint64_t& directoryOffset, uint64_t& directorySize)
+{
+    directoryOffset = static_cast<uint64_t>(base + out.GetCount());
+    bool needsZip64 = false;
+    for (const ZipEntryRecord& entry : stored) {
+        ZipCentralDirectory::WriteHeader(out, entry);
+        needsZip64 = needsZip64 || ZipCentralDirectory::NeedsZip64(entry);
+    }
+    for (const PendingZipEntry& entry : m_pending) {
+        ZipCentralDirectory::WriteHeader(out, entry);
+        needsZip64 = needsZip64 || ZipCentralDirectory::NeedsZip64(entry);
+    }
+    directorySize = static_cast<uint64_t>(base + out.GetCount()) - directoryOffset;
+    ZipCentralDirectory::WriteEnd(out, directoryOffset, directorySize, stored.size() + m_pending.size(), needsZip64,
+        m_highestVersion, m_comment);
+}

@@ -1,0 +1,145 @@
+#include "Zip/ZipUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "KXLogger.h"
+#include "NativePath.h"
+#include "Streams/FileOutputStream.h"
+#include "Streams/Streams.h"
+#include "Zip/TZipFileEntryIterator.h"
+#include "Zip/ZipFile.h"
+#include "utils.h"
+
+namespace {
+
+bool IsSeparator(wchar_t character)
+{
+    return character == L'/' || character == L'\\';
+}
+
+// The components of a member name, split at both separators; false for a name
+// that could leave the target folder: absolute, with a drive prefix, with a ".."
+// component or with a NUL character.
+bool SplitSafeName(const std::wstring& name, std::vector<std::wstring>& components)
+{
+    if (name.empty() || IsSeparator(name.front()) || name.find(L'\0') != std::wstring::npos)
+        return false;
+    if (name.size() >= 2 && name[1] == L':' && ((name[0] >= L'a' && name[0] <= L'z') || (name[0] >= L'A' && name[0] <= L'Z')))
+        return false;
+    std::wstring component;
+    for (size_t index = 0; index <= name.size(); ++index) {
+        if (index < name.size() && !IsSeparator(name[index])) {
+            component += name[index];
+            continue;
+        }
+        if (component == L"..")
+            return false;
+        if (!component.empty() && component != L".")
+            components.push_back(component);
+        component.clear();
+    }
+    return !components.empty();
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Creates the folders of `components` (all but the last, the file) below the
+// target, never through a link, and checks that the file's folder resolves to a
+// place inside the target. Gives the file's path.
+bool PrepareInside(const std::string& target, const std::vector<std::wstring>& components, std::string& filePath)
+{
+    std::string path = target;
+    for (size_t index = 0; index + 1 < components.size(); ++index) {
+        path += '/' + CUtils::WstringToStringUTF8(components[index]);
+        struct stat status {};
+        if (lstat(path.c_str(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode))
+                return false; // a link or a file where a folder belongs
+        } else if (errno != ENOENT || mkdir(path.c_str(), 0777) != 0) {
+            return false;
+        }
+    }
+    const std::string resolvedTarget = ResolvedPath(target);
+    const std::string resolvedFolder = ResolvedPath(path);
+    if (resolvedTarget.empty() || resolvedFolder.empty())
+        return false;
+    if (resolvedFolder != resolvedTarget && resolvedFolder.compare(0, resolvedTarget.size() + 1, resolvedTarget + '/') != 0
+        && resolvedTarget != "/")
+        return false;
+    filePath = path + '/' + CUtils::WstringToStringUTF8(components.back());
+    struct stat status {};
+    return !(lstat(filePath.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
+}
+
+// The path that log lines name: target, separator, folder, separator, name.
+std::wstring MemberPath(const std::wstring& target, const TZipFileIteratorEntry& entry)
+{
+    std::wstring path = target;
+    if (path.empty() || !IsSeparator(path.back()))
+        path += CUtils::GetPathSeparatorW();
+    path += entry.folder;
+    if (!IsSeparator(path.back()))
+        path += CUtils::GetPathSeparatorW();
+    return path + entry.name;
+}
+
+} // namespace
+
+bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool removeTarget)
+{
+    try {
+        ZipFile archive(zipPath, nullptr, false, false, false);
+        if (removeTarget && !CUtils::RemoveDirectoryKX(targetFolder, true, true, false)) {
+            KX_LOG(true, "CUtils::UnzipFile failed to remove target directory: {0}", targetFolder);
+            return false;
+        }
+        if (!CUtils::CreateDirectories(targetFolder, false)) {
+            KX_LOG(true, "CUtils::UnzipFile failed to create target directory: {0}", targetFolder);
+            return false;
+        }
+        const std::string target = NativePath(targetFolder);
+        bool complete = true;
+        TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
+        TZipFileIteratorEntry entry;
+        while (iterator.NextEntry(entry)) {
+            const std::wstring path = MemberPath(targetFolder, entry);
+            std::vector<std::wstring> components;
+            if (!SplitSafeName(entry.folder + entry.name, components)) {
+                KX_LOG(true, "CUtils::UnzipFile refused a member outside the target directory: {0}", entry.folder + entry.name);
+                complete = false;
+                continue;
+            }
+            std::string filePath;
+            if (!PrepareInside(target, components, filePath)) {
+                KX_LOG(true, "CUtils::UnzipFile failed to create target directory: {0}", path);
+                complete = false;
+                continue;
+            }
+            std::unique_ptr<InputStream> data(entry.GetUncompressedData());
+            const std::wstring file = WidePath(filePath);
+            try {
+                FileOutputStream output(file, FileOutputStream::EOverwrite);
+                Streams::Transfer(*data, output, -1);
+                output.Close();
+            } catch (...) {
+                // No half-written member stays behind.
+                CUtils::DeleteFileKX(file);
+                throw;
+            }
+        }
+        return complete;
+    } catch (...) {
+        return false;
+    }
+}

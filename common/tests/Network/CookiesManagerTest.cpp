@@ -1,0 +1,420 @@
+// The cookie store on databases that the tests build: Set-Cookie parsing, updates,
+// host matching, Secure and expiry, hostile texts, the in-memory copy, the header
+// line, protected values and the migration of older cookie folders.
+#include <gtest/gtest.h>
+
+#include <mbedtls/gcm.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "Config.h"
+#include "Network/CookiesManager.h"
+#include "support/LocalizationTestDb.h"
+#include "support/ScopedConfigFile.h"
+#include "support/TempDir.h"
+#include "utils.h"
+
+namespace fs = std::filesystem;
+using korvex::test::ExecuteSql;
+using korvex::test::QueryColumn;
+using korvex::test::ReadFile;
+using korvex::test::TempDir;
+
+namespace {
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    korvex::test::WriteFile(path, bytes);
+}
+
+const char* const kCookiesTable =
+    "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,host_key TEXT NOT NULL,name TEXT NOT "
+    "NULL,value TEXT NOT NULL,path TEXT NOT NULL,expires_utc INTEGER NOT NULL,is_secure INTEGER NOT NULL,is_httponly "
+    "INTEGER NOT NULL,last_access_utc INTEGER NOT NULL,has_expires INTEGER NOT NULL DEFAULT 1,is_persistent INTEGER NOT "
+    "NULL DEFAULT 1,priority INTEGER NOT NULL DEFAULT 1,encrypted_value BLOB DEFAULT '',firstpartyonly INTEGER NOT NULL "
+    "DEFAULT 0);CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);";
+const char* const kNow = "CAST((julianday('now') - julianday('1600-01-01'))*86400000000 AS INTEGER)";
+
+struct Row {
+    std::string host;
+    std::string name;
+    std::string value;
+    std::string path = "/";
+    std::string expires = "0"; // an SQL expression
+    int secure = 0;
+};
+
+class CookieStore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = m_folder / "Cookies";
+        ExecuteSql(m_db, kCookiesTable);
+    }
+
+    void Insert(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows) {
+            ExecuteSql(m_db,
+                "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, is_httponly, "
+                "last_access_utc) VALUES ((SELECT COALESCE(MAX(creation_utc), 13300000000000000) + 1 FROM cookies), '"
+                    + row.host + "', '" + row.name + "', '" + row.value + "', '" + row.path + "', " + row.expires + ", "
+                    + std::to_string(row.secure) + ", 0, 0)");
+        }
+    }
+
+    std::vector<std::string> Column(const std::string& sql) { return QueryColumn(m_db, sql); }
+
+    std::string Names(CookiesManager& store, const std::string& host, bool secure = false)
+    {
+        std::vector<CookiesManager::TCookie> cookies;
+        EXPECT_EQ(store.GetCookiesForHost(host, cookies, secure), SQLITE_OK);
+        std::string names;
+        for (const auto& cookie : cookies)
+            names += (names.empty() ? "" : " ") + cookie.name;
+        return names;
+    }
+
+    std::string Path() const { return m_db.string(); }
+
+    TempDir m_folder{"korvex-cookies"};
+    fs::path m_db;
+};
+
+TEST_F(CookieStore, ParsesSetCookieTexts)
+{
+    struct Case {
+        const char* setCookie;
+        const char* name;
+        const char* value;
+        const char* path;
+        const char* httpOnly;
+        const char* hasExpires;
+        const char* secure;
+        bool expiresInAnHour;
+    } cases[] = {
+        {"sid=abc; Path=/; HttpOnly", "sid", "abc", "/", "1", "0", "0", false},
+        {"sid=abc;Path=/x", "sid", "abc;Path=/x", "/", "0", "0", "0", false},
+        {"a=1; Max-Age=3600", "a", "1", "/", "0", "0", "0", true},
+        {"b=2; Expires=Wed, 21 Oct 2037 07:28:00 GMT", "b", "2", "/", "0", "1", "0", false},
+        {"c=3; path=/app; httponly", "c", "3", "/app", "1", "0", "0", false},
+        {"=x; d=4", "d", "4", "/", "0", "0", "0", false},
+        {"e=5; Secure; SameSite=Lax; Domain=other.example", "e", "5", "/", "0", "0", "1", false},
+        {"f=6; Max-Age=soon", "f", "6", "/", "0", "0", "0", false},
+        {"flag", "flag", "", "/", "0", "0", "0", false},
+        {"g=a=b", "g", "a=b", "/", "0", "0", "0", false},
+    };
+    CookiesManager store(Path());
+    store.SetOSEncryptionPassword("pw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setCookie);
+        ASSERT_EQ(store.SetCookie("site.example", c.setCookie), SQLITE_OK);
+        const std::string where = " FROM cookies WHERE name='" + std::string(c.name) + "'";
+        EXPECT_EQ(Column("SELECT path" + where), std::vector<std::string>{c.path});
+        EXPECT_EQ(Column("SELECT is_httponly" + where), std::vector<std::string>{c.httpOnly});
+        EXPECT_EQ(Column("SELECT has_expires" + where), std::vector<std::string>{c.hasExpires});
+        EXPECT_EQ(Column("SELECT is_secure" + where), std::vector<std::string>{c.secure});
+        EXPECT_EQ(Column("SELECT host_key || '|' || value || '|' || (length(encrypted_value) > 0)" + where),
+            std::vector<std::string>{"site.example||1"});
+        const std::string inAnHour = "abs(expires_utc - (" + std::string(kNow) + " + 3600000000)) < 60000000";
+        EXPECT_EQ(Column("SELECT " + (c.expiresInAnHour ? inAnHour : std::string("expires_utc = 0")) + where),
+            std::vector<std::string>{"1"});
+    }
+    // The values come back in clear through the store.
+    std::vector<CookiesManager::TCookie> cookies;
+    ASSERT_EQ(store.GetCookiesForHost("site.example", cookies, true), SQLITE_OK);
+    std::map<std::string, std::string> values;
+    for (const auto& cookie : cookies)
+        values[cookie.name] = cookie.value;
+    EXPECT_EQ(values["sid"], "abc;Path=/x");
+    EXPECT_EQ(values["g"], "a=b");
+    EXPECT_EQ(values.count("c"), 0u); // path /app
+    EXPECT_EQ(values["e"], "5");
+}
+
+TEST_F(CookieStore, SecondSetCookieUpdatesTheRow)
+{
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookie("h.example", "a=1; Max-Age=60"), SQLITE_OK);
+    ASSERT_EQ(store.SetCookie("h.example", "a=2"), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT count(*) FROM cookies"), std::vector<std::string>{"1"});
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=2");
+    // The refreshed cookie carries the expiry of the last answer.
+    EXPECT_EQ(Column("SELECT expires_utc FROM cookies"), std::vector<std::string>{"0"});
+}
+
+TEST_F(CookieStore, StoresTheHostWithoutItsPort)
+{
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookie("H.example:8080", "a=1"), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT host_key FROM cookies"), std::vector<std::string>{"h.example"});
+    EXPECT_EQ(Names(store, "h.example:9090"), "a");
+    ASSERT_EQ(store.SetCookie("[::1]:8080", "b=2"), SQLITE_OK);
+    EXPECT_EQ(Names(store, "[::1]"), "b");
+}
+
+TEST_F(CookieStore, MatchesHostsAsTheCookieStandardDoes)
+{
+    Insert({
+        {"corp.example", "host"},
+        {".corp.example", "domain"},
+        {"www.corp.example", "www"},
+        {".www.corp.example", "wwwdomain"},
+        {"corp.example.uk", "uk"},
+        {"evilcorp.example", "evil"},
+        {"corp.example", "app", "", "/app"},
+    });
+    CookiesManager store(Path());
+    const struct {
+        const char* host;
+        const char* names;
+    } cases[] = {
+        {"www.corp.example:443", "domain www wwwdomain"},
+        {"corp.example", "host domain"},
+        {"CORP.Example", "host domain"},
+        {"evilcorp.example", "evil"},
+        {"sub.www.corp.example", "domain wwwdomain"},
+        {"corp.example.uk", "uk"},
+        {"example", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(store, c.host), c.names) << c.host;
+}
+
+TEST_F(CookieStore, SecureAndExpiry)
+{
+    Insert({
+        {"h.example", "plain"},
+        {"h.example", "secure", "", "/", "0", 1},
+        {"h.example", "expired", "", "/", "13000000000000000"},
+        {"h.example", "later", "", "/", std::string(kNow) + " + 3600000000"},
+    });
+    CookiesManager store(Path());
+    EXPECT_EQ(Names(store, "h.example"), "plain later");
+    EXPECT_EQ(Names(store, "h.example", true), "plain secure later");
+    // A Max-Age of 0 or less expires the cookie at once.
+    ASSERT_EQ(store.SetCookie("h.example", "later=x; Max-Age=0"), SQLITE_OK);
+    EXPECT_EQ(Names(store, "h.example"), "plain");
+}
+
+TEST_F(CookieStore, TwoCookiesOfOneClockTickAreBothKept)
+{
+    // A row whose key lies after every clock reading forces the next free values.
+    ExecuteSql(m_db, "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, "
+                     "is_httponly, last_access_utc) VALUES (90000000000000000, 'h.example', 'first', '', '/', 0, 0, 0, 0)");
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookie("h.example", "a=1"), SQLITE_OK);
+    ASSERT_EQ(store.SetCookie("h.example", "b=2"), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT name || ' ' || creation_utc FROM cookies ORDER BY creation_utc"),
+        (std::vector<std::string>{"first 90000000000000000", "a 90000000000000001", "b 90000000000000002"}));
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: first=; a=1; b=2");
+}
+
+TEST_F(CookieStore, HostileTextsStayData)
+{
+    const std::string evil = (m_folder / "evil.db").string();
+    const std::string attach = "ATTACH DATABASE '" + evil + "' AS evil;CREATE TABLE evil.t(x);--";
+    CookiesManager store(Path());
+    const std::pair<std::string, std::string> payloads[] = {
+        {"h.example", "a=1; Max-Age=1);" + attach},
+        {"h.example", "a=1; Max-Age=1,0,0,0,0,0,0,0);DROP TABLE cookies;--"},
+        {"h.example", "b');DROP TABLE cookies;--=x"},
+        {"h.example", "c=x');" + attach},
+        {"h.example", "d=1; Path=/');DROP TABLE cookies;--"},
+        {"h.example'); DROP TABLE cookies; --", "e=1"},
+        {"h.example' OR '1'='1", "f=1"},
+    };
+    for (const auto& [host, value] : payloads)
+        EXPECT_EQ(store.SetCookie(host, value), SQLITE_OK) << value;
+    EXPECT_EQ(Column("SELECT count(*) FROM cookies"), std::vector<std::string>{"6"});
+    EXPECT_FALSE(fs::exists(evil));
+    EXPECT_EQ(Column("SELECT name FROM cookies WHERE name LIKE 'b%'"), std::vector<std::string>{"b');DROP TABLE cookies;--"});
+    EXPECT_EQ(Column("SELECT path FROM cookies WHERE name = 'd'"), std::vector<std::string>{"/');DROP TABLE cookies;--"});
+    // A quoted host finds only cookies of exactly that text.
+    EXPECT_EQ(Names(store, "x' OR '1'='1"), "");
+    EXPECT_EQ(Names(store, "h.example' OR '1'='1"), "f");
+}
+
+TEST_F(CookieStore, KeepOpenWorksOnACopyInMemory)
+{
+    Insert({{"h.example", "before", "1"}});
+    const std::string original = ReadFile(m_db);
+    CookiesManager store(Path(), true);
+    ASSERT_EQ(store.SetCookie("h.example", "a=1"), SQLITE_OK);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: before=1; a=1");
+    ASSERT_EQ(store.SetCookie("h.example", "a=2"), SQLITE_OK);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: before=1; a=2");
+    EXPECT_EQ(ReadFile(m_db), original);
+    // A store on the file itself does not see the copy's cookies.
+    CookiesManager onFile(Path());
+    EXPECT_EQ(onFile.GenerateCookiesHeaderForHost("h.example"), "Cookie: before=1");
+}
+
+TEST_F(CookieStore, CreatesTheTablesInANewFile)
+{
+    const fs::path fresh = m_folder / "fresh";
+    CookiesManager store(fresh.string());
+    ASSERT_EQ(store.SetCookie("h.example", "a=1"), SQLITE_OK);
+    EXPECT_EQ(QueryColumn(fresh, "SELECT name FROM sqlite_master ORDER BY name"),
+        (std::vector<std::string>{"cookies", "meta", "sqlite_autoindex_cookies_1", "sqlite_autoindex_meta_1"}));
+}
+
+TEST_F(CookieStore, HeaderLine)
+{
+    CookiesManager store(Path());
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "");
+    ASSERT_EQ(store.SetCookie("h.example", "a=1"), SQLITE_OK);
+    ASSERT_EQ(store.SetCookie("h.example", "b=2"), SQLITE_OK);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=1; b=2");
+}
+
+TEST_F(CookieStore, FailedOpenGivesItsCode)
+{
+    CookiesManager store((m_folder / "missing" / "folder" / "Cookies").string());
+    std::vector<CookiesManager::TCookie> cookies;
+    EXPECT_EQ(store.GetCookiesForHost("h.example", cookies), SQLITE_CANTOPEN);
+    EXPECT_EQ(store.SetCookie("h.example", "a=1"), SQLITE_CANTOPEN);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "");
+}
+
+TEST_F(CookieStore, PasswordProtectsTheValues)
+{
+    CookiesManager writer(Path());
+    writer.SetOSEncryptionPassword("abc%3d%3d");
+    ASSERT_EQ(writer.SetCookie("h.example", "a=secret"), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT value FROM cookies"), std::vector<std::string>{""});
+
+    CookiesManager reader(Path());
+    reader.SetOSEncryptionPassword("abc==");
+    EXPECT_EQ(reader.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=secret");
+    // An empty password keeps the one given before.
+    reader.SetOSEncryptionPassword("");
+    EXPECT_EQ(reader.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=secret");
+    // Another password cannot open the value: the value column's text stays.
+    CookiesManager stranger(Path());
+    stranger.SetOSEncryptionPassword("other");
+    EXPECT_EQ(stranger.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=");
+}
+
+TEST_F(CookieStore, ReadsValuesTheEngineEncrypted)
+{
+    const std::string key(32, 'k');
+    const unsigned char nonce[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::string plain = "engine-value";
+    std::string cipher(plain.size(), '\0');
+    unsigned char tag[16];
+    mbedtls_gcm_context gcm;
+    mbedtls_gcm_init(&gcm);
+    ASSERT_EQ(mbedtls_gcm_setkey(&gcm, MBEDTLS_CIPHER_ID_AES, reinterpret_cast<const unsigned char*>(key.data()), 256), 0);
+    ASSERT_EQ(mbedtls_gcm_crypt_and_tag(&gcm, MBEDTLS_GCM_ENCRYPT, plain.size(), nonce, sizeof nonce, nullptr, 0,
+                  reinterpret_cast<const unsigned char*>(plain.data()), reinterpret_cast<unsigned char*>(cipher.data()),
+                  sizeof tag, tag),
+        0);
+    mbedtls_gcm_free(&gcm);
+    const std::string blob = "v10" + std::string(reinterpret_cast<const char*>(nonce), 12) + cipher
+        + std::string(reinterpret_cast<const char*>(tag), 16);
+    ExecuteSql(m_db, "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, "
+                     "is_httponly, last_access_utc, encrypted_value) VALUES (1, 'h.example', 'e', 'plain', '/', 0, 0, 0, 0, x'"
+                         + CUtils::StringToHex(blob) + "')");
+    CookiesManager store(Path());
+    store.SetOSEncryptionPassword(key);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: e=engine-value");
+}
+
+// The default profile folder and the take-over of older cookie folders.
+class CookieFolders : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_module);
+        CUtils::SetModuleFilePath(CUtils::StringUTF8ToWstring((m_module / "KorvexTools.apx").string()));
+        Config::ForgetUserDataDirForTests();
+        Clean();
+    }
+    void TearDown() override
+    {
+        Clean();
+        CUtils::SetModuleFilePath(L"");
+        Config::ForgetUserDataDirForTests();
+    }
+    // The data root belongs to the whole test program: leave nothing behind.
+    static void Clean()
+    {
+        fs::remove_all(UserData());
+        fs::remove_all(MakerFolder() / "cookies");
+    }
+
+    static fs::path UserData() { return CUtils::WstringToStringUTF8(Config::GetUserDataDir()); }
+    static fs::path MakerFolder()
+    {
+        return CUtils::WstringToStringUTF8(CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(true));
+    }
+
+    TempDir m_root{"korvex-cookie-folders"};
+    fs::path m_module = m_root / "module";
+};
+
+TEST_F(CookieFolders, TakesOlderFoldersOver)
+{
+    const fs::path expected = UserData() / CookiesManager::kDefaultProfile / "cookies";
+    // The user data folder's old cookies are copied and stay; the module folder's
+    // are moved, and what could not be moved (a subfolder) stays with its folder.
+    WriteFile(UserData() / "cookies" / "Preferences", "user");
+    WriteFile(m_module / "cookies" / "Cookies", "module db");
+    WriteFile(m_module / "cookies" / "Cache" / "data", "cache");
+
+    EXPECT_EQ(CookiesManager::GetCookiesPath(), expected.string());
+    EXPECT_EQ(ReadFile(expected / "Preferences"), "user");
+    EXPECT_EQ(ReadFile(expected / "Cookies"), "module db");
+    EXPECT_TRUE(fs::exists(UserData() / "cookies" / "Preferences"));
+    EXPECT_FALSE(fs::exists(m_module / "cookies" / "Cookies"));
+    EXPECT_EQ(ReadFile(m_module / "cookies" / "Cache" / "data"), "cache");
+    // With the database in place nothing is taken over any more.
+    WriteFile(m_module / "cookies" / "Late", "late");
+    EXPECT_EQ(CookiesManager::GetCookiesPath(), expected.string());
+    EXPECT_FALSE(fs::exists(expected / "Late"));
+}
+
+TEST_F(CookieFolders, MakerFolderGoesWhenEmptied)
+{
+    const fs::path expected = UserData() / CookiesManager::kDefaultProfile / "cookies";
+    WriteFile(MakerFolder() / "cookies" / "Cookies", "maker db");
+    WriteFile(expected / "Extra", "new");
+    WriteFile(MakerFolder() / "cookies" / "Extra", "old");
+    EXPECT_EQ(CookiesManager::GetCookiesPath(), expected.string());
+    EXPECT_EQ(ReadFile(expected / "Cookies"), "maker db");
+    // A file that the new folder already had is neither overwritten nor deleted.
+    EXPECT_EQ(ReadFile(expected / "Extra"), "new");
+    EXPECT_EQ(ReadFile(MakerFolder() / "cookies" / "Extra"), "old");
+    fs::remove(MakerFolder() / "cookies" / "Extra");
+    fs::remove(expected / "Cookies");
+    WriteFile(MakerFolder() / "cookies" / "Cookies", "again");
+    CookiesManager::GetCookiesPath();
+    EXPECT_FALSE(fs::exists(MakerFolder() / "cookies"));
+}
+
+TEST_F(CookieFolders, ProfileNameIsASetting)
+{
+    korvex::test::ScopedConfigFile config("cookies_profile=99.0+engine");
+    const fs::path expected = UserData() / "99.0+engine" / "cookies";
+    EXPECT_EQ(CookiesManager::GetCookiesPath(), expected.string());
+    EXPECT_TRUE(fs::is_directory(expected));
+}
+
+TEST(CookieStoreGlobal, MadeOnceForAllThreads)
+{
+    std::vector<CookiesManager*> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &CookiesManager::GetGlobalCookiesManager(); });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::set<CookiesManager*>(seen.begin(), seen.end()).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,380 @@
+// Writing archives: stream members written straight into the file, memory members
+// written at the next save, removal, the rewrite through ".temp", the central
+// directory, and what other zip tools make of the result.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Streams/StringInputStream.h"
+#include "Zip/TZipFileEntryIterator.h"
+#include "Zip/ZipCentralDirectory.h"
+#include "Zip/ZipExtraFieldBuffer.h"
+#include "Zip/ZipFile.h"
+#include "Zip/ZipFileMemberOutputStream.h"
+#include "Streams/StringOutputStream.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+#include "support/ToolRun.h"
+#include "support/ZipBuilder.h"
+#include "support/ZipReading.h"
+
+namespace {
+
+using namespace korvex::test;
+
+std::string Mixed(size_t size, unsigned seed)
+{
+    std::string bytes;
+    bytes.reserve(size);
+    uint32_t state = seed;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes += (i / 512) % 2 ? static_cast<char>(state >> 24) : "lorem ipsum dolor sit amet "[i % 27];
+    }
+    return bytes;
+}
+
+void WriteStreamMember(ZipFile& archive, const std::wstring& name, const std::string& data, const long long* time = nullptr)
+{
+    RefPtr<OutputStream> stream = archive.AddFile(name, time, nullptr);
+    stream->Write(data.data(), data.size());
+    static_cast<ZipFileMemberOutputStream&>(*stream).Finish();
+}
+
+// Central headers in the file, as (name, method, flags, extra bytes).
+struct CentralHeader {
+    std::string name;
+    uint16_t method;
+    uint16_t flags;
+    std::string extra;
+};
+
+std::vector<CentralHeader> CentralHeaders(const std::string& file)
+{
+    std::vector<CentralHeader> headers;
+    for (size_t at = file.find("PK\x01\x02"); at != std::string::npos && at + 46 <= file.size();
+         at = file.find("PK\x01\x02", at + 46)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(file.data() + at);
+        const size_t nameLength = bytes[28] | bytes[29] << 8;
+        const size_t extraLength = bytes[30] | bytes[31] << 8;
+        headers.push_back({file.substr(at + 46, nameLength), static_cast<uint16_t>(bytes[10] | bytes[11] << 8),
+            static_cast<uint16_t>(bytes[8] | bytes[9] << 8), file.substr(at + 46 + nameLength, extraLength)});
+    }
+    return headers;
+}
+
+class ZipFileWriteTest : public ::testing::Test {
+protected:
+    std::filesystem::path ArchivePath(const std::string& name = "out.zip") const { return m_folder / name; }
+    std::wstring Archive(const std::string& name = "out.zip") const { return WidePath(ArchivePath(name)); }
+
+    void ExpectPeersAccept(const std::string& name = "out.zip")
+    {
+        std::string output;
+        EXPECT_EQ(RunTool({"unzip", "-t", ArchivePath(name).string()}, &output), 0) << output;
+        EXPECT_EQ(RunTool({"7z", "t", ArchivePath(name).string()}, &output), 0) << output;
+    }
+
+    TempDir m_folder{"korvex-zip-write"};
+};
+
+TEST_F(ZipFileWriteTest, StreamMembersLeaveAValidArchiveAfterEach)
+{
+    ZipFile archive(Archive(), nullptr, true, false, false);
+    WriteStreamMember(archive, L"one.txt", "first member");
+    ExpectPeersAccept();
+    {
+        ZipFile reader(Archive(), nullptr, false, false, false);
+        EXPECT_EQ(reader.GetEntriesCount(), 1);
+    }
+    const std::string second = Mixed(300000, 7);
+    WriteStreamMember(archive, L"folder\\two.bin", second);
+    ExpectPeersAccept();
+    EXPECT_EQ(archive.Close(), 0);
+
+    const std::string file = ReadFile(ArchivePath());
+    EXPECT_EQ(file.compare(0, 4, "PK\x03\x04"), 0);
+    EXPECT_EQ(file.find("PK\x03\x04", 4) < file.find("PK\x01\x02"), true); // member 2 before the directory
+    EXPECT_EQ(CentralHeaders(file).size(), 2u);
+    EXPECT_EQ(file.compare(file.size() - 22, 4, "PK\x05\x06"), 0);
+
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"one.txt"), "first member");
+    EXPECT_EQ(ReadMember(reader, L"folder/two.bin"), second);
+}
+
+TEST_F(ZipFileWriteTest, AddingANameAgainReplacesTheMember)
+{
+    ZipFile archive(Archive(), nullptr, true, false, false);
+    WriteStreamMember(archive, L"same.txt", "old text, longer than the new one");
+    WriteStreamMember(archive, L"keep.txt", "kept");
+    WriteStreamMember(archive, L"/same.txt", "new");
+    archive.AddFile(L"keep.txt", std::string("kept again"), false);
+    EXPECT_EQ(archive.Close(), 0);
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(reader.GetEntriesCount(), 2);
+    EXPECT_EQ(ReadMember(reader, L"same.txt"), "new");
+    EXPECT_EQ(ReadMember(reader, L"keep.txt"), "kept again");
+    ExpectPeersAccept();
+}
+
+TEST_F(ZipFileWriteTest, MemoryMembersAreWrittenAtTheSave)
+{
+    const std::string binary = Mixed(100000, 3);
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        archive.AddFile(L"text.txt", std::string("from a string"), false);
+        std::istringstream standard("from a standard stream");
+        archive.AddFile(L"sub/std.txt", standard, true);
+        StringInputStream stream(binary);
+        archive.AddFile(L"sub/binary.bin", stream, false);
+        archive.AddFile(L"empty.txt", std::string(), false);
+        archive.AddFile(L"emptydir/", std::string(), false);
+        const std::string slashedData = "data";
+        StringInputStream slashed(slashedData);
+        archive.AddFile(L"slashed/", slashed, false); // a name ending in '/' with data loses the '/'
+        EXPECT_EQ(archive.GetEntriesCount(), 6);
+        TZipFileEntry pending;
+        EXPECT_EQ(archive.FindEntry(L"slashed", pending, false), 0);
+        EXPECT_NE(pending.index & 0x40000000, 0);
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ExpectPeersAccept();
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"text.txt"), "from a string");
+    EXPECT_EQ(ReadMember(reader, L"sub/std.txt"), "from a standard stream");
+    EXPECT_EQ(ReadMember(reader, L"sub/binary.bin"), binary);
+    EXPECT_EQ(ReadMember(reader, L"empty.txt"), "");
+    EXPECT_EQ(ReadMember(reader, L"slashed"), "data");
+    TZipFileEntry directory;
+    ASSERT_EQ(reader.FindEntry(L"emptydir/", directory, false), 0);
+    EXPECT_EQ(directory.attributes, 0x30u);
+    EXPECT_EQ(directory.compressedSize, 0u);
+    // Empty members are stored: no deflate data at all.
+    for (const CentralHeader& header : CentralHeaders(ReadFile(ArchivePath()))) {
+        if (header.name == "empty.txt" || header.name == "emptydir/") {
+            EXPECT_EQ(header.method, 0) << header.name;
+        }
+    }
+}
+
+TEST_F(ZipFileWriteTest, NonAsciiNamesCarryAUnicodePathField)
+{
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        WriteStreamMember(archive, L"caf\u00e9.txt", "accent");
+        archive.AddFile(L"cafe.txt", std::string("plain"), false);
+        archive.AddFile(L"n\u00e1zev.txt", std::string("memory"), false);
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    for (const CentralHeader& header : CentralHeaders(ReadFile(ArchivePath()))) {
+        const bool hasField = header.extra.find("\x75\x70") == 0 || header.extra.find(std::string("\x75\x70", 2)) != std::string::npos;
+        EXPECT_EQ(hasField, header.name != "cafe.txt") << header.name;
+        EXPECT_EQ(header.flags & 0x800, 0) << header.name;
+    }
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"caf\u00e9.txt"), "accent");
+    EXPECT_EQ(ReadMember(reader, L"n\u00e1zev.txt"), "memory");
+    std::string listing;
+    RunTool({"unzip", "-l", ArchivePath().string()}, &listing);
+    EXPECT_NE(listing.find("caf\xc3\xa9.txt"), std::string::npos) << listing;
+}
+
+TEST_F(ZipFileWriteTest, GivenTimesAreStoredAsLocalDosTimes)
+{
+    ScopedEnvironment zone("TZ", std::string("Europe/Prague"));
+    tzset();
+    const long long time = 1583148614; // 2 March 2020 12:30:14 in Prague (11:30:14 UTC)
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        WriteStreamMember(archive, L"dated.txt", "d", &time);
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    TZipFileEntry entry;
+    ASSERT_EQ(reader.FindEntry(L"dated.txt", entry, false), 0);
+    EXPECT_EQ(entry.modificationTime, time);
+    std::string listing;
+    RunTool({"unzip", "-l", ArchivePath().string()}, &listing);
+    EXPECT_NE(listing.find("12:30"), std::string::npos) << listing;
+}
+
+TEST_F(ZipFileWriteTest, RewritesKeepWhatOtherToolsWrote)
+{
+    // Stored, deflated, data-descriptor and Unix members from Info-ZIP, then a
+    // rewrite (a removal and a memory member) must keep each one readable.
+    const std::filesystem::path source = m_folder / "src";
+    std::filesystem::create_directories(source / "d");
+    const std::string text = Mixed(50000, 1);
+    WriteFile(source / "stored.txt", "stored by zip -0");
+    WriteFile(source / "d" / "deflated.txt", text);
+    WriteFile(source / "gone.txt", "to be removed");
+    ASSERT_EQ(RunTool({"zip", "-q", "-0", ArchivePath().string(), "stored.txt"}, nullptr, source.string()), 0);
+    ASSERT_EQ(RunTool({"zip", "-q", "-r", ArchivePath().string(), "d", "gone.txt"}, nullptr, source.string()), 0);
+    // A member written to a pipe gets a data descriptor.
+    std::string piped;
+    ASSERT_EQ(RunTool({"sh", "-c", "printf 'through a pipe' | zip -q - - > piped.zip"}, &piped, m_folder.Path().string()), 0) << piped;
+    {
+        ZipFile archive(Archive(), nullptr, false, false, false);
+        EXPECT_EQ(archive.RemoveEntry(L"gone.txt"), 0);
+        EXPECT_EQ(archive.RemoveEntry(L"never.txt"), -1);
+        archive.AddFile(L"added.txt", std::string("added"), false);
+        EXPECT_EQ(archive.Close(), 0);
+        ZipFile piping(Archive("piped.zip"), nullptr, false, false, false);
+        piping.AddFile(L"second", std::string("2"), false);
+        EXPECT_EQ(piping.Close(), 0);
+    }
+    ExpectPeersAccept();
+    ExpectPeersAccept("piped.zip");
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"stored.txt"), "stored by zip -0");
+    EXPECT_EQ(ReadMember(reader, L"d/deflated.txt"), text);
+    EXPECT_EQ(ReadMember(reader, L"added.txt"), "added");
+    EXPECT_THROW(ReadMember(reader, L"gone.txt"), std::runtime_error);
+    for (const CentralHeader& header : CentralHeaders(ReadFile(ArchivePath()))) {
+        if (header.name == "stored.txt") {
+            EXPECT_EQ(header.method, 0);
+        }
+    }
+    ZipFile piping(Archive("piped.zip"), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(piping, L"-"), "through a pipe");
+}
+
+TEST_F(ZipFileWriteTest, FailedRenameLeavesTheTemporaryFileAndCode15)
+{
+    ZipFile archive(Archive(), nullptr, true, false, false);
+    archive.AddFile(L"a.txt", std::string("a"), false);
+    // A folder that cannot be cleared now stands where the archive is renamed to.
+    std::filesystem::remove(ArchivePath());
+    std::filesystem::create_directories(ArchivePath());
+    WriteFile(ArchivePath() / ".keep", "");
+    EXPECT_EQ(archive.Close(), ZipFile::ECloseFailed);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "out.zip.temp"));
+    TZipFileEntry entry;
+    const ThrownKX thrown = CatchKX([&] { archive.FindEntry(L"a.txt", entry, false); });
+    EXPECT_EQ(thrown.code, 15);
+    EXPECT_EQ(thrown.message, "Failed to save zip file");
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "out.zip.temp"));
+    // The member waits for the next save that can succeed.
+    std::filesystem::remove_all(ArchivePath());
+    EXPECT_EQ(archive.Close(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out.zip.temp"));
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"a.txt"), "a");
+}
+
+TEST_F(ZipFileWriteTest, WriteTestNeverMovesTheArchive)
+{
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        archive.AddFile(L"a", std::string("a"), true);
+        EXPECT_TRUE(std::filesystem::exists(ArchivePath()));
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "out.zip.temp"));
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    // An archive file that went away cannot be written to.
+    ZipFile archive(Archive(), nullptr, false, false, false);
+    std::filesystem::remove(ArchivePath());
+    const ThrownKX thrown = CatchKX([&] { archive.AddFile(L"b", std::string("b"), true); });
+    EXPECT_EQ(thrown.code, -5);
+    EXPECT_EQ(thrown.message, "Zip file can't be written to");
+}
+
+TEST_F(ZipFileWriteTest, StreamMembersFinishExplicitlyOnce)
+{
+    ZipFile archive(Archive(), nullptr, true, false, false);
+    RefPtr<OutputStream> stream = archive.AddFile(L"s.txt", nullptr, nullptr);
+    EXPECT_EQ(CatchKX([&] { archive.AddFile(L"t.txt", nullptr, nullptr); }).message, "Add file stream already exists");
+    stream->Write("abc", 3);
+    stream->Close(); // finishes
+    EXPECT_TRUE(static_cast<ZipFileMemberOutputStream&>(*stream).IsFinished());
+    EXPECT_EQ(CatchKX([&] { stream->Write("d", 1); }).thrown, true);
+    // Releasing an unfinished member finishes it as a fallback.
+    archive.AddFile(L"u.txt", nullptr, nullptr)->Write("released", 8);
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"s.txt"), "abc");
+    EXPECT_EQ(ReadMember(reader, L"u.txt"), "released");
+    // Closing the archive finishes an open member too.
+    RefPtr<OutputStream> open = archive.AddFile(L"v.txt", nullptr, nullptr);
+    open->Write("v", 1);
+    EXPECT_EQ(archive.Close(), 0);
+    ZipFile again(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(again, L"v.txt"), "v");
+}
+
+TEST_F(ZipFileWriteTest, CentralHeadersUseZip64OnlyWhenNeeded)
+{
+    // Each case: sizes and offset of one member, and the ZIP64 field expected.
+    struct Case {
+        uint64_t compressed, uncompressed, offset;
+        size_t fieldSize; // 0: no field
+    };
+    const std::vector<Case> cases = {
+        {100, 200, 300, 0},
+        {100, 0x100000000ull, 300, 8},
+        {0xFFFFFFFFull, 0x1FFFFFFFFull, 300, 16},
+        {100, 200, 0x123456789ull, 24},
+    };
+    for (const Case& c : cases) {
+        ZipEntryRecord entry;
+        ZipCentralDirectory::SplitName(L"big.bin", entry);
+        entry.compressedSize = c.compressed;
+        entry.uncompressedSize = c.uncompressed;
+        entry.localHeaderOffset = c.offset;
+        std::string bytes;
+        StringOutputStream out(bytes);
+        ZipCentralDirectory::WriteHeader(out, entry);
+        ZipExtraFieldBuffer extra;
+        const size_t extraLength = static_cast<unsigned char>(bytes[30]) | static_cast<unsigned char>(bytes[31]) << 8;
+        extra.Assign(reinterpret_cast<const unsigned char*>(bytes.data()) + 46 + 7, extraLength);
+        const long field = extra.FindField(0x0001);
+        EXPECT_EQ(field >= 0 ? extra.FieldSize(field) : 0, c.fieldSize);
+        const ZipEntryRecord read = ZipCentralDirectory::ParseHeader(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.substr(46, 7), extra);
+        EXPECT_EQ(read.compressedSize, c.compressed);
+        EXPECT_EQ(read.uncompressedSize, c.uncompressed);
+        EXPECT_EQ(read.localHeaderOffset, c.offset);
+    }
+}
+
+TEST_F(ZipFileWriteTest, ArchivesOfOtherToolsReadByteExact)
+{
+    const std::filesystem::path source = m_folder / "src";
+    std::filesystem::create_directories(source / "nested" / "deeper");
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"empty.txt", ""}, {"small.txt", "x"}, {"text.txt", Mixed(200000, 5)},
+        {"nested/binary.bin", Mixed(70000, 9)}, {"nested/deeper/zeros.bin", std::string(1 << 20, '\0')},
+    };
+    for (const auto& [name, data] : files)
+        WriteFile(source / name, data);
+    struct Tool {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const std::vector<Tool> tools = {
+        {"zip -0", {"zip", "-q", "-r", "-0"}},
+        {"zip -9", {"zip", "-q", "-r", "-9"}},
+        {"7z deflate", {"7z", "a", "-tzip", "-bd"}},
+        {"7z store", {"7z", "a", "-tzip", "-mx0", "-bd"}},
+    };
+    int counter = 0;
+    for (const Tool& tool : tools) {
+        const std::filesystem::path archivePath = m_folder / ("peer" + std::to_string(counter++) + ".zip");
+        std::vector<std::string> command = tool.command;
+        command.push_back(archivePath.string());
+        command.insert(command.end(), {"empty.txt", "small.txt", "text.txt", "nested"});
+        std::string output;
+        ASSERT_EQ(RunTool(command, &output, source.string()), 0) << output;
+        ZipFile archive(WidePath(archivePath), nullptr, false, false, false);
+        for (const auto& [name, data] : files)
+            EXPECT_EQ(ReadMember(archive, CUtils::StringUTF8ToWstring(name)), data) << tool.name << " " << name;
+    }
+}
+
+} // namespace
