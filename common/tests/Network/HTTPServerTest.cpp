@@ -455,6 +455,9 @@ TEST(HTTPServerPortTest, HeldPortLockFailsTheStartAfterItsTimeOut)
     EXPECT_TRUE(server.GetPorts().empty());
     EXPECT_FALSE(server.IsRunning());
     lock.Unlock();
+    // Servers of other tests may hold the lock for a moment now.
+    limits.portLockTimeoutMs = 10000;
+    server.SetLimits(limits);
     server.StartServer(true, 45000 + getpid() % 10000, 100);
     EXPECT_EQ(server.GetPorts().size(), 1u);
 }
