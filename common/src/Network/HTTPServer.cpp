@@ -164,6 +164,12 @@ void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const st
         entry.prefix += segment;
     }
     m_routes.push_back(std::move(entry));
+    PublishRoutes();
+}
+
+void HTTPServer::PublishRoutes()
+{
+    m_routeSnapshot.store(std::make_shared<const std::vector<RequestHandlerEntry>>(m_routes));
 }
 
 void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags)
@@ -189,6 +195,7 @@ void HTTPServer::UnregisterRequestHandler(MHTTPRequestHandler* handler, const st
             delete route.handler;
         m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    PublishRoutes();
 }
 
 bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request)
@@ -205,9 +212,10 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
     std::map<std::wstring, std::wstring> parameters;
     bool withParameters = false;
     {
-        MTUtils::LockedSection lock(m_mutex);
-        for (size_t i = m_routes.size(); i-- > 0;) {
-            const RequestHandlerEntry& route = m_routes[i];
+        // The table as it is now; changes made meanwhile apply to later requests.
+        std::shared_ptr<const std::vector<RequestHandlerEntry>> routes = m_routeSnapshot.load();
+        for (size_t i = routes->size(); i-- > 0;) {
+            const RequestHandlerEntry& route = (*routes)[i];
             if (path.compare(0, route.prefix.size(), route.prefix) != 0)
                 continue;
             if (path.size() > route.prefix.size()) {
@@ -224,8 +232,6 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
             break;
         }
     }
-    // The URI of this request changes after the route table is let go: the server
-    // mutex is held as briefly as possible.
     if (withParameters)
         request.UpdateURI(prefix, parameters, false);
     if (handler == nullptr) {
@@ -300,6 +306,7 @@ HTTPServer::~HTTPServer()
     {
         MTUtils::LockedSection lock(m_mutex);
         routes.swap(m_routes);
+        PublishRoutes();
     }
     for (RequestHandlerEntry& route : routes)
         if (route.owned && route.handler != nullptr)

@@ -178,6 +178,9 @@ private:
     bool DoIsRunning() const;
     void BroadcastWorkers();
     void DoRegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, bool owned, unsigned int flags);
+    // Publishes the route table to the routing of requests; the caller holds the
+    // server mutex.
+    void PublishRoutes();
     void StopWorker(HTTPProcessor& worker);
     // The status to refuse a request with before routing, 0 to serve it.
     int CheckRequest(HTTPRequest& request, const HTTPConnection& connection);
@@ -200,4 +203,7 @@ private:
     std::vector<HTTPProcessor*> m_workers;
     int m_idleWorkers = 0;
     std::vector<RequestHandlerEntry> m_routes;
+    // A copy of the route table made on every change, which requests are routed
+    // by without taking the server mutex.
+    std::atomic<std::shared_ptr<const std::vector<RequestHandlerEntry>>> m_routeSnapshot;
 };
