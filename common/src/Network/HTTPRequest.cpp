@@ -346,12 +346,6 @@ bool HTTPRequest::DoIsBodyComplete() const
     return m_bodyReceived != 0 || (m_headReceived != 0 && !m_bodyFailure && m_input->IsBodyComplete());
 }
 
-bool HTTPRequest::IsBodyComplete()
-{
-    MTUtils::LockedSection lock(m_mutex);
-    return DoIsBodyComplete();
-}
-
 bool HTTPRequest::FinishResponse(bool close)
 {
     MTUtils::LockedSection lock(m_mutex);
@@ -367,12 +361,6 @@ bool HTTPRequest::FinishResponse(bool close)
     if (close && !m_delayed)
         DoAddResponseHeader("Connection", "close", true);
     return close;
-}
-
-std::string HTTPRequest::GetResponseHeader(const std::string& name)
-{
-    MTUtils::LockedSection lock(m_mutex);
-    return m_responseHeaders.GetHeader(name);
 }
 
 // ---- Responding ----

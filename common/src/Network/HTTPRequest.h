@@ -111,16 +111,11 @@ public:
     // The status that describes the last failure of reading the request (400, 408,
     // 413, 431), 0 when none.
     int GetReadFailureStatus();
-    // True when the body has been read to its end, so the connection can carry the
-    // next request.
-    bool IsBodyComplete();
     // After the handling: answers a request that got no response (500, or the
     // status of a body that could not be read), and says whether the connection
     // must end after this response (`close`, or a body left unread); a response
     // still to be written then says "Connection: close".
     bool FinishResponse(bool close);
-    // The response header, for the server's decisions.
-    std::string GetResponseHeader(const std::string& name);
 
 private:
     void DoReadHead();
