@@ -29,6 +29,7 @@ namespace {
 const std::string ServerHeader = "Korvex HTTP server 1.0";
 const char* const CustomParametersInMiddle = "Custom parameters can be mapped only at the end of the address not in the middle";
 constexpr int StartupWaitMs = 1000000;
+const HTTPHeaders EmptyHead;
 constexpr int AcceptErrorPauseMs = 10;
 // How often an idle kept-alive connection looks whether others wait for a worker.
 constexpr long long IdleSliceMs = 1000;
@@ -240,7 +241,7 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
     }
     request.GetBody();
     const HTTPHeaders& head = request.GetHeaders();
-    if (request.GetMethod() == "OPTIONS") {
+    if (head.GetRequestMethod() == "OPTIONS") {
         request.AddResponseHeader("Access-Control-Allow-Origin", "*");
         request.AddResponseHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS");
         request.AddResponseHeader("Access-Control-Allow-Headers", head.GetHeader("Access-Control-Request-Headers"));
@@ -639,9 +640,8 @@ void HTTPServer::HTTPProcessor::Run()
     }
 }
 
-int HTTPServer::CheckRequest(HTTPRequest& request, const HTTPConnection& connection)
+int HTTPServer::CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection)
 {
-    const HTTPHeaders& head = request.GetHeaders();
     std::string version = head.GetProtocolVersion();
     if ((version != "HTTP/1.1" && version != "HTTP/1.0") || head.GetRequestMethod().empty()
         || head.GetRequestTarget().empty())
@@ -653,7 +653,7 @@ int HTTPServer::CheckRequest(HTTPRequest& request, const HTTPConnection& connect
     // rebinding) still name their own host.
     if (connection.localOnly && (hosts.empty() || !IsLoopbackHost(hosts[0])))
         return 403;
-    if (!IsSafePath(request.GetURI().GetLocalPart()))
+    if (!IsSafePath(uri.GetLocalPart()))
         return 400;
     return 0;
 }
@@ -711,19 +711,20 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     }
     m_request = &request;
     bool close = false;
+    // The head stays as read until the next request of the connection.
+    const HTTPHeaders& head = refusal == 0 ? request.GetHeaders() : EmptyHead;
     if (refusal == 0) {
         if (logRequests || DebugOutputOn()) {
-            std::string target = request.GetHeaders().GetRequestTarget();
+            std::string target = head.GetRequestTarget();
             if (logRequests)
                 CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::HTTPProcessor::ProcessRequest",
                     TFormatPackage("Received request {0}: {1}\n", number, target));
             if (DebugOutputOn())
                 Platform::DebugOutput("Received request(" + std::to_string(number) + "): " + target + "\n");
         }
-        refusal = m_server->CheckRequest(request, connection);
+        refusal = m_server->CheckRequest(head, request.GetURI(), connection);
     }
     if (refusal == 0) {
-        const HTTPHeaders& head = request.GetHeaders();
         const std::string& connectionHeader = head.GetHeader("Connection");
         std::string keepAlive = "timeout=" + std::to_string(connection.keepAlive);
         if (connectionHeader == "close") {

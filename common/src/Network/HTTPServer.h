@@ -35,6 +35,7 @@ class Thread;
 namespace Network {
 class Socket;
 }
+class HTTPHeaders;
 class HTTPInputStream;
 class HTTPRequest;
 class URI;
@@ -183,7 +184,7 @@ private:
     void PublishRoutes();
     void StopWorker(HTTPProcessor& worker);
     // The status to refuse a request with before routing, 0 to serve it.
-    int CheckRequest(HTTPRequest& request, const HTTPConnection& connection);
+    int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
 
     std::string m_name;
     Limits m_limits;
