@@ -2,9 +2,10 @@
 // TCP_NODELAY: the same worker model) in one run: both serve the same small page
 // and the same 100 KB JSON answer (serialised by jsoncpp on every request) on
 // loopback; wrk loads each with kept-alive connections at 8, 64 and 128
-// connections. Prints requests per second and the p99 latency of each with their
-// ratios, and the latency of the first and of the later requests of a kept-alive
-// connection.
+// connections, twice in the order ours, civetweb, civetweb, ours, so that both
+// meet the same load of the machine; the better of the two runs counts. Prints
+// requests per second and the p99 latency of each with their ratios, and the
+// latency of the first and of the later requests of a kept-alive connection.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ const char* const SmallPage =
     "<!DOCTYPE html><html><head><title>Korvex</title></head><body><p>Korvex web API</p></body></html>";
 
 const int Concurrencies[] = { 8, 64, 128 };
-const int WrkSeconds = 5;
+const int WrkSeconds = 4;
 const int KeptAliveRequests = 300;
 
 // About 100 KB of JSON: records of a material catalogue.
@@ -129,8 +130,14 @@ double ToMs(const std::string& value)
 
 Load RunWrk(int port, const std::string& path, int connections)
 {
-    std::string command = "wrk -t 4 -c " + std::to_string(connections) + " -d " + std::to_string(WrkSeconds)
-        + "s --latency http://127.0.0.1:" + std::to_string(port) + path + " 2>&1";
+    std::string command = "wrk -t 4 -c ";
+    command += std::to_string(connections);
+    command += " -d ";
+    command += std::to_string(WrkSeconds);
+    command += "s --latency http://127.0.0.1:";
+    command += std::to_string(port);
+    command += path;
+    command += " 2>&1";
     Load load;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -146,11 +153,24 @@ Load RunWrk(int port, const std::string& path, int connections)
             load.p99Ms = ToMs(value);
         if (std::sscanf(line, "Requests/sec: %63s", value) == 1)
             load.requestsPerSecond = std::atof(value);
-        if (text.find("Socket errors") != std::string::npos || text.find("Non-2xx") != std::string::npos)
-            load.errors += " " + text.substr(text.find_first_not_of(' '), text.find('\n') - text.find_first_not_of(' '));
+        if (text.find("Socket errors") != std::string::npos || text.find("Non-2xx") != std::string::npos) {
+            size_t start = text.find_first_not_of(' ');
+            load.errors += ' ';
+            load.errors.append(text, start, text.find('\n') - start);
+        }
     }
     pclose(pipe);
     return load;
+}
+
+// The better of two runs: the higher throughput and the lower p99.
+Load Better(const Load& a, const Load& b)
+{
+    Load better = a;
+    better.requestsPerSecond = std::max(a.requestsPerSecond, b.requestsPerSecond);
+    better.p99Ms = std::min(a.p99Ms, b.p99Ms);
+    better.errors = a.errors.empty() ? b.errors : a.errors;
+    return better;
 }
 
 // Latencies in microseconds of the requests of one kept-alive connection.
@@ -243,8 +263,8 @@ int main()
     mg_set_request_handler(civet, "/small", CivetSmall, nullptr);
     mg_set_request_handler(civet, "/json", CivetJson, nullptr);
 
-    std::printf("Our server on port %d, civetweb on port %d; wrk -t 4, %d s per run, keep-alive\n", ourPorts.front(), civetPort,
-        WrkSeconds);
+    std::printf("Our server on port %d, civetweb on port %d; wrk -t 4, %d s per run, keep-alive, best of two runs\n",
+        ourPorts.front(), civetPort, WrkSeconds);
     std::printf("JSON answer: %zu bytes\n\n", Serialise(Answer()).size());
 
     // Warm both up.
@@ -255,7 +275,8 @@ int main()
     for (const char* page : { "/small", "/json" }) {
         for (int connections : Concurrencies) {
             Load our = RunWrk(ourPorts.front(), page, connections);
-            Load peer = RunWrk(civetPort, page, connections);
+            Load peer = Better(RunWrk(civetPort, page, connections), RunWrk(civetPort, page, connections));
+            our = Better(our, RunWrk(ourPorts.front(), page, connections));
             double throughputRatio = peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
             double latencyRatio = peer.p99Ms > 0 ? our.p99Ms / peer.p99Ms : 0;
             std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f\n", page + 1, connections, our.requestsPerSecond,

@@ -191,6 +191,24 @@ void HTTPInputStream::CheckRequestHead(size_t from, size_t length, bool complete
     }
 }
 
+bool HTTPInputStream::WaitForMessage(int timeoutMs)
+{
+    CheckOpen();
+    if (GetBufferedSize() > 0)
+        return true;
+    if (!m_block)
+        m_block = std::make_unique<char[]>(ReceiveBlockSize);
+    int64_t result = m_source->ReadTimeout(m_block.get(), ReceiveBlockSize, timeoutMs);
+    if (result > 0) {
+        Compact();
+        m_buffer.append(m_block.get(), static_cast<size_t>(result));
+        return true;
+    }
+    if (result == ReceiveTimedOut)
+        return false;
+    Fail(0, result < 0 ? static_cast<int>(result) : ClosedBeforeHeadCode, "Connection closed before headers was received.");
+}
+
 HTTPHeaders& HTTPInputStream::ReadHeaders()
 {
     CheckOpen();

@@ -49,6 +49,10 @@ public:
     // Milliseconds within which a message must be complete, from its first byte.
     void SetMessageTimeout(int milliseconds) { m_messageTimeout = milliseconds; }
 
+    // Waits up to timeoutMs for the first byte of the next message: true when one
+    // is there; false when the time passed; throws when the connection ended.
+    bool WaitForMessage(int timeoutMs);
+
     // Decides how the body is delimited (reading the head first when there is
     // none); throws as Read does when the head's framing is not acceptable.
     void DecideBody();

@@ -341,16 +341,26 @@ int HTTPRequest::GetReadFailureStatus()
     return m_readFailure;
 }
 
-bool HTTPRequest::IsBodyComplete()
+bool HTTPRequest::DoIsBodyComplete() const
 {
-    MTUtils::LockedSection lock(m_mutex);
     return m_bodyReceived != 0 || (m_headReceived != 0 && !m_bodyFailure && m_input->IsBodyComplete());
 }
 
-std::string HTTPRequest::GetResponseHeader(const std::string& name)
+bool HTTPRequest::FinishResponse(bool close)
 {
     MTUtils::LockedSection lock(m_mutex);
-    return m_responseHeaders.GetHeader(name);
+    if (m_status == 0) {
+        if (close)
+            DoAddResponseHeader("Connection", "close", true);
+        // A body that could not be read is the client's fault, not the handler's.
+        DoRespond(m_readFailure != 0 ? m_readFailure : 500, std::string());
+    }
+    // A body left unread would be taken for the next request.
+    if (!DoIsBodyComplete())
+        close = true;
+    if (close && !m_delayed)
+        DoAddResponseHeader("Connection", "close", true);
+    return close;
 }
 
 // ---- Responding ----

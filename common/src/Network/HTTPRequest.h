@@ -111,15 +111,16 @@ public:
     // The status that describes the last failure of reading the request (400, 408,
     // 413, 431), 0 when none.
     int GetReadFailureStatus();
-    // True when the body has been read to its end, so the connection can carry the
-    // next request.
-    bool IsBodyComplete();
-    // The response header, for the server's decisions.
-    std::string GetResponseHeader(const std::string& name);
+    // After the handling: answers a request that got no response (500, or the
+    // status of a body that could not be read), and says whether the connection
+    // must end after this response (`close`, or a body left unread); a response
+    // still to be written then says "Connection: close".
+    bool FinishResponse(bool close);
 
 private:
     void DoReadHead();
     void DoReadBody();
+    bool DoIsBodyComplete() const;
     bool DoCheckValid(bool throwing);
     void DoRespond(int status, const std::string& message);
     // Writes the head (and a body that is not streamed); with `held`, the head is

@@ -29,7 +29,10 @@ namespace {
 const std::string ServerHeader = "Korvex HTTP server 1.0";
 const char* const CustomParametersInMiddle = "Custom parameters can be mapped only at the end of the address not in the middle";
 constexpr int StartupWaitMs = 1000000;
+const HTTPHeaders EmptyHead;
 constexpr int AcceptErrorPauseMs = 10;
+// How often an idle kept-alive connection looks whether others wait for a worker.
+constexpr long long IdleSliceMs = 1000;
 
 bool DebugOutputOn()
 {
@@ -162,6 +165,12 @@ void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const st
         entry.prefix += segment;
     }
     m_routes.push_back(std::move(entry));
+    PublishRoutes();
+}
+
+void HTTPServer::PublishRoutes()
+{
+    m_routeSnapshot.store(std::make_shared<const std::vector<RequestHandlerEntry>>(m_routes));
 }
 
 void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags)
@@ -187,6 +196,7 @@ void HTTPServer::UnregisterRequestHandler(MHTTPRequestHandler* handler, const st
             delete route.handler;
         m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    PublishRoutes();
 }
 
 bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request)
@@ -196,36 +206,42 @@ bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTT
 
 void HTTPServer::ReceivedRequest(HTTPRequest& request)
 {
-    // The URI changes only when a route matches, after the last use of the path.
     const std::wstring& path = request.GetURI().GetLocalPart();
     MHTTPRequestHandler* handler = nullptr;
     unsigned int flags = 0;
+    std::wstring prefix;
+    std::map<std::wstring, std::wstring> parameters;
+    bool withParameters = false;
     {
-        MTUtils::LockedSection lock(m_mutex);
-        for (size_t i = m_routes.size(); i-- > 0;) {
-            const RequestHandlerEntry& route = m_routes[i];
+        // The table as it is now; changes made meanwhile apply to later requests.
+        std::shared_ptr<const std::vector<RequestHandlerEntry>> routes = m_routeSnapshot.load();
+        for (size_t i = routes->size(); i-- > 0;) {
+            const RequestHandlerEntry& route = (*routes)[i];
             if (path.compare(0, route.prefix.size(), route.prefix) != 0)
                 continue;
             if (path.size() > route.prefix.size()) {
                 if (path[route.prefix.size()] != L'/')
                     continue;
-                std::map<std::wstring, std::wstring> parameters;
+                parameters.clear();
                 if (!MatchParameters(route.parameterNames, path.substr(route.prefix.size() + 1), parameters))
                     continue;
-                request.UpdateURI(route.prefix, parameters, false);
+                prefix = route.prefix;
+                withParameters = true;
             }
             handler = route.handler;
             flags = route.flags;
             break;
         }
     }
+    if (withParameters)
+        request.UpdateURI(prefix, parameters, false);
     if (handler == nullptr) {
         request.Respond(404, "Not Found");
         return;
     }
     request.GetBody();
     const HTTPHeaders& head = request.GetHeaders();
-    if (request.GetMethod() == "OPTIONS") {
+    if (head.GetRequestMethod() == "OPTIONS") {
         request.AddResponseHeader("Access-Control-Allow-Origin", "*");
         request.AddResponseHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS");
         request.AddResponseHeader("Access-Control-Allow-Headers", head.GetHeader("Access-Control-Request-Headers"));
@@ -291,6 +307,7 @@ HTTPServer::~HTTPServer()
     {
         MTUtils::LockedSection lock(m_mutex);
         routes.swap(m_routes);
+        PublishRoutes();
     }
     for (RequestHandlerEntry& route : routes)
         if (route.owned && route.handler != nullptr)
@@ -324,6 +341,7 @@ void HTTPServer::SetServerName(const std::string& name)
 void HTTPServer::BroadcastWorkers()
 {
     m_condition.Broadcast();
+    m_workCondition.Broadcast();
 }
 
 void HTTPServer::StartServer(bool localOnly, int port, int range, const void* certificate, int certificateLength,
@@ -398,7 +416,12 @@ void HTTPServer::ServerThreadFunc(void* argument)
     Network::Socket* socket = server.OpenListeningSocket(info);
     MTUtils::LockedSection lock(server.m_mutex);
     --server.m_starting;
+    if (socket != nullptr && server.m_stopping) {
+        delete socket;
+        socket = nullptr;
+    }
     if (socket == nullptr) {
+        info.failed = true;
         if (DebugOutputOn())
             Platform::DebugOutput("HTTP server failed to start on desired port range.\n");
         server.BroadcastWorkers();
@@ -437,8 +460,11 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
             CUtils::SleepMs(AcceptErrorPauseMs);
             continue;
         }
-        CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::Run",
-            TFormatPackage("Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort()));
+        {
+            MTUtils::UnlockedSection unlock(m_mutex);
+            CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::Run",
+                TFormatPackage("Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort()));
+        }
         // A worker is made when the idle ones are all spoken for by connections
         // already waiting, up to the limit; workers are kept until the server stops.
         int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
@@ -448,7 +474,9 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
             m_workers.push_back(worker.release());
         }
         m_connectionQueue.push_back(new HTTPConnection(accepted, m_limits.keepAliveSeconds, localOnly));
-        BroadcastWorkers();
+        // One connection needs one worker: waking them all would only have the
+        // others go back to sleep.
+        m_workCondition.Notify();
     }
 }
 
@@ -456,13 +484,19 @@ HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)
 {
     ++m_idleWorkers;
     while (m_connectionQueue.empty() && worker.m_running)
-        m_condition.Wait(m_mutex, -1);
+        m_workCondition.Wait(m_mutex, -1);
     --m_idleWorkers;
     if (m_connectionQueue.empty() || !worker.m_running)
         return nullptr;
     HTTPConnection* connection = m_connectionQueue.front();
     m_connectionQueue.pop_front();
     return connection;
+}
+
+bool HTTPServer::HasWaitingConnections()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return !m_connectionQueue.empty();
 }
 
 bool HTTPServer::DoIsStarted() const
@@ -478,8 +512,9 @@ void HTTPServer::DoWaitForStartup()
 
 bool HTTPServer::DoIsRunning() const
 {
-    for (MTUtils::Thread* thread : m_serverThreads)
-        if (thread->IsRunning())
+    // A thread that found no port counts as ended from the moment it says so.
+    for (size_t i = 0; i < m_serverThreads.size(); ++i)
+        if (m_serverThreads[i]->IsRunning() && !m_startInfos[i]->failed)
             return true;
     return false;
 }
@@ -517,6 +552,7 @@ void HTTPServer::StopServer()
     std::vector<Network::Socket*> sockets;
     {
         MTUtils::LockedSection lock(m_mutex);
+        m_stopping = true;
         for (Network::Socket* socket : m_listeningSockets)
             socket->Close();
         threads.swap(m_serverThreads);
@@ -546,6 +582,7 @@ void HTTPServer::StopServer()
         delete worker;
     }
     MTUtils::LockedSection lock(m_mutex);
+    m_stopping = false;
     m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
                         [&workers](HTTPProcessor* worker) {
                             return std::find(workers.begin(), workers.end(), worker) != workers.end();
@@ -603,9 +640,8 @@ void HTTPServer::HTTPProcessor::Run()
     }
 }
 
-int HTTPServer::CheckRequest(HTTPRequest& request, const HTTPConnection& connection)
+int HTTPServer::CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection)
 {
-    const HTTPHeaders& head = request.GetHeaders();
     std::string version = head.GetProtocolVersion();
     if ((version != "HTTP/1.1" && version != "HTTP/1.0") || head.GetRequestMethod().empty()
         || head.GetRequestTarget().empty())
@@ -617,7 +653,7 @@ int HTTPServer::CheckRequest(HTTPRequest& request, const HTTPConnection& connect
     // rebinding) still name their own host.
     if (connection.localOnly && (hosts.empty() || !IsLoopbackHost(hosts[0])))
         return 403;
-    if (!IsSafePath(request.GetURI().GetLocalPart()))
+    if (!IsSafePath(uri.GetLocalPart()))
         return 400;
     return 0;
 }
@@ -635,9 +671,29 @@ void HTTPServer::HTTPProcessor::ProcessRequest()
     // Whether normal log entries are taken is asked once per connection, so that
     // requests do not meet at the logger's lock for entries that nobody takes.
     bool logRequests = CKXLogger::IsLogEnabled(false);
-    for (int number = 1; !connection.closed; ++number)
+    for (int number = 1; !connection.closed; ++number) {
+        if (!WaitForRequest(connection)) {
+            // The request that never came ends as an aborted one.
+            HTTPRequest aborted(*connection.socket, *connection.stream, 0);
+            return;
+        }
         if (!ProcessOne(connection, number, logRequests))
             return;
+    }
+}
+
+bool HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
+{
+    // An idle connection waits up to its keep-alive time for its next request, in
+    // slices: when other connections wait for a worker meanwhile, it gives its
+    // worker up (the client opens a new connection when it needs one).
+    long long left = static_cast<long long>(connection.keepAlive) * 1000;
+    while (!connection.stream->WaitForMessage(static_cast<int>(std::clamp<long long>(left, 1, IdleSliceMs)))) {
+        left -= IdleSliceMs;
+        if (left <= 0 || m_server->HasWaitingConnections())
+            return false;
+    }
+    return true;
 }
 
 bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int number, bool logRequests)
@@ -655,19 +711,20 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     }
     m_request = &request;
     bool close = false;
+    // The head stays as read until the next request of the connection.
+    const HTTPHeaders& head = refusal == 0 ? request.GetHeaders() : EmptyHead;
     if (refusal == 0) {
         if (logRequests || DebugOutputOn()) {
-            std::string target = request.GetHeaders().GetRequestTarget();
+            std::string target = head.GetRequestTarget();
             if (logRequests)
                 CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::HTTPProcessor::ProcessRequest",
                     TFormatPackage("Received request {0}: {1}\n", number, target));
             if (DebugOutputOn())
                 Platform::DebugOutput("Received request(" + std::to_string(number) + "): " + target + "\n");
         }
-        refusal = m_server->CheckRequest(request, connection);
+        refusal = m_server->CheckRequest(head, request.GetURI(), connection);
     }
     if (refusal == 0) {
-        const HTTPHeaders& head = request.GetHeaders();
         const std::string& connectionHeader = head.GetHeader("Connection");
         std::string keepAlive = "timeout=" + std::to_string(connection.keepAlive);
         if (connectionHeader == "close") {
@@ -711,18 +768,5 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
         }
     }
     m_request = nullptr;
-    if (!request.IsResponded()) {
-        if (close)
-            request.AddResponseHeader("Connection", "close");
-        // A body that could not be read is the client's fault, not the handler's.
-        int readFailure = request.GetReadFailureStatus();
-        request.Respond(readFailure != 0 ? readFailure : 500, std::string());
-    }
-    // A body left unread would be taken for the next request: the connection ends.
-    if (!request.IsBodyComplete())
-        close = true;
-    // A response whose head is still to be written tells that the connection ends.
-    if (close && !request.IsDelayedResponse())
-        request.AddResponseHeader("Connection", "close");
-    return !close;
+    return !request.FinishResponse(close);
 }

@@ -35,6 +35,7 @@ class Thread;
 namespace Network {
 class Socket;
 }
+class HTTPHeaders;
 class HTTPInputStream;
 class HTTPRequest;
 class URI;
@@ -127,6 +128,8 @@ private:
         bool localOnly = true;
         std::string certificate;
         std::string key;
+        // Set when no port could be bound (the thread is about to end).
+        bool failed = false;
     };
 
     // One accepted connection; owns its socket and its message stream.
@@ -150,6 +153,9 @@ private:
     private:
         friend class HTTPServer;
         void ProcessRequest();
+        // Waits for the first byte of the connection's next request; false when
+        // the connection is to end instead.
+        bool WaitForRequest(HTTPConnection& connection);
         // One request of the connection; false when the connection ends after it.
         bool ProcessOne(HTTPConnection& connection, int number, bool logRequests);
 
@@ -167,26 +173,38 @@ private:
     Network::Socket* OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket* listeningSocket, bool localOnly);
     HTTPConnection* NextConnection(HTTPProcessor& worker);
+    bool HasWaitingConnections();
     void DoWaitForStartup();
     bool DoIsStarted() const;
     bool DoIsRunning() const;
     void BroadcastWorkers();
     void DoRegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, bool owned, unsigned int flags);
+    // Publishes the route table to the routing of requests; the caller holds the
+    // server mutex.
+    void PublishRoutes();
     void StopWorker(HTTPProcessor& worker);
     // The status to refuse a request with before routing, 0 to serve it.
-    int CheckRequest(HTTPRequest& request, const HTTPConnection& connection);
+    int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
 
     std::string m_name;
     Limits m_limits;
     bool m_listenAllAllowed = false;
     std::vector<MTUtils::Thread*> m_serverThreads;
+    // The start info of each server thread, in the same order.
     std::vector<std::unique_ptr<ServerStartInfo>> m_startInfos;
     int m_starting = 0;
+    // Set while StopServer runs: a server thread that binds meanwhile lets go at once.
+    bool m_stopping = false;
     MTUtils::Mutex m_mutex;
     MTUtils::CondVar m_condition;
+    // Idle workers wait here for connections.
+    MTUtils::CondVar m_workCondition;
     std::vector<Network::Socket*> m_listeningSockets;
     std::deque<HTTPConnection*> m_connectionQueue;
     std::vector<HTTPProcessor*> m_workers;
     int m_idleWorkers = 0;
     std::vector<RequestHandlerEntry> m_routes;
+    // A copy of the route table made on every change, which requests are routed
+    // by without taking the server mutex.
+    std::atomic<std::shared_ptr<const std::vector<RequestHandlerEntry>>> m_routeSnapshot;
 };

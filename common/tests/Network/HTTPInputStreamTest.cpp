@@ -211,6 +211,12 @@ struct RefusedCase {
     int status;
 };
 
+// Test names and failure reports show the case's name.
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HTTPInputStreamRefusalTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(HTTPInputStreamRefusalTest, FailsWithCodeMessageAndStatus)

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "Platform/NamedMutex.h"
 #include "exceptions.h"
 #include "support/LoopbackHttp.h"
+#include "support/ScopedConfigFile.h"
 
 using korvex::test::Exchange;
 using korvex::test::FunctionHandler;
@@ -305,6 +308,29 @@ TEST_F(HTTPServerTest, ConnectionsArrivingTogetherGetTheirOwnWorkers)
     }
 }
 
+TEST(HTTPServerIdleTest, IdleConnectionsGiveTheirWorkersUpToWaitingOnes)
+{
+    HTTPServer server("Busy");
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.workerLimit = 2;
+    server.SetLimits(limits);
+    int port = korvex::test::StartOnFreePort(server);
+    ASSERT_NE(port, 0);
+    std::string request = "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    LoopbackClient first(port);
+    LoopbackClient second(port);
+    HttpResponse response;
+    ASSERT_TRUE(first.Send(request) && first.ReadResponse(response));
+    ASSERT_TRUE(second.Send(request) && second.ReadResponse(response));
+    // Both workers now wait on kept-alive connections; a third connection is
+    // served once one of them gives up, long before the keep-alive time.
+    LoopbackClient third(port);
+    ASSERT_TRUE(third.Send(request));
+    ASSERT_TRUE(third.ReadResponse(response, 5000));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(first.WaitForClose(100) || second.WaitForClose(100));
+}
+
 TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)
 {
     HTTPServer server("Idle");
@@ -429,8 +455,24 @@ TEST(HTTPServerPortTest, HeldPortLockFailsTheStartAfterItsTimeOut)
     EXPECT_TRUE(server.GetPorts().empty());
     EXPECT_FALSE(server.IsRunning());
     lock.Unlock();
+    // Servers of other tests may hold the lock for a moment now.
+    limits.portLockTimeoutMs = 10000;
+    server.SetLimits(limits);
     server.StartServer(true, 45000 + getpid() % 10000, 100);
     EXPECT_EQ(server.GetPorts().size(), 1u);
+}
+
+TEST(HTTPServerLifetimeTest, StopRightAfterStart)
+{
+    HTTPServer server("Quick");
+    for (int i = 0; i < 5; ++i) {
+        server.StartServer(true, 38000 + getpid() % 20000, 200);
+        server.StopServer();
+        EXPECT_FALSE(server.IsRunning());
+    }
+    int port = korvex::test::StartOnFreePort(server);
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(Exchange(port, "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n").status, 200);
 }
 
 TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
@@ -446,6 +488,66 @@ TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
     server.reset();
     EXPECT_TRUE(idle.WaitForClose(3000));
     EXPECT_TRUE(served.WaitForClose(3000));
+}
+
+// The server's end of the client's connection, found among this process's descriptors.
+int ServerEndOf(int clientDescriptor)
+{
+    sockaddr_in own {};
+    socklen_t length = sizeof(own);
+    getsockname(clientDescriptor, reinterpret_cast<sockaddr*>(&own), &length);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int descriptor = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer {};
+        length = sizeof(peer);
+        if (descriptor != clientDescriptor && getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0
+            && peer.sin_family == AF_INET && peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr)
+            return descriptor;
+    }
+    return -1;
+}
+
+TEST_F(HTTPServerTest, AcceptedConnectionsSendWithoutDelay)
+{
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/hello")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    int serverEnd = ServerEndOf(client.Descriptor());
+    ASSERT_GE(serverEnd, 0);
+    int noDelay = 0;
+    socklen_t length = sizeof(noDelay);
+    ASSERT_EQ(getsockopt(serverEnd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_EQ(noDelay, 1);
+}
+
+TEST(HTTPServerSettingsTest, BodyLimitAndEveryAddressComeFromTheSettings)
+{
+    korvex::test::ScopedConfigFile config("http_max_body_mb=1\nhttp_listen_all=1");
+    HTTPServer server("Settings");
+    EXPECT_EQ(server.GetLimits().maxBodyBytes, 1024 * 1024);
+    FunctionHandler echo([](HTTPRequest& request) { request.RespondHttp(request.GetBody(), 200, "text/plain", ""); });
+    server.RegisterRequestHandler(echo, L"echo");
+    int base = 36000 + getpid() % 20000;
+    server.StartServer(false, base, 200);
+    std::vector<int> ports = server.GetPorts();
+    ASSERT_EQ(ports.size(), 1u);
+    // Listening on every address, the server does not insist on a local host name.
+    EXPECT_EQ(Exchange(ports[0], "POST /echo HTTP/1.1\r\nHost: korvex.example\r\nContent-Length: 2\r\n\r\nok").body, "ok");
+    EXPECT_EQ(Exchange(ports[0], "POST /echo HTTP/1.1\r\nHost: korvex.example\r\nContent-Length: 1048577\r\n\r\n").status, 413);
+}
+
+TEST(HTTPServerSettingsTest, WithoutTheSettingEveryAddressMeansLoopback)
+{
+    HTTPServer server("Default");
+    FunctionHandler hello([](HTTPRequest& request) { request.Respond(204); });
+    server.RegisterRequestHandler(hello, L"hello");
+    int base = 37000 + getpid() % 20000;
+    server.StartServer(false, base, 200);
+    std::vector<int> ports = server.GetPorts();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(Exchange(ports[0], "GET /hello HTTP/1.1\r\nHost: korvex.example\r\n\r\n").status, 403);
+    EXPECT_EQ(Exchange(ports[0], "GET /hello HTTP/1.1\r\nHost: localhost\r\n\r\n").status, 204);
 }
 
 } // namespace

@@ -27,6 +27,12 @@ struct HostileCase {
     bool closed;
 };
 
+// Test names and failure reports show the case's name.
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HostileRequestsTest : public testing::TestWithParam<HostileCase> {
 protected:
     void SetUp() override

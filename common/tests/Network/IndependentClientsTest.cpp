@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
@@ -9,6 +11,7 @@
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "support/LoopbackHttp.h"
+#include "support/TestCertificates.h"
 #include "support/TempDir.h"
 
 using korvex::test::FunctionHandler;
@@ -116,6 +119,30 @@ print(results)
     Json::Value back;
     ASSERT_TRUE(Json::Reader().parse(bytes, back));
     EXPECT_EQ(back, value);
+}
+
+TEST(IndependentClientsTlsTest, CurlOverTlsWithTheServersCertificate)
+{
+    if (!Have("curl"))
+        GTEST_SKIP() << "curl is not installed";
+    korvex::test::TestCertificateAuthority authority("Korvex test CA");
+    korvex::test::TestCredentials credentials = authority.IssueServer("localhost", { "localhost", "127.0.0.1" });
+    HTTPServer server("TLS");
+    FunctionHandler hello([](HTTPRequest& request) { request.RespondHttp("secret hello", 200, "text/plain", ""); });
+    server.RegisterRequestHandler(hello, L"hello");
+    int base = 33000 + getpid() % 20000;
+    server.StartServer(true, base, 200, credentials.certificatePem.c_str(), static_cast<int>(credentials.certificatePem.size() + 1),
+        credentials.keyPem.c_str(), static_cast<int>(credentials.keyPem.size() + 1));
+    std::vector<int> ports = server.GetPorts();
+    ASSERT_EQ(ports.size(), 1u);
+    korvex::test::TempDir folder;
+    korvex::test::WriteFile(folder / "ca.pem", authority.CertificatePem());
+    std::string url = "https://127.0.0.1:" + std::to_string(ports[0]) + "/hello";
+    auto [code, output] = RunCommand("curl -sS --cacert '" + (folder / "ca.pem").string() + "' -w ' %{num_connects};' " + url + " " + url + " 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, "secret hello 1;secret hello 0;");
+    // A plain request to the TLS port gets no answer in clear text.
+    EXPECT_EQ(korvex::test::Exchange(ports[0], "GET /hello HTTP/1.1\r\nHost: localhost\r\n\r\n", 2000).status, 0);
 }
 
 } // namespace

@@ -118,8 +118,9 @@ TEST_F(RouteTableTest, PathsToRoutesAndParameters)
         HttpResponse response = Request("GET", c.target);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.body, c.answer) << c.target;
-        if (c.status == 404)
+        if (c.status == 404) {
             EXPECT_EQ(response.head.substr(0, 22), "HTTP/1.1 404 Not Found") << c.target;
+        }
     }
 }
 

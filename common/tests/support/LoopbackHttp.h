@@ -38,6 +38,7 @@ public:
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
     bool IsConnected() const { return m_descriptor >= 0; }
+    int Descriptor() const { return m_descriptor; }
     // False when the peer no longer takes the bytes.
     bool Send(const std::string& bytes);
     // One response; interim "102" responses (with their LF line ends) count as
