@@ -17,7 +17,6 @@
 #include "Network/Socket.h"
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
-#include "Platform/ListenerTuning.h"
 #include "Platform/NamedMutex.h"
 #include "exceptions.h"
 #include "utils.h"
@@ -399,7 +398,6 @@ Network::Socket* HTTPServer::OpenListeningSocket(ServerStartInfo& info)
             else
                 socket->CreateServer(info.port, localOnly);
             socket->SetTimeout(limits.sendTimeoutMs);
-            Platform::SetNoDelayOnListener(socket->GetLocalAddress());
             return socket.release();
         } catch (const KXIOException&) {
             info.port += step;
