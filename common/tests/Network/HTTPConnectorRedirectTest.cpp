@@ -102,6 +102,8 @@ TEST_F(HTTPConnectorRedirectTest, BudgetOfRedirects)
 
 TEST_F(HTTPConnectorRedirectTest, RepeatsMethodAndBodyButDropsCredentialsForAnotherHost)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     RecordingPeer target([](const std::string&, int) { return Ok(); });
     const std::string elsewhere = "http://localhost:" + std::to_string(target.Peer().Port()) + "/landed";
     RecordingPeer origin([&](const std::string&, int index) {
@@ -163,6 +165,8 @@ TEST_F(HTTPConnectorRedirectTest, MultipartPostRedirectedSendsTheClosingBoundary
 
 TEST_F(HTTPConnectorRedirectTest, SetCookieOfARedirectReachesTheNextRequest)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     RecordingPeer peer([](const std::string&, int index) {
         return index == 0 ? Redirect(302, "/next", "Set-Cookie: first=1; Path=/\r\nSet-Cookie: second=2; Path=/\r\n")
                           : Ok();

@@ -280,8 +280,7 @@ TEST_F(HTTPConnectorTest, TerminateEndsATransferInProgress)
     LoopbackPeer peer([&](PeerConnection& connection) {
         connection.ReadMessage();
         connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npart");
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        connection.HoldUntil(release);
     });
     auto connector = Connector(peer.Url("/"));
     EXPECT_EQ(connector->GetResponseCode(), 200);
@@ -303,8 +302,7 @@ TEST_F(HTTPConnectorTest, WaitingForTheAnswerEndsAtTheTimeOut)
     std::atomic<bool> release{false};
     LoopbackPeer peer([&](PeerConnection& connection) {
         connection.ReadMessage();
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        connection.HoldUntil(release);
     });
     auto connector = Connector(peer.Url("/"));
     connector->SetRequestTimeoutMs(1);

@@ -7,6 +7,7 @@
 
 #include "Network/NetworkUtils.h"
 #include "Platform/LocalAddresses.h"
+#include "support/LoopbackPeer.h"
 
 using Network::NetAddress;
 
@@ -95,13 +96,15 @@ TEST(NetworkUtils, SystemListHasTheLoopbackAddress)
 
 TEST(NetworkUtils, ResolvesNamesToIPv4)
 {
-    for (std::string host : {"localhost", "127.0.0.1"}) {
-        NetAddress address = Network::Utils::DnsResolve(host);
-        EXPECT_TRUE(address.IsValid()) << host;
-        EXPECT_EQ(address.ToString(), "127.0.0.1") << host;
-    }
     // A label longer than 63 characters is refused by the resolver before any
     // query is made, so this stays on the machine.
     std::string unresolvable = std::string(70, 'x') + ".invalid";
     EXPECT_FALSE(Network::Utils::DnsResolve(unresolvable).IsValid());
+    for (std::string host : {"127.0.0.1", "localhost"}) {
+        if (host == "localhost" && !korvex::test::LocalhostResolves())
+            GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
+        NetAddress address = Network::Utils::DnsResolve(host);
+        EXPECT_TRUE(address.IsValid()) << host;
+        EXPECT_EQ(address.ToString(), "127.0.0.1") << host;
+    }
 }

@@ -82,8 +82,7 @@ private:
         }
         std::string answer = m_answer(index);
         if (answer == "silent") {
-            while (!m_release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            connection.HoldUntil(m_release);
             return;
         }
         if (answer == "200") {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "Streams/InputStream.h"
 #include "Streams/OutputStream.h"
 #include "exceptions.h"
+#include "support/LoopbackPeer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
@@ -40,17 +42,57 @@ int PortOf(const Socket& server)
     return server.GetLocalAddress().GetPort();
 }
 
-// Runs Accept on another thread; Take waits for its result.
-class PendingAccept {
+// Work on another thread that uses `socket`, so that neither side of an exchange
+// waits for the other without end: when the work fails it closes the socket, which
+// the test's side then sees at once; leaving the scope before Get (the test's side
+// failed) closes the socket too, which ends any wait of the work on it, and then
+// waits for the work.
+template <typename Result>
+class SideTask {
 public:
-    explicit PendingAccept(Socket& server)
-        : m_result(std::async(std::launch::async, [&server] { return std::unique_ptr<Socket>(server.Accept()); }))
+    SideTask(Socket& socket, std::function<Result()> work)
+        : m_socket(socket)
+        , m_result(std::async(std::launch::async, [target = &socket, work = std::move(work)] {
+            try {
+                return work();
+            } catch (...) {
+                target->Close();
+                throw;
+            }
+        }))
     {
     }
-    std::unique_ptr<Socket> Take() { return m_result.get(); }
+    ~SideTask()
+    {
+        if (!m_result.valid())
+            return;
+        m_socket.Close();
+        try {
+            m_result.get();
+        } catch (const std::exception& error) {
+            std::cerr << "the other side of the exchange ended with: " << error.what() << '\n';
+        }
+    }
+    SideTask(const SideTask&) = delete;
+    SideTask& operator=(const SideTask&) = delete;
+
+    // The work's result; its exception is thrown here.
+    Result Get() { return m_result.get(); }
 
 private:
-    std::future<std::unique_ptr<Socket>> m_result;
+    Socket& m_socket;
+    std::future<Result> m_result;
+};
+
+// Runs Accept on another thread; Take waits for its result. A test that fails
+// before taking it closes the listening socket, which ends the Accept.
+class PendingAccept : public SideTask<std::unique_ptr<Socket>> {
+public:
+    explicit PendingAccept(Socket& server)
+        : SideTask(server, [&server] { return std::unique_ptr<Socket>(server.Accept()); })
+    {
+    }
+    std::unique_ptr<Socket> Take() { return Get(); }
 };
 
 struct Connection {
@@ -171,8 +213,10 @@ TEST(Socket, PlainExchangeOverLoopback)
     EXPECT_EQ(server.GetState(), Socket::EListening);
     EXPECT_EQ(server.GetLocalAddress().ToString(), "127.0.0.1:" + std::to_string(PortOf(server)));
 
-    for (const char* host : {"127.0.0.1", "localhost"}) {
-        Connection connection = ConnectPlain(server, host);
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        if (host == "localhost" && !korvex::test::LocalhostResolves())
+            GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
+        Connection connection = ConnectPlain(server, host.c_str());
         Socket& client = *connection.client;
         Socket& accepted = *connection.accepted;
         EXPECT_EQ(client.GetState(), Socket::EConnected);
@@ -206,9 +250,9 @@ TEST(Socket, LargeTransfersArriveWhole)
     std::string data(3 * 1024 * 1024 + 17, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 131 + (i >> 11));
-    std::thread sender([&] { connection.client->Send(data.data(), data.size()); });
+    SideTask<void> sender(*connection.client, [&] { connection.client->Send(data.data(), data.size()); });
     EXPECT_EQ(ReceiveExactly(*connection.accepted, data.size()), data);
-    sender.join();
+    sender.Get();
 }
 
 TEST(Socket, ReceiveTimeOutLeavesTheSocketUsable)
@@ -459,11 +503,12 @@ protected:
         client.Connect(host, PortOf(server));
         std::unique_ptr<Socket> accepted = pending.Take();
         EXPECT_EQ(accepted->GetState(), Socket::ESecureConnected);
-        auto echo = std::async(std::launch::async, [&] {
+        Socket& peer = *accepted;
+        SideTask<int64_t> echo(peer, [&peer] {
             char buffer[64];
-            int64_t count = accepted->Receive(buffer, sizeof(buffer), 10000);
+            int64_t count = peer.Receive(buffer, sizeof(buffer), 10000);
             if (count > 0)
-                accepted->Send(buffer, static_cast<size_t>(count));
+                peer.Send(buffer, static_cast<size_t>(count));
             return count;
         });
         client.PerformSSLHandshake(host);
@@ -475,7 +520,7 @@ protected:
         EXPECT_STREQ(info, "");
         client.Send("ping", 4);
         EXPECT_EQ(ReceiveExactly(client, 4), "ping") << host;
-        EXPECT_EQ(echo.get(), 4);
+        EXPECT_EQ(echo.Get(), 4);
     }
 
     static korvex::test::TestCertificateAuthority* authority;
@@ -499,8 +544,11 @@ TEST_F(SecureSocket, HandshakeWithTheNamesOfTheCertificate)
     Socket server;
     StartServer(server, *good);
     EXPECT_EQ(server.GetState(), Socket::ESecureListening);
-    for (const char* host : {"localhost", "127.0.0.1"})
-        HandshakeAndEcho(server, host);
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        if (host == "localhost" && !korvex::test::LocalhostResolves())
+            GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
+        HandshakeAndEcho(server, host.c_str());
+    }
 }
 
 TEST_F(SecureSocket, HandshakeOverIPv6Loopback)
@@ -514,6 +562,8 @@ TEST_F(SecureSocket, HandshakeOverIPv6Loopback)
 
 TEST_F(SecureSocket, PemWithItsTerminatingNulIsReadToo)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     server.CreateSecureServer(0, true, good->certificatePem.c_str(), static_cast<int>(good->certificatePem.size() + 1), nullptr, 0,
         good->keyPem.c_str(), static_cast<int>(good->keyPem.size() + 1));
@@ -539,7 +589,7 @@ TEST_F(SecureSocket, VerificationFailures)
         Socket client;
         client.Connect("127.0.0.1", PortOf(server));
         std::unique_ptr<Socket> accepted = pending.Take();
-        auto serverSide = std::async(std::launch::async, [&] {
+        SideTask<std::string> serverSide(*accepted, [&] {
             char buffer[8];
             try {
                 accepted->Receive(buffer, sizeof(buffer), 10000);
@@ -557,13 +607,15 @@ TEST_F(SecureSocket, VerificationFailures)
         EXPECT_NE(static_cast<uint32_t>(error.GetErrorCode()) & c.flag, 0u) << c.label;
         EXPECT_EQ(client.GetState(), Socket::EFailed) << c.label;
         client.Close();
-        EXPECT_EQ(serverSide.get(), "Accepted client handshake failed") << c.label;
+        EXPECT_EQ(serverSide.Get(), "Accepted client handshake failed") << c.label;
         EXPECT_EQ(accepted->GetState(), Socket::EFailed);
     }
 }
 
 TEST_F(SecureSocket, TrustComesOnlyFromTheConfiguredFiles)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
     korvex::test::ScopedEnvironment noExtra(Platform::ExtraCaFileVariable, std::nullopt);
@@ -572,7 +624,7 @@ TEST_F(SecureSocket, TrustComesOnlyFromTheConfiguredFiles)
     Socket client;
     client.Connect("localhost", PortOf(server));
     std::unique_ptr<Socket> accepted = pending.Take();
-    auto serverSide = std::async(std::launch::async, [&] {
+    SideTask<void> serverSide(*accepted, [&] {
         char buffer[8];
         try {
             accepted->Receive(buffer, sizeof(buffer), 10000);
@@ -582,7 +634,7 @@ TEST_F(SecureSocket, TrustComesOnlyFromTheConfiguredFiles)
     KXSocketException error = Caught<KXSocketException>([&] { client.PerformSSLHandshake("localhost"); });
     EXPECT_NE(std::string(error.what()).find("not correctly signed by the trusted CA"), std::string::npos) << error.what();
     client.Close();
-    serverSide.get();
+    serverSide.Get();
 }
 
 TEST_F(SecureSocket, ClientsOnSeveralThreadsAtOnce)
@@ -612,13 +664,15 @@ TEST_F(SecureSocket, OpenConnectionOutlivesCleanup)
 
 TEST_F(SecureSocket, ReceiveTimeOutLeavesTheConnectionUsable)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
     PendingAccept pending(server);
     Socket client;
     client.Connect("localhost", PortOf(server));
     std::unique_ptr<Socket> accepted = pending.Take();
-    auto serverSide = std::async(std::launch::async, [&] {
+    SideTask<int64_t> serverSide(*accepted, [&] {
         char buffer[16];
         int64_t first = accepted->Receive(buffer, sizeof(buffer), 10000);
         accepted->Send("answer", 6);
@@ -631,27 +685,29 @@ TEST_F(SecureSocket, ReceiveTimeOutLeavesTheConnectionUsable)
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(client.GetState(), Socket::ESecureConnected);
     client.Send("question", 8);
-    EXPECT_EQ(serverSide.get(), 8);
+    EXPECT_EQ(serverSide.Get(), 8);
     EXPECT_EQ(client.Receive(buffer, sizeof(buffer), 10000), 6);
     EXPECT_STREQ(buffer, "answer");
 }
 
 TEST_F(SecureSocket, PeerEndGivesZeroAndClosesTheConnection)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
     PendingAccept pending(server);
     Socket client;
     client.Connect("localhost", PortOf(server));
     std::unique_ptr<Socket> accepted = pending.Take();
-    auto serverSide = std::async(std::launch::async, [&] {
+    SideTask<void> serverSide(*accepted, [&] {
         char buffer[16];
         accepted->Receive(buffer, sizeof(buffer), 10000);
         accepted->Close();
     });
     client.PerformSSLHandshake("localhost");
     client.Send("bye", 3);
-    serverSide.get();
+    serverSide.Get();
     char buffer[16];
     EXPECT_EQ(client.Receive(buffer, sizeof(buffer), 10000), 0);
     EXPECT_TRUE(client.IsClosed());
@@ -659,6 +715,8 @@ TEST_F(SecureSocket, PeerEndGivesZeroAndClosesTheConnection)
 
 TEST_F(SecureSocket, LargeTransfersArriveWhole)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
     PendingAccept pending(server);
@@ -668,14 +726,16 @@ TEST_F(SecureSocket, LargeTransfersArriveWhole)
     std::string data(1024 * 1024 + 5, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7 + 3);
-    auto serverSide = std::async(std::launch::async, [&] { return ReceiveExactly(*accepted, data.size()); });
+    SideTask<std::string> serverSide(*accepted, [&] { return ReceiveExactly(*accepted, data.size()); });
     client.PerformSSLHandshake("localhost");
     client.GetOutputStream().Write(data.data(), data.size());
-    EXPECT_EQ(serverSide.get(), data);
+    EXPECT_EQ(serverSide.Get(), data);
 }
 
 TEST_F(SecureSocket, SilentClientDoesNotHoldUpTheNextHandshake)
 {
+    if (!korvex::test::LocalhostResolves())
+        GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
     PendingAccept firstAccept(server);

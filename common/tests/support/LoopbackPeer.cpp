@@ -1,7 +1,9 @@
 #include "support/LoopbackPeer.h"
 
 #include <chrono>
+#include <thread>
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,6 +109,12 @@ void PeerConnection::Send(const std::string& bytes)
     }
 }
 
+void PeerConnection::HoldUntil(const std::atomic<bool>& release)
+{
+    while (!release && !m_socket.IsClosed())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 void PeerConnection::Close()
 {
     m_socket.Close();
@@ -203,6 +211,24 @@ int FreeLoopbackPort()
     ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(descriptor);
     return ntohs(address.sin_port);
+}
+
+const char* const LocalhostUnresolvedReason
+    = "the name \"localhost\" does not resolve to 127.0.0.1 on this machine (no hosts file entry)";
+
+bool LocalhostResolves()
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo("localhost", nullptr, &hints, &list) != 0)
+        return false;
+    bool loopback = false;
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next)
+        loopback = loopback || reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    ::freeaddrinfo(list);
+    return loopback;
 }
 
 } // namespace korvex::test

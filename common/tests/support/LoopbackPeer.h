@@ -31,6 +31,9 @@ public:
     // What arrives until the connection ends or the time passes.
     std::string ReadToEnd(int timeoutMs = 20000);
     void Send(const std::string& bytes);
+    // Holds the connection, reading nothing, until `release` is set or the
+    // connection is closed (as the peer does to every connection when it goes).
+    void HoldUntil(const std::atomic<bool>& release);
     void Close();
     Network::Socket& Socket() { return m_socket; }
 
@@ -80,5 +83,11 @@ private:
 
 // A free TCP port on 127.0.0.1 at the moment of the call.
 int FreeLoopbackPort();
+
+// Whether the name "localhost" resolves to 127.0.0.1 on this machine (a bare
+// system may lack the hosts file entry), and the reason that tests which reach a
+// peer by that name give when they skip.
+bool LocalhostResolves();
+extern const char* const LocalhostUnresolvedReason;
 
 } // namespace korvex::test
