@@ -36,7 +36,10 @@ namespace {
 const char* const ClientPersonalisation = "Network::Socket";
 const char* const ServerPersonalisation = "SecureSocket_server";
 constexpr int ListenBacklog = 10;
-constexpr int AcceptPollMs = 1;
+// An idle Accept waits this long between looks at the closed state; Close shuts the
+// listening descriptor down, which ends the wait at once, so the bound only keeps
+// an idle server from waking up a thousand times a second.
+constexpr int AcceptPollMs = 1000;
 // The literal loopback address: the name "localhost" may resolve to ::1 alone.
 const char* const LoopbackAddress = "127.0.0.1";
 
