@@ -11,6 +11,7 @@
 
 #include "ConfigImpl.h"
 #include "utils.h"
+#include "support/FuzzDataRoot.h"
 
 namespace {
 
@@ -19,35 +20,11 @@ public:
     explicit FileStore(const std::string& file) : ConfigImpl(CUtils::StringUTF8ToWstring(file)) { Reset(); }
 };
 
-// A private folder for the file, and for anything the library would write to its
-// data folder; removed at exit.
-class WorkFolder {
-public:
-    WorkFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvex-fuzz-config-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_path = pattern;
-        setenv("KORVEX_PROGRAMDATA", m_path.c_str(), 1);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const WorkFolder folder;
-    const std::string file = folder.Path() + "/config.ini";
+    const std::string file = (FuzzDataRoot() / "config.ini").string();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -9,13 +9,12 @@
 
 #include "Crypto/Base64.h"
 #include "utils.h"
+#include "support/FuzzDataRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool rooted = [] {
-        // Protected-data keys are looked up here, never in the real home folder.
-        const auto path = std::filesystem::temp_directory_path() / ("korvex-fuzz-cookie-" + std::to_string(getpid()));
-        setenv("KORVEX_PROGRAMDATA", path.c_str(), 1);
+        FuzzDataRoot();
         return true;
     }();
     (void)rooted;

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "Network/CookiesManager.h"
+#include "support/FuzzDataRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CookiesManager* store = [] {
-        // Protected-data keys are made here, never in the real home folder.
-        const auto path = std::filesystem::temp_directory_path() / ("korvex-fuzz-setcookie-" + std::to_string(getpid()));
-        setenv("KORVEX_PROGRAMDATA", path.c_str(), 1);
+        FuzzDataRoot();
         auto* made = new CookiesManager(":memory:", true);
         made->SetOSEncryptionPassword("password%3d");
         return made;

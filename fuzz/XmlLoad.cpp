@@ -19,30 +19,9 @@
 #include "KXTinyXml.h"
 #include "KXXMLUtils.h"
 #include "utils.h"
+#include "support/FuzzDataRoot.h"
 
 namespace {
-
-// A private folder for the file, and for the log the loader writes; removed at exit.
-class WorkFolder {
-public:
-    WorkFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvex-fuzz-xml-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_path = pattern;
-        setenv("KORVEX_PROGRAMDATA", m_path.c_str(), 1);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 void Require(bool condition)
 {
@@ -79,14 +58,13 @@ void ExerciseHelpers(TiXmlElement& root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const WorkFolder folder;
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     TiXmlDocument parsed;
     KXTinyXml::ParseText(parsed, text, TIXML_DEFAULT_ENCODING);
     Require(korvex::test::XmlTreeDepth(parsed) <= KXTinyXml::NestingDepth(text, TIXML_DEFAULT_ENCODING));
 
-    const std::string file = folder.Path() + "/input.xml";
+    const std::string file = (FuzzDataRoot() / "input.xml").string();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

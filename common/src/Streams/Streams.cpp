@@ -28,6 +28,22 @@ std::string Streams::ReadStream(InputStream& in)
     return text;
 }
 
+size_t Streams::ReadUpTo(InputStream& in, void* buffer, size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    size_t filled = 0;
+    int emptyReads = 0;
+    while (filled < size) {
+        const int64_t result = in.Read(out + filled, size - filled);
+        if (result < 0 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
+            break;
+        if (result > 0)
+            emptyReads = 0;
+        filled += static_cast<size_t>(result);
+    }
+    return filled;
+}
+
 int64_t Streams::Transfer(InputStream& in, OutputStream& out, int64_t count)
 {
     int64_t budget = count < 0 ? std::numeric_limits<int64_t>::max() : count;

@@ -1,5 +1,6 @@
 #pragma once
 // Copy loops and fixed-size numbers over streams.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,9 @@ class DLLExport Streams {
 public:
     // Everything up to the end of the stream.
     static std::string ReadStream(InputStream& in);
+    // Reads up to `size` bytes into the buffer: through short reads, until the end
+    // of the stream or a long run of empty reads. Returns the count read.
+    static size_t ReadUpTo(InputStream& in, void* buffer, size_t size);
     // Copies `count` bytes (a negative count: up to the end) and returns the number
     // copied. Short reads are fine; with a count, a source that ends before it is
     // reached throws "transfer error".

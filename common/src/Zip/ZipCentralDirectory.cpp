@@ -6,6 +6,7 @@
 #include "Streams/InputStream.h"
 #include "Streams/OutputStream.h"
 #include "Streams/SeekableInputStream.h"
+#include "Streams/Streams.h"
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipHeaders.h"
 #include "exceptions.h"
@@ -19,24 +20,9 @@ constexpr int BadArchive = -18;
 constexpr int ShortSignature = -16;
 constexpr size_t Zip64RecordReadSize = 341;
 
-// Reads up to `size` bytes; returns the count read.
-size_t ReadUpTo(InputStream& source, void* buffer, size_t size)
-{
-    auto* out = static_cast<char*>(buffer);
-    size_t filled = 0;
-    int emptyReads = 0;
-    while (filled < size) {
-        const int64_t result = source.Read(out + filled, size - filled);
-        if (result < 0 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
-            break;
-        filled += static_cast<size_t>(result);
-    }
-    return filled;
-}
-
 void ReadExactly(InputStream& source, void* buffer, size_t size, int code, const char* message)
 {
-    if (ReadUpTo(source, buffer, size) != size)
+    if (Streams::ReadUpTo(source, buffer, size) != size)
         throw KXException(code, message);
 }
 
@@ -50,7 +36,7 @@ void SeekExactly(SeekableInputStream& source, uint64_t position)
 void SkipArchiveExtraData(SeekableInputStream& source, uint64_t offset)
 {
     unsigned char head[8];
-    if (ReadUpTo(source, head, sizeof head) == sizeof head && CUtils::GetLittleEndian32(head) == ArchiveExtraDataSignature) {
+    if (Streams::ReadUpTo(source, head, sizeof head) == sizeof head && CUtils::GetLittleEndian32(head) == ArchiveExtraDataSignature) {
         const uint64_t length = CUtils::GetLittleEndian32(head + 4);
         SeekExactly(source, offset + sizeof head + length);
         return;
@@ -63,13 +49,13 @@ void CheckDigitalSignature(SeekableInputStream& source, uint64_t end)
     if (end > static_cast<uint64_t>(INT64_MAX) || source.Seek(static_cast<int64_t>(end)) != static_cast<int64_t>(end))
         return;
     unsigned char head[8];
-    if (ReadUpTo(source, head, sizeof head) < 6 || CUtils::GetLittleEndian32(head) != DigitalSignatureSignature)
+    if (Streams::ReadUpTo(source, head, sizeof head) < 6 || CUtils::GetLittleEndian32(head) != DigitalSignatureSignature)
         return;
     // The 2-byte size follows the signature; two of its bytes are already read.
     const uint16_t size = CUtils::GetLittleEndian16(head + 4);
     const size_t rest = size > 2 ? size - 2 : 0;
     std::string bytes(rest, '\0');
-    if (ReadUpTo(source, bytes.data(), rest) != rest)
+    if (Streams::ReadUpTo(source, bytes.data(), rest) != rest)
         throw KXException(ShortSignature, "");
 }
 
@@ -137,7 +123,7 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
     const int64_t start = std::max<int64_t>(fileSize - TailSize, 0);
     SeekExactly(source, static_cast<uint64_t>(start));
     std::string tail(static_cast<size_t>(TailSize), '\0');
-    tail.resize(ReadUpTo(source, tail.data(), tail.size()));
+    tail.resize(Streams::ReadUpTo(source, tail.data(), tail.size()));
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
 
     // The end record, searched backwards from the last place it fits.
@@ -161,7 +147,7 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
     if (at >= Zip64LocatorSize && CUtils::GetLittleEndian32(end - Zip64LocatorSize) == Zip64LocatorSignature) {
         SeekExactly(source, CUtils::GetLittleEndian64(end - Zip64LocatorSize + 8));
         unsigned char record[Zip64RecordReadSize] = {};
-        const size_t read = ReadUpTo(source, record, sizeof record);
+        const size_t read = Streams::ReadUpTo(source, record, sizeof record);
         if (read < Zip64EndRecordSize || CUtils::GetLittleEndian32(record) != Zip64EndSignature)
             throw KXException(BadArchive, "");
         contents.offset = CUtils::GetLittleEndian64(record + 48);
@@ -211,17 +197,17 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
 int64_t ZipCentralDirectory::ReadDecryptionHeader(InputStream& source, uint16_t& algorithm)
 {
     unsigned char word[4];
-    if (ReadUpTo(source, word, 2) != 2)
+    if (Streams::ReadUpTo(source, word, 2) != 2)
         throw KXException(0, "IV size read failed");
     const uint16_t ivSize = CUtils::GetLittleEndian16(word);
     std::string iv(ivSize, '\0');
-    if (ReadUpTo(source, iv.data(), iv.size()) != iv.size() || ReadUpTo(source, word, 4) != 4)
+    if (Streams::ReadUpTo(source, iv.data(), iv.size()) != iv.size() || Streams::ReadUpTo(source, word, 4) != 4)
         throw KXException(0, "Enc header remaining read failed");
     const uint32_t remaining = CUtils::GetLittleEndian32(word);
     if (remaining > MaxDecryptionHeader)
         throw KXException(-8, "");
     std::string rest(remaining, '\0');
-    if (ReadUpTo(source, rest.data(), rest.size()) != rest.size())
+    if (Streams::ReadUpTo(source, rest.data(), rest.size()) != rest.size())
         throw KXException(0, "Rest of enc header read failed");
     algorithm = rest.size() >= 4 ? CUtils::GetLittleEndian16(reinterpret_cast<const unsigned char*>(rest.data()) + 2) : 0;
     return 2 + static_cast<int64_t>(ivSize) + 4 + remaining;

@@ -10,6 +10,7 @@
 #include "Crypto/Sha1.h"
 #include "Crypto/ZlibTransformation.h"
 #include "Streams/HashInputStream.h"
+#include "Streams/Streams.h"
 #include "Streams/SuffixInputStream.h"
 #include "Streams/TransformationInputStream.h"
 #include "Zip/MZipDataSecurityProvider.h"
@@ -29,16 +30,7 @@ constexpr int AuthenticationFailed = -1380003;
 // Reads exactly `size` bytes; false when the source ends first.
 bool ReadFully(InputStream& source, void* buffer, size_t size)
 {
-    auto* out = static_cast<char*>(buffer);
-    size_t filled = 0;
-    int emptyReads = 0;
-    while (filled < size) {
-        const int64_t result = source.Read(out + filled, size - filled);
-        if (result < 0 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
-            return false;
-        filled += static_cast<size_t>(result);
-    }
-    return true;
+    return Streams::ReadUpTo(source, buffer, size) == size;
 }
 
 } // namespace

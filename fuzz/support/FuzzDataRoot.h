@@ -1,0 +1,24 @@
+#pragma once
+// A private data root for one fuzz process: the library's data folder (protected
+// data keys, configuration, logs) points here, never at the real home folder, and
+// the folder is removed when the process ends.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+inline const std::filesystem::path& FuzzDataRoot()
+{
+    static const std::filesystem::path root = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvex-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            abort();
+        setenv("KORVEX_PROGRAMDATA", pattern.c_str(), 1);
+        atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(FuzzDataRoot(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return root;
+}
