@@ -9,16 +9,20 @@
 
 inline const std::filesystem::path& FuzzDataRoot()
 {
-    static const std::filesystem::path root = [] {
+    // Never destroyed, so the removal at exit still has the path.
+    static const std::filesystem::path* root = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "korvex-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             abort();
         setenv("KORVEX_PROGRAMDATA", pattern.c_str(), 1);
-        atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(FuzzDataRoot(), ignored);
-        });
-        return std::filesystem::path(pattern);
+        return new std::filesystem::path(pattern);
     }();
-    return root;
+    static const bool removedAtExit = [] {
+        return atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*root, ignored);
+        }) == 0;
+    }();
+    (void)removedAtExit;
+    return *root;
 }
