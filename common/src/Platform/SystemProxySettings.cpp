@@ -78,10 +78,16 @@ void ReadEnvironment(SystemProxyConfig& config)
         // One proxy for every scheme.
         proxy = IsSocksScheme(httpScheme) ? "socks=" + httpAddress : httpAddress;
     } else {
-        if (!httpAddress.empty())
-            proxy += (IsSocksScheme(httpScheme) ? "socks=" : "http=") + httpAddress;
-        if (!httpsAddress.empty())
-            proxy += (proxy.empty() ? "" : ";") + std::string(IsSocksScheme(httpsScheme) ? "socks=" : "https=") + httpsAddress;
+        if (!httpAddress.empty()) {
+            proxy += IsSocksScheme(httpScheme) ? "socks=" : "http=";
+            proxy += httpAddress;
+        }
+        if (!httpsAddress.empty()) {
+            if (!proxy.empty())
+                proxy += ';';
+            proxy += IsSocksScheme(httpsScheme) ? "socks=" : "https=";
+            proxy += httpsAddress;
+        }
     }
     if (!proxy.empty())
         config.proxy = Wide(proxy);
