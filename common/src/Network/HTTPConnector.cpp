@@ -15,7 +15,6 @@
 #include "Network/Proxy.h"
 #include "Network/Socket.h"
 #include "Network/SocketFactory.h"
-#include "Network/UntilCloseInputStream.h"
 #include "exceptions.h"
 #include "utils.h"
 
@@ -59,7 +58,6 @@ HTTPConnector::~HTTPConnector()
     } catch (...) {
     }
     m_outputStream.reset();
-    m_untilCloseBody.reset();
     m_inputStream.reset();
     // A connection still held after a failure goes back to the factory, which
     // closes it and forgets its entry.
@@ -237,7 +235,6 @@ void HTTPConnector::SendAndReadHead(bool streamed)
     // first byte of the answer. The request then goes out again on another
     // connection: only then, and only while the body can still be sent again.
     for (;;) {
-        m_untilCloseBody.reset();
         m_inputStream.reset();
         m_state = EOpening;
         DiscardConnection();
@@ -282,30 +279,10 @@ void HTTPConnector::ReadHead()
     if (!head.IsResponse())
         throw KXIOException("Unexpected headers type");
     m_responseHeaders = head;
-    if (LastsUntilClose(head))
-        m_untilCloseBody = std::make_unique<UntilCloseInputStream>(
-            *m_inputStream, head, HeldConnection()->GetInputStream(), m_requestTimeoutMs);
-}
-
-bool HTTPConnector::LastsUntilClose(const HTTPHeaders& head) const
-{
-    const int status = head.GetStatusCode();
-    if (m_method == "HEAD" || (status >= 100 && status <= 199) || status == 204 || status == 304)
-        return false;
-    return head.GetHeaders("Transfer-Encoding").empty() && head.GetHeaders("Content-Length").empty();
-}
-
-InputStream& HTTPConnector::BodyStream()
-{
-    if (m_untilCloseBody)
-        return *m_untilCloseBody;
-    return *m_inputStream;
 }
 
 bool HTTPConnector::IsBodyDelivered() const
 {
-    if (m_untilCloseBody)
-        return m_untilCloseBody->IsEnded();
     return m_inputStream && m_inputStream->IsBodyComplete();
 }
 
@@ -417,7 +394,7 @@ void HTTPConnector::ReadBody()
     const auto block = std::make_unique_for_overwrite<char[]>(BodyBlockSize);
     int emptyReads = 0;
     for (;;) {
-        int64_t count = BodyStream().Read(block.get(), BodyBlockSize);
+        int64_t count = m_inputStream->Read(block.get(), BodyBlockSize);
         if (count < 0)
             break;
         if (count == 0) {
@@ -434,8 +411,9 @@ void HTTPConnector::ReadBody()
     const std::string connection = m_responseHeaders.GetHeader("Connection");
     bool close = connection == "close"
         || (m_responseHeaders.GetProtocolVersion() == "HTTP/1.0" && m_responseHeaders.GetHeaders("Connection").empty());
-    // Bytes beyond the body would be taken for the next answer on this connection.
-    if (m_inputStream->GetBufferedSize() > 0)
+    // Bytes beyond the body would be taken for the next answer on this connection;
+    // a body that ran until the connection's end leaves no connection to keep.
+    if (m_inputStream->GetBufferedSize() > 0 || m_inputStream->IsBodyUntilClose())
         close = true;
     long long keepAlive = 0;
     std::string timeout;
@@ -527,7 +505,7 @@ InputStream& HTTPConnector::GetInputStream()
         throw KXIOException("Body already read");
     if (m_state != EReceiving || !m_inputStream)
         throw KXIOException("Connector failed to connect");
-    return BodyStream();
+    return *m_inputStream;
 }
 
 Network::NetAddress HTTPConnector::GetRemoteAddress()

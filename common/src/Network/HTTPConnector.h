@@ -28,7 +28,6 @@ class MultipartBody;
 class OutputStream;
 class Proxy;
 class SocketFactory;
-class UntilCloseInputStream;
 class WebAuthenticator;
 namespace Network {
 class Socket;
@@ -126,9 +125,6 @@ private:
     void SendAndReadHead(bool streamed);
     void OpenAndSend(bool streamed, bool freshOnly);
     void ReadHead();
-    // A response body that lasts until the server closes the connection.
-    bool LastsUntilClose(const HTTPHeaders& head) const;
-    InputStream& BodyStream();
     bool IsBodyDelivered() const;
     std::string AssembleRequest();
     void EnsureClosingBoundary();
@@ -153,7 +149,6 @@ private:
     bool m_followRedirects = true;
     std::unique_ptr<ChunkedOutputStream> m_outputStream;
     std::unique_ptr<HTTPInputStream> m_inputStream;
-    std::unique_ptr<UntilCloseInputStream> m_untilCloseBody;
     URI m_target;
     std::string m_method = "GET";
     HTTPHeaders m_requestHeaders;

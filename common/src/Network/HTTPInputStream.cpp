@@ -303,6 +303,12 @@ void HTTPInputStream::DecideLength()
     }
     long long length = ParseContentLength();
     if (length < 0) {
+        if (response && !m_method.empty()) {
+            // The body of such a response is everything up to the connection's end.
+            m_bodyMode = EUntilClose;
+            m_remaining = -1;
+            return;
+        }
         if (response)
             Fail(0, 0, "Invalid request. Missing Transfer-Encoding or Content-Length");
         length = 0;
@@ -414,6 +420,8 @@ int64_t HTTPInputStream::Read(void* buffer, size_t size)
         ReadChunkHeader();
     if (m_bodyEnded)
         return -1;
+    if (m_bodyMode == EUntilClose)
+        return ReadUntilClose(static_cast<char*>(buffer), size);
 
     size_t wanted = static_cast<size_t>(std::min<long long>(static_cast<long long>(size), m_remaining));
     char* target = static_cast<char*>(buffer);
@@ -441,5 +449,29 @@ int64_t HTTPInputStream::Read(void* buffer, size_t size)
         else
             m_bodyEnded = true;
     }
+    return static_cast<int64_t>(delivered);
+}
+
+int64_t HTTPInputStream::ReadUntilClose(char* target, size_t size)
+{
+    // Bytes already received come first; then one receive, straight into the
+    // caller's buffer. The connection's end is the end of the body.
+    size_t delivered = std::min(GetBufferedSize(), size);
+    if (delivered > 0) {
+        std::memcpy(target, Pending(), delivered);
+        Consume(delivered);
+    } else {
+        int64_t result = ReceiveInto(target, size);
+        if (result == ReceiveTimedOut)
+            Fail(408, static_cast<int>(result), "Connection closed before response fully received");
+        if (result < 1) {
+            m_bodyEnded = true;
+            return -1;
+        }
+        delivered = static_cast<size_t>(result);
+    }
+    m_bodyRead += static_cast<long long>(delivered);
+    if (m_maxBodySize > 0 && m_bodyRead > m_maxBodySize)
+        Fail(413, 0, "Request body too large");
     return static_cast<int64_t>(delivered);
 }

@@ -2,7 +2,9 @@
 // The HTTP/1.1 message input stream: reads one message head from a connection,
 // then its body, delimited by Content-Length or by the chunked transfer coding.
 // Bytes received beyond the end of a message stay buffered for the next message
-// on the same connection.
+// on the same connection. A response that announces neither (and whose status
+// and request method allow a body) has a body that runs until the connection
+// ends; such a connection carries no further message.
 //
 // Messages from untrusted peers can be bounded: a cap on the size of the head, a
 // cap on the size of the body and a deadline for the whole message counted from
@@ -24,6 +26,7 @@ public:
 
     // The source is borrowed. `method` is that of the request a response answers
     // (empty when reading requests); "HEAD" and "CONNECT" change the body rules.
+    // Only a stream that reads responses delimits a body by the connection's end.
     HTTPInputStream(InputStream* source, const std::string& method);
     ~HTTPInputStream() override;
     HTTPInputStream(const HTTPInputStream&) = delete;
@@ -61,6 +64,9 @@ public:
     // Bytes of a body delimited by Content-Length still to be read; -1 for a
     // chunked or undecided body.
     long long GetLengthRemaining() const { return m_bodyMode == ELength ? m_remaining : -1; }
+    // True when the body of the current message runs until the connection ends,
+    // so the connection cannot be used for another message.
+    bool IsBodyUntilClose() const { return m_bodyMode == EUntilClose; }
     // Bytes received and not yet handed out.
     size_t GetBufferedSize() const { return m_buffer.size() - m_position; }
     // The status that describes the last failure, 0 when none or the peer left.
@@ -68,7 +74,7 @@ public:
 
 
 private:
-    enum BodyMode { EUndecided = 0, ELength = 1, EChunked = 2 };
+    enum BodyMode { EUndecided = 0, ELength = 1, EChunked = 2, EUntilClose = 3 };
 
     [[noreturn]] void Fail(int status, int code, const char* message);
     // Forgets how the body of the last message was delimited.
@@ -88,6 +94,7 @@ private:
     long long ParseContentLength();
     void ReadChunkHeader();
     void ReadTrailer();
+    int64_t ReadUntilClose(char* target, size_t size);
     // The position of the next CR LF at or after `from` in the pending bytes.
     size_t FindLineEnd(size_t from, const char* failure);
 

@@ -181,6 +181,33 @@ TEST_F(HTTPConnectorTest, BodiesByLengthChunksAndConnectionEnd)
     }
 }
 
+TEST_F(HTTPConnectorTest, BodyUntilTheConnectionEndsLeavesNoConnectionToReuse)
+{
+    // The answer offers keep-alive, but its body ends only with the connection.
+    LoopbackPeer peer([](PeerConnection& connection) {
+        connection.ReadMessage();
+        connection.Send("HTTP/1.1 200 OK\r\nKeep-Alive: timeout=5\r\n\r\nall ");
+        connection.Send(std::string(70000, 'x'));
+        connection.Send(" until the end");
+        connection.Close();
+    });
+    const std::string expected = "all " + std::string(70000, 'x') + " until the end";
+    EXPECT_EQ(Connector(peer.Url("/"))->GetReceivedBody(), expected);
+    EXPECT_EQ(m_factory.GetIdleCount(), 0u);
+    EXPECT_EQ(m_factory.GetEntryCount(), 0u);
+    {
+        auto connector = Connector(peer.Url("/"));
+        InputStream& stream = connector->GetInputStream();
+        std::string body;
+        char block[4096];
+        for (int64_t count; (count = stream.Read(block, sizeof block)) >= 0;)
+            body.append(block, static_cast<size_t>(count));
+        EXPECT_EQ(body, expected);
+    }
+    EXPECT_EQ(m_factory.GetEntryCount(), 0u);
+    EXPECT_EQ(peer.Connections(), 2);
+}
+
 TEST_F(HTTPConnectorTest, HeadResponseHasNoBody)
 {
     RecordingPeer peer([](const std::string&, int) {

@@ -173,13 +173,36 @@ TEST(HTTPInputStreamTest, ResponsesWithoutBody)
         { "GET", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n" },
         { "GET", "HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n" },
         { "CONNECT", "HTTP/1.1 200 Connection established\r\n\r\n" },
+        { "HEAD", "HTTP/1.1 200 OK\r\n\r\n" },
+        { "GET", "HTTP/1.1 100 Continue\r\n\r\n" },
+        { "GET", "HTTP/1.1 204 No Content\r\n\r\n" },
+        { "GET", "HTTP/1.1 304 Not Modified\r\n\r\n" },
     };
     for (const Case& c : cases) {
-        ScriptedSource source({ c.head });
+        // What follows the head is the next answer, not a body.
+        const std::string next = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext";
+        ScriptedSource source({ c.head + next });
         HTTPInputStream stream(&source, c.method);
         stream.ReadHeaders();
         EXPECT_EQ(ReadBody(stream), "") << c.head;
+        EXPECT_FALSE(stream.IsBodyUntilClose()) << c.head;
+        EXPECT_EQ(stream.GetBufferedSize(), next.size()) << c.head;
     }
+}
+
+TEST(HTTPInputStreamTest, ResponseWithoutLengthRunsUntilTheConnectionEnds)
+{
+    ScriptedSource source({ "HTTP/1.1 200 OK\r\nKeep-Alive: timeout=5\r\n\r\nfirst ", "second, ", std::string(3000, 'x') });
+    HTTPInputStream stream(&source, "GET");
+    stream.ReadHeaders();
+    EXPECT_EQ(stream.GetLengthRemaining(), -1);
+    EXPECT_EQ(ReadBody(stream, 5), "first second, " + std::string(3000, 'x'));
+    EXPECT_TRUE(stream.IsBodyUntilClose());
+    EXPECT_TRUE(stream.IsBodyComplete());
+    char buffer[4];
+    EXPECT_EQ(stream.Read(buffer, sizeof buffer), -1);
+    // The connection is gone with the body: there is no next message.
+    EXPECT_THROW(stream.ReadHeaders(), KXIOException);
 }
 
 TEST(HTTPInputStreamTest, ClosedStreamRefusesReading)
@@ -284,8 +307,13 @@ INSTANTIATE_TEST_SUITE_P(Messages, HTTPInputStreamRefusalTest,
         RefusedCase { "FoldedLine", { "GET / HTTP/1.1\r\nX-A: 1\r\n Transfer-Encoding: chunked\r\n\r\n" }, "", 0,
             "Invalid request. Malformed head", 400 },
         RefusedCase { "NulInHead", { std::string("GET / HTTP/1.1\r\nX-A: a\0b\r\n\r\n", 29) }, "", 0, "Invalid request. Malformed head", 400 },
-        RefusedCase { "ResponseWithoutLength", { "HTTP/1.1 200 OK\r\n\r\nbody" }, "GET", 0,
-            "Invalid request. Missing Transfer-Encoding or Content-Length", 0 }),
+        // A stream that reads requests takes no body up to the connection's end.
+        RefusedCase { "ResponseWithoutLengthAmongRequests", { "HTTP/1.1 200 OK\r\n\r\nbody" }, "", 0,
+            "Invalid request. Missing Transfer-Encoding or Content-Length", 0 },
+        RefusedCase { "UntilCloseBodyTimedOut", { "HTTP/1.1 200 OK\r\n\r\nabc", ScriptedSource::TimedOut }, "GET", -2,
+            "Connection closed before response fully received", 408 },
+        RefusedCase { "UntilCloseBodyTooLarge", { "HTTP/1.1 200 OK\r\n\r\n", std::string(4000, 'x'), std::string(97, 'x') }, "GET", 0,
+            "Request body too large", 413 }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(HTTPInputStreamTest, TricklingPeerHitsTheMessageDeadline)
