@@ -1,18 +1,23 @@
 // The local HTTP server against civetweb (64 worker threads, keep-alive,
 // TCP_NODELAY: the same worker model) in one run: both serve the same small page
 // and the same 100 KB JSON answer (serialised by jsoncpp on every request) on
-// loopback; wrk loads each with kept-alive connections at 8, 64 and 128
-// connections, twice in the order ours, civetweb, civetweb, ours, so that both
-// meet the same load of the machine; the better of the two runs counts. Prints
-// requests per second and the p99 latency of each with their ratios, and the
-// latency of the first and of the later requests of a kept-alive connection.
+// loopback at 8, 64 and 128 kept-alive connections, twice in the order ours,
+// civetweb, civetweb, ours, so that both meet the same load of the machine; the
+// better of the two runs counts. wrk gives the requests per second; the p99 is
+// taken over every request of a closed loop of our own client threads (wrk's p99
+// is printed beside it for comparison). Also prints the latency of the first and
+// of the later requests of a kept-alive connection.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -173,11 +178,19 @@ Load Better(const Load& a, const Load& b)
     return better;
 }
 
-// Latencies in microseconds of the requests of one kept-alive connection.
-std::vector<double> KeptAliveLatencies(int port, const std::string& path)
+using Clock = std::chrono::steady_clock;
+
+// Latencies in microseconds of the requests of one kept-alive connection: up to
+// `count` requests, and none begun after `until`. A receive that waits a second
+// looks at the clock again, so that a connection no worker takes ends in time.
+std::vector<double> RequestLatencies(int port, const std::string& path, int count, Clock::time_point until)
 {
     std::vector<double> latencies;
     int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    timeval wait { 1, 0 };
+    setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -188,16 +201,21 @@ std::vector<double> KeptAliveLatencies(int port, const std::string& path)
     }
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
     std::vector<char> block(1 << 20);
-    for (int i = 0; i < KeptAliveRequests; ++i) {
-        auto start = std::chrono::steady_clock::now();
+    bool open = true;
+    for (int i = 0; open && i < count && Clock::now() < until; ++i) {
+        auto start = Clock::now();
         if (send(descriptor, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size()))
             break;
         std::string received;
         size_t expected = std::string::npos;
         while (expected == std::string::npos || received.size() < expected) {
             ssize_t count = recv(descriptor, block.data(), block.size(), 0);
-            if (count <= 0)
+            if (count < 0 && errno == EAGAIN && Clock::now() < until)
+                continue;
+            if (count <= 0) {
+                open = false;
                 break;
+            }
             received.append(block.data(), static_cast<size_t>(count));
             size_t headEnd = received.find("\r\n\r\n");
             if (headEnd == std::string::npos)
@@ -208,10 +226,40 @@ std::vector<double> KeptAliveLatencies(int port, const std::string& path)
             else if (received.size() >= 5 && received.compare(received.size() - 5, 5, "0\r\n\r\n") == 0)
                 expected = received.size();
         }
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (open)
+            latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     close(descriptor);
     return latencies;
+}
+
+std::vector<double> KeptAliveLatencies(int port, const std::string& path)
+{
+    return RequestLatencies(port, path, KeptAliveRequests, Clock::time_point::max());
+}
+
+// The p99 in milliseconds over every request that a closed loop of kept-alive
+// connections (one client thread each) completes in the time of a wrk run. wrk's
+// own distribution does not hold one sample per request (its mean latency can
+// exceed connections x duration / requests many times over), so this one judges
+// the tail.
+double ClientP99Ms(int port, const std::string& path, int connections)
+{
+    Clock::time_point until = Clock::now() + std::chrono::seconds(WrkSeconds);
+    std::vector<std::vector<double>> perConnection(static_cast<size_t>(connections));
+    std::vector<std::thread> clients;
+    for (int i = 0; i < connections; ++i)
+        clients.emplace_back([&, i] { perConnection[static_cast<size_t>(i)] = RequestLatencies(port, path, INT_MAX, until); });
+    for (std::thread& client : clients)
+        client.join();
+    std::vector<double> all;
+    for (const std::vector<double>& latencies : perConnection)
+        all.insert(all.end(), latencies.begin(), latencies.end());
+    if (all.empty())
+        return 0;
+    size_t index = std::min(all.size() - 1, all.size() * 99 / 100);
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(index), all.end());
+    return all[index] / 1000;
 }
 
 void PrintKeptAlive(const char* server, const char* page, std::vector<double> latencies)
@@ -263,24 +311,31 @@ int main()
     mg_set_request_handler(civet, "/small", CivetSmall, nullptr);
     mg_set_request_handler(civet, "/json", CivetJson, nullptr);
 
-    std::printf("Our server on port %d, civetweb on port %d; wrk -t 4, %d s per run, keep-alive, best of two runs\n",
+    std::printf("Our server on port %d, civetweb on port %d; wrk -t 4 and a client thread per connection, %d s per run, "
+                "keep-alive, best of two runs\n",
         ourPorts.front(), civetPort, WrkSeconds);
     std::printf("JSON answer: %zu bytes\n\n", Serialise(Answer()).size());
 
-    // Warm both up.
-    RunWrk(ourPorts.front(), "/small", 8);
+    // Warm both up, with as many connections as the most of a run: civetweb starts
+    // its workers at once, ours as connections need them.
+    RunWrk(ourPorts.front(), "/small", Concurrencies[std::size(Concurrencies) - 1]);
+    RunWrk(civetPort, "/small", Concurrencies[std::size(Concurrencies) - 1]);
     bool goalsMet = true;
-    std::printf("%-6s %5s | %12s %12s %6s | %9s %9s %6s\n", "page", "conns", "ours req/s", "civet req/s", "ratio", "ours p99",
-        "civet p99", "ratio");
+    std::printf("%-6s %5s | %12s %12s %6s | %9s %9s %6s | %9s %9s\n", "page", "conns", "ours req/s", "civet req/s", "ratio",
+        "ours p99", "civet p99", "ratio", "wrk ours", "wrk civet");
     for (const char* page : { "/small", "/json" }) {
         for (int connections : Concurrencies) {
             Load our = RunWrk(ourPorts.front(), page, connections);
+            double ourP99 = ClientP99Ms(ourPorts.front(), page, connections);
             Load peer = Better(RunWrk(civetPort, page, connections), RunWrk(civetPort, page, connections));
+            double peerP99 = std::min(ClientP99Ms(civetPort, page, connections), ClientP99Ms(civetPort, page, connections));
             our = Better(our, RunWrk(ourPorts.front(), page, connections));
+            ourP99 = std::min(ourP99, ClientP99Ms(ourPorts.front(), page, connections));
             double throughputRatio = peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
-            double latencyRatio = peer.p99Ms > 0 ? our.p99Ms / peer.p99Ms : 0;
-            std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f\n", page + 1, connections, our.requestsPerSecond,
-                peer.requestsPerSecond, throughputRatio, our.p99Ms, peer.p99Ms, latencyRatio);
+            double latencyRatio = peerP99 > 0 ? ourP99 / peerP99 : 0;
+            std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f | %7.2fms %7.2fms\n", page + 1, connections,
+                our.requestsPerSecond, peer.requestsPerSecond, throughputRatio, ourP99, peerP99, latencyRatio, our.p99Ms,
+                peer.p99Ms);
             if (!our.errors.empty())
                 std::printf("         ours:%s\n", our.errors.c_str());
             if (!peer.errors.empty())

@@ -466,16 +466,34 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
         // A worker is made when the idle ones are all spoken for by connections
         // already waiting, up to the limit; workers are kept until the server stops.
         int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
-        if (unclaimed <= 0 && static_cast<int>(m_workers.size()) < m_limits.workerLimit) {
-            auto worker = std::make_unique<HTTPProcessor>(this);
-            worker->Resume();
-            m_workers.push_back(worker.release());
-        }
+        bool addWorker = unclaimed <= 0 && static_cast<int>(m_workers.size()) + m_workersStarting < m_limits.workerLimit;
         m_connectionQueue.push_back(new HTTPConnection(accepted, m_limits.keepAliveSeconds, localOnly));
         // One connection needs one worker: waking them all would only have the
         // others go back to sleep.
         m_workCondition.Notify();
+        if (addWorker)
+            AddWorker();
     }
+}
+
+void HTTPServer::AddWorker()
+{
+    // Making a thread takes long next to serving a request: the server mutex is
+    // not held meanwhile, so that the workers already running do not wait for it
+    // when many connections arrive at once. StopServer ends the server threads
+    // before it looks at the workers, so the new one is listed in time.
+    ++m_workersStarting;
+    std::unique_ptr<HTTPProcessor> worker;
+    try {
+        MTUtils::UnlockedSection unlock(m_mutex);
+        worker = std::make_unique<HTTPProcessor>(this);
+        worker->Resume();
+    } catch (...) {
+        --m_workersStarting;
+        throw;
+    }
+    --m_workersStarting;
+    m_workers.push_back(worker.release());
 }
 
 HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)

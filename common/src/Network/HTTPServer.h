@@ -173,6 +173,8 @@ private:
     Network::Socket* OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket* listeningSocket, bool localOnly);
     HTTPConnection* NextConnection(HTTPProcessor& worker);
+    // Makes and starts one more worker; called with the mutex held.
+    void AddWorker();
     bool HasWaitingConnections();
     void DoWaitForStartup();
     bool DoIsStarted() const;
@@ -203,6 +205,8 @@ private:
     std::deque<HTTPConnection*> m_connectionQueue;
     std::vector<HTTPProcessor*> m_workers;
     int m_idleWorkers = 0;
+    // Workers that a server thread is making without holding the mutex.
+    int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;
     // A copy of the route table made on every change, which requests are routed
     // by without taking the server mutex.
