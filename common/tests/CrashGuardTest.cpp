@@ -330,11 +330,22 @@ TEST(CrashReporter, VideoIsRequestedFromTheModuleFoldersReporterWhileTheMonitorR
 }
 #endif
 
+bool DebugMonitorRunning()
+{
+    long long processId = 0;
+    return CUtils::IsProcessRunning(L"Korvex_DebugMonitor.NET.exe", true, processId);
+}
+
 TEST(CrashReporter, IsNotLoadedWithoutTheDebugMonitorAndOnlyByAbsolutePath)
 {
     std::string moduleFolder = CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath());
     ASSERT_EQ(moduleFolder.front(), '/');
+    // The monitor is found in the process table, which tests running in parallel
+    // share: another test's stand-in monitor would make the reporter load.
+    const bool monitorBefore = DebugMonitorRunning();
     EXPECT_EQ(CUtils::CrashHandlerAddVideo(), 0);
+    if (monitorBefore || DebugMonitorRunning())
+        GTEST_SKIP() << "a debug monitor process runs on this machine meanwhile";
     RunCrashGuarded([] {});
     EXPECT_FALSE(Platform::IsCrashReporterLoaded(moduleFolder));
     EXPECT_FALSE(Platform::RequestCrashReportVideo("relative/folder"));
