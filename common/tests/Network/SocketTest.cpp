@@ -100,8 +100,8 @@ struct Connection {
     std::unique_ptr<Socket> accepted;
 };
 
-// A plain server on 127.0.0.1 and one connection to it.
-Connection ConnectPlain(Socket& server, const char* host = "127.0.0.1")
+// One connection to a listening server (plain, or TLS before its handshake).
+Connection ConnectTo(Socket& server, const char* host = "127.0.0.1")
 {
     PendingAccept pending(server);
     Connection connection;
@@ -216,7 +216,7 @@ TEST(Socket, PlainExchangeOverLoopback)
     for (const std::string host : {"127.0.0.1", "localhost"}) {
         if (host == "localhost" && !korvex::test::LocalhostResolves())
             GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
-        Connection connection = ConnectPlain(server, host.c_str());
+        Connection connection = ConnectTo(server, host.c_str());
         Socket& client = *connection.client;
         Socket& accepted = *connection.accepted;
         EXPECT_EQ(client.GetState(), Socket::EConnected);
@@ -246,7 +246,7 @@ TEST(Socket, LargeTransfersArriveWhole)
 {
     Socket server;
     server.CreateServer(0, true);
-    Connection connection = ConnectPlain(server);
+    Connection connection = ConnectTo(server);
     std::string data(3 * 1024 * 1024 + 17, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 131 + (i >> 11));
@@ -259,7 +259,7 @@ TEST(Socket, ReceiveTimeOutLeavesTheSocketUsable)
 {
     Socket server;
     server.CreateServer(0, true);
-    Connection connection = ConnectPlain(server);
+    Connection connection = ConnectTo(server);
     char buffer[16] = "stale";
     EXPECT_EQ(connection.accepted->Receive(buffer, sizeof(buffer), 100), -2);
     EXPECT_EQ(buffer[0], '\0');
@@ -297,7 +297,7 @@ TEST(Socket, ReceiveAfterCloseAnswersZero)
 {
     Socket server;
     server.CreateServer(0, true);
-    Connection connection = ConnectPlain(server);
+    Connection connection = ConnectTo(server);
     connection.client->Close();
     connection.client->Close();
     char buffer[4] = "abc";
@@ -333,7 +333,7 @@ TEST(Socket, CloseFromAnotherThreadEndsAWaitingReceive)
 {
     Socket server;
     server.CreateServer(0, true);
-    Connection connection = ConnectPlain(server);
+    Connection connection = ConnectTo(server);
     std::promise<void> started;
     auto waiting = std::async(std::launch::async, [&] {
         char buffer[8];
@@ -415,7 +415,7 @@ TEST(Socket, SendEndsAfterItsTimeOutWhenThePeerReadsNothing)
 {
     Socket server;
     server.CreateServer(0, true);
-    Connection connection = ConnectPlain(server);
+    Connection connection = ConnectTo(server);
     connection.client->SetTimeout(200);
     std::vector<char> chunk(1 << 20, 'z');
     bool failed = false;
@@ -447,7 +447,7 @@ TEST(Socket, CallsInTheWrongState)
     server.CreateServer(0, true);
     EXPECT_STREQ(Caught<KXSocketException>([&] { server.CreateServer(0, true); }).what(), "Socket is already used.");
     EXPECT_STREQ(Caught<KXSocketException>([&] { server.Send("x", 1); }).what(), "Send, socket is in invalid state");
-    Connection connection = ConnectPlain(server);
+    Connection connection = ConnectTo(server);
     EXPECT_STREQ(Caught<KXSocketException>([&] { connection.client->Accept(); }).what(), "Socket is not running server");
 }
 
@@ -620,10 +620,9 @@ TEST_F(SecureSocket, TrustComesOnlyFromTheConfiguredFiles)
     StartServer(server, *good);
     korvex::test::ScopedEnvironment noExtra(Platform::ExtraCaFileVariable, std::nullopt);
     Socket::Cleanup();
-    PendingAccept pending(server);
-    Socket client;
-    client.Connect("localhost", PortOf(server));
-    std::unique_ptr<Socket> accepted = pending.Take();
+    Connection connection = ConnectTo(server, "localhost");
+    Socket& client = *connection.client;
+    std::unique_ptr<Socket>& accepted = connection.accepted;
     SideTask<void> serverSide(*accepted, [&] {
         char buffer[8];
         try {
@@ -668,10 +667,9 @@ TEST_F(SecureSocket, ReceiveTimeOutLeavesTheConnectionUsable)
         GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
-    PendingAccept pending(server);
-    Socket client;
-    client.Connect("localhost", PortOf(server));
-    std::unique_ptr<Socket> accepted = pending.Take();
+    Connection connection = ConnectTo(server, "localhost");
+    Socket& client = *connection.client;
+    std::unique_ptr<Socket>& accepted = connection.accepted;
     SideTask<int64_t> serverSide(*accepted, [&] {
         char buffer[16];
         int64_t first = accepted->Receive(buffer, sizeof(buffer), 10000);
@@ -696,10 +694,9 @@ TEST_F(SecureSocket, PeerEndGivesZeroAndClosesTheConnection)
         GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
-    PendingAccept pending(server);
-    Socket client;
-    client.Connect("localhost", PortOf(server));
-    std::unique_ptr<Socket> accepted = pending.Take();
+    Connection connection = ConnectTo(server, "localhost");
+    Socket& client = *connection.client;
+    std::unique_ptr<Socket>& accepted = connection.accepted;
     SideTask<void> serverSide(*accepted, [&] {
         char buffer[16];
         accepted->Receive(buffer, sizeof(buffer), 10000);
@@ -719,10 +716,9 @@ TEST_F(SecureSocket, LargeTransfersArriveWhole)
         GTEST_SKIP() << korvex::test::LocalhostUnresolvedReason;
     Socket server;
     StartServer(server, *good);
-    PendingAccept pending(server);
-    Socket client;
-    client.Connect("localhost", PortOf(server));
-    std::unique_ptr<Socket> accepted = pending.Take();
+    Connection connection = ConnectTo(server, "localhost");
+    Socket& client = *connection.client;
+    std::unique_ptr<Socket>& accepted = connection.accepted;
     std::string data(1024 * 1024 + 5, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7 + 3);
