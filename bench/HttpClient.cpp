@@ -27,7 +27,7 @@
 #include "Network/MHTTPRequestHandler.h"
 #include "Network/Socket.h"
 #include "Network/URI.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Network/PacScriptInterpreter.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "Reader.h"
-#include "StreamReader.h"
-#include "StringReader.h"
+#include "Formats/Reader.h"
+#include "Formats/StreamReader.h"
+#include "Formats/StringReader.h"
 #include "Streams/InputStream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Platform/Processes.h"
-#include "SecretRedaction.h"
+#include "Text/SecretRedaction.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "ConfigImpl.h"
+#include "Config/ConfigImpl.h"
 #include "utils.h"
 #include "support/FuzzDataRoot.h"
 

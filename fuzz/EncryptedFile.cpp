@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Crypto/KXCrypt.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/FuzzDataRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Network/HTTPHeaders.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

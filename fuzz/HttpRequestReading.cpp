@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Network/HTTPInputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Streams/Streams.h"
 #include "Streams/StringInputStream.h"
 #include "Streams/TransformationInputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-#include "JsonUtils.h"
+#include "Formats/JsonUtils.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "PNGImage.h"
-#include "TextConversions.h"
+#include "Formats/PNGImage.h"
+#include "Text/TextConversions.h"
 #include "utils.h"
 
 namespace {

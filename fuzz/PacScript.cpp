@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Network/PacScriptInterpreter.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -15,9 +15,9 @@
 #include <tinyxml.h>
 
 #include "../common/tests/support/XmlTreeDepth.h"
-#include "CXMLParser.h"
-#include "KXTinyXml.h"
-#include "KXXMLUtils.h"
+#include "Formats/CXMLParser.h"
+#include "Formats/KXTinyXml.h"
+#include "Formats/KXXMLUtils.h"
 #include "utils.h"
 #include "support/FuzzDataRoot.h"
 

@@ -10,7 +10,7 @@
 #include "Streams/StringInputStream.h"
 #include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipFile.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 constexpr int64_t MaxBytesPerMember = 1 << 20;

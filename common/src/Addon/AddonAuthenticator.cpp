@@ -1,6 +1,6 @@
 #include "Addon/AddonAuthenticator.h"
 
-#include "LocalizationManager.h"
+#include "Config/LocalizationManager.h"
 #include "Platform/LoginDialog.h"
 #include "utils.h"
 

@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

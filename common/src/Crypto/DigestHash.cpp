@@ -2,7 +2,7 @@
 
 #include <mbedtls/md.h>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 DigestHash::DigestHash(int digestType, int blockSize, const char* tooSmallText)
     : m_context(new mbedtls_md_context_t)

@@ -19,9 +19,9 @@
 #include "Crypto/HMAC.h"
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha512.h"
-#include "NativePath.h"
+#include "Files/NativePath.h"
 #include "Streams/FileOpen.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

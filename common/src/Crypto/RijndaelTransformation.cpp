@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 RijndaelTransformation::RijndaelTransformation(bool encrypt, int mode, const unsigned char* key, int keyLength)
     : m_mode(mode)

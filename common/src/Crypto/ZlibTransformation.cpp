@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 ZlibTransformation::ZlibTransformation(bool compress, bool raw)
     : m_raw(raw)

@@ -1,6 +1,6 @@
 #include "MTUtils/Mutex.h"
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace MTUtils {

@@ -1,6 +1,6 @@
 #include "MTUtils/RunnableThread.h"
 
-#include "CrashGuard.h"
+#include "Diagnostics/CrashGuard.h"
 
 namespace MTUtils {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "CrashGuard.h"
-#include "KXLogger.h"
-#include "exceptions.h"
+#include "Diagnostics/CrashGuard.h"
+#include "Config/KXLogger.h"
+#include "Diagnostics/exceptions.h"
 
 namespace MTUtils {
 

@@ -1,7 +1,7 @@
 #include "Network/ChunkedOutputStream.h"
 
 #include "Platform/DebugOutput.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 const char* const ChunkedOutputStream::LastChunk = "0\r\n\r\n";
 

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <utility>
 
-#include "Config.h"
-#include "ConfigImpl.h"
-#include "KXLogger.h"
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
+#include "Config/KXLogger.h"
 #include "utils.h"
 
 namespace {

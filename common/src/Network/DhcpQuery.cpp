@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Network/NetworkUseGuard.h"
 #include "utils.h"
 

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "NativePath.h"
-#include "exceptions.h"
+#include "Files/NativePath.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

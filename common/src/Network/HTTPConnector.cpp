@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Addon/MKXProgressListener.h"
-#include "KXLogger.h"
-#include "LocalizationManager.h"
+#include "Config/KXLogger.h"
+#include "Config/LocalizationManager.h"
 #include "Network/ChunkedOutputStream.h"
 #include "Network/CookiesManager.h"
 #include "Network/DownloadFile.h"
@@ -15,7 +15,7 @@
 #include "Network/Proxy.h"
 #include "Network/Socket.h"
 #include "Network/SocketFactory.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -7,16 +7,16 @@
 
 #include <json/writer.h>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/MultipartBody.h"
 #include "Network/Socket.h"
 #include "Platform/DebugOutput.h"
-#include "StringUtils.h"
+#include "Text/StringUtils.h"
 #include "Streams/BufferedOutputStream.h"
 #include "Streams/OutputStreamBuffer.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

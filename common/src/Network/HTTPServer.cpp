@@ -6,9 +6,9 @@
 
 #include <json/value.h>
 
-#include "Config.h"
-#include "ConfigImpl.h"
-#include "KXLogger.h"
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
+#include "Config/KXLogger.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
@@ -18,7 +18,7 @@
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/NamedMutex.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 const char* const HTTPServer::PortLockName = "KXNetworkUseGuard";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "DLLExport.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace Network {
 

@@ -7,7 +7,7 @@
 
 #include "Network/NetworkUseGuard.h"
 #include "Network/URI.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

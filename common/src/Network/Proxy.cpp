@@ -1,12 +1,12 @@
 #include "Network/Proxy.h"
 
-#include "Config.h"
-#include "ConfigImpl.h"
-#include "KXLogger.h"
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
+#include "Config/KXLogger.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/ProxyUtils.h"
-#include "SecretRedaction.h"
-#include "exceptions.h"
+#include "Text/SecretRedaction.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "Network/DhcpQuery.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Network/CredentialCache.h"
 #include "Network/HTTPProxyTunnel.h"
 #include "Network/Proxy.h"
@@ -11,7 +11,7 @@
 #include "Network/Socket.h"
 #include "Network/Socks5Handshake.h"
 #include "Network/URI.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

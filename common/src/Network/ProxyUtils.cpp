@@ -2,7 +2,7 @@
 
 #include "Network/NetworkUtils.h"
 #include "Network/PacScriptInterpreter.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <mbedtls/ssl_cache.h>
 #include <mbedtls/x509_crt.h>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Network/KXSocketException.h"
 #include "Network/SocketInputStream.h"
 #include "Network/SocketOutputStream.h"
@@ -26,7 +26,7 @@
 #include "Platform/ListeningPorts.h"
 #include "Platform/TcpSockets.h"
 #include "Platform/TrustAnchors.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace Network {

@@ -6,7 +6,7 @@
 
 #include "Network/CredentialCache.h"
 #include "Network/Socket.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

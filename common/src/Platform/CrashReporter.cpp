@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 
 namespace Platform {
 

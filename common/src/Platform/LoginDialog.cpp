@@ -1,6 +1,6 @@
 #include "Platform/LoginDialog.h"
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Platform/UserInterface.h"
 
 namespace Platform {

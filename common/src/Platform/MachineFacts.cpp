@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "Platform/SystemInfo.h"
-#include "TextConversions.h"
+#include "Text/TextConversions.h"
 
 namespace Platform {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "Platform/DataFolders.h"
-#include "TextConversions.h"
+#include "Text/TextConversions.h"
 
 namespace Platform {
 

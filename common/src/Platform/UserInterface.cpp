@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "KXLogger.h"
-#include "TextConversions.h"
+#include "Config/KXLogger.h"
+#include "Text/TextConversions.h"
 
 namespace Platform {
 

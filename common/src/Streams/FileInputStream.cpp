@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "Streams/FileOpen.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

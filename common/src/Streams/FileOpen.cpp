@@ -1,6 +1,6 @@
 #include "Streams/FileOpen.h"
 
-#include "NativePath.h"
+#include "Files/NativePath.h"
 #include "utils.h"
 
 namespace StreamFiles {

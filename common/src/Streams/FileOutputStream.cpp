@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "Streams/FileOpen.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 FileOutputStream::FileOutputStream(const std::wstring& path, TFileOpenMode mode)
     : m_file(nullptr)

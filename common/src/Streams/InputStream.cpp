@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Streams/InputStreamBuffer.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 constexpr int64_t SkipStep = 65536;

@@ -1,6 +1,6 @@
 #include "Streams/OutputStreamBuffer.h"
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 OutputStreamBuffer::OutputStreamBuffer(OutputStream& stream)
     : m_stream(&stream)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 PartialInputStream::PartialInputStream(InputStream& source, int64_t length, int64_t offset)
     : FilterInputStream(source, false)

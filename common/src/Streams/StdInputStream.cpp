@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 StdInputStream::StdInputStream(std::istream& stream)
     : m_stream(&stream)

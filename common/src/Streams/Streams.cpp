@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

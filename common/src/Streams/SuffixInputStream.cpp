@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 SuffixInputStream::SuffixInputStream(InputStream& source, int suffixLength)
     : FilterInputStream(source, false)

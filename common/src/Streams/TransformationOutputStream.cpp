@@ -1,7 +1,7 @@
 #include "Streams/TransformationOutputStream.h"
 
 #include "Streams/TransformationPass.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 TransformationOutputStream::TransformationOutputStream(OutputStream& target, MTransformation& transformation)
     : FilterOutputStream(target, false)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 constexpr size_t BlocksPerBuffer = 64;

@@ -1,7 +1,7 @@
 #include "Zip/TZipFileEntry.h"
 
 #include "Zip/ZipFile.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 TZipFileEntry::TZipFileEntry()
     : archive(nullptr)

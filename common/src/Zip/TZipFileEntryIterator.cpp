@@ -1,6 +1,6 @@
 #include "Zip/TZipFileEntryIterator.h"
 
-#include "StringUtils.h"
+#include "Text/StringUtils.h"
 #include "Zip/ZipDosTime.h"
 #include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipFile.h"

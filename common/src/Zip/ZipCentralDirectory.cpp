@@ -9,7 +9,7 @@
 #include "Streams/Streams.h"
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipHeaders.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 using namespace ZipHeaders;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 ZipExtraFieldBuffer::ZipExtraFieldBuffer(int sizeWidth)

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "Config.h"
-#include "ConfigImpl.h"
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
 #include "Crypto/Crc32.h"
 #include "Crypto/ZlibTransformation.h"
-#include "NativePath.h"
+#include "Files/NativePath.h"
 #include "Platform/SecureRandom.h"
 #include "Streams/BufferedOutputStream.h"
 #include "Streams/FileOutputStream.h"
@@ -23,7 +23,7 @@
 #include "Streams/StringOutputStream.h"
 #include "Streams/Streams.h"
 #include "Streams/TransformationOutputStream.h"
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Zip/MZipAuthentizationCache.h"
 #include "Zip/TZipFileEntry.h"
 #include "Zip/TZipFileEntryIterator.h"
@@ -34,7 +34,7 @@
 #include "Zip/ZipFileMemberDataOutputStream.h"
 #include "Zip/ZipFileMemberOutputStream.h"
 #include "Zip/ZipHeaders.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 using namespace ZipHeaders;

@@ -16,7 +16,7 @@
 #include "Zip/MZipDataSecurityProvider.h"
 #include "Zip/ZipAesKeys.h"
 #include "Zip/ZipEntryRecord.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

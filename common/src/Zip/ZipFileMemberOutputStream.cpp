@@ -1,12 +1,12 @@
 #include "Zip/ZipFileMemberOutputStream.h"
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Streams/BufferedOutputStream.h"
 #include "Streams/FileOutputStream.h"
 #include "Zip/ZipFile.h"
 #include "Zip/ZipFileMemberDataOutputStream.h"
 #include "Zip/ZipHeaders.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 ZipFileMemberOutputStream::ZipFileMemberOutputStream(ZipFile* archive, std::unique_ptr<FileOutputStream> file,

@@ -4,7 +4,7 @@
 
 #include "Crypto/KXCrypt.h"
 #include "Zip/ZipExtraFieldBuffer.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace ZipHeaders {

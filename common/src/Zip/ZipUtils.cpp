@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "KXLogger.h"
-#include "NativePath.h"
+#include "Config/KXLogger.h"
+#include "Files/NativePath.h"
 #include "Streams/FileOutputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntryIterator.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "LocalizationManager.h"
+#include "Config/LocalizationManager.h"
 #include "Platform/ScriptedLoginUserInterface.h"
 #include "support/LocalizationTestDb.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Crypto/Crc32.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/Hex.h"
 
 namespace {

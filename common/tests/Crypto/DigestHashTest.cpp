@@ -7,7 +7,7 @@
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha256.h"
 #include "Crypto/Sha512.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/Hex.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Crypto/KXCrypt.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/Hex.h"
 #include "support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Crypto/RijndaelTransformation.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/Hex.h"
 
 namespace {

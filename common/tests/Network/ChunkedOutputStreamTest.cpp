@@ -4,7 +4,7 @@
 
 #include "Network/ChunkedOutputStream.h"
 #include "Streams/StringOutputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "Config.h"
+#include "Config/Config.h"
 #include "Network/CookiesManager.h"
 #include "support/LocalizationTestDb.h"
 #include "support/ScopedConfigFile.h"

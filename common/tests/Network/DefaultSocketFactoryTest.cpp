@@ -12,7 +12,7 @@
 #include "Network/Proxy.h"
 #include "Network/ProxyPlatform.h"
 #include "Network/Socket.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackHttp.h"
 #include "support/LoopbackPeer.h"
 

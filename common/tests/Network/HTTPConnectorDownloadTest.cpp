@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Addon/MKXProgressListener.h"
-#include "LocalizationManager.h"
+#include "Config/LocalizationManager.h"
 #include "Network/ClientTestSupport.h"
 #include "Network/DownloadFile.h"
 #include "Network/HTTPConnector.h"
@@ -12,7 +12,7 @@
 #include "Network/KXHTTPException.h"
 #include "Network/Proxy.h"
 #include "Network/SocketFactory.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
 #include "support/TempDir.h"
 #include "utils.h"

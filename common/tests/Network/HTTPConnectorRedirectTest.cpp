@@ -8,7 +8,7 @@
 #include "Network/MultipartBody.h"
 #include "Network/Socket.h"
 #include "Platform/TrustAnchors.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"

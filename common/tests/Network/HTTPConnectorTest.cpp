@@ -13,7 +13,7 @@
 #include "Network/MultipartBody.h"
 #include "Streams/InputStream.h"
 #include "Streams/OutputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
 
 using korvex::test::HasHeaderLine;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Network/HTTPHeaders.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 TEST(HTTPHeaders, LooksUpNamesIgnoringCaseAndKeepsValuesInOrder)
 {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Network/HTTPInputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Network/MultipartBody.h"
 #include "Network/NetAddress.h"
 #include "Streams/OutputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackHttp.h"
 #include "utils.h"
 

@@ -14,11 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Platform/NamedMutex.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackHttp.h"
 #include "support/ScopedConfigFile.h"
 

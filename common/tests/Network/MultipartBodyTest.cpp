@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Network/MultipartBody.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Network/PacScriptInterpreter.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Network/Proxy.h"
 #include "Network/ProxyUtils.h"
 #include "Platform/LocalAddresses.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 #include "utils.h"

@@ -13,7 +13,7 @@
 #include "Network/Proxy.h"
 #include "Network/ProxyPlatform.h"
 #include "Network/Socket.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
 #include "support/PeerProcess.h"
 #include "support/ScopedConfigFile.h"

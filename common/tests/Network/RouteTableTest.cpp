@@ -10,7 +10,7 @@
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/URI.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackHttp.h"
 #include "utils.h"
 

@@ -26,7 +26,7 @@
 #include "Platform/TrustAnchors.h"
 #include "Streams/InputStream.h"
 #include "Streams/OutputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"

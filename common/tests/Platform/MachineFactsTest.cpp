@@ -11,7 +11,7 @@
 
 #include "Platform/MachineFacts.h"
 #include "Platform/SystemInfo.h"
-#include "TextConversions.h"
+#include "Text/TextConversions.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "Streams/SuffixInputStream.h"
 #include "Streams/TransformationInputStream.h"
 #include "Streams/TransformationOutputStream.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/Hex.h"
 #include "support/TempDir.h"
 

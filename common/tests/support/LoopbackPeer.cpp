@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "Network/Socket.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 
 namespace korvex::test {
 

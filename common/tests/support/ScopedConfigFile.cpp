@@ -1,7 +1,7 @@
 #include "support/ScopedConfigFile.h"
 
-#include "Config_Default.h"
-#include "Config_Dummy.h"
+#include "Config/Config_Default.h"
+#include "Config/Config_Dummy.h"
 #include "utils.h"
 
 namespace korvex::test {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "KXLogger.h"
+#include "Config/KXLogger.h"
 #include "support/TempDir.h"
 
 namespace korvex::test {

@@ -11,7 +11,7 @@
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntry.h"
 #include "Zip/ZipFile.h"
-#include "exceptions.h"
+#include "Diagnostics/exceptions.h"
 #include "support/TempDir.h"
 #include "utils.h"
 

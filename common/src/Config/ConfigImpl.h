@@ -1,0 +1,95 @@
+#pragma once
+// The configuration store: the settings of the product section of one ini-style
+// file, read when the store is reset and written back whole on every change.
+//
+// File format: UTF-8 without byte-order mark, CR LF line ends. A line beginning with
+// ';' is a comment; a line beginning with '[' names the section up to the first ']'.
+// Only the lines of the section "KorvexTools" are settings: key=value, both trimmed,
+// the key lower-cased; the last of duplicate keys wins.
+#include <map>
+#include <string>
+
+#include "DLLExport.h"
+#include "Diagnostics/KXHookedObject.h"
+
+namespace Json {
+class Value;
+}
+
+class DLLExport ConfigImpl : public KXHookedObject {
+public:
+    virtual ~ConfigImpl();
+
+    // Marks the store initialised, forgets every setting and reads the file again.
+    void Reset();
+    bool IsInitialized() const { return m_initialized; }
+
+    const std::wstring& GetConfigFile() const { return m_file; }
+    const std::map<std::wstring, std::wstring>& GetProperties() const { return m_properties; }
+
+    // The value under the (lower-cased) key; empty when absent.
+    std::wstring GetProperty(const std::wstring& key) const;
+    std::wstring GetProperty(const std::string& key) const;
+    // A decimal integer, or true/on = 1 and false/off = 0; the default otherwise
+    // (and for -999999).
+    int GetIntProperty(const std::string& key, int defaultValue) const;
+    // 1/true/on and 0/false/off (any case); the default otherwise.
+    bool GetBoolProperty(const std::string& key, bool defaultValue) const;
+
+    // Stores the value and rewrites the file. True only when the value changed and
+    // the file was written. A failed write keeps the value in the store and shows a
+    // warning (at most one every ten seconds). A key or value that would break the
+    // file's line structure is refused: nothing is stored or written.
+    bool SetProperty(const std::wstring& key, const std::wstring& value);
+    bool SetProperty(const std::string& key, const std::string& value);
+    bool SetProperty(const std::string& key, const std::wstring& value);
+    // An empty value: every getter then answers its default.
+    bool SetPropertyToDefault(const std::string& key);
+    bool SetPropertyToDefault(const std::wstring& key);
+
+    // The IFC database file, the objects folder and the textures folder: the
+    // configured ones when their folders exist or can be created, else the defaults.
+    std::wstring GetIFCDBFile() const;
+    std::wstring GetObjectsDir() const;
+    std::wstring GetTexturesDir() const;
+
+    // The settings as members of a JSON object (the web interface's configuration page).
+    bool ExportToJson(Json::Value& out) const;
+    // Stores every member whose value differs from the current one. The flags tell
+    // whether the proxy, the language or the plug-in source changed; the result
+    // whether anything was stored and written.
+    bool SetFromJson(const Json::Value& values, bool& proxyChanged, bool& languageChanged, bool& sourceChanged);
+
+    // Whether a key or value may be stored: no CR, LF or NUL; a key also must not be
+    // empty, contain '=' or begin with '[' or ';'.
+    static bool IsStorableKey(const std::wstring& key);
+    static bool IsStorableValue(const std::wstring& value);
+
+    // Test hook: the next write failure shows its warning whenever the last one was.
+    static void ForgetWriteFailureWarningForTests();
+
+protected:
+    // A store on a file; an empty path means the user's configuration file.
+    explicit ConfigImpl(std::wstring file);
+    // A store without a file.
+    ConfigImpl();
+
+    void Init();
+
+    using Factory = ConfigImpl* (*)();
+    // Replaces the process-wide factory of stores; the last registration wins.
+    static void RegisterFactory(Factory factory);
+
+private:
+    friend class Config;
+
+    static Factory RegisteredFactory();
+    bool WriteProperty(const std::wstring& key, const std::wstring& value);
+    void ShowWriteFailure(int errorNumber) const;
+    std::wstring GetUsableDir(const char* key, const std::wstring& defaultFolder) const;
+
+    std::wstring m_file;
+    std::map<std::wstring, std::wstring> m_properties;
+    bool m_initialized = false;
+    std::wstring m_section;
+};

@@ -1,0 +1,380 @@
+#include "Config/LocalizationManager.h"
+
+#include <atomic>
+#include <mutex>
+#include <sqlite3.h>
+
+#include "Config/CDBAccess.h"
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
+#include "Config/KXLogger.h"
+#include "Config/MDBAccessListener.h"
+#include "Files/NativePath.h"
+#include "Platform/UiLanguage.h"
+#include "utils.h"
+
+namespace {
+
+constexpr int kAlertBox = 1;
+
+// Creation, initialisation and replacement of the one manager.
+std::recursive_mutex g_instanceMutex;
+LocalizationManager* g_instance = nullptr;
+std::atomic<bool> g_gone{false};
+
+// The key check creates the two tables when the file lacks them, with the columns
+// that the language query reads and the key check writes.
+const char* const kCreateLanguageTable =
+    "CREATE TABLE IF NOT EXISTS \"language\" (\"id\" integer NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "\"full_code\" TEXT, \"short_code\" TEXT, \"display_name\" TEXT, \"windows_id\" integer, \"osx_id\" TEXT)";
+const char* const kCreateStringTable =
+    "CREATE TABLE IF NOT EXISTS \"string\" (\"id\" integer NOT NULL PRIMARY KEY AUTOINCREMENT, \"key\" TEXT NOT NULL, "
+    "\"language\" integer, \"value\" TEXT NOT NULL, \"approved\" integer)";
+const char* const kLanguageIdQuery = "SELECT id FROM \"language\" WHERE \"full_code\" LIKE ?";
+const char* const kLanguageInsert = "INSERT INTO \"language\" (\"full_code\") VALUES (?)";
+const char* const kKeyValueQuery = "SELECT value FROM \"string\" WHERE \"key\" LIKE ? AND \"language\" LIKE ?";
+const char* const kKeyInsert = "INSERT INTO \"string\" (\"key\" , \"language\" , \"value\", \"approved\") "
+                               "SELECT ?, language.id, ?, 0 FROM \"language\" WHERE full_code = ?";
+const char* const kLanguagesQuery = "SELECT full_code, short_code, display_name, windows_id, osx_id FROM language "
+                                    "ORDER BY short_code<>'en', id";
+const char* const kLookup = "SELECT value FROM current_string WHERE key = ?";
+
+std::wstring Widen(const char* key)
+{
+    std::wstring wide;
+    for (const char* c = key; *c != '\0'; ++c)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    return wide;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column)
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// A language code goes into the view's statement text (a view takes no
+// parameters), so it must be a plain code: letters, digits and '-'.
+bool IsWellFormedLanguageCode(const std::string& code)
+{
+    if (code.empty())
+        return false;
+    for (char c : code) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '-')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Deletes the manager when the library is unloaded or the process ends.
+struct LocalizationManagerLifetime {
+    ~LocalizationManagerLifetime()
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+        g_gone = true;
+        delete g_instance;
+        g_instance = nullptr;
+    }
+};
+
+namespace {
+LocalizationManagerLifetime g_lifetime;
+}
+
+LocalizationManager::LocalizationManager()
+{
+    m_languages.push_back(TLang{"cs", "cs-CZ", L"Češťina", 5, "cs-CZ"});
+    m_current = &m_languages.front();
+}
+
+LocalizationManager::~LocalizationManager()
+{
+    if (m_db != nullptr)
+        sqlite3_close(m_db);
+}
+
+LocalizationManager* LocalizationManager::GetInstance()
+{
+    if (g_gone)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    if (g_gone)
+        return nullptr;
+    if (g_instance == nullptr)
+        g_instance = new LocalizationManager();
+    g_instance->Initialize();
+    return g_instance;
+}
+
+void LocalizationManager::ResetForTests(const std::wstring& folder, MDBAccessListener* listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    delete g_instance;
+    g_instance = new LocalizationManager();
+    g_instance->m_folder = folder;
+    g_instance->m_listener = listener;
+}
+
+std::string LocalizationManager::Get(LocalizedStringCode code)
+{
+    return CUtils::WstringToStringUTF8(GetW(code));
+}
+
+std::wstring LocalizationManager::GetW(LocalizedStringCode code)
+{
+    const char* key = LocalizedStringKey(code);
+    if (key == nullptr)
+        return std::wstring();
+    return GetByCode(key);
+}
+
+std::wstring LocalizationManager::GetByCode(const char* key)
+{
+    if (key == nullptr)
+        return std::wstring();
+    LocalizationManager* manager = GetInstance();
+    return manager == nullptr ? Widen(key) : manager->LookupString(key);
+}
+
+const std::vector<TLang>& LocalizationManager::GetLanguagesList()
+{
+    static const std::vector<TLang> none;
+    LocalizationManager* manager = GetInstance();
+    return manager == nullptr ? none : manager->m_languages;
+}
+
+TLang LocalizationManager::GetLang(const std::wstring* name)
+{
+    LocalizationManager* manager = GetInstance();
+    const TLang* found = manager == nullptr ? nullptr : manager->FindLanguage(name, nullptr);
+    return found == nullptr ? TLang() : *found;
+}
+
+TLang LocalizationManager::GetLangFromWindows(int windowsId)
+{
+    LocalizationManager* manager = GetInstance();
+    const TLang* found = manager == nullptr ? nullptr : manager->FindLanguage(nullptr, &windowsId);
+    return found == nullptr ? TLang() : *found;
+}
+
+TLang LocalizationManager::GetLangFromOSX(std::string osxId)
+{
+    LocalizationManager* manager = GetInstance();
+    const TLang* found = manager == nullptr ? nullptr : manager->FindLanguageForOSX(nullptr, osxId);
+    return found == nullptr ? TLang() : *found;
+}
+
+void LocalizationManager::ReloadLocalizations(bool rereadConfiguration)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    LocalizationManager* manager = GetInstance();
+    if (manager != nullptr)
+        manager->Reload(rereadConfiguration);
+}
+
+void LocalizationManager::Initialize()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    if (m_folder.empty())
+        m_folder = Config::GetLocalizationDirPath();
+
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    std::wstring path = m_folder + separator + L"korvextools_loc.db";
+    if (!CUtils::FileExists(path))
+        path = m_folder + separator + L"loc.db";
+
+    sqlite3* file = nullptr;
+    m_lastResult = sqlite3_open(NativePath(path).c_str(), &file);
+    if (m_lastResult != SQLITE_OK) {
+        sqlite3_close(file);
+        return;
+    }
+    EnsureStrings(file);
+
+    m_lastResult = sqlite3_open(":memory:", &m_db);
+    if (m_lastResult != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        sqlite3_close(file);
+        return;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(m_db, "main", file, "main");
+    if (backup != nullptr) {
+        sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    m_lastResult = sqlite3_errcode(m_db);
+    sqlite3_close(file);
+    if (m_lastResult != SQLITE_OK)
+        return;
+
+    ReadLanguages();
+    m_current = FindConfiguredLanguage();
+    if (m_current != nullptr) {
+        CreateCurrentStringView();
+    } else {
+        CUtils::ShowMessageBox(nullptr, L"Error", L"Could not load language settings", kAlertBox);
+    }
+}
+
+void LocalizationManager::EnsureStrings(sqlite3* file)
+{
+    CDBAccess::ExecuteStatement(file, kCreateLanguageTable, m_listener);
+    CDBAccess::ExecuteStatement(file, kCreateStringTable, m_listener);
+    // One transaction for the whole check: a fresh file gets hundreds of rows.
+    const bool inTransaction = CDBAccess::ExecuteStatement(file, "BEGIN", m_listener) == SQLITE_OK;
+    for (int code = 0; code < kLocalizedStringCount; ++code) {
+        const std::string key = LocalizedStringKey(static_cast<LocalizedStringCode>(code));
+        for (const TLang& language : m_languages) {
+            std::string id;
+            for (int pass = 0; pass < 2 && id.empty(); ++pass) {
+                id = CDBAccess::QuerySingleValue(file, kLanguageIdQuery, {language.full_code}, m_listener);
+                if (id.empty() && pass == 0)
+                    CDBAccess::ExecuteStatement(file, kLanguageInsert, {language.full_code}, m_listener);
+            }
+            if (id.empty())
+                continue;
+            if (CDBAccess::QuerySingleValue(file, kKeyValueQuery, {key, id}, m_listener).empty())
+                CDBAccess::ExecuteStatement(file, kKeyInsert, {key, key, language.full_code}, m_listener);
+        }
+    }
+    if (inTransaction)
+        CDBAccess::ExecuteStatement(file, "COMMIT", m_listener);
+}
+
+// Replaces the languages list by the database's languages, English first; the
+// first becomes the current language.
+void LocalizationManager::ReadLanguages()
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, kLanguagesQuery, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    m_current = nullptr;
+    m_languages.clear();
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        TLang language;
+        language.full_code = ColumnText(statement, 0);
+        language.short_code = ColumnText(statement, 1);
+        CDBAccess::ReadColumnWString(m_db, m_listener, 2, statement, language.display_name);
+        language.windows_id = sqlite3_column_int(statement, 3);
+        language.osx_id = ColumnText(statement, 4);
+        m_languages.push_back(std::move(language));
+    }
+    sqlite3_finalize(statement);
+    m_current = m_languages.empty() ? nullptr : &m_languages.front();
+}
+
+// The language that the configuration names, else the one of the system's
+// user-interface language, else the current one.
+const TLang* LocalizationManager::FindConfiguredLanguage() const
+{
+    Config config;
+    const std::wstring name = config->GetProperty(std::string("lang"));
+    const int systemLanguage = Platform::UiPrimaryLanguageId() & 0xFF;
+    return FindLanguage(&name, &systemLanguage);
+}
+
+void LocalizationManager::CreateCurrentStringView()
+{
+    if (!IsWellFormedLanguageCode(m_current->full_code)) {
+        CKXLogger::Log(true, __FILE__, __LINE__, "LocalizationManager::Initialize",
+            TFormatPackage("The language code \"{0}\" is not a well-formed code; no texts are read for it",
+                m_current->full_code));
+        return;
+    }
+    CDBAccess::ExecuteStatement(m_db,
+        "CREATE VIEW current_string AS SELECT string.* FROM string JOIN language ON (string.language=language.id) "
+        "WHERE language.full_code = '" + m_current->full_code + "'",
+        m_listener);
+}
+
+std::wstring LocalizationManager::LookupString(const char* key) const
+{
+    std::wstring result = Widen(key);
+    if (m_db == nullptr)
+        return result;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, kLookup, -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW) {
+        result = CUtils::StringUTF8ToWstring(ColumnText(statement, 0));
+        CUtils::ReplaceAllSubstrings(result, L"\\n", L"\n");
+        CUtils::ReplaceAllSubstrings(result, L"\\\t", L"\t");
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
+std::string LocalizationManager::NormalizeLanguageName(const std::wstring* name)
+{
+    if (name == nullptr)
+        return std::string();
+    std::string code;
+    for (wchar_t unit : *name)
+        code += static_cast<char>(unit);
+    if (code == "czech")
+        return "cs";
+    if (code == "english")
+        return "en";
+    if (code == "german")
+        return "de";
+    if (code == "slovenian")
+        return "sl";
+    return code;
+}
+
+const TLang* LocalizationManager::FindLanguage(const std::wstring* name, const int* windowsId) const
+{
+    const std::string code = NormalizeLanguageName(name);
+    const TLang* fallback = m_current;
+    for (const TLang& language : m_languages) {
+        if (windowsId != nullptr && *windowsId == language.windows_id)
+            fallback = &language;
+        if (!code.empty() && (code == language.full_code || code == language.short_code))
+            return &language;
+    }
+    return fallback;
+}
+
+const TLang* LocalizationManager::FindLanguageForOSX(const std::wstring* name, const std::string& osxId) const
+{
+    const std::string code = NormalizeLanguageName(name);
+    const TLang* candidate = nullptr;
+    for (const TLang& language : m_languages) {
+        if (!code.empty() && (code == language.full_code || code == language.short_code))
+            return &language;
+        if (osxId == language.full_code || osxId == language.short_code || osxId == language.osx_id)
+            candidate = &language;
+    }
+    if (candidate != nullptr)
+        return candidate;
+    if (osxId.size() >= 3) {
+        const std::string prefix = osxId.substr(0, 2);
+        for (const TLang& language : m_languages) {
+            if (language.short_code == prefix)
+                return &language;
+        }
+    }
+    return m_current;
+}
+
+void LocalizationManager::Reload(bool rereadConfiguration)
+{
+    if (rereadConfiguration && FindConfiguredLanguage() == m_current)
+        return;
+    if (m_initialized) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_initialized = false;
+    }
+    Initialize();
+}

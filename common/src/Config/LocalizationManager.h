@@ -1,0 +1,77 @@
+#pragma once
+// The localised texts of the user interface, by key. At first use the localisation
+// database ("korvextools_loc.db", else "loc.db", in the localisation folder) is
+// completed with a row for every missing key of the key table, copied into memory,
+// and the user's language is chosen: the configured one ("lang"), else the system's
+// user-interface language, else the first language of the database (English first).
+// A key without a text in that language answers its own name.
+//
+// A process-wide singleton. Its first use and ReloadLocalizations must not overlap
+// other calls.
+#include <string>
+#include <vector>
+
+#include "DLLExport.h"
+#include "Config/LocalizedStringCode.h"
+#include "Config/TLang.h"
+
+struct sqlite3;
+class MDBAccessListener;
+
+class DLLExport LocalizationManager {
+public:
+    ~LocalizationManager();
+    LocalizationManager(const LocalizationManager&) = delete;
+    LocalizationManager& operator=(const LocalizationManager&) = delete;
+
+    // The manager, initialised; null once the library is being unloaded.
+    static LocalizationManager* GetInstance();
+
+    static std::string Get(LocalizedStringCode code);
+    static std::wstring GetW(LocalizedStringCode code);
+    // The text of a key given by name (also a name outside the key table).
+    static std::wstring GetByCode(const char* key);
+
+    static const std::vector<TLang>& GetLanguagesList();
+    // The language of that name ("english", "en", "en-GB" ...), else the current one.
+    static TLang GetLang(const std::wstring* name);
+    // The last language with that primary language id, else the current one.
+    static TLang GetLangFromWindows(int windowsId);
+    // The language with that macOS identifier or code, else the one of its first two
+    // letters ("de-AT" finds "de"), else the current one.
+    static TLang GetLangFromOSX(std::string osxId);
+    // Reads the database again; with rereadConfiguration only when the configured or
+    // system language no longer names the current language.
+    static void ReloadLocalizations(bool rereadConfiguration);
+
+    // Receives the database's error texts; not owned.
+    void SetResultListener(MDBAccessListener* listener) { m_listener = listener; }
+
+    // Test hook: replaces the manager by a new, not yet initialised one that reads
+    // the given folder and reports to the given listener from its first statement on.
+    static void ResetForTests(const std::wstring& folder, MDBAccessListener* listener);
+
+private:
+    LocalizationManager();
+
+    void Initialize();
+    void EnsureStrings(sqlite3* file);
+    void ReadLanguages();
+    void CreateCurrentStringView();
+    std::wstring LookupString(const char* key) const;
+    const TLang* FindLanguage(const std::wstring* name, const int* windowsId) const;
+    const TLang* FindLanguageForOSX(const std::wstring* name, const std::string& osxId) const;
+    const TLang* FindConfiguredLanguage() const;
+    void Reload(bool rereadConfiguration);
+    static std::string NormalizeLanguageName(const std::wstring* name);
+
+    friend struct LocalizationManagerLifetime;
+
+    std::wstring m_folder;
+    std::vector<TLang> m_languages;
+    MDBAccessListener* m_listener = nullptr;
+    bool m_initialized = false;
+    int m_lastResult = 0;
+    const TLang* m_current = nullptr;
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,215 @@
+#include "Files/ProcessUtils.h"
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "Files/FileUtils.h"
+#include "Files/NativePath.h"
+#include "Files/PathUtils.h"
+#include "Platform/Processes.h"
+#include "Text/SecretRedaction.h"
+#include "Text/TextConversions.h"
+#include "Config/UtilsLog.h"
+
+namespace {
+
+// The command line of the original platform had to fit a buffer of this many
+// UTF-16 units, its terminator included.
+const size_t kCommandLineCapacity = 2048;
+const int kDefaultExecBudgetMs = 300000;
+const int kExecPollMs = 10;
+const int kTimedOutExitCode = 123;
+const char* const kOpener = "xdg-open";
+
+Platform::ChildProcess* Record(void* process)
+{
+    return static_cast<Platform::ChildProcess*>(process);
+}
+
+bool HasPrefixIgnoringCase(const std::wstring& text, const std::wstring& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        wchar_t c = text[i];
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// What the desktop opener may be handed: an http or https address without blanks
+// or control characters, or an existing file given by its absolute path (so that
+// it can never be read as an option).
+std::optional<std::string> OpenerTarget(const std::wstring& target)
+{
+    if (HasPrefixIgnoringCase(target, L"http://") || HasPrefixIgnoringCase(target, L"https://")) {
+        for (wchar_t c : target) {
+            if (c <= L' ' || c == 0x7F)
+                return std::nullopt;
+        }
+        return CTextConversions::WstringToStringUTF8(target);
+    }
+    if (!CFileUtils::FileExists(target) || CFileUtils::IsExistingDirectory(target))
+        return std::nullopt;
+    std::wstring absolute = target;
+    if (!CPathUtils::RealPath(absolute))
+        return std::nullopt;
+    return NativePath(absolute);
+}
+
+// Hands the target to the desktop opener and waits until it has passed it on to
+// the program that shows it; true when the opener reports success.
+bool RunOpener(const char* function, const std::wstring& target)
+{
+    const std::optional<std::string> handed = OpenerTarget(target);
+    if (!handed) {
+        const std::string shown = RedactSecrets(CTextConversions::WstringToStringUTF8(target));
+        KX_UTILS_LOG(false, function, "Refused to open \"{0}\": neither an http(s) address nor an existing file", shown);
+        return false;
+    }
+    std::unique_ptr<Platform::ChildProcess> opener;
+    const int error = Platform::ChildProcess::Start({kOpener, *handed}, opener);
+    if (error != 0) {
+        KX_UTILS_LOG(false, function, "Could not start {0} - err: {1}", kOpener, error);
+        return false;
+    }
+    opener->Wait();
+    return opener->ExitCode().value_or(-1) == 0;
+}
+
+} // namespace
+
+int CProcessUtils::CreateProcessKX(const std::wstring& command, const std::wstring& arguments, void*& process, bool hidden)
+{
+    const char* const function = "CUtils::CreateProcessKX";
+    const std::wstring commandLine = command + L" " + arguments;
+    const std::string narrow = CTextConversions::WstringToStringUTF8(commandLine);
+    if (CTextConversions::ToUtf16(commandLine).size() >= kCommandLineCapacity) {
+        KX_UTILS_LOG(true, function, "CUtils::CreateProcessKX - command line too long ({0} characters): {1}",
+            commandLine.size(), RedactSecrets(narrow));
+        return E2BIG;
+    }
+    std::vector<std::string> argv = Platform::SplitCommandLine(narrow);
+    if (!argv.empty())
+        argv.front() = CPathUtils::GetCorrectPlatformPath(argv.front());
+    // Programs here have no console window to hide: `hidden` changes nothing.
+    std::unique_ptr<Platform::ChildProcess> child;
+    const int error = Platform::ChildProcess::Start(argv, child);
+    if (error != 0) {
+        KX_UTILS_LOG(false, function, "CUtils::CreateProcessKX - CefAddOn - Could not create process of {0} - err: {1}",
+            RedactSecrets(narrow), error);
+        return error;
+    }
+    process = child.release();
+    return 0;
+}
+
+int CProcessUtils::ExecProcessKX(const std::wstring& command, const std::wstring& arguments, int timeoutMs)
+{
+    void* process = nullptr;
+    const int error = CreateProcessKX(command, arguments, process, false);
+    if (error != 0)
+        return error;
+    std::unique_ptr<Platform::ChildProcess> child(Record(process));
+    long long budget = timeoutMs == 0 ? kDefaultExecBudgetMs : timeoutMs;
+    bool ended = false;
+    while (budget > 0) {
+        if (!child->IsRunning()) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kExecPollMs));
+        budget -= kExecPollMs;
+    }
+    if (ended)
+        return child->ExitCode().value_or(0);
+    child->Kill();
+    return kTimedOutExitCode;
+}
+
+bool CProcessUtils::IsProcessRunning(void* process)
+{
+    return process != nullptr && Record(process)->IsRunning();
+}
+
+bool CProcessUtils::IsProcessRunning(std::wstring exeName, bool exact, long long& processId)
+{
+    processId = 0;
+    const std::optional<long long> found =
+        Platform::FindProcessByExecutableName(CTextConversions::WstringToStringUTF8(exeName), exact);
+    if (!found)
+        return false;
+    processId = *found;
+    return true;
+}
+
+void CProcessUtils::CloseProcess(void* process)
+{
+    if (process == nullptr)
+        return;
+    std::unique_ptr<Platform::ChildProcess> child(Record(process));
+    child->Kill();
+}
+
+std::wstring CProcessUtils::GetProcessFilePath()
+{
+    return WidePath(Platform::CurrentExecutablePath());
+}
+
+bool CProcessUtils::GetProcessWindowHandle(unsigned long, void*& window)
+{
+    window = nullptr;
+    return false;
+}
+
+void CProcessUtils::BringApplicationToForeground(void*)
+{
+}
+
+void CProcessUtils::BringProcessToForeground(long long processId)
+{
+    void* window = nullptr;
+    if (!GetProcessWindowHandle(static_cast<unsigned long>(processId), window))
+        KX_UTILS_LOG(true, "CUtils::BringProcessToForeground", "Could not find window for process ID: {0}", processId);
+}
+
+void* CProcessUtils::GetAnyWindowByCaption(const wchar_t*)
+{
+    return nullptr;
+}
+
+void CProcessUtils::HideApplication(void*, bool)
+{
+}
+
+bool CProcessUtils::IsApplicationHidden(void*)
+{
+    // No window of another program is visible here.
+    return true;
+}
+
+void CProcessUtils::SwitchToWindow(void*, bool)
+{
+}
+
+void CProcessUtils::CloseWindow(void*)
+{
+}
+
+bool CProcessUtils::OpenFile(const std::wstring& path, bool)
+{
+    // The opener hands the file to a program it does not start as our child (or to
+    // one that already runs), so there is no process to wait for beyond the opener.
+    return RunOpener("CUtils::OpenFile", path);
+}
+
+bool CProcessUtils::OpenWebPage(const std::wstring& url)
+{
+    return RunOpener("CUtils::OpenWebPage", url);
+}

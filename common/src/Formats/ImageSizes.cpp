@@ -1,0 +1,96 @@
+#include "Formats/ImageSizes.h"
+
+#include <hpdf.h>
+#include <hpdf_image.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "Files/FileUtils.h"
+#include "Files/NativePath.h"
+#include "Text/TextConversions.h"
+
+namespace {
+
+// The width and height fields of the PNG header chunk, after the 8-byte signature
+// and the chunk's length and type.
+constexpr long PngWidthOffset = 16;
+constexpr size_t PngHeaderEnd = 24;
+
+// What libharu's error handler saw. libharu is C: the handler only records the
+// error, and the caller throws once libharu has returned and the document is freed.
+struct HaruError {
+    bool raised = false;
+    HPDF_STATUS errorNumber = 0;
+    HPDF_STATUS detailNumber = 0;
+};
+
+void RecordHaruError(HPDF_STATUS errorNumber, HPDF_STATUS detailNumber, void* userData)
+{
+    auto* error = static_cast<HaruError*>(userData);
+    if (errorNumber == HPDF_FILE_OPEN_ERROR)
+        std::printf("PDF library ERROR: Cannot open a file (detail_no = %u)\n", static_cast<unsigned>(detailNumber));
+    else
+        std::printf("PDF library ERROR: error_no = %04X, detail_no = %u\n", static_cast<unsigned>(errorNumber),
+            static_cast<unsigned>(detailNumber));
+    if (!error->raised) {
+        error->raised = true;
+        error->errorNumber = errorNumber;
+        error->detailNumber = detailNumber;
+    }
+}
+
+} // namespace
+
+int CImageSizes::GetImageSizeFromFile(std::wstring path, int& width, int& height)
+{
+    width = height = 0;
+    if (!CFileUtils::FileExists(path))
+        return -1;
+    if (path.find(L".png") != std::wstring::npos)
+        return GetPNGSize(path, width, height);
+    if (path.find(L".jpg") != std::wstring::npos || path.find(L".jpeg") != std::wstring::npos)
+        return GetJPGSize(path, width, height);
+    return -3;
+}
+
+int CImageSizes::GetPNGSize(std::wstring path, int& width, int& height)
+{
+    width = height = 0;
+    FILE* file = std::fopen(NativePath(path).c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    unsigned char fields[PngHeaderEnd - PngWidthOffset] = {};
+    const bool read = std::fseek(file, PngWidthOffset, SEEK_SET) == 0
+        && std::fread(fields, 1, sizeof fields, file) == sizeof fields;
+    std::fclose(file);
+    if (!read)
+        return -1;
+    width = static_cast<int>(CTextConversions::GetBigEndian32(fields));
+    height = static_cast<int>(CTextConversions::GetBigEndian32(fields + 4));
+    return 0;
+}
+
+int CImageSizes::GetJPGSize(std::wstring path, int& width, int& height)
+{
+    width = height = 0;
+    if (!CFileUtils::FileExists(path))
+        return -1;
+    HaruError error;
+    HPDF_Doc document = HPDF_New(RecordHaruError, &error);
+    if (document == nullptr)
+        throw std::runtime_error("PDF library error occurred");
+    // The file system takes names as UTF-8 here, where the loader wants the
+    // system's narrow form of the path.
+    HPDF_Image image = HPDF_LoadJpegImageFromFile(document, NativePath(path).c_str());
+    int result = -2;
+    if (!error.raised && image != nullptr && HPDF_Image_Validate(image)) {
+        width = static_cast<int>(HPDF_Image_GetWidth(image));
+        height = static_cast<int>(HPDF_Image_GetHeight(image));
+        result = 0;
+    }
+    HPDF_Free(document);
+    if (error.raised)
+        throw std::runtime_error("PDF library error occurred");
+    return result;
+}

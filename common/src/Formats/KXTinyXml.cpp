@@ -1,0 +1,194 @@
+#include "Formats/KXTinyXml.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Config/KXLogger.h"
+#include "Formats/XmlNestingScanner.h"
+
+namespace {
+
+// TinyXML keeps a node's links protected. A class derived from TiXmlNode may name
+// them to form pointers to the members, which then reach the links of any node.
+// Never instantiated.
+class NodeLinks : public TiXmlNode {
+public:
+    NodeLinks() = delete;
+
+    static TiXmlNode*& Parent(TiXmlNode& node) { return node.*(&NodeLinks::parent); }
+    static TiXmlNode*& First(TiXmlNode& node) { return node.*(&NodeLinks::firstChild); }
+    static TiXmlNode*& Last(TiXmlNode& node) { return node.*(&NodeLinks::lastChild); }
+    static TiXmlNode*& Previous(TiXmlNode& node) { return node.*(&NodeLinks::prev); }
+    static TiXmlNode*& Next(TiXmlNode& node) { return node.*(&NodeLinks::next); }
+};
+
+// TinyXML's parser can step a few bytes past the end of the text on malformed
+// input (a multi-byte lead byte or an open quote at the very end); the zero bytes
+// after the text stop it there.
+constexpr size_t kParserPadding = 32;
+
+bool HasPrefix(const TiXmlNode& node, const char* name)
+{
+    return std::strncmp(node.Value(), name, std::strlen(name)) == 0;
+}
+
+const TiXmlNode* FirstWithPrefix(const TiXmlNode* node, const char* name, bool elementsOnly)
+{
+    for (; node != nullptr; node = node->NextSibling())
+        if ((!elementsOnly || node->ToElement() != nullptr) && HasPrefix(*node, name))
+            return node;
+    return nullptr;
+}
+
+const TiXmlNode* FirstChildWithPrefix(const TiXmlNode* parent, const char* name, bool elementsOnly)
+{
+    if (parent == nullptr || name == nullptr)
+        return nullptr;
+    return FirstWithPrefix(parent->FirstChild(), name, elementsOnly);
+}
+
+const TiXmlNode* NextSiblingWithPrefix(const TiXmlNode* node, const char* name, bool elementsOnly)
+{
+    if (node == nullptr || name == nullptr)
+        return nullptr;
+    return FirstWithPrefix(node->NextSibling(), name, elementsOnly);
+}
+
+// The whole file, or false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char chunk[65536];
+    ssize_t count = 0;
+    while ((count = read(fd, chunk, sizeof(chunk))) != 0) {
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            close(fd);
+            return false;
+        }
+        bytes.append(chunk, static_cast<size_t>(count));
+    }
+    close(fd);
+    return true;
+}
+
+// TinyXML's file loader reads up to the first zero byte and turns CR LF and lone
+// CR into LF before it parses.
+std::string NormalizeLineEnds(std::string_view bytes)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') {
+            text += bytes[i];
+            continue;
+        }
+        text += '\n';
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+    }
+    return text;
+}
+
+} // namespace
+
+namespace KXTinyXml {
+
+const TiXmlNode* FirstChild(const TiXmlNode* node, const char* name)
+{
+    return FirstChildWithPrefix(node, name, false);
+}
+
+TiXmlNode* FirstChild(TiXmlNode* node, const char* name)
+{
+    return const_cast<TiXmlNode*>(FirstChildWithPrefix(node, name, false));
+}
+
+const TiXmlElement* FirstChildElement(const TiXmlNode* node, const char* name)
+{
+    const TiXmlNode* found = FirstChildWithPrefix(node, name, true);
+    return found != nullptr ? found->ToElement() : nullptr;
+}
+
+TiXmlElement* FirstChildElement(TiXmlNode* node, const char* name)
+{
+    return const_cast<TiXmlElement*>(FirstChildElement(static_cast<const TiXmlNode*>(node), name));
+}
+
+const TiXmlNode* NextSibling(const TiXmlNode* node, const char* name)
+{
+    return NextSiblingWithPrefix(node, name, false);
+}
+
+TiXmlNode* NextSibling(TiXmlNode* node, const char* name)
+{
+    return const_cast<TiXmlNode*>(NextSiblingWithPrefix(node, name, false));
+}
+
+const TiXmlElement* NextSiblingElement(const TiXmlNode* node, const char* name)
+{
+    const TiXmlNode* found = NextSiblingWithPrefix(node, name, true);
+    return found != nullptr ? found->ToElement() : nullptr;
+}
+
+TiXmlElement* NextSiblingElement(TiXmlNode* node, const char* name)
+{
+    return const_cast<TiXmlElement*>(NextSiblingElement(static_cast<const TiXmlNode*>(node), name));
+}
+
+TiXmlNode* DetachChild(TiXmlNode& parent, TiXmlNode& child)
+{
+    if (child.Parent() != &parent)
+        return nullptr;
+    TiXmlNode* previous = NodeLinks::Previous(child);
+    TiXmlNode* next = NodeLinks::Next(child);
+    (previous != nullptr ? NodeLinks::Next(*previous) : NodeLinks::First(parent)) = next;
+    (next != nullptr ? NodeLinks::Previous(*next) : NodeLinks::Last(parent)) = previous;
+    NodeLinks::Parent(child) = nullptr;
+    NodeLinks::Previous(child) = nullptr;
+    NodeLinks::Next(child) = nullptr;
+    return &child;
+}
+
+int NestingDepth(std::string_view text, TiXmlEncoding encoding)
+{
+    return XmlNestingScanner::MaxDepth(text, encoding);
+}
+
+bool ParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding)
+{
+    text = text.substr(0, text.find('\0'));
+    document.ClearError();
+    if (NestingDepth(text, encoding) > kMaxNestingDepth) {
+        KX_LOG(true, "XML text with elements nested deeper than {0} levels refused", kMaxNestingDepth);
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    std::string padded;
+    padded.reserve(text.size() + kParserPadding);
+    padded.append(text).append(kParserPadding, '\0');
+    document.Parse(padded.c_str(), nullptr, encoding);
+    return !document.Error();
+}
+
+bool LoadFile(TiXmlDocument& document, const std::string& path)
+{
+    document.Clear();
+    document.SetValue(path);
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        document.ClearError();
+        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    return ParseText(document, NormalizeLineEnds(bytes), TIXML_DEFAULT_ENCODING);
+}
+
+} // namespace KXTinyXml

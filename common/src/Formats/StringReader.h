@@ -1,0 +1,16 @@
+#pragma once
+// A Reader over a text held in memory; there is never more data than the text.
+// The text must outlive the reader.
+#include <cstddef>
+
+#include "DLLExport.h"
+#include "Formats/Reader.h"
+
+class DLLExport StringReader : public Reader {
+public:
+    // A null text reads as empty.
+    explicit StringReader(const char* text);
+
+protected:
+    const char* FetchData(size_t keep, size_t* length) override;
+};

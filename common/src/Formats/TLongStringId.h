@@ -1,0 +1,11 @@
+#pragma once
+// A longer key: at most 79 characters.
+#include "DLLExport.h"
+#include "Formats/TStringIdBase.h"
+
+class DLLExport TLongStringId : public TStringIdBase<80> {
+public:
+    using TStringIdBase<80>::TStringIdBase;
+    using TStringIdBase<80>::operator=;
+    TLongStringId() = default;
+};
