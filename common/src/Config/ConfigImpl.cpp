@@ -214,10 +214,10 @@ bool ConfigImpl::IsStorableKey(const std::wstring& key)
 bool ConfigImpl::SetProperty(const std::wstring& key, const std::wstring& value)
 {
     if (!IsStorableKey(key) || !IsStorableValue(value)) {
-        CKXLogger::Log(true, __FILE__, __LINE__, "ConfigImpl::SetProperty",
-            TFormatPackage("Refused the setting \"{0}\": a key or value with a line break or NUL, or a key with '=' "
-                           "or a leading '[' or ';', cannot be stored",
-                key));
+        KX_LOG_AS(true, "ConfigImpl::SetProperty",
+            "Refused the setting \"{0}\": a key or value with a line break or NUL, or a key with '=' "
+            "or a leading '[' or ';', cannot be stored",
+            key);
         return false;
     }
     const std::wstring lowerKey = CUtils::ToLowerCase(key);
@@ -286,8 +286,7 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
     if (m_file.empty())
         errorNumber = ENOENT;
     const std::string file = CUtils::WstringToStringUTF8(m_file);
-    CKXLogger::Log(true, __FILE__, __LINE__, "ConfigImpl::SetProperty",
-        TFormatPackage("Could not write \"{0}\": {1}", file, std::strerror(errorNumber)));
+    KX_LOG_AS(true, "ConfigImpl::SetProperty", "Could not write \"{0}\": {1}", file, std::strerror(errorNumber));
     ShowWriteFailure(errorNumber);
     return false;
 }
@@ -377,8 +376,7 @@ bool ConfigImpl::SetFromJson(const Json::Value& values, bool& proxyChanged, bool
     for (const std::string& key : values.getMemberNames()) {
         std::string text;
         if (!JsonText(values[key], text)) {
-            CKXLogger::Log(true, __FILE__, __LINE__, "ConfigImpl::SetFromJson",
-                TFormatPackage("Ignored \"{0}\": the value is an array or object", key));
+            KX_LOG_AS(true, "ConfigImpl::SetFromJson", "Ignored \"{0}\": the value is an array or object", key);
             continue;
         }
         if (key == "clientdownload" || key == "download_untested_plugins") {

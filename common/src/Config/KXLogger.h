@@ -87,6 +87,10 @@ private:
     bool m_logged;
 };
 
-// Call-site helpers: the caller's file, line and function name.
-#define KX_LOG(isError, ...) CKXLogger::Log((isError), __FILE__, __LINE__, __func__, TFormatPackage(__VA_ARGS__))
+// Call-site helpers: the caller's file and line. KX_LOG names the calling
+// function as the compiler does (unqualified); KX_LOG_AS takes the name to show,
+// for lines that must carry a qualified or public name ("CUtils::RenameFileKX").
+#define KX_LOG_AS(isError, function, ...) \
+    CKXLogger::Log((isError), __FILE__, __LINE__, (function), TFormatPackage(__VA_ARGS__))
+#define KX_LOG(isError, ...) KX_LOG_AS((isError), __func__, __VA_ARGS__)
 #define KX_LOG_SCOPE(...) LogScope kxLogScope##__LINE__(__FILE__, __LINE__, __func__, TFormatPackage(__VA_ARGS__))

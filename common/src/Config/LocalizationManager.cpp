@@ -286,9 +286,8 @@ const TLang* LocalizationManager::FindConfiguredLanguage() const
 void LocalizationManager::CreateCurrentStringView()
 {
     if (!IsWellFormedLanguageCode(m_current->full_code)) {
-        CKXLogger::Log(true, __FILE__, __LINE__, "LocalizationManager::Initialize",
-            TFormatPackage("The language code \"{0}\" is not a well-formed code; no texts are read for it",
-                m_current->full_code));
+        KX_LOG_AS(true, "LocalizationManager::Initialize",
+            "The language code \"{0}\" is not a well-formed code; no texts are read for it", m_current->full_code);
         return;
     }
     CDBAccess::ExecuteStatement(m_db,

@@ -23,7 +23,7 @@
 #include "Platform/MachineRegistry.h"
 #include "Text/TextConversions.h"
 #include "Text/TextUtils.h"
-#include "Config/UtilsLog.h"
+#include "Config/KXLogger.h"
 
 namespace {
 
@@ -526,7 +526,7 @@ bool CFileUtils::CopyDirectoryNonRecursive(std::wstring from, std::wstring to, b
 bool CFileUtils::CreateDirectories(std::wstring path, bool pathNamesFile)
 {
     if (path.empty()) {
-        KX_UTILS_LOG(true, "CUtils::CreateDirectories", "CUtils::CreateDirectories invalid empty path");
+        KX_LOG_AS(true, "CUtils::CreateDirectories", "CUtils::CreateDirectories invalid empty path");
         return false;
     }
     if (pathNamesFile) {
@@ -558,7 +558,7 @@ bool CFileUtils::CreateDirectories(std::wstring path, bool pathNamesFile)
         CDialogUtils::ShowMessageBox(nullptr, L"Error while creating directory",
             L"Directory creation problem: " + CTextConversions::StringUTF8ToWstring(std::strerror(error)),
             kCreateDirectoryBox);
-        KX_UTILS_LOG(true, "CUtils::CreateDirectories", "CUtils::CreateDirectories failed to create directory: {0}, error: {1}",
+        KX_LOG_AS(true, "CUtils::CreateDirectories", "CUtils::CreateDirectories failed to create directory: {0}, error: {1}",
             prefix, error);
         return false;
     }
@@ -568,7 +568,7 @@ bool CFileUtils::CreateDirectories(std::wstring path, bool pathNamesFile)
 bool CFileUtils::RemoveDirectoryKX(std::wstring path, bool deleteFiles, bool recursive, bool keepFolder)
 {
     if (IsProtectedFolder(path)) {
-        KX_UTILS_LOG(false, "CUtils::RemoveDirectoryKX", "CUtils::RemoveDirectoryKX invalid directory: \"{0}\"", path);
+        KX_LOG_AS(false, "CUtils::RemoveDirectoryKX", "CUtils::RemoveDirectoryKX invalid directory: \"{0}\"", path);
         CDialogUtils::ShowMessageBox(nullptr, L"Alert",
             L"ERROR: RemoveDirectoryKX tried to delete the directory " + path + L".\n Aborted.", kWarningBox);
         return false;
@@ -600,33 +600,33 @@ bool CFileUtils::RenameFileKX(const std::wstring& from, const std::wstring& to, 
 {
     const char* const function = "CUtils::RenameFileKX";
     if (!FileExists(from)) {
-        KX_UTILS_LOG(true, function, "Rename from \"{0}\" to \"{1}\", from doesn't exists", from, to);
+        KX_LOG_AS(true, function, "Rename from \"{0}\" to \"{1}\", from doesn't exists", from, to);
         return false;
     }
     struct stat targetLink {};
     const bool targetIsLink = lstat(NativePath(to).c_str(), &targetLink) == 0 && S_ISLNK(targetLink.st_mode);
     if (!targetIsLink && IsExistingDirectory(to)) {
-        KX_UTILS_LOG(false, function, "Rename from \"{0}\" to \"{1}\", target is already existing dir", from, to);
+        KX_LOG_AS(false, function, "Rename from \"{0}\" to \"{1}\", target is already existing dir", from, to);
         if (!replace)
             return false;
         if (!RemoveDirectoryKX(to, true, true, false)) {
-            KX_UTILS_LOG(true, function, "Failed to delete rename target directory \"{0}\"", to);
+            KX_LOG_AS(true, function, "Failed to delete rename target directory \"{0}\"", to);
             return false;
         }
     } else if (targetIsLink || FileExists(to)) {
         // A link at the target is replaced itself, whatever it points to.
-        KX_UTILS_LOG(false, function, "Rename from \"{0}\" to \"{1}\", target is already existing file", from, to);
+        KX_LOG_AS(false, function, "Rename from \"{0}\" to \"{1}\", target is already existing file", from, to);
         if (!replace)
             return false;
         if (!DeleteFileKX(to)) {
-            KX_UTILS_LOG(true, function, "Failed to delete rename target file \"{0}\"", to);
+            KX_LOG_AS(true, function, "Failed to delete rename target file \"{0}\"", to);
             return false;
         }
     }
     if (rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0)
         return true;
     const int error = errno;
-    KX_UTILS_LOG(true, function, "Rename from \"{0}\" to \"{1}\" failed, err: {2}", from, to, error);
+    KX_LOG_AS(true, function, "Rename from \"{0}\" to \"{1}\" failed, err: {2}", from, to, error);
     return false;
 }
 
@@ -638,7 +638,7 @@ std::wstring CFileUtils::CreateTempFileKX(std::wstring name)
     if (separator != std::wstring::npos)
         name.erase(0, separator + 1);
     if (name.find(L"..") != std::wstring::npos) {
-        KX_UTILS_LOG(true, function, "Invalid file name (contains '..')");
+        KX_LOG_AS(true, function, "Invalid file name (contains '..')");
         return {};
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -650,9 +650,9 @@ std::wstring CFileUtils::CreateTempFileKX(std::wstring name)
             return candidate;
         }
         if (errno != EEXIST)
-            KX_UTILS_LOG(true, function, "Failed to create temp file (attempt failed)");
+            KX_LOG_AS(true, function, "Failed to create temp file (attempt failed)");
     }
-    KX_UTILS_LOG(true, function, "Failed to create temp file after all attempts");
+    KX_LOG_AS(true, function, "Failed to create temp file after all attempts");
     return {};
 }
 

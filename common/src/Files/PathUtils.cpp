@@ -183,7 +183,7 @@ std::wstring CPathUtils::GetTempPathKX()
     path += kTempFolder;
     path += kSeparator;
     if (!CFileUtils::CreateDirectories(path, false))
-        CKXLogger::Log(true, __FILE__, __LINE__, "CUtils::GetTempPathKX", TFormatPackage("Failed to create temp directory"));
+        KX_LOG_AS(true, "CUtils::GetTempPathKX", "Failed to create temp directory");
     return path;
 }
 

@@ -12,7 +12,7 @@
 #include "Platform/Processes.h"
 #include "Text/SecretRedaction.h"
 #include "Text/TextConversions.h"
-#include "Config/UtilsLog.h"
+#include "Config/KXLogger.h"
 
 namespace {
 
@@ -70,13 +70,13 @@ bool RunOpener(const char* function, const std::wstring& target)
     const std::optional<std::string> handed = OpenerTarget(target);
     if (!handed) {
         const std::string shown = RedactSecrets(CTextConversions::WstringToStringUTF8(target));
-        KX_UTILS_LOG(false, function, "Refused to open \"{0}\": neither an http(s) address nor an existing file", shown);
+        KX_LOG_AS(false, function, "Refused to open \"{0}\": neither an http(s) address nor an existing file", shown);
         return false;
     }
     std::unique_ptr<Platform::ChildProcess> opener;
     const int error = Platform::ChildProcess::Start({kOpener, *handed}, opener);
     if (error != 0) {
-        KX_UTILS_LOG(false, function, "Could not start {0} - err: {1}", kOpener, error);
+        KX_LOG_AS(false, function, "Could not start {0} - err: {1}", kOpener, error);
         return false;
     }
     opener->Wait();
@@ -91,7 +91,7 @@ int CProcessUtils::CreateProcessKX(const std::wstring& command, const std::wstri
     const std::wstring commandLine = command + L" " + arguments;
     const std::string narrow = CTextConversions::WstringToStringUTF8(commandLine);
     if (CTextConversions::ToUtf16(commandLine).size() >= kCommandLineCapacity) {
-        KX_UTILS_LOG(true, function, "CUtils::CreateProcessKX - command line too long ({0} characters): {1}",
+        KX_LOG_AS(true, function, "CUtils::CreateProcessKX - command line too long ({0} characters): {1}",
             commandLine.size(), RedactSecrets(narrow));
         return E2BIG;
     }
@@ -102,7 +102,7 @@ int CProcessUtils::CreateProcessKX(const std::wstring& command, const std::wstri
     std::unique_ptr<Platform::ChildProcess> child;
     const int error = Platform::ChildProcess::Start(argv, child);
     if (error != 0) {
-        KX_UTILS_LOG(false, function, "CUtils::CreateProcessKX - CefAddOn - Could not create process of {0} - err: {1}",
+        KX_LOG_AS(false, function, "CUtils::CreateProcessKX - CefAddOn - Could not create process of {0} - err: {1}",
             RedactSecrets(narrow), error);
         return error;
     }
@@ -176,7 +176,7 @@ void CProcessUtils::BringProcessToForeground(long long processId)
 {
     void* window = nullptr;
     if (!GetProcessWindowHandle(static_cast<unsigned long>(processId), window))
-        KX_UTILS_LOG(true, "CUtils::BringProcessToForeground", "Could not find window for process ID: {0}", processId);
+        KX_LOG_AS(true, "CUtils::BringProcessToForeground", "Could not find window for process ID: {0}", processId);
 }
 
 void* CProcessUtils::GetAnyWindowByCaption(const wchar_t*)

@@ -50,11 +50,9 @@ TiXmlDocument* CXMLParser::Parse(const std::wstring& path)
     m_document = new TiXmlDocument(systemPath);
     if (KXTinyXml::LoadFile(*m_document, systemPath))
         return m_document;
-    CKXLogger::Log(false, __FILE__, __LINE__, "CXMLParser::Parse",
-        TFormatPackage("Failed to load file \"{0}\"\n", systemPath));
-    CKXLogger::Log(true, __FILE__, __LINE__, "CXMLParser::Parse",
-        TFormatPackage("CXMLParser::Parse failed to load file: \"{0}\", err: {1}, msg: {2}", systemPath,
-            m_document->ErrorId(), m_document->ErrorDesc()));
+    KX_LOG_AS(false, "CXMLParser::Parse", "Failed to load file \"{0}\"\n", systemPath);
+    KX_LOG_AS(true, "CXMLParser::Parse", "CXMLParser::Parse failed to load file: \"{0}\", err: {1}, msg: {2}",
+        systemPath, m_document->ErrorId(), m_document->ErrorDesc());
     return nullptr;
 }
 

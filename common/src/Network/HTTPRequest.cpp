@@ -130,7 +130,7 @@ HTTPRequest::~HTTPRequest()
         if (Platform::DebugOutputLevel() > 0)
             LogTiming();
     } else {
-        CKXLogger::Log(false, __FILE__, __LINE__, "HTTPRequest::~HTTPRequest", TFormatPackage(" request aborted on TCP level\n"));
+        KX_LOG_AS(false, "HTTPRequest::~HTTPRequest", " request aborted on TCP level\n");
     }
 }
 

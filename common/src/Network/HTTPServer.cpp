@@ -384,8 +384,7 @@ Network::Socket* HTTPServer::OpenListeningSocket(ServerStartInfo& info)
     // that stays taken ends the start instead of waiting for ever.
     Platform::NamedMutex portLock(PortLockName);
     if (!portLock.Lock(limits.portLockTimeoutMs)) {
-        CKXLogger::Log(true, __FILE__, __LINE__, "HTTPServer::OpenListeningSocket",
-            TFormatPackage("HTTP server could not take the port lock {0}", PortLockName));
+        KX_LOG_AS(true, "HTTPServer::OpenListeningSocket", "HTTP server could not take the port lock {0}", PortLockName);
         return nullptr;
     }
     for (;;) {
@@ -451,8 +450,7 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
         } catch (const KXException& exception) {
             if (listeningSocket->IsClosed())
                 return;
-            CKXLogger::Log(true, __FILE__, __LINE__, "HTTPServer::Run",
-                TFormatPackage("Error - KXException in HTTPServer::Run {0}", exception.ToString(0, true)));
+            KX_LOG_AS(true, "HTTPServer::Run", "Error - KXException in HTTPServer::Run {0}", exception.ToString(0, true));
             // A failure that repeats at once (no descriptors left) must not spin.
             MTUtils::UnlockedSection unlock(m_mutex);
             CUtils::SleepMs(AcceptErrorPauseMs);
@@ -460,8 +458,7 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
         }
         {
             MTUtils::UnlockedSection unlock(m_mutex);
-            CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::Run",
-                TFormatPackage("Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort()));
+            KX_LOG_AS(false, "HTTPServer::Run", "Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort());
         }
         // A worker is made when the idle ones are all spoken for by connections
         // already waiting, up to the limit; workers are kept until the server stops.
@@ -733,8 +730,7 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
         if (logRequests || DebugOutputOn()) {
             std::string target = head.GetRequestTarget();
             if (logRequests)
-                CKXLogger::Log(false, __FILE__, __LINE__, "HTTPServer::HTTPProcessor::ProcessRequest",
-                    TFormatPackage("Received request {0}: {1}\n", number, target));
+                KX_LOG_AS(false, "HTTPServer::HTTPProcessor::ProcessRequest", "Received request {0}: {1}\n", number, target);
             if (DebugOutputOn())
                 Platform::DebugOutput("Received request(" + std::to_string(number) + "): " + target + "\n");
         }
@@ -772,15 +768,13 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
             m_server->ReceivedRequest(request);
         } catch (const KXException& exception) {
             close = true;
-            CKXLogger::Log(true, __FILE__, __LINE__, function,
-                TFormatPackage("Error - KXException while processing request {0}", exception.ToString(0, true)));
+            KX_LOG_AS(true, function, "Error - KXException while processing request {0}", exception.ToString(0, true));
         } catch (const std::exception& exception) {
             close = true;
-            CKXLogger::Log(true, __FILE__, __LINE__, function,
-                TFormatPackage("Error - std::exception while processing request {0}", exception.what()));
+            KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", exception.what());
         } catch (...) {
             close = true;
-            CKXLogger::Log(true, __FILE__, __LINE__, function, TFormatPackage("Error - Exception (...) while processing request"));
+            KX_LOG_AS(true, function, "Error - Exception (...) while processing request");
         }
     }
     m_request = nullptr;

@@ -33,7 +33,7 @@ void Report(const char* function, const std::wstring& what, const std::wstring& 
     if (t_reporting)
         return;
     t_reporting = true;
-    CKXLogger::Log(false, __FILE__, __LINE__, function, TFormatPackage("{0}", line));
+    KX_LOG_AS(false, function, "{0}", line);
     t_reporting = false;
 }
 
