@@ -281,7 +281,7 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
     }
 
     int errorNumber = 0;
-    if (!m_file.empty() && Platform::ReplaceFileContents(NativePath(m_file), ToFileText(lines), errorNumber))
+    if (!m_file.empty() && Platform::WriteWholeFile(NativePath(m_file), ToFileText(lines), {}, errorNumber))
         return true;
     if (m_file.empty())
         errorNumber = ENOENT;

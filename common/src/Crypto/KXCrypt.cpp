@@ -1,8 +1,5 @@
 #include "Crypto/KXCrypt.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mbedtls/aes.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -10,7 +7,6 @@
 #include <mbedtls/pkcs5.h>
 #include <mbedtls/platform_util.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha512.h"
 #include "Files/NativePath.h"
+#include "Platform/FileReplace.h"
 #include "Streams/FileOpen.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
@@ -35,6 +32,8 @@ constexpr const char* Marker = "ENC";
 constexpr const char* OsMethod = "OS";
 constexpr const char* AesMethod = "AES256";
 constexpr const char* AesHash = "HMAC_SHA256";
+// Encrypted files are readable and writable by their owner only.
+constexpr mode_t OwnerOnly = 0600;
 
 const unsigned char* Bytes(const std::string& text)
 {
@@ -152,36 +151,18 @@ std::string ReadWholeFile(const std::wstring& path)
     return content;
 }
 
-// Writes the whole content to a fresh file beside `path`, then moves it into
-// place (replacing or, without `overwrite`, only where no file exists yet), so
-// the file is never seen half-written and a failure leaves what was there.
-void WriteWholeFile(const std::wstring& path, const std::string& content, bool overwrite)
+// Writes the whole content to a fresh file (owner only) beside `path`, then moves
+// it into place (replacing or, without `overwrite`, only where no file exists
+// yet), so the file is never seen half-written and a failure leaves what was there.
+void WriteEncryptedContent(const std::wstring& path, const std::string& content, bool overwrite)
 {
-    const std::string target = NativePath(path);
     const auto openFailure = [&] { return KXException(std::wstring(L"Failed to open file for write: ") + path); };
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
+    Platform::FileBeside file(NativePath(path), OwnerOnly);
+    if (!file.IsOpen())
         throw openFailure();
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t result = write(fd, content.data() + written, content.size() - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            break;
-        written += static_cast<size_t>(result);
-    }
-    const int writeError = errno;
-    const bool closed = close(fd) == 0;
-    if (written < content.size() || !closed) {
-        unlink(temp.c_str());
-        throw KXException(writeError, "Failed to write encrypted file");
-    }
-    const bool placed = overwrite ? rename(temp.c_str(), target.c_str()) == 0 : link(temp.c_str(), target.c_str()) == 0;
-    if (!overwrite || !placed)
-        unlink(temp.c_str());
-    if (!placed)
+    if (!file.Write(content) || !file.Finish())
+        throw KXException(file.ErrorNumber(), "Failed to write encrypted file");
+    if (!file.MoveIntoPlace(overwrite ? Platform::ExistingFile::Replace : Platform::ExistingFile::Keep))
         throw openFailure();
 }
 
@@ -351,7 +332,7 @@ void KXCrypt::WriteEncryptedFile(const std::wstring& path, const std::string& ke
     if (!header.empty())
         content += " " + std::to_string(header.size() + 1) + "\n" + header;
     content += "\n" + body;
-    WriteWholeFile(path, content, overwrite);
+    WriteEncryptedContent(path, content, overwrite);
 }
 
 std::string KXCrypt::ReadEncryptedFile(const std::wstring& path, const std::string& key, EncryptionResult& result)

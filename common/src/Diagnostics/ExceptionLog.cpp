@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/FileReplace.h"
 #include "utils.h"
 
 namespace ExceptionLog {
@@ -65,13 +66,7 @@ void Append(const char* file, const char* text, size_t length)
     int descriptor = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return;
-    while (length > 0) {
-        ssize_t written = write(descriptor, text, length);
-        if (written <= 0)
-            break;
-        text += written;
-        length -= static_cast<size_t>(written);
-    }
+    Platform::WriteEveryByte(descriptor, text, length);
     close(descriptor);
 }
 

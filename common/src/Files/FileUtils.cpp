@@ -20,6 +20,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/DataFolders.h"
+#include "Platform/FileReplace.h"
 #include "Platform/MachineRegistry.h"
 #include "Text/TextConversions.h"
 #include "Text/TextUtils.h"
@@ -59,25 +60,10 @@ int OpenFile(const std::string& path, int flags, mode_t mode = 0666)
     return fd;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Writes the bytes and closes the file; false when either fails.
 bool WriteAndClose(int fd, const std::string& bytes)
 {
-    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const bool written = Platform::WriteEveryByte(fd, bytes.data(), bytes.size());
     const bool closed = close(fd) == 0;
     return written && closed;
 }
@@ -367,8 +353,25 @@ bool IsSameFile(const std::string& a, const std::string& b)
         && first.st_ino == second.st_ino;
 }
 
-// Copies `from` to a fresh file beside `to` and moves it into place, so that `to`
-// is never left half written. With `noReplace` an existing `to` stays.
+// Copies the rest of the open source into the target; false when a read or a
+// write fails.
+bool CopyContent(int source, Platform::FileBeside& target)
+{
+    char buffer[kCopyBufferSize];
+    for (;;) {
+        const ssize_t count = read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count == 0;
+        if (!target.Write(buffer, static_cast<size_t>(count)))
+            return false;
+    }
+}
+
+// Copies `from` (content, permission bits and times) to a fresh file beside `to`
+// and moves it into place, so that `to` is never left half written. With
+// `noReplace` an existing `to` stays.
 bool CopyRegularFile(const std::string& from, const std::string& to, bool noReplace)
 {
     const int source = OpenFile(from, O_RDONLY);
@@ -379,36 +382,13 @@ bool CopyRegularFile(const std::string& from, const std::string& to, bool noRepl
         close(source);
         return false;
     }
-    std::string scratch = to + ".kxcopy-XXXXXX";
-    const int target = mkostemp(scratch.data(), O_CLOEXEC);
-    if (target < 0) {
-        close(source);
-        return false;
-    }
-    bool ok = fchmod(target, status.st_mode & 0777) == 0;
-    char buffer[kCopyBufferSize];
-    while (ok) {
-        const ssize_t count = read(source, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            ok = count == 0;
-            break;
-        }
-        ok = WriteAll(target, buffer, static_cast<size_t>(count));
-    }
+    Platform::FileBeside target(to, status.st_mode & 0777);
+    const bool copied = target.IsOpen() && CopyContent(source, target);
     close(source);
-    if (ok) {
-        const timespec times[2] = {status.st_atim, status.st_mtim};
-        futimens(target, times);
-    }
-    ok = close(target) == 0 && ok;
-    if (ok)
-        ok = noReplace ? renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0
-                       : rename(scratch.c_str(), to.c_str()) == 0;
-    if (!ok)
-        unlink(scratch.c_str());
-    return ok;
+    if (!copied)
+        return false;
+    target.SetTimes(status.st_atim, status.st_mtim);
+    return target.MoveIntoPlace(noReplace ? Platform::ExistingFile::Keep : Platform::ExistingFile::Replace);
 }
 
 const wchar_t* const kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";

@@ -232,7 +232,7 @@ void PNGImage::Write(const std::wstring& path, const Image& image)
     if (!Encode(session, image))
         throw std::runtime_error(DecodingError);
     int errorNumber = 0;
-    if (!Platform::ReplaceFileContents(NativePath(path), session.encoded, errorNumber))
+    if (!Platform::WriteWholeFile(NativePath(path), session.encoded, {}, errorNumber))
         throw std::runtime_error("Failed to open file for writing");
 }
 

@@ -1,13 +1,13 @@
 #include "Network/DownloadFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "Files/NativePath.h"
+#include "Platform/FileReplace.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
@@ -56,13 +56,18 @@ DownloadFile::DownloadFile(const std::wstring& folder, const std::wstring& name)
     if (m_path.empty())
         throw KXException(18, "Out of attempts to create download file");
     ::close(reservation);
-    for (int attempt = 0; attempt <= MaxAlternativeNames && m_temporaryPath.empty(); ++attempt) {
-        std::wstring candidate = folder + separator + L"." + CUtils::GetRandomASCIIWString(RandomPrefixLength, -1)
-            + L".part";
-        if (CreateExclusive(candidate, m_descriptor))
-            m_temporaryPath = candidate;
+    for (int attempt = 0; attempt <= MaxAlternativeNames && !m_data; ++attempt) {
+        const std::wstring candidate = folder + separator + L"."
+            + CUtils::GetRandomASCIIWString(RandomPrefixLength, -1) + L".part";
+        auto data = std::make_unique<Platform::FileBeside>(NativePath(m_path), NativePath(candidate));
+        if (data->IsOpen()) {
+            m_data = std::move(data);
+        } else if (data->ErrorNumber() != EEXIST) {
+            Remove();
+            ThrowCreateFailure(candidate);
+        }
     }
-    if (m_temporaryPath.empty()) {
+    if (!m_data) {
         Remove();
         ThrowCreateFailure(m_path);
     }
@@ -86,43 +91,20 @@ bool DownloadFile::CreateExclusive(const std::wstring& path, int& descriptor)
 
 void DownloadFile::Write(const char* data, size_t length)
 {
-    while (length > 0) {
-        ssize_t written = ::write(m_descriptor, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw KXException(errno, "Failed to write download file");
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
-void DownloadFile::CloseData()
-{
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
+    if (!m_data->Write(data, length))
+        throw KXException(m_data->ErrorNumber(), "Failed to write download file");
 }
 
 void DownloadFile::Commit()
 {
-    if (::fsync(m_descriptor) != 0 || ::close(m_descriptor) != 0) {
-        m_descriptor = -1;
-        throw KXException(errno, "Failed to write download file");
-    }
-    m_descriptor = -1;
-    if (std::rename(NativePath(m_temporaryPath).c_str(), NativePath(m_path).c_str()) != 0)
-        throw KXException(errno, "Failed to write download file");
+    if (!m_data->MoveIntoPlace(Platform::ExistingFile::Replace))
+        throw KXException(m_data->ErrorNumber(), "Failed to write download file");
     m_committed = true;
 }
 
 void DownloadFile::Remove()
 {
-    CloseData();
-    if (!m_temporaryPath.empty())
-        ::unlink(NativePath(m_temporaryPath).c_str());
+    m_data.reset();
     if (!m_path.empty())
         ::unlink(NativePath(m_path).c_str());
 }

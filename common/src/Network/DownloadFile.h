@@ -4,9 +4,14 @@
 // it is taken); the data goes to a temporary file beside it, which replaces the
 // reservation on Commit. Until then, destroying the object removes both, so a
 // failed or cancelled download leaves nothing behind.
+#include <memory>
 #include <string>
 
 #include "DLLExport.h"
+
+namespace Platform {
+class FileBeside;
+}
 
 class DLLExport DownloadFile {
 public:
@@ -34,12 +39,11 @@ public:
 private:
     // Creates the path exclusively; false when it exists.
     bool CreateExclusive(const std::wstring& path, int& descriptor);
-    void CloseData();
     void Remove();
 
     std::wstring m_folder;
     std::wstring m_path;
-    std::wstring m_temporaryPath;
-    int m_descriptor = -1;
+    // The data, written beside the reserved name until Commit moves it there.
+    std::unique_ptr<Platform::FileBeside> m_data;
     bool m_committed = false;
 };

@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "Platform/DataFolders.h"
+#include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
 
 namespace Platform {
@@ -49,8 +51,9 @@ bool ReadKeyFile(const std::string& file, Key& key)
     return ok;
 }
 
-// Writes a fresh key beside the final name and links it into place, so a key file
-// is never seen half-written and a key that another process created first wins.
+// Writes a fresh key beside the final name and moves it into place without
+// replacing, so a key file is never seen half-written and a key that another
+// process created first wins.
 bool CreateKeyFile(const std::string& file, mode_t fileMode, mode_t folderMode)
 {
     std::error_code error;
@@ -61,24 +64,15 @@ bool CreateKeyFile(const std::string& file, mode_t fileMode, mode_t folderMode)
             return false;
         chmod(folder.c_str(), folderMode);
     }
-    std::string temp = file + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
     Key key;
-    bool ok = true;
     try {
         SecureRandomBytes(key.Data(), KeySize);
     } catch (...) {
-        ok = false;
+        return false;
     }
-    ok = ok && fchmod(fd, fileMode) == 0 && write(fd, key.Data(), KeySize) == static_cast<ssize_t>(KeySize)
-        && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && link(temp.c_str(), file.c_str()) != 0 && errno != EEXIST)
-        ok = false;
-    unlink(temp.c_str());
-    return ok;
+    const std::string_view bytes(reinterpret_cast<const char*>(key.Data()), KeySize);
+    int errorNumber = 0;
+    return WriteWholeFile(file, bytes, {ExistingFile::Keep, fileMode}, errorNumber) || errorNumber == EEXIST;
 }
 
 bool LoadKey(const std::string& file, DataProtectionScope scope, bool create, Key& key)

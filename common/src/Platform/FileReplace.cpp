@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 namespace Platform {
 namespace {
+
+constexpr int TemporaryNameAttempts = 100;
 
 std::string FolderOf(const std::string& path)
 {
@@ -18,44 +21,57 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+int CreateNewFile(const std::string& path, mode_t mode)
 {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(count);
-    }
-    return true;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-// Creates a fresh temporary file beside the target, with the mode a plain create
-// would give (the umask applies); -1 with errno set when none can be created.
-int CreateTemporary(const std::string& path, std::string& temporary)
+// Creates a fresh temporary file named after the target; -1 with errno set when
+// none can be created.
+int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary)
 {
     static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         temporary = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = CreateNewFile(temporary, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// An existing target keeps its permission bits.
-bool KeepMode(int fd, const std::string& path)
+// The exact bits the new file must get: those asked for, else an existing
+// target's; unset when a plain create's are right.
+std::optional<mode_t> ExactPermissions(const std::string& path, std::optional<mode_t> permissions)
 {
+    if (permissions)
+        return *permissions & 07777;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return true;
-    return ::fchmod(fd, info.st_mode & 07777) == 0;
+    if (::stat(path.c_str(), &info) == 0)
+        return info.st_mode & 07777;
+    return std::nullopt;
 }
 
+// Without replacing, the move fails with EEXIST where anything has the name. File
+// systems that cannot rename that way (EINVAL) get a second name for the file
+// instead, which fails in the same case.
+bool MoveFile(const std::string& from, const std::string& to, ExistingFile existing)
+{
+    if (existing == ExistingFile::Replace)
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// The folder's entry for a moved file reaches the disk only with the folder.
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,37 +83,142 @@ void SyncFolder(const std::string& folder)
 
 } // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber)
+bool WriteEveryByte(int fd, const void* data, size_t size)
 {
-    errorNumber = 0;
-    if (path.empty() || path.back() == '/') {
-        errorNumber = ENOENT;
-        return false;
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, next, size);
+        if (written > 0) {
+            next += written;
+            size -= static_cast<size_t>(written);
+        } else if (written == 0) {
+            errno = EIO;
+            return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
     }
-    const std::string folder = FolderOf(path);
-    std::string temporary;
-    const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) {
-        errorNumber = errno;
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes) && KeepMode(fd, path) && ::fsync(fd) == 0;
-    if (!ok)
-        errorNumber = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        errorNumber = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        errorNumber = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolder(folder);
     return true;
+}
+
+FileBeside::FileBeside(std::string path, std::optional<mode_t> permissions)
+    : m_path(std::move(path))
+{
+    Open(permissions);
+}
+
+FileBeside::FileBeside(std::string path, std::string temporary, std::optional<mode_t> permissions)
+    : m_path(std::move(path))
+    , m_temporary(std::move(temporary))
+{
+    Open(permissions);
+}
+
+FileBeside::~FileBeside()
+{
+    Discard();
+}
+
+void FileBeside::Open(std::optional<mode_t> permissions)
+{
+    if (m_path.empty() || m_path.back() == '/' || (!m_temporary.empty() && m_temporary.back() == '/')) {
+        m_error = ENOENT;
+        return;
+    }
+    const std::optional<mode_t> exact = ExactPermissions(m_path, permissions);
+    // Created with no more than its final bits, so no other user can open it meanwhile.
+    const mode_t createMode = exact ? *exact & 0777 : 0666;
+    m_fd = m_temporary.empty() ? CreateTemporary(m_path, createMode, m_temporary)
+                               : CreateNewFile(m_temporary, createMode);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    m_created = true;
+    if (exact && ::fchmod(m_fd, *exact) != 0)
+        Fail(errno);
+}
+
+// Closes the temporary file and removes it when it is ours and not moved.
+void FileBeside::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_created) {
+        ::unlink(m_temporary.c_str());
+        m_created = false;
+    }
+}
+
+bool FileBeside::Fail(int error)
+{
+    m_error = error;
+    Discard();
+    return false;
+}
+
+bool FileBeside::NotOpen()
+{
+    if (m_error == 0)
+        m_error = EBADF;
+    return false;
+}
+
+bool FileBeside::Write(const void* data, size_t size)
+{
+    if (!IsOpen())
+        return NotOpen();
+    return WriteEveryByte(m_fd, data, size) || Fail(errno);
+}
+
+bool FileBeside::SetTimes(const struct timespec& accessed, const struct timespec& modified)
+{
+    if (!IsOpen())
+        return NotOpen();
+    const struct timespec times[2] = {accessed, modified};
+    if (::futimens(m_fd, times) == 0)
+        return true;
+    m_error = errno;
+    return false;
+}
+
+bool FileBeside::Finish()
+{
+    if (m_finished)
+        return true;
+    if (!IsOpen())
+        return NotOpen();
+    if (::fsync(m_fd) != 0)
+        return Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return Fail(errno);
+    m_finished = true;
+    return true;
+}
+
+bool FileBeside::MoveIntoPlace(ExistingFile existing)
+{
+    if (!Finish())
+        return false;
+    if (!m_created)
+        return NotOpen();
+    if (!MoveFile(m_temporary, m_path, existing))
+        return Fail(errno);
+    m_created = false;
+    SyncFolder(FolderOf(m_path));
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, const WholeFileOptions& options, int& errorNumber)
+{
+    FileBeside file(path, options.permissions);
+    const bool written = file.Write(bytes) && file.MoveIntoPlace(options.existing);
+    errorNumber = written ? 0 : file.ErrorNumber();
+    return written;
 }
 
 FileUpdateLock::FileUpdateLock(const std::string& path)

@@ -1,18 +1,95 @@
 #pragma once
-// Replacing a file's whole content so that a failure at any point leaves the old
-// content in place: the new bytes go to a temporary file in the same folder, which
-// is flushed to disk and then renamed over the old file.
+// Writing files so that nobody ever sees one half written: the bytes go to a
+// temporary file beside the target, which is flushed to disk and then moved into
+// place (replacing what was there, or only where nothing is yet), after which the
+// folder is flushed too so that the move survives a crash. A failure at any step
+// leaves the target as it was and removes the temporary file.
+//
+// Also here: the one loop that writes every byte of a buffer to a descriptor, and
+// the lock that serialises read-modify-write cycles of files in one folder.
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "DLLExport.h"
 
 namespace Platform {
 
-// Writes the bytes as the file's new content (the file is created when missing and
-// keeps its permission bits when it exists). Returns false with the C runtime's error
-// number in errorNumber when anything fails; the old file is then unchanged and no
-// temporary file is left behind.
-DLLExport bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber);
+// Writes all `size` bytes, resuming after interrupted and short writes. False
+// with errno set when a write fails (EIO when one writes nothing). Async-signal-
+// safe: it calls nothing but write(), so crash handlers may use it.
+DLLExport bool WriteEveryByte(int fd, const void* data, size_t size);
+
+// What moving a finished file into place does to a file already at the target.
+enum class ExistingFile {
+    Replace, // the target is replaced in one step
+    Keep,    // the target stays; the move fails with EEXIST
+};
+
+// A new file written beside its final path and moved into place once complete.
+// Until MoveIntoPlace succeeds, destroying it closes and removes the temporary
+// file, so an abandoned or failed write leaves nothing behind.
+//
+// Permission bits: when `permissions` is given the file gets exactly those;
+// otherwise the bits of the file at the path when one exists, else those of a
+// plain create (0666 less the umask). They are set before any byte is written.
+class DLLExport FileBeside {
+public:
+    // Opens a fresh temporary file beside `path`, named after it.
+    explicit FileBeside(std::string path, std::optional<mode_t> permissions = std::nullopt);
+    // The same with the caller's name for the temporary file (in the target's
+    // folder), created exclusively: ErrorNumber() is EEXIST when it is taken.
+    FileBeside(std::string path, std::string temporary, std::optional<mode_t> permissions = std::nullopt);
+    ~FileBeside();
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    // Whether the temporary file is open for writing.
+    bool IsOpen() const { return m_fd >= 0; }
+    // The C runtime's error number of the step that failed; 0 while none did.
+    int ErrorNumber() const { return m_error; }
+
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    // Sets the file's access and modification times; call it after the last Write.
+    bool SetTimes(const struct timespec& accessed, const struct timespec& modified);
+    // Flushes the written bytes to disk and closes the file.
+    bool Finish();
+    // Finishes when not done yet, moves the file to its path and flushes the
+    // folder. False when any of it fails: the temporary file is then removed and
+    // the target is unchanged.
+    bool MoveIntoPlace(ExistingFile existing);
+
+private:
+    void Open(std::optional<mode_t> permissions);
+    void Discard();
+    bool Fail(int error);
+    bool NotOpen();
+
+    std::string m_path;
+    std::string m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_created = false;  // the temporary file is ours and has not been moved
+    bool m_finished = false; // flushed and closed
+};
+
+struct WholeFileOptions {
+    ExistingFile existing = ExistingFile::Replace;
+    // Exact permission bits of the new file; unset, as FileBeside says.
+    std::optional<mode_t> permissions;
+};
+
+// Writes the bytes as the whole content of the file at `path` through a
+// FileBeside. Returns false with the C runtime's error number in errorNumber
+// when anything fails (EEXIST when ExistingFile::Keep finds a file there); the
+// old file is then unchanged and no temporary file is left behind.
+DLLExport bool WriteWholeFile(const std::string& path, std::string_view bytes, const WholeFileOptions& options,
+    int& errorNumber);
 
 // While it lives, holds an exclusive advisory lock on the folder that contains the
 // file, so that read-modify-write cycles of files in that folder by this and other

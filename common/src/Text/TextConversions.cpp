@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "Text/CLocaleNumbers.h"
 #include "Platform/CodePage.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/FileReplace.h"
 
 namespace {
 
@@ -61,18 +61,8 @@ void ReportWideToUtf8Failure(const std::string& line)
         return;
     }
     // One write per line, so that concurrent reports do not interleave.
-    std::string text = line + "\r\n";
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = write(file, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    const std::string text = line + "\r\n";
+    Platform::WriteEveryByte(file, text.data(), text.size());
     close(file);
 }
 
