@@ -288,7 +288,7 @@ void HandleSignatureResultPayload(const std::string& payload, const std::wstring
     } catch (const Json::Exception&) {
         return; // a member of the wrong type: as silent as text that does not parse
     }
-    const Json::Value& file = root["file"];
+    const Json::Value file = root.get("file", Json::Value());
     const std::wstring path = file.isString() ? CUtils::StringUTF8ToWstring(file.asString()) : currentFile;
     const std::wstring fileName = CUtils::GetFileNameFromPath(path);
     std::wstring warning;

@@ -139,6 +139,7 @@ TEST_F(SignerProcessNativeRun, ExitCodesArePassedOn)
         NativeSignerParameters parameters;
         parameters.config = L"/nonexistent/config";
         EXPECT_EQ(Run(parameters), code);
+        EXPECT_TRUE(LeftInSigningFolder().empty()) << code;
     }
 }
 
