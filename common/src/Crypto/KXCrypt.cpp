@@ -1,6 +1,5 @@
 #include "Crypto/KXCrypt.h"
 
-#include <mbedtls/aes.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/md.h>
@@ -11,8 +10,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "Crypto/AesContext.h"
 #include "Crypto/Crc32.h"
 #include "Crypto/HMAC.h"
+#include "Crypto/Pkcs7Padding.h"
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha512.h"
 #include "Files/NativePath.h"
@@ -65,26 +66,6 @@ bool ConstantTimeEquals(const std::string& a, const std::string& b)
     return difference == 0;
 }
 
-// Strips PKCS#7 padding (1 to 16 bytes, each holding the count) from a whole
-// number of blocks; false when the padding is not valid. Every padding byte
-// position is inspected whatever the data, to keep the time even.
-bool RemovePadding(std::string& text)
-{
-    if (text.empty())
-        return false;
-    const size_t count = static_cast<unsigned char>(text.back());
-    unsigned char bad = (count == 0 || count > BlockSize || count > text.size()) ? 1 : 0;
-    const size_t checked = std::min(BlockSize, text.size());
-    for (size_t i = 1; i <= checked; ++i) {
-        const unsigned char inPadding = i <= count ? 1 : 0;
-        bad |= inPadding & (static_cast<unsigned char>(text[text.size() - i]) != count ? 1 : 0);
-    }
-    if (bad)
-        return false;
-    text.resize(text.size() - std::min(count, text.size()));
-    return true;
-}
-
 std::string DerivePbkdf2(mbedtls_md_type_t type, const std::string& password, const std::string& salt, int iterations,
     int length)
 {
@@ -105,19 +86,6 @@ std::string DerivePbkdf2(mbedtls_md_type_t type, const std::string& password, co
     }
     return key;
 }
-
-// An AES context that is wiped when it goes away.
-class AesContext {
-public:
-    AesContext() { mbedtls_aes_init(&m_context); }
-    ~AesContext() { mbedtls_aes_free(&m_context); }
-    AesContext(const AesContext&) = delete;
-    AesContext& operator=(const AesContext&) = delete;
-    mbedtls_aes_context* Get() { return &m_context; }
-
-private:
-    mbedtls_aes_context m_context;
-};
 
 std::vector<std::string> SplitAtBlanks(const std::string& line)
 {
@@ -262,8 +230,7 @@ int KXCrypt::AES_Encrypt(const std::string& plain, const std::string& key, std::
         return result;
     const std::string code = HMAC_SHA512(key, plain);
 
-    const size_t padding = BlockSize - plain.size() % BlockSize;
-    std::string padded = plain + std::string(padding, static_cast<char>(padding));
+    std::string padded = Pkcs7Padding::Pad(plain);
     std::string cipher(padded.size(), '\0');
     std::string chain = iv;
     result = mbedtls_aes_crypt_cbc(aes.Get(), MBEDTLS_AES_ENCRYPT, padded.size(), Bytes(chain), Bytes(padded),
@@ -299,7 +266,7 @@ int KXCrypt::AES_Decrypt(const std::string& code, const std::string& iv, const s
         Bytes(data) + offset, Bytes(plain));
     if (result != 0)
         return result;
-    if (!RemovePadding(plain)) {
+    if (!Pkcs7Padding::Unpad(plain)) {
         mbedtls_platform_zeroize(plain.data(), plain.size());
         out.clear();
         return ErrorCodeMismatch;

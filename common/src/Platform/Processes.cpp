@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -154,6 +157,22 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine)
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started)
 {
+    return Spawn(arguments, -1, started);
+}
+
+int ChildProcess::Start(const std::vector<std::string>& arguments, OutputPipe& output,
+    std::unique_ptr<ChildProcess>& started)
+{
+    if (output.m_write < 0)
+        return EBADF;
+    const int error = Spawn(arguments, output.m_write, started);
+    output.CloseWriteEnd();
+    return error;
+}
+
+int ChildProcess::Spawn(const std::vector<std::string>& arguments, int outputDescriptor,
+    std::unique_ptr<ChildProcess>& started)
+{
     if (arguments.empty() || arguments.front().empty())
         return ENOENT;
     std::vector<char*> argv;
@@ -169,6 +188,11 @@ int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_p
     if (posix_spawnattr_init(&attributes) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return ENOMEM;
+    }
+    if (outputDescriptor >= 0) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO);
     }
     // The child gets standard input, output and error, nothing else of ours.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -251,6 +275,85 @@ std::optional<int> ChildProcess::ExitCode()
     if (!m_ended)
         return std::nullopt;
     return m_exitCode;
+}
+
+int OutputPipe::Create(std::unique_ptr<OutputPipe>& created)
+{
+    std::unique_ptr<OutputPipe> pipe(new OutputPipe());
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return errno;
+    pipe->m_read = ends[0];
+    pipe->m_write = ends[1];
+    pipe->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (pipe->m_interrupt < 0)
+        return errno;
+    created = std::move(pipe);
+    return 0;
+}
+
+OutputPipe::~OutputPipe()
+{
+    for (int descriptor : {m_read, m_write, m_interrupt}) {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+}
+
+void OutputPipe::CloseWriteEnd()
+{
+    if (m_write >= 0)
+        close(m_write);
+    m_write = -1;
+}
+
+long OutputPipe::Wait(bool forOutput, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    pollfd watched[2] = {{m_interrupt, POLLIN, 0}, {m_read, POLLIN, 0}};
+    for (;;) {
+        int waitMs = -1;
+        if (timeoutMs >= 0)
+            waitMs = static_cast<int>(std::max<long long>(0,
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+        const int ready = poll(watched, forOutput ? 2 : 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return EndOfOutput;
+        if (watched[0].revents != 0)
+            return Interrupted;
+        if (ready == 0)
+            return TimedOut;
+        return 1;
+    }
+}
+
+long OutputPipe::Read(char* buffer, size_t size, int timeoutMs)
+{
+    const long waited = Wait(true, timeoutMs);
+    if (waited != 1)
+        return waited;
+    for (;;) {
+        const ssize_t count = read(m_read, buffer, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        return count > 0 ? static_cast<long>(count) : EndOfOutput;
+    }
+}
+
+long OutputPipe::Pause(int timeoutMs)
+{
+    return Wait(false, timeoutMs);
+}
+
+void OutputPipe::Interrupt()
+{
+    const uint64_t one = 1;
+    // The counter only grows and is never read, so the descriptor stays readable.
+    while (write(m_interrupt, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)

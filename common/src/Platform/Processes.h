@@ -14,6 +14,8 @@
 
 namespace Platform {
 
+class OutputPipe;
+
 // Splits a command line into arguments: blanks and tabs separate arguments; a
 // double quote starts or ends a quoted part in which blanks belong to the
 // argument; inside or outside quotes, 2n backslashes before a double quote become
@@ -31,6 +33,12 @@ public:
     // input, output and error are not passed on. Answers 0 and the process, or the
     // error number (ENOENT for a program that does not exist).
     static int Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started);
+    // The same with standard input reading /dev/null and standard output and error
+    // both writing to `output`. The pipe's write end is closed here once the program
+    // has it, so its output ends when the program (and whatever it passed the pipe
+    // on to) has ended.
+    static int Start(const std::vector<std::string>& arguments, OutputPipe& output,
+        std::unique_ptr<ChildProcess>& started);
 
     // Ends a process that is still running (SIGKILL) and collects it.
     ~ChildProcess();
@@ -50,6 +58,9 @@ public:
 
 private:
     explicit ChildProcess(int pid) : m_pid(pid) {}
+    // Starts with the output on `outputDescriptor`, or with ours when it is -1.
+    static int Spawn(const std::vector<std::string>& arguments, int outputDescriptor,
+        std::unique_ptr<ChildProcess>& started);
     // Collects the ended child; with `block` waits for it. Caller holds the mutex.
     void Collect(bool block);
 
@@ -57,6 +68,45 @@ private:
     int m_pid;
     bool m_ended = false;
     int m_exitCode = 0;
+};
+
+// The read end of a pipe that a started program writes its output to. No
+// program started later gets either end. Waits can be interrupted from another
+// thread, so a reader can be told to give up on a program that keeps running.
+class DLLExport OutputPipe {
+public:
+    // Read results besides a count of bytes.
+    static constexpr long EndOfOutput = 0;
+    static constexpr long TimedOut = -1;
+    static constexpr long Interrupted = -2;
+
+    // 0 and the pipe, or the error number.
+    static int Create(std::unique_ptr<OutputPipe>& created);
+    ~OutputPipe();
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    // Waits up to `timeoutMs` (a negative time: without limit) for output and reads
+    // up to `size` bytes: the count read, EndOfOutput once every writer has closed
+    // the pipe (or reading fails), TimedOut, or Interrupted.
+    long Read(char* buffer, size_t size, int timeoutMs);
+    // Waits up to `timeoutMs` for Interrupt: Interrupted or TimedOut.
+    long Pause(int timeoutMs);
+    // From any thread: the waiting and every later Read and Pause answer Interrupted.
+    void Interrupt();
+
+private:
+    OutputPipe() = default;
+    // Waits for one of the descriptors; Interrupted, TimedOut, or 1 when the
+    // output can be read.
+    long Wait(bool forOutput, int timeoutMs);
+    // Hands the write end over to the started program: closed here.
+    void CloseWriteEnd();
+
+    friend class ChildProcess;
+    int m_read = -1;
+    int m_write = -1;
+    int m_interrupt = -1;
 };
 
 // Id of the first running process (lowest id first) whose executable file name

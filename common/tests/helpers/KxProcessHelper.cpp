@@ -4,16 +4,27 @@
 //   KxProcessHelper sleep MS       sleeps MS milliseconds, then ends with 0
 //   KxProcessHelper args FILE ...  writes each further argument to FILE, one per
 //                                  line, and ends with 0
+//   KxProcessHelper output OUT ERR writes OUT to standard output, then ERR to
+//                                  standard error, and ends with 0
+//   KxProcessHelper stdin          reads standard input to its end and prints
+//                                  "read N" with the count of bytes
+//   KxProcessHelper fds            prints the numbers of its open descriptors
 //
 // Started under the name "xdg-open" it plays the desktop opener: it writes its
 // arguments to the file named by $KX_OPENER_RECORD and ends with the code in
 // $KX_OPENER_EXIT (0 when unset).
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,6 +34,33 @@ int WriteArguments(const char* file, int count, char** arguments)
     for (int i = 0; i < count; ++i)
         out << arguments[i] << '\n';
     return out ? 0 : 3;
+}
+
+int ReadStandardInput()
+{
+    char buffer[256];
+    long total = 0;
+    for (ssize_t count; (count = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+        total += count;
+    std::printf("read %ld", total);
+    return 0;
+}
+
+int PrintDescriptors()
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return 3;
+    std::vector<int> descriptors;
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(folder))
+            descriptors.push_back(std::atoi(entry->d_name));
+    }
+    closedir(folder);
+    std::sort(descriptors.begin(), descriptors.end());
+    for (size_t i = 0; i < descriptors.size(); ++i)
+        std::printf(i == 0 ? "%d" : " %d", descriptors[i]);
+    return 0;
 }
 
 std::string BaseName(const char* path)
@@ -41,6 +79,15 @@ int main(int argc, char** argv)
             WriteArguments(record, argc - 1, argv + 1);
         const char* code = std::getenv("KX_OPENER_EXIT");
         return code != nullptr ? std::atoi(code) : 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "stdin")
+        return ReadStandardInput();
+    if (argc == 2 && std::string(argv[1]) == "fds")
+        return PrintDescriptors();
+    if (argc == 4 && std::string(argv[1]) == "output") {
+        const bool written = write(STDOUT_FILENO, argv[2], std::strlen(argv[2])) >= 0
+            && write(STDERR_FILENO, argv[3], std::strlen(argv[3])) >= 0;
+        return written ? 0 : 3;
     }
     if (argc < 3)
         return 64;

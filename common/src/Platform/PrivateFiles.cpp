@@ -1,0 +1,71 @@
+#include "Platform/PrivateFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Platform {
+
+namespace {
+
+constexpr mode_t FolderMode = 0700;
+constexpr mode_t FileMode = 0600;
+constexpr mode_t OthersBits = 0077;
+
+// Why an existing path is not a private folder of ours; empty when it is one.
+std::string FolderProblem(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return std::string("cannot be examined: ") + std::strerror(errno);
+    if (S_ISLNK(status.st_mode))
+        return "is a link";
+    if (!S_ISDIR(status.st_mode))
+        return "is not a folder";
+    if (status.st_uid != geteuid())
+        return "belongs to another user";
+    if ((status.st_mode & OthersBits) != 0)
+        return "is open to other users";
+    return {};
+}
+
+} // namespace
+
+unsigned int CurrentUserId()
+{
+    return static_cast<unsigned int>(geteuid());
+}
+
+std::string EnsurePrivateFolder(const std::string& path)
+{
+    // mkdir never follows a link at the name, and the umask may only take bits away.
+    if (mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST)
+        return std::string("cannot be created: ") + std::strerror(errno);
+    return FolderProblem(path);
+}
+
+int CreatePrivateFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), FolderMode) != 0)
+        return errno;
+    return 0;
+}
+
+int CreatePrivateFile(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode);
+    if (descriptor < 0)
+        return errno;
+    close(descriptor);
+    return 0;
+}
+
+bool MakeOwnerExecutable(const std::string& path)
+{
+    return chmod(path.c_str(), FolderMode) == 0;
+}
+
+} // namespace Platform

@@ -1,0 +1,27 @@
+#pragma once
+// Files and folders that only the current user may reach: for secrets and for
+// programs that are run, which no other local user may read, replace or plant.
+// Paths are UTF-8 file-system paths.
+#include <string>
+
+namespace Platform {
+
+// The id of the user the process runs as.
+unsigned int CurrentUserId();
+
+// Makes the folder (mode 0700) when it does not exist. An existing one must be a
+// folder itself (not a link to one), belong to the current user and be closed to
+// everyone else (no group or other permission). Empty on success, else why the
+// folder is refused.
+std::string EnsurePrivateFolder(const std::string& path);
+
+// Creates a new folder of mode 0700 or a new empty file of mode 0600; an existing
+// name (also a link) is never used. 0 on success, else the error number (EEXIST
+// when the name is taken).
+int CreatePrivateFolder(const std::string& path);
+int CreatePrivateFile(const std::string& path);
+
+// Lets the owner alone read, write and run the file (mode 0700); false on failure.
+bool MakeOwnerExecutable(const std::string& path);
+
+} // namespace Platform

@@ -1,0 +1,78 @@
+#pragma once
+// How the library hands work to the outside signer tools.
+//
+// Settings files (the native signer's configuration, the Java signer's task
+// file): 16 random bytes of IV, then the AES-128-CBC encryption of the UTF-8 JSON
+// text with PKCS#7 padding, under a key derived from the path text the file is
+// written under (DeriveKey), so a file only opens under its own path.
+//
+// Private files: the configuration file and the folder in which the native signer
+// is unpacked live in "signing-<uid>" in the library's temporary folder, a folder
+// of mode 0700 that is refused when it is a link, belongs to someone else or is
+// open to others. The configuration file is made exclusively with mode 0600 under
+// a random name; each run gets a new folder of mode 0700.
+//
+// The native signer "kxsigner_win.exe" is unpacked for each run from the
+// encrypted archive "kxsgnenc.bin" in the module folder (a zip, PKCS#7-padded and
+// AES-128-ECB encrypted under the setting signer_archive_key) and runs only when
+// its SHA-256 equals the setting native_signer_sha256. Its folder is removed
+// after every run, whatever the outcome.
+//
+// Failures are std::runtime_error with the texts of the functions below; a
+// program that does not start is no exception (exit code -1).
+#include <string>
+#include <vector>
+
+#include "Signing/NativeSignerParameters.h"
+#include "Signing/SignerProgressEvent.h"
+
+struct CommandResult {
+    // The program's exit code; -1 when it did not start.
+    int exitCode = -1;
+    int signedFiles = 0;
+    std::wstring output;
+};
+
+class JavaSignerHelper {
+public:
+    // The file name of the native signer, in the archive and among running programs.
+    static constexpr const wchar_t* NativeSignerName = L"kxsigner_win.exe";
+
+    // A new configuration file holding the time-stamp account, the count of time
+    // stamps left and the shared secret; its path.
+    std::wstring CreateAndEncryptConfig(const std::string& tsaUrl, const std::string& tsaUser,
+        const std::string& tsaPassword, int remainingStamps, const std::string& sharedSecret);
+    // Writes the text as a settings file at the path (replacing the file).
+    void EncryptContentToFile(const std::string& text, const std::wstring& path);
+    std::string DecryptFileToString(const std::wstring& path);
+    // 16 key bytes from the UTF-8 text and the pepper.
+    std::string DeriveKey(const std::string& text);
+    // IV + cipher text, and back.
+    std::string AesEncrypt(const std::string& plainText, const std::string& key);
+    std::string AesDecrypt(const std::string& cipherText, const std::string& key);
+    std::string ReadFromFile(const std::wstring& path);
+    // Decrypts the archive's bytes (AES-128-ECB, PKCS#7) into a new file.
+    void AesDecryptToFile(const std::string& cipherText, const std::string& key, const std::wstring& outputPath);
+    // A new private configuration file, and a new private run folder.
+    std::wstring GenerateTempFilename();
+    std::wstring GenerateTempDirname();
+
+    // Unpacks and runs the native signer; its exit code, -1 when it did not start.
+    int DecompressAndRun(NativeSignerParameters& parameters, ISignerProgressListener* listener);
+    // Runs the executable with the parameters' options; `tempFolder` is not used.
+    int RunNativeSigner(const std::wstring& executable, const std::wstring& tempFolder,
+        const NativeSignerParameters& parameters, ISignerProgressListener* listener);
+    // Runs the program arguments[0] (never through a shell) with its output read
+    // line by line into events for the listener (may be null), within the setting
+    // signer_timeout_seconds. The window flag means nothing here.
+    CommandResult ExecuteCommand(const std::vector<std::wstring>& arguments, bool hideWindow,
+        ISignerProgressListener* listener);
+
+private:
+    // The private folder of the current user, made when missing.
+    std::wstring PrivateFolder();
+    void DecryptArchiveToZip(const std::wstring& archivePath, const std::wstring& zipPath);
+    void UnzipArchive(const std::wstring& zipPath, const std::wstring& folder);
+    // Refuses an executable whose digest is not the configured one; makes it runnable.
+    void CheckNativeSigner(const std::wstring& executable);
+};
