@@ -24,29 +24,19 @@ namespace {
 
 constexpr const char* KeyFileExtension = ".key";
 
-struct CertificateList {
-    mbedtls_x509_crt list;
-    CertificateList() { mbedtls_x509_crt_init(&list); }
-    ~CertificateList() { mbedtls_x509_crt_free(&list); }
-    CertificateList(const CertificateList&) = delete;
-    CertificateList& operator=(const CertificateList&) = delete;
+// An mbed TLS object with its init and free calls.
+template <typename T, void (*Init)(T*), void (*Free)(T*)>
+struct Owned {
+    T value;
+    Owned() { Init(&value); }
+    ~Owned() { Free(&value); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
 };
 
-struct PrivateKey {
-    mbedtls_pk_context key;
-    PrivateKey() { mbedtls_pk_init(&key); }
-    ~PrivateKey() { mbedtls_pk_free(&key); }
-    PrivateKey(const PrivateKey&) = delete;
-    PrivateKey& operator=(const PrivateKey&) = delete;
-};
-
-struct RevocationLists {
-    mbedtls_x509_crl list;
-    RevocationLists() { mbedtls_x509_crl_init(&list); }
-    ~RevocationLists() { mbedtls_x509_crl_free(&list); }
-    RevocationLists(const RevocationLists&) = delete;
-    RevocationLists& operator=(const RevocationLists&) = delete;
-};
+using CertificateList = Owned<mbedtls_x509_crt, mbedtls_x509_crt_init, mbedtls_x509_crt_free>;
+using PrivateKey = Owned<mbedtls_pk_context, mbedtls_pk_init, mbedtls_pk_free>;
+using RevocationLists = Owned<mbedtls_x509_crl, mbedtls_x509_crl_init, mbedtls_x509_crl_free>;
 
 // One "-----BEGIN label-----" ... "-----END label-----" block, whole.
 struct PemBlock {
@@ -102,7 +92,7 @@ std::vector<std::unique_ptr<CertificateList>> ReadCertificates(const std::vector
         if (block.label != "CERTIFICATE")
             continue;
         auto certificate = std::make_unique<CertificateList>();
-        if (mbedtls_x509_crt_parse(&certificate->list, PemInput(block.text), block.text.size() + 1) == 0)
+        if (mbedtls_x509_crt_parse(&certificate->value, PemInput(block.text), block.text.size() + 1) == 0)
             certificates.push_back(std::move(certificate));
     }
     return certificates;
@@ -131,7 +121,7 @@ void AddKeys(const std::vector<PemBlock>& blocks, FileKeys& keys)
             continue;
         }
         auto key = std::make_unique<PrivateKey>();
-        const int result = mbedtls_pk_parse_key(&key->key, PemInput(block.text), block.text.size() + 1, nullptr, 0);
+        const int result = mbedtls_pk_parse_key(&key->value, PemInput(block.text), block.text.size() + 1, nullptr, 0);
         if (result == 0)
             keys.readable.push_back(std::move(key));
         else if (result == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || result == MBEDTLS_ERR_PEM_PASSWORD_REQUIRED)
@@ -142,7 +132,7 @@ void AddKeys(const std::vector<PemBlock>& blocks, FileKeys& keys)
 bool MatchesAnyKey(const mbedtls_x509_crt& certificate, const FileKeys& keys)
 {
     return std::any_of(keys.readable.begin(), keys.readable.end(), [&](const std::unique_ptr<PrivateKey>& key) {
-        return mbedtls_pk_check_pair(&certificate.pk, &key->key) == 0;
+        return mbedtls_pk_check_pair(&certificate.pk, &key->value) == 0;
     });
 }
 
@@ -257,7 +247,7 @@ struct StoredCertificate::Parsed {
 
 StoredCertificate::StoredCertificate(std::unique_ptr<Parsed> parsed, bool hasPrivateKey)
     : m_parsed(std::move(parsed))
-    , m_encoded(reinterpret_cast<const char*>(m_parsed->chain.list.raw.p), m_parsed->chain.list.raw.len)
+    , m_encoded(reinterpret_cast<const char*>(m_parsed->chain.value.raw.p), m_parsed->chain.value.raw.len)
     , m_hasPrivateKey(hasPrivateKey)
 {
 }
@@ -266,22 +256,22 @@ StoredCertificate::~StoredCertificate() = default;
 
 std::wstring StoredCertificate::SubjectName() const
 {
-    return X500NameText(&m_parsed->chain.list.subject);
+    return X500NameText(&m_parsed->chain.value.subject);
 }
 
 std::wstring StoredCertificate::IssuerName() const
 {
-    return X500NameText(&m_parsed->chain.list.issuer);
+    return X500NameText(&m_parsed->chain.value.issuer);
 }
 
 std::wstring StoredCertificate::DisplayName() const
 {
-    return SimpleDisplayName(&m_parsed->chain.list.subject);
+    return SimpleDisplayName(&m_parsed->chain.value.subject);
 }
 
 std::optional<unsigned char> StoredCertificate::KeyUsage() const
 {
-    const mbedtls_x509_crt& certificate = m_parsed->chain.list;
+    const mbedtls_x509_crt& certificate = m_parsed->chain.value;
     if ((certificate.ext_types & MBEDTLS_X509_EXT_KEY_USAGE) == 0)
         return std::nullopt;
     return static_cast<unsigned char>(certificate.key_usage & 0xFF);
@@ -289,12 +279,12 @@ std::optional<unsigned char> StoredCertificate::KeyUsage() const
 
 long long StoredCertificate::NotBefore() const
 {
-    return FileTime(m_parsed->chain.list.valid_from);
+    return FileTime(m_parsed->chain.value.valid_from);
 }
 
 long long StoredCertificate::NotAfter() const
 {
-    return FileTime(m_parsed->chain.list.valid_to);
+    return FileTime(m_parsed->chain.value.valid_to);
 }
 
 std::shared_ptr<const StoredCertificate> StoredCertificate::FromFile(const std::string& fileBytes,
@@ -309,7 +299,7 @@ std::shared_ptr<const StoredCertificate> StoredCertificate::FromFile(const std::
     AddKeys(PemBlocks(keyFileBytes), keys);
 
     size_t entry = 0;
-    while (entry < certificates.size() && !MatchesAnyKey(certificates[entry]->list, keys))
+    while (entry < certificates.size() && !MatchesAnyKey(certificates[entry]->value, keys))
         ++entry;
     const bool matched = entry < certificates.size();
     if (!matched)
@@ -317,10 +307,10 @@ std::shared_ptr<const StoredCertificate> StoredCertificate::FromFile(const std::
     const bool onlyKeyEncrypted = keys.readable.empty() && keys.encrypted == 1;
 
     auto parsed = std::make_unique<Parsed>();
-    bool appended = AppendEncoded(parsed->chain.list, certificates[entry]->list);
+    bool appended = AppendEncoded(parsed->chain.value, certificates[entry]->value);
     for (size_t i = 0; i < certificates.size(); ++i) {
         if (i != entry)
-            appended = appended && AppendEncoded(parsed->chain.list, certificates[i]->list);
+            appended = appended && AppendEncoded(parsed->chain.value, certificates[i]->value);
     }
     if (!appended)
         return nullptr;
@@ -353,21 +343,21 @@ unsigned CertificateStore::CheckChain(const StoredCertificate& certificate)
     if (!m_anchors) {
         m_anchors = std::make_unique<Anchors>();
         for (const std::string& file : TrustAnchorFiles())
-            mbedtls_x509_crt_parse_file(&m_anchors->trusted.list, file.c_str());
+            mbedtls_x509_crt_parse_file(&m_anchors->trusted.value, file.c_str());
         for (const fs::path& file : FilesInNameOrder(m_folder.parent_path() / "CRL")) {
             // A file is taken whole or not at all: it is read on its own first.
             const std::optional<std::string> bytes = ReadSmallFile(file);
             RevocationLists check;
-            if (bytes && mbedtls_x509_crl_parse(&check.list, PemInput(*bytes), bytes->size() + 1) == 0)
-                mbedtls_x509_crl_parse(&m_anchors->revocations.list, PemInput(*bytes), bytes->size() + 1);
+            if (bytes && mbedtls_x509_crl_parse(&check.value, PemInput(*bytes), bytes->size() + 1) == 0)
+                mbedtls_x509_crl_parse(&m_anchors->revocations.value, PemInput(*bytes), bytes->size() + 1);
             else
                 m_diagnostics << "Skipped revocation list file: " << file.filename().string() << '\n';
         }
     }
-    mbedtls_x509_crt* trusted = m_anchors->trusted.list.version != 0 ? &m_anchors->trusted.list : nullptr;
-    mbedtls_x509_crl* revocations = m_anchors->revocations.list.version != 0 ? &m_anchors->revocations.list : nullptr;
+    mbedtls_x509_crt* trusted = m_anchors->trusted.value.version != 0 ? &m_anchors->trusted.value : nullptr;
+    mbedtls_x509_crl* revocations = m_anchors->revocations.value.version != 0 ? &m_anchors->revocations.value : nullptr;
     // Verification reads the chain and never changes it.
-    auto* chain = const_cast<mbedtls_x509_crt*>(&certificate.m_parsed->chain.list);
+    auto* chain = const_cast<mbedtls_x509_crt*>(&certificate.m_parsed->chain.value);
     ChainTop top;
     uint32_t flags = 0;
     const int result = mbedtls_x509_crt_verify(chain, trusted, revocations, nullptr, &flags, RecordChainTop, &top);

@@ -246,18 +246,47 @@ TEST(CertificateStoreFolder, AMissingFolderIsAnEmptyStoreWithoutAMessage)
     EXPECT_EQ(diagnostics.str(), "");
 }
 
-TEST(CertificateStoreChain, ProblemsAreNamedByTheirKind)
+namespace {
+
+// A store folder with its revocation-list folder beside it, and an extra CA file
+// that trusts one authority.
+class CertificateStoreChain : public testing::Test {
+protected:
+    CertificateStoreChain()
+    {
+        fs::create_directories(m_my);
+        fs::create_directories(m_revocations);
+    }
+
+    void Trust(const TestCertificateAuthority& authority) { WriteFile(m_root / "extra.pem", authority.CertificatePem()); }
+
+    // The problems of the chain of the store's one entry, read from `file`.
+    unsigned ProblemsOf(const std::string& file, std::string* diagnostics = nullptr)
+    {
+        WriteFile(m_my / "entry.pem", file);
+        std::ostringstream stream;
+        CertificateStore store(m_my, stream);
+        EXPECT_EQ(store.Certificates().size(), 1u);
+        const unsigned problems = store.Certificates().empty() ? ~0u : store.CheckChain(*store.Certificates()[0]);
+        if (diagnostics != nullptr)
+            *diagnostics = stream.str();
+        return problems;
+    }
+
+    TempDir m_root;
+    fs::path m_my = m_root / "Certificates" / "MY";
+    fs::path m_revocations = m_root / "Certificates" / "CRL";
+    ScopedEnvironment m_extra{"KORVEX_EXTRA_CA_FILE", (m_root / "extra.pem").string()};
+};
+
+} // namespace
+
+TEST_F(CertificateStoreChain, ProblemsAreNamedByTheirKind)
 {
-    TempDir root;
-    const fs::path my = root / "Certificates" / "MY";
-    const fs::path revocations = root / "Certificates" / "CRL";
-    fs::create_directories(my);
-    fs::create_directories(revocations);
     TestCertificateAuthority trustedRoot(TestName{{"CN", "Chain Root"}}, nullptr);
     TestCertificateAuthority intermediate(TestName{{"CN", "Chain Intermediate"}}, &trustedRoot);
     TestCertificateAuthority stranger(TestName{{"CN", "Chain Stranger"}}, nullptr);
-    WriteFile(root / "extra.pem", trustedRoot.CertificatePem());
-    ScopedEnvironment extra("KORVEX_EXTRA_CA_FILE", (root / "extra.pem").string());
+    Trust(trustedRoot);
 
     CertificateProfile profile;
     profile.subject = {{"CN", "Leaf"}};
@@ -269,8 +298,9 @@ TEST(CertificateStoreChain, ProblemsAreNamedByTheirKind)
     profile.notBefore = "20480101000000";
     profile.notAfter = "20490101000000";
     const TestCredentials future = intermediate.Issue(profile);
-    WriteFile(revocations / "intermediate.pem", intermediate.RevocationList({revoked.serial}, "20240101000000", "20490101000000"));
-    WriteFile(revocations / "broken.pem", "-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n");
+    WriteFile(m_revocations / "intermediate.pem",
+        intermediate.RevocationList({revoked.serial}, "20240101000000", "20490101000000"));
+    WriteFile(m_revocations / "broken.pem", "-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n");
 
     struct Case {
         const char* reason;
@@ -288,29 +318,17 @@ TEST(CertificateStoreChain, ProblemsAreNamedByTheirKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        WriteFile(my / "entry.pem", c.file);
-        std::ostringstream diagnostics;
-        CertificateStore store(my, diagnostics);
-        ASSERT_EQ(store.Certificates().size(), 1u);
-        EXPECT_EQ(store.CheckChain(*store.Certificates()[0]), c.problems);
-        EXPECT_EQ(diagnostics.str(), "Skipped revocation list file: broken.pem\n");
+        std::string diagnostics;
+        EXPECT_EQ(ProblemsOf(c.file, &diagnostics), c.problems);
+        EXPECT_EQ(diagnostics, "Skipped revocation list file: broken.pem\n");
     }
 }
 
-TEST(CertificateStoreChain, RevocationListsThatCannotBeUsedLeaveRevocationUnknown)
+TEST_F(CertificateStoreChain, RevocationListsThatCannotBeUsedLeaveRevocationUnknown)
 {
-    TempDir root;
-    const fs::path my = root / "Certificates" / "MY";
-    const fs::path revocations = root / "Certificates" / "CRL";
-    fs::create_directories(my);
-    fs::create_directories(revocations);
     TestCertificateAuthority authority(TestName{{"CN", "Revoking CA"}}, nullptr);
-    WriteFile(root / "extra.pem", authority.CertificatePem());
-    ScopedEnvironment extra("KORVEX_EXTRA_CA_FILE", (root / "extra.pem").string());
-    CertificateProfile profile;
-    profile.subject = {{"CN", "Leaf"}};
-    WriteFile(my / "entry.pem", authority.Issue(profile).certificatePem);
-
+    Trust(authority);
+    const std::string leaf = authority.Issue(CertificateProfile{{{"CN", "Leaf"}}}).certificatePem;
     struct Case {
         const char* reason;
         std::string thisUpdate;
@@ -321,10 +339,7 @@ TEST(CertificateStoreChain, RevocationListsThatCannotBeUsedLeaveRevocationUnknow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        WriteFile(revocations / "list.pem", authority.RevocationList({}, c.thisUpdate, c.nextUpdate));
-        std::ostringstream diagnostics;
-        CertificateStore store(my, diagnostics);
-        ASSERT_EQ(store.Certificates().size(), 1u);
-        EXPECT_EQ(store.CheckChain(*store.Certificates()[0]), Platform::ChainRevocationUnknown);
+        WriteFile(m_revocations / "list.pem", authority.RevocationList({}, c.thisUpdate, c.nextUpdate));
+        EXPECT_EQ(ProblemsOf(leaf), Platform::ChainRevocationUnknown);
     }
 }
