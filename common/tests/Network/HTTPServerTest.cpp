@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -19,49 +17,17 @@
 #include "Network/HTTPServer.h"
 #include "Platform/NamedMutex.h"
 #include "Diagnostics/exceptions.h"
+#include "support/Gate.h"
 #include "support/LoopbackHttp.h"
 #include "support/ScopedConfigFile.h"
 
 using korvex::test::Exchange;
 using korvex::test::FunctionHandler;
+using korvex::test::Gate;
 using korvex::test::HttpResponse;
 using korvex::test::LoopbackClient;
 
 namespace {
-
-// Handlers wait here until the test opens the gate.
-class Gate {
-public:
-    void Enter()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_inside;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    bool WaitForInside(int count, int timeoutMs)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_inside >= count; });
-    }
-    int Inside()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_inside;
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_inside = 0;
-    bool m_open = false;
-};
 
 int ThreadCount()
 {
