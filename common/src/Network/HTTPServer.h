@@ -134,12 +134,13 @@ private:
 
     // One accepted connection; owns its socket and its message stream.
     struct HTTPConnection {
-        HTTPConnection(Network::Socket* socket, int keepAliveSeconds, bool localOnly);
+        HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly);
         ~HTTPConnection();
-        Network::Socket* socket;
+        std::unique_ptr<Network::Socket> socket;
         std::atomic<bool> closed{false};
         int keepAlive;
         bool localOnly;
+        // Declared after the socket, so that it goes first.
         std::unique_ptr<HTTPInputStream> stream;
     };
 
@@ -161,6 +162,7 @@ private:
 
         HTTPServer* m_server;
         bool m_running = true;
+        // The connection being served (owned by Run), null while waiting for one.
         HTTPConnection* m_connection = nullptr;
         // Set while a request of the connection is being handled.
         std::atomic<HTTPRequest*> m_request { nullptr };
@@ -170,9 +172,9 @@ private:
     void HandleRequest(HTTPRequest& request) override;
 
     static void ServerThreadFunc(void* argument);
-    Network::Socket* OpenListeningSocket(ServerStartInfo& info);
-    void Run(Network::Socket* listeningSocket, bool localOnly);
-    HTTPConnection* NextConnection(HTTPProcessor& worker);
+    std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
+    void Run(Network::Socket& listeningSocket, bool localOnly);
+    std::unique_ptr<HTTPConnection> NextConnection(HTTPProcessor& worker);
     // Makes and starts one more worker; called with the mutex held.
     void AddWorker();
     bool HasWaitingConnections();
@@ -191,7 +193,7 @@ private:
     std::string m_name;
     Limits m_limits;
     bool m_listenAllAllowed = false;
-    std::vector<MTUtils::Thread*> m_serverThreads;
+    std::vector<std::unique_ptr<MTUtils::Thread>> m_serverThreads;
     // The start info of each server thread, in the same order.
     std::vector<std::unique_ptr<ServerStartInfo>> m_startInfos;
     int m_starting = 0;
@@ -201,9 +203,9 @@ private:
     MTUtils::CondVar m_condition;
     // Idle workers wait here for connections.
     MTUtils::CondVar m_workCondition;
-    std::vector<Network::Socket*> m_listeningSockets;
-    std::deque<HTTPConnection*> m_connectionQueue;
-    std::vector<HTTPProcessor*> m_workers;
+    std::vector<std::unique_ptr<Network::Socket>> m_listeningSockets;
+    std::deque<std::unique_ptr<HTTPConnection>> m_connectionQueue;
+    std::vector<std::unique_ptr<HTTPProcessor>> m_workers;
     int m_idleWorkers = 0;
     // Workers that a server thread is making without holding the mutex.
     int m_workersStarting = 0;
