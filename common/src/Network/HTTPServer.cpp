@@ -140,8 +140,6 @@ std::wstring HTTPServer::RequestHandlerEntry::GetDescription() const
 void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, bool owned, unsigned int flags)
 {
     RequestHandlerEntry entry;
-    entry.handler = handler;
-    entry.owned = owned;
     entry.flags = flags;
     for (const std::wstring& segment : CUtils::Split(pattern, L'/', true, false)) {
         bool parameter = entry.choices.empty() && segment.size() > 2 && segment[0] == L'(';
@@ -163,6 +161,11 @@ void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const st
             entry.prefix += L'/';
         entry.prefix += segment;
     }
+    // Taken over only once the pattern is accepted: a refused handler stays the caller's.
+    if (owned)
+        entry.handler.reset(handler);
+    else
+        entry.handler.reset(handler, [](MHTTPRequestHandler*) {});
     m_routes.push_back(std::move(entry));
     PublishRoutes();
 }
@@ -186,13 +189,15 @@ void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler* handler, const std:
 
 void HTTPServer::UnregisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& prefix)
 {
+    // Outlives the lock: an owned handler that no request holds is deleted
+    // without the server mutex.
+    std::vector<std::shared_ptr<MHTTPRequestHandler>> removed;
     MTUtils::LockedSection lock(m_mutex);
     for (size_t i = m_routes.size(); i-- > 0;) {
         RequestHandlerEntry& route = m_routes[i];
-        if (route.handler != handler || (!prefix.empty() && route.prefix != prefix))
+        if (route.handler.get() != handler || (!prefix.empty() && route.prefix != prefix))
             continue;
-        if (route.owned && route.handler != nullptr)
-            delete route.handler;
+        removed.push_back(std::move(route.handler));
         m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(i));
     }
     PublishRoutes();
@@ -206,7 +211,9 @@ bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTT
 void HTTPServer::ReceivedRequest(HTTPRequest& request)
 {
     const std::wstring& path = request.GetURI().GetLocalPart();
-    MHTTPRequestHandler* handler = nullptr;
+    // Shared with the route: a handler unregistered meanwhile lives until this
+    // request is done with it.
+    std::shared_ptr<MHTTPRequestHandler> handler;
     unsigned int flags = 0;
     std::wstring prefix;
     std::map<std::wstring, std::wstring> parameters;
@@ -302,15 +309,11 @@ HTTPServer::HTTPServer(const std::string& name)
 HTTPServer::~HTTPServer()
 {
     StopServer();
+    // The owned handlers go with the routes, without the server mutex.
     std::vector<RequestHandlerEntry> routes;
-    {
-        MTUtils::LockedSection lock(m_mutex);
-        routes.swap(m_routes);
-        PublishRoutes();
-    }
-    for (RequestHandlerEntry& route : routes)
-        if (route.owned && route.handler != nullptr)
-            delete route.handler;
+    MTUtils::LockedSection lock(m_mutex);
+    routes.swap(m_routes);
+    PublishRoutes();
 }
 
 HTTPServer::Limits HTTPServer::GetLimits()

@@ -14,6 +14,11 @@
 // large (431, 413), too slow (408), or, while it listens on the loopback address
 // only, addressed to any other host name (403).
 //
+// A handler registered by pointer belongs to the server; one registered by
+// reference is borrowed and must outlive its routes and the requests running in
+// it. Unregistering an owned handler while requests run in it lets go of it when
+// the last of them returns, on that request's worker thread.
+//
 // A subclass that overrides ReceivedRequest or FilterRequest stops the server in
 // its own destructor, before its members go away.
 #include <atomic>
@@ -70,8 +75,9 @@ public:
         std::wstring prefix;
         std::vector<std::wstring> parameterNames;
         std::vector<std::wstring> choices;
-        MHTTPRequestHandler* handler = nullptr;
-        bool owned = false;
+        // Owning for a handler registered by pointer, not deleting for one
+        // registered by reference; requests being routed share it.
+        std::shared_ptr<MHTTPRequestHandler> handler;
         unsigned int flags = 0;
     };
 
@@ -103,10 +109,12 @@ public:
 
     // A route whose handler the caller owns and keeps alive while it is registered.
     void RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags = 0);
-    // A route that owns the handler from now on.
+    // A route that owns the handler from now on (not when the pattern is refused).
+    // A handler is owned by one route only.
     void RegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, unsigned int flags = 0);
     // Removes the handler's routes with that prefix (all of them for an empty
-    // prefix), deleting the handlers they own.
+    // prefix). An owned handler is deleted at once, or when the last request
+    // running in it returns.
     void UnregisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& prefix);
 
     Limits GetLimits();
