@@ -456,30 +456,13 @@ TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
     EXPECT_TRUE(served.WaitForClose(3000));
 }
 
-// The server's end of the client's connection, found among this process's descriptors.
-int ServerEndOf(int clientDescriptor)
-{
-    sockaddr_in own {};
-    socklen_t length = sizeof(own);
-    getsockname(clientDescriptor, reinterpret_cast<sockaddr*>(&own), &length);
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        int descriptor = std::atoi(entry.path().filename().c_str());
-        sockaddr_in peer {};
-        length = sizeof(peer);
-        if (descriptor != clientDescriptor && getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0
-            && peer.sin_family == AF_INET && peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr)
-            return descriptor;
-    }
-    return -1;
-}
-
 TEST_F(HTTPServerTest, AcceptedConnectionsSendWithoutDelay)
 {
     LoopbackClient client(port);
     ASSERT_TRUE(client.Send(Get("/hello")));
     HttpResponse response;
     ASSERT_TRUE(client.ReadResponse(response));
-    int serverEnd = ServerEndOf(client.Descriptor());
+    int serverEnd = korvex::test::ServerEndOf(client.Descriptor());
     ASSERT_GE(serverEnd, 0);
     int noDelay = 0;
     socklen_t length = sizeof(noDelay);
