@@ -19,10 +19,7 @@
 namespace {
 
 using namespace korvex::test;
-
-constexpr int InvalidPassword = -1380001;
-constexpr int AuthenticationFailed = -1380003;
-constexpr int PasswordNotSupplied = -1380007;
+using namespace ZipErrors;
 
 // A cache that answers from a script of (answer, password) pairs, repeating the
 // last one, and records what it was told.
@@ -124,7 +121,7 @@ TEST_F(ZipEncryptionTest, WrongPasswordsEndWithTheirCodes)
     const std::vector<Case> cases = {
         {"wrong and final", {{1, L"wrong"}}, InvalidPassword, "Invalid password", 1},
         {"no password", {{0, L""}}, PasswordNotSupplied, "Password not supplied", 1},
-        {"too long", {{3, L""}}, -6, "Password is too long", 1},
+        {"too long", {{3, L""}}, PasswordTooLong, "Password is too long", 1},
         {"retry, then none", {{2, L"wrong"}, {0, L""}}, PasswordNotSupplied, "Password not supplied", 2},
         {"retries without end are bounded", {{2, L"wrong"}}, InvalidPassword, "Invalid password", 8},
     };

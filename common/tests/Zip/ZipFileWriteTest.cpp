@@ -17,6 +17,7 @@
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipFile.h"
 #include "Zip/ZipFileMemberOutputStream.h"
+#include "Zip/ZipHeaders.h"
 #include "Streams/StringOutputStream.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace korvex::test;
+using namespace ZipErrors;
 
 std::string Mixed(size_t size, unsigned seed)
 {
@@ -223,7 +225,7 @@ TEST_F(ZipFileWriteTest, RewritesKeepWhatOtherToolsWrote)
     {
         ZipFile archive(Archive(), nullptr, false, false, false);
         EXPECT_EQ(archive.RemoveEntry(L"gone.txt"), 0);
-        EXPECT_EQ(archive.RemoveEntry(L"never.txt"), -1);
+        EXPECT_EQ(archive.RemoveEntry(L"never.txt"), NoSuchMember);
         archive.AddFile(L"added.txt", std::string("added"), false);
         EXPECT_EQ(archive.Close(), 0);
         ZipFile piping(Archive("piped.zip"), nullptr, false, false, false);
@@ -254,11 +256,11 @@ TEST_F(ZipFileWriteTest, FailedRenameLeavesTheTemporaryFileAndCode15)
     std::filesystem::remove(ArchivePath());
     std::filesystem::create_directories(ArchivePath());
     WriteFile(ArchivePath() / ".keep", "");
-    EXPECT_EQ(archive.Close(), ZipFile::ECloseFailed);
+    EXPECT_EQ(archive.Close(), CloseFailed);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "out.zip.temp"));
     TZipFileEntry entry;
     const ThrownKX thrown = CatchKX([&] { archive.FindEntry(L"a.txt", entry, false); });
-    EXPECT_EQ(thrown.code, 15);
+    EXPECT_EQ(thrown.code, SaveFailed);
     EXPECT_EQ(thrown.message, "Failed to save zip file");
     EXPECT_TRUE(std::filesystem::exists(m_folder / "out.zip.temp"));
     // The member waits for the next save that can succeed.
@@ -282,7 +284,7 @@ TEST_F(ZipFileWriteTest, WriteTestNeverMovesTheArchive)
     ZipFile archive(Archive(), nullptr, false, false, false);
     std::filesystem::remove(ArchivePath());
     const ThrownKX thrown = CatchKX([&] { archive.AddFile(L"b", std::string("b"), true); });
-    EXPECT_EQ(thrown.code, -5);
+    EXPECT_EQ(thrown.code, NotWritable);
     EXPECT_EQ(thrown.message, "Zip file can't be written to");
 }
 
@@ -340,6 +342,80 @@ TEST_F(ZipFileWriteTest, CentralHeadersUseZip64OnlyWhenNeeded)
         EXPECT_EQ(read.compressedSize, c.compressed);
         EXPECT_EQ(read.uncompressedSize, c.uncompressed);
         EXPECT_EQ(read.localHeaderOffset, c.offset);
+    }
+}
+
+TEST_F(ZipFileWriteTest, LocalRecordsCarryZip64SizesWhenEitherNeedsIt)
+{
+    struct Case {
+        const char* what;
+        uint64_t compressed, uncompressed;
+        bool zip64;
+    };
+    const std::vector<Case> cases = {
+        {"small sizes", 100, 200, false},
+        {"large uncompressed size", 100, 0x100000000ull, true},
+        // A memory member of nearly 4 GiB that does not compress passes 32 bits
+        // only in its compressed size; its header said 0xFFFFFFFF without a field.
+        {"regression: compressed size alone passes 32 bits", 0x100000010ull, 0xFFFFFFF0ull, true},
+    };
+    for (const Case& c : cases) {
+        ZipExtraFieldBuffer extra;
+        const std::string name = ZipHeaders::AddUnicodePathField(extra, L"n\u00e1zev.bin");
+        ZipHeaders::LocalHeader header;
+        ZipHeaders::SetLocalSizes(header, extra, 0x12345678, c.compressed, c.uncompressed);
+        std::string bytes;
+        StringOutputStream out(bytes);
+        ZipHeaders::WriteLocalRecord(out, header, name, extra.Bytes());
+
+        StringInputStream in(bytes);
+        ZipHeaders::LocalHeader read;
+        ZipExtraFieldBuffer readExtra;
+        ASSERT_EQ(ZipHeaders::ReadLocalRecord(in, 0, read, readExtra), ZipHeaders::LocalRecordRead::Read) << c.what;
+        EXPECT_EQ(read.crc32, 0x12345678u) << c.what;
+        EXPECT_EQ(read.versionNeeded, c.zip64 ? 45 : 20) << c.what;
+        EXPECT_EQ(readExtra.FindField(ZipHeaders::Zip64FieldId) >= 0, c.zip64) << c.what;
+        uint64_t compressed = read.compressedSize;
+        uint64_t uncompressed = read.uncompressedSize;
+        uint64_t offset = 0;
+        ZipHeaders::ApplyZip64Field(readExtra, uncompressed, compressed, offset);
+        EXPECT_EQ(compressed, c.compressed) << c.what;
+        EXPECT_EQ(uncompressed, c.uncompressed) << c.what;
+        std::string unicodeName;
+        EXPECT_TRUE(ZipHeaders::ReadUnicodePathField(readExtra, name, unicodeName)) << c.what;
+        char after = 0;
+        EXPECT_EQ(in.Read(&after, 1), -1) << c.what; // the record ends with its extra fields
+    }
+}
+
+TEST_F(ZipFileWriteTest, LocalRecordsThatAreNotThereAreTold)
+{
+    ZipExtraFieldBuffer extra;
+    extra.AddField(0x5455, 5);
+    std::string bytes;
+    StringOutputStream out(bytes);
+    ZipHeaders::WriteLocalRecord(out, ZipHeaders::LocalHeader(), "name.txt", extra.Bytes());
+    std::string damaged = bytes;
+    damaged[0] = 'X';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint64_t offset;
+        ZipHeaders::LocalRecordRead expected;
+    };
+    const std::vector<Case> cases = {
+        {"whole", bytes, 0, ZipHeaders::LocalRecordRead::Read},
+        {"beyond the end", bytes, bytes.size() + 1, ZipHeaders::LocalRecordRead::Unreachable},
+        {"wrong signature", damaged, 0, ZipHeaders::LocalRecordRead::NoSignature},
+        {"shorter than a header", bytes.substr(0, 29), 0, ZipHeaders::LocalRecordRead::NoSignature},
+        {"cut within the name", bytes.substr(0, 33), 0, ZipHeaders::LocalRecordRead::Truncated},
+        {"cut within the extra fields", bytes.substr(0, bytes.size() - 1), 0, ZipHeaders::LocalRecordRead::Truncated},
+    };
+    for (const Case& c : cases) {
+        StringInputStream in(c.bytes);
+        ZipHeaders::LocalHeader header;
+        ZipExtraFieldBuffer read;
+        EXPECT_EQ(ZipHeaders::ReadLocalRecord(in, c.offset, header, read), c.expected) << c.what;
     }
 }
 
