@@ -249,7 +249,7 @@ void ZipCentralDirectory::WriteHeader(OutputStream& out, const ZipEntryRecord& e
             CUtils::PutLittleEndian64(data + 16, entry.localHeaderOffset);
         versionNeeded = std::max<uint16_t>(versionNeeded, 45);
     }
-    uint16_t flags = entry.generalFlags & ~(DescriptorFlag | Utf8NameFlag);
+    uint16_t flags = WithNameFlag(entry.generalFlags & ~DescriptorFlag, name);
     if (entry.HasDataDescriptor())
         flags |= DescriptorFlag;
 

@@ -867,8 +867,6 @@ void ZipFile::CopyStoredMember(SeekableInputStream& source, CountingOutputStream
     }
     entry.localHeaderOffset = static_cast<uint64_t>(out.GetCount());
     const std::string name = AddUnicodePathField(extra, entry.FullName());
-    header.flags &= ~Utf8NameFlag;
-    entry.generalFlags &= ~Utf8NameFlag;
     WriteLocalRecord(out, header, name, extra.Bytes());
     // Exactly the directory's compressed size, whatever the local header says.
     Streams::Transfer(source, out, static_cast<int64_t>(entry.compressedSize));

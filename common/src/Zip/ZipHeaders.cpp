@@ -67,8 +67,15 @@ LocalRecordRead ReadLocalRecord(SeekableInputStream& source, uint64_t offset, Lo
     return LocalRecordRead::Read;
 }
 
+uint16_t WithNameFlag(uint16_t flags, std::string_view utf8Name)
+{
+    const bool ascii = std::all_of(utf8Name.begin(), utf8Name.end(), [](char byte) { return (byte & 0x80) == 0; });
+    return ascii ? static_cast<uint16_t>(flags & ~Utf8NameFlag) : static_cast<uint16_t>(flags | Utf8NameFlag);
+}
+
 void WriteLocalRecord(OutputStream& out, LocalHeader header, std::string_view name, std::string_view extra)
 {
+    header.flags = WithNameFlag(header.flags, name);
     header.nameLength = static_cast<uint16_t>(name.size());
     header.extraLength = static_cast<uint16_t>(extra.size());
     unsigned char bytes[LocalHeaderSize];

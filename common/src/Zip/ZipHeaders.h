@@ -72,8 +72,8 @@ bool SeekTo(SeekableInputStream& source, uint64_t position);
 // within the name or the extra fields.
 enum class LocalRecordRead { Read, Unreachable, NoSignature, Truncated };
 LocalRecordRead ReadLocalRecord(SeekableInputStream& source, uint64_t offset, LocalHeader& header, ZipExtraFieldBuffer& extra);
-// Writes a local header record: the header with the lengths of `name` and `extra`,
-// the name, then the extra fields.
+// Writes a local header record: the header with the lengths of `name` and `extra`
+// and the name flag (WithNameFlag), the name, then the extra fields.
 void WriteLocalRecord(OutputStream& out, LocalHeader header, std::string_view name, std::string_view extra);
 // Puts a member's CRC-32 and sizes into a local header that is written after its
 // data is known. Sizes of 32 bits or more are 0xFFFFFFFF in the header and stand
@@ -89,6 +89,12 @@ bool ReadAesField(const ZipExtraFieldBuffer& extra, ZipAesField& field);
 bool AddAesField(ZipExtraFieldBuffer& extra, const ZipAesField& field);
 // Adds the strong-encryption header field; false when it does not fit.
 bool AddStrongEncryptionField(ZipExtraFieldBuffer& extra);
+
+// General-purpose flags with bit 11 (the name is UTF-8) set for a name that is not
+// plain ASCII and cleared for one that is. Every header names its member in UTF-8;
+// Info-ZIP's unzip refuses an archive whose members have data descriptors and
+// non-ASCII names without this bit ("overlapped components").
+uint16_t WithNameFlag(uint16_t flags, std::string_view utf8Name);
 
 // The name as UTF-8, which every header carries as its name. A name that is not
 // plain ASCII also gets a Unicode Path field (replacing one that is there). A name
