@@ -87,8 +87,9 @@ public:
     int GetTimeout() const { return m_timeoutMs; }
 
     // Frees the process-wide client TLS configuration with its trusted
-    // certificates (connections still open keep theirs); they are made and read
-    // again on the next TLS connection.
+    // certificates and the sessions kept for resuming (connections still open
+    // keep theirs; the sessions are wiped when the last of them ends); they are
+    // made and read again on the next TLS connection.
     static void Cleanup();
 
 private:

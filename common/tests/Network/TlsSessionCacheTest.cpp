@@ -412,6 +412,13 @@ protected:
         EXPECT_NE(response.find("\r\n\r\nok"), std::string::npos) << response;
     }
 
+    // The server's count of full handshakes and of sessions offered to it.
+    std::string Counts() const
+    {
+        return "full " + std::to_string(m_server->FullHandshakes()) + ", offered "
+            + std::to_string(m_server->OfferedSessions());
+    }
+
     static korvex::test::TestCertificateAuthority* authority;
     static korvex::test::TestCertificateAuthority* stranger;
     static korvex::test::TestCredentials* good;
@@ -432,20 +439,19 @@ korvex::test::TestCredentials* TlsResumption::untrusted = nullptr;
 TEST_P(TlsResumption, SecondConnectionResumesTheSession)
 {
     Exchange("127.0.0.1");
-    EXPECT_EQ(m_server->FullHandshakes(), 1);
-    EXPECT_EQ(m_server->OfferedSessions(), 0);
+    EXPECT_EQ(Counts(), "full 1, offered 0");
     Exchange("127.0.0.1");
     Exchange("127.0.0.1");
     EXPECT_EQ(m_server->CompletedHandshakes(), 3);
-    EXPECT_EQ(m_server->FullHandshakes(), 1) << "the later connections resume";
-    EXPECT_EQ(m_server->OfferedSessions(), 2);
+    EXPECT_EQ(Counts(), "full 1, offered 2") << "the later connections resume";
 }
 
 TEST_P(TlsResumption, ChangedCertificateIsVerifiedAgain)
 {
     Exchange("127.0.0.1");
     // The server comes back with a certificate the client does not trust: it
-    // cannot resume the old session, and the new certificate is refused.
+    // cannot resume the old session, and the new certificate is refused (the
+    // refused handshake does not complete).
     m_server->Restart(*untrusted);
     try {
         Exchange("127.0.0.1");
@@ -453,15 +459,14 @@ TEST_P(TlsResumption, ChangedCertificateIsVerifiedAgain)
     } catch (const Network::KXSocketException& error) {
         EXPECT_NE(std::string(error.what()).find("mbedtls verification failed: "), std::string::npos) << error.what();
     }
-    EXPECT_EQ(m_server->OfferedSessions(), 1);
+    EXPECT_EQ(Counts(), "full 1, offered 1");
     // Renewed with a trusted certificate: a full handshake verifies it, and the
     // failed server's session was not kept to be offered again.
     m_server->Restart(*renewed);
     Exchange("127.0.0.1");
-    EXPECT_EQ(m_server->OfferedSessions(), 1);
-    EXPECT_EQ(m_server->FullHandshakes(), 2) << "the refused handshake did not complete";
+    EXPECT_EQ(Counts(), "full 2, offered 1");
     Exchange("127.0.0.1");
-    EXPECT_EQ(m_server->FullHandshakes(), 2);
+    EXPECT_EQ(Counts(), "full 2, offered 2");
 }
 
 TEST_P(TlsResumption, AnotherHostIsOfferedNoSession)
@@ -471,12 +476,10 @@ TEST_P(TlsResumption, AnotherHostIsOfferedNoSession)
     // The same server under two names: each name has its own session.
     Exchange("localhost");
     Exchange("127.0.0.1");
-    EXPECT_EQ(m_server->OfferedSessions(), 0);
-    EXPECT_EQ(m_server->FullHandshakes(), 2);
+    EXPECT_EQ(Counts(), "full 2, offered 0");
     Exchange("localhost");
     Exchange("127.0.0.1");
-    EXPECT_EQ(m_server->OfferedSessions(), 2);
-    EXPECT_EQ(m_server->FullHandshakes(), 2);
+    EXPECT_EQ(Counts(), "full 2, offered 2");
     // And another port of the same host is another server.
     CountingTlsServer other(*good, GetParam());
     Socket client;
@@ -490,8 +493,7 @@ TEST_P(TlsResumption, CleanupForgetsTheSessions)
     Exchange("127.0.0.1");
     Socket::Cleanup();
     Exchange("127.0.0.1");
-    EXPECT_EQ(m_server->OfferedSessions(), 0);
-    EXPECT_EQ(m_server->FullHandshakes(), 2);
+    EXPECT_EQ(Counts(), "full 2, offered 0");
 }
 
 TEST_P(TlsResumption, FreshConnectionPoolsOfTheClientResume)
@@ -504,7 +506,7 @@ TEST_P(TlsResumption, FreshConnectionPoolsOfTheClientResume)
         EXPECT_EQ(connector.GetReceivedBody(), "ok");
     }
     EXPECT_EQ(m_server->CompletedHandshakes(), 3);
-    EXPECT_EQ(m_server->FullHandshakes(), 1);
+    EXPECT_EQ(Counts(), "full 1, offered 2");
 }
 
 INSTANTIATE_TEST_SUITE_P(ByIdAndByTicket, TlsResumption,
