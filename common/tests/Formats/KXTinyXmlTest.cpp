@@ -285,3 +285,68 @@ TEST(KXTinyXmlLoadFile, FailuresCarryTinyXmlErrors)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KXTinyXmlParseDocument, OutcomesAndTheTextLeftUnread)
+{
+    struct Case {
+        const char* text;
+        int maxDepth;
+        KXTinyXml::ParseOutcome outcome;
+        int error;
+        const char* unread;
+    };
+    const Case cases[] = {
+        {"<a><b/></a>", 2, KXTinyXml::ParseOutcome::Parsed, 0, ""},
+        {"<a><b/></a>  ", 2, KXTinyXml::ParseOutcome::Parsed, 0, ""},
+        {"<a/> rest <b/>", 2, KXTinyXml::ParseOutcome::Parsed, 0, "rest <b/>"},
+        {"<a><b/></a>", 1, KXTinyXml::ParseOutcome::TooDeep, TiXmlBase::TIXML_ERROR, ""},
+        {"<a><b></a>", 5, KXTinyXml::ParseOutcome::Malformed, TiXmlBase::TIXML_ERROR_READING_END_TAG, ""},
+        {"", 5, KXTinyXml::ParseOutcome::Malformed, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, ""},
+    };
+    for (const Case& c : cases) {
+        TiXmlDocument document;
+        std::string_view unread = "stale";
+        EXPECT_EQ(KXTinyXml::ParseDocument(document, c.text, TIXML_ENCODING_UTF8, c.maxDepth, &unread), c.outcome) << c.text;
+        EXPECT_EQ(document.ErrorId(), c.error) << c.text;
+        EXPECT_EQ(unread, c.unread) << c.text;
+    }
+    TiXmlDocument refused;
+    EXPECT_EQ(KXTinyXml::ParseDocument(refused, Nested(100000), TIXML_ENCODING_UTF8, KXTinyXml::kMaxNestingDepth),
+        KXTinyXml::ParseOutcome::TooDeep);
+    EXPECT_EQ(refused.FirstChild(), nullptr);
+}
+
+TEST(KXTinyXmlParseElement, ParsesOneElementIntoADetachedElement)
+{
+    TiXmlElement element("old");
+    EXPECT_EQ(KXTinyXml::ParseElement(element, " <new a='1'><c/>t</new><after/>", TIXML_ENCODING_UTF8, 2),
+        KXTinyXml::ParseOutcome::Parsed);
+    EXPECT_EQ(Printed(element), "<new a=\"1\"><c />t</new>");
+
+    TiXmlElement partial("p");
+    EXPECT_EQ(KXTinyXml::ParseElement(partial, "<x><y/><z>", TIXML_ENCODING_UTF8, 5), KXTinyXml::ParseOutcome::Malformed);
+    EXPECT_EQ(Printed(partial), "<x><y /><z /></x>") << "what was built before the error stays";
+
+    TiXmlElement deep("d");
+    EXPECT_EQ(KXTinyXml::ParseElement(deep, Nested(3), TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::TooDeep);
+    EXPECT_EQ(Printed(deep), "<d />");
+    EXPECT_EQ(KXTinyXml::ParseElement(deep, "text", TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::Malformed);
+}
+
+TEST(KXTinyXmlNames, ReadableNamesAreTheOnesTheParserReadsBack)
+{
+    for (const char* name : {"a", "_", "A1", "a-b", "a.b", "a:b", "\xC3\x9C" "ber", "x\xE2\x82\xAC"}) {
+        EXPECT_TRUE(KXTinyXml::IsReadableName(name)) << name;
+        TiXmlDocument document;
+        const std::string text = std::string("<") + name + " " + name + "='v'/>";
+        EXPECT_TRUE(KXTinyXml::ParseText(document, text, TIXML_ENCODING_UTF8)) << text;
+        EXPECT_EQ(document.RootElement()->ValueStr(), name);
+    }
+    for (const char* name : {"", "1a", "-a", ".a", ":a", "a b", "a<", "a>", "a/", "a=", "a'", "a\"", "a&", "\x7F"})
+        EXPECT_FALSE(KXTinyXml::IsReadableName(name)) << name;
+    EXPECT_FALSE(KXTinyXml::IsReadableName(std::string_view("a\0b", 3)));
+}
+
+} // namespace
