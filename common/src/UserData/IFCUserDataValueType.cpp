@@ -226,11 +226,22 @@ bool IFCUserDataValueType::SetType(const std::wstring& ifcType, const std::wstri
 
 void IFCUserDataValueType::ToJSON(Json::Value& out) const
 {
+    // The bases nest in "base", one level per type, written in a loop so that a
+    // chain of any length needs no deeper stack.
+    Json::Value* target = &out;
+    for (IFCUserDataValueType type = *this;; type = type.GetBaseType()) {
+        type.WriteOwnJson(*target);
+        if (!type.HasBaseType())
+            break;
+        target = &(*target)["base"];
+    }
+}
+
+void IFCUserDataValueType::WriteOwnJson(Json::Value& out) const
+{
     out["primitive_type"] = PrimitiveText();
     out["type"] = IfcTypeText();
     out["display_name"] = DisplayNameText();
-    if (HasBaseType())
-        GetBaseType().ToJSON(out["base"]);
     PutIfNotEmpty(out, "definition", ChildText(*m_element, kDefinition));
     PutIfNotEmpty(out, "unit_name", UnitText(false));
     PutIfNotEmpty(out, "unit", UnitText(true));

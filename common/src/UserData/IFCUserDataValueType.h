@@ -84,6 +84,8 @@ private:
     // the child element (or attribute, when isAttribute); null when none has.
     const TiXmlElement* DefiningType(const char* name, bool isAttribute) const;
     void PossibleValues(std::vector<std::string>& values) const;
+    // The members of this type alone, without "base".
+    void WriteOwnJson(Json::Value& out) const;
 
     TiXmlElement* m_element;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -200,25 +201,75 @@ TEST(KorvexUserDataRead, TextNestedDeeperThanTheLimitIsAParseErrorThatBuildsNoth
     }
 }
 
-TEST(KorvexUserDataRead, TheDeepestDocumentTheGuardLetsThroughIsUsableOnThisStack)
+// Runs the work on a thread with a stack of this size, as small as a host's thread
+// may have, and waits for it.
+void OnStackOf(size_t bytes, const std::function<void()>& work)
 {
-    // Every recursive walk of TinyXML, of the JSON conversion and of jsoncpp runs
-    // over the deepest document that the parser accepts.
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    const auto run = [](void* job) -> void* {
+        (*static_cast<const std::function<void()>*>(job))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+constexpr size_t kSmallStack = 1024 * 1024;
+
+TEST(KorvexUserDataRead, TheDeepestDocumentTheGuardLetsThroughIsUsableOnASmallStack)
+{
+    // Every walk of TinyXML, of the JSON conversion and of jsoncpp runs over the
+    // deepest document that the parser accepts, on a stack of one megabyte.
     const std::string text = WithBlocks(Nested("Deep", KXTinyXml::kMaxNestingDepth - 2, "x"));
-    KorvexUserData data;
-    ASSERT_EQ(data.ReadFromMemory(text.c_str()), 0);
-    EXPECT_EQ(Printed(data), text);
-    KorvexUserData copy(data);
-    KorvexUserData clone;
-    data.CloneTo(clone);
-    EXPECT_EQ(Printed(clone), text);
-    EXPECT_FALSE(data.IsDefault());
-    Json::Value json;
-    EXPECT_EQ(data.ToJson(json), 1);
-    const Json::Value* inner = &json["deep"];
-    for (int depth = 4; depth <= KXTinyXml::kMaxNestingDepth; ++depth)
-        inner = &(*inner)["deep"];
-    EXPECT_EQ(*inner, Json::Value("x"));
+    OnStackOf(kSmallStack, [&text] {
+        KorvexUserData data;
+        ASSERT_EQ(data.ReadFromMemory(text.c_str()), 0);
+        EXPECT_EQ(Printed(data), text);
+        KorvexUserData copy(data);
+        KorvexUserData clone;
+        data.CloneTo(clone);
+        EXPECT_EQ(Printed(clone), text);
+        EXPECT_FALSE(data.IsDefault());
+        Json::Value json;
+        EXPECT_EQ(data.ToJson(json), 1);
+        const Json::Value* inner = &json["deep"];
+        for (int depth = 4; depth <= KXTinyXml::kMaxNestingDepth; ++depth)
+            inner = &(*inner)["deep"];
+        EXPECT_EQ(*inner, Json::Value("x"));
+    });
+}
+
+TEST(KorvexUserDataRead, TheDeepestChainOfIfcValueTypesConvertsOnASmallStack)
+{
+    // Property set and property take levels 4 and 5; the value types all the rest.
+    const int types = KXTinyXml::kMaxNestingDepth - 5;
+    std::string chain;
+    for (int i = 1; i < types; ++i)
+        chain += "<IFCValueType PrimitiveType='Derived'>";
+    chain += "<IFCValueType PrimitiveType='real' Max='2'/>";
+    for (int i = 1; i < types; ++i)
+        chain += "</IFCValueType>";
+    const std::string text = WithBlocks("<IfcProperties><IFCPropertySet><Name>S</Name><IFCProperty><Name>P</Name>" +
+        chain + "<NominalValue>1.5</NominalValue></IFCProperty></IFCPropertySet></IfcProperties>");
+    OnStackOf(kSmallStack, [&text] {
+        KorvexUserData data;
+        ASSERT_EQ(data.ReadFromMemory(text.c_str()), 0);
+        Json::Value json;
+        EXPECT_EQ(data.ToJson(json), 0);
+        const Json::Value& property = json["ifc_properties"]["psets"]["S"]["properties"]["P"];
+        EXPECT_EQ(property["nominal_value"], Json::Value(1.5));
+        const Json::Value* type = &property["value_type"];
+        for (int i = 1; i < types; ++i) {
+            EXPECT_EQ((*type)["max_value"], Json::Value(2.0));
+            type = &(*type)["base"];
+        }
+        EXPECT_EQ((*type)["primitive_type"], Json::Value("real"));
+        EXPECT_FALSE(type->isMember("base"));
+    });
 }
 
 TEST(KorvexUserDataState, ANewDocumentIsUntouchedUntilFirstUse)
