@@ -226,6 +226,8 @@ ParseOutcome ParseElement(TiXmlElement& element, std::string_view text, TiXmlEnc
     text = text.substr(0, text.find('\0'));
     if (RefusedAsTooDeep(text, encoding, maxDepth))
         return ParseOutcome::TooDeep;
+    if (!XmlNestingScanner::StartsElement(text, encoding))
+        return ParseOutcome::Malformed;
     const std::string padded = Padded(text);
     return element.Parse(padded.c_str(), nullptr, encoding) != nullptr ? ParseOutcome::Parsed : ParseOutcome::Malformed;
 }

@@ -332,7 +332,13 @@ TEST(KXTinyXmlParseElement, ParsesOneElementIntoADetachedElement)
     TiXmlElement deep("d");
     EXPECT_EQ(KXTinyXml::ParseElement(deep, Nested(3), TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::TooDeep);
     EXPECT_EQ(Printed(deep), "<d />");
-    EXPECT_EQ(KXTinyXml::ParseElement(deep, "text", TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::Malformed);
+    // Texts that start no element are refused before TinyXML's element parser,
+    // which stops on an assertion for some of them.
+    const std::vector<std::string> refused = {"text", "<", "< a/>", std::string("<\0a/>", 5), "  \xEF\xBB\xBF<", "<1/>", ""};
+    for (const std::string& text : refused)
+        EXPECT_EQ(KXTinyXml::ParseElement(deep, text, TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::Malformed);
+    EXPECT_EQ(KXTinyXml::ParseElement(deep, "\xEF\xBB\xBF <_x/>", TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::Parsed);
+    EXPECT_EQ(Printed(deep), "<_x />");
 }
 
 TEST(KXTinyXmlNames, ReadableNamesAreTheOnesTheParserReadsBack)
