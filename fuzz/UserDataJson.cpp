@@ -15,6 +15,7 @@
 #include "UserData/KorvexUserData.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
+#include "support/UserDataRoundTrip.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ void Require(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-std::string Printed(const KorvexUserData& document)
-{
-    std::string text;
-    document.Serialize(text);
-    return text;
 }
 
 } // namespace
@@ -46,12 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception&) {
         // KXException for refused names, the JSON library's logic errors for types.
     }
-    const std::string text = Printed(document);
-    KorvexUserData reread;
-    Require(reread.ReadFromMemory(text.c_str()) == 0);
-    Require(text.empty() ? reread.IsDefault() : Printed(reread) == text);
+    Require(ReadsBack(document));
     Json::Value back;
-    reread.ToJson(back);
+    document.ToJson(back);
+    Require(ReadsBack(document));
 
     ProjectSettings settings;
     try {

@@ -16,6 +16,7 @@
 #include "UserData/IFCUserData.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/KorvexUserData.h"
+#include "support/UserDataRoundTrip.h"
 
 namespace {
 
@@ -25,21 +26,9 @@ void Require(bool condition)
         std::abort();
 }
 
-std::string Printed(const KorvexUserData& document)
-{
-    std::string text;
-    document.Serialize(text);
-    return text;
-}
-
-// The document's text reads back into a document that prints the same text; the
-// empty text of an untouched document reads as default user data.
 void RequireReadsBack(const KorvexUserData& document)
 {
-    const std::string text = Printed(document);
-    KorvexUserData reread;
-    Require(reread.ReadFromMemory(text.c_str()) == 0);
-    Require(text.empty() ? reread.IsDefault() : Printed(reread) == text);
+    Require(ReadsBack(document));
 }
 
 // The JSON form; the IFC model refuses data it cannot read with its own exception.

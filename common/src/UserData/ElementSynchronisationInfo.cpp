@@ -134,7 +134,8 @@ void ElementSynchronisationInfo::ToXml(TiXmlElement& block) const
     write.Flag("SyncLength", syncLength);
     write.Flag("SyncHeight", syncHeight);
     KXXMLUtils::SetElementIntValue(write.Child(kPositionReference), positionReference);
-    write.Text(kSyncPosition, kModeTexts[positionMode >= EPositionNo && positionMode <= EPositionPlane ? positionMode : 0]);
+    const bool knownMode = positionMode >= EPositionNo && positionMode <= EPositionPlane;
+    write.Text(kSyncPosition, kModeTexts[knownMode ? positionMode : EPositionNo]);
     write.Real("HeadingOffset", headingOffset);
     write.Real("InclinationOffset", inclinationOffset);
     write.Real("PositionOrigin", positionOrigin);

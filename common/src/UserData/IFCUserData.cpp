@@ -149,22 +149,9 @@ bool IFCUserData::HasPropertySets() const
     return KXXMLUtils::FirstChildElement(m_root, kIFCPropertySet) != nullptr;
 }
 
-TiXmlElement* IFCUserData::FindSet(const std::string& name) const
-{
-    for (TiXmlElement* set = KXXMLUtils::FirstChildElement(m_root, kIFCPropertySet); set != nullptr;
-         set = KXXMLUtils::NextSiblingElement(set, kIFCPropertySet))
-        if (IFCUserDataPropertySet(*set).NameText() == name)
-            return set;
-    return nullptr;
-}
-
 IFCUserDataPropertySet IFCUserData::SetNamed(const std::string& name)
 {
-    if (TiXmlElement* set = FindSet(name))
-        return IFCUserDataPropertySet(*set);
-    TiXmlElement* set = KXXMLUtils::NewChildElementByName(*m_root, kIFCPropertySet);
-    KXXMLUtils::SetElementTextValue(KXXMLUtils::NewChildElementByName(*set, kName), name, false);
-    return IFCUserDataPropertySet(*set);
+    return IFCUserDataPropertySet(UserDataXml::FindOrCreateByName(*m_root, kIFCPropertySet, name));
 }
 
 IFCUserDataPropertySet IFCUserData::GetPropertySet(const std::wstring& name)
@@ -174,7 +161,8 @@ IFCUserDataPropertySet IFCUserData::GetPropertySet(const std::wstring& name)
 
 IFCUserDataPropertySet IFCUserData::GetPropertySet(int index)
 {
-    TiXmlElement* set = index >= 0 ? KXXMLUtils::FindChildElementByName(m_root, kIFCPropertySet, index, false) : nullptr;
+    TiXmlElement* set =
+        index >= 0 ? KXXMLUtils::FindChildElementByName(m_root, kIFCPropertySet, index, false) : nullptr;
     if (set == nullptr)
         throw IFCUserDataException("Property set index out of bounds");
     return IFCUserDataPropertySet(*set);
@@ -199,13 +187,13 @@ std::vector<IFCUserDataProperty> IFCUserData::ListProperties()
 
 bool IFCUserData::HasProperty(const std::wstring& setName, const std::wstring& propertyName) const
 {
-    TiXmlElement* set = FindSet(KXXMLUtils::WcharToUtf8(setName));
+    TiXmlElement* set = UserDataXml::FindByName(*m_root, kIFCPropertySet, KXXMLUtils::WcharToUtf8(setName));
     return set != nullptr && IFCUserDataPropertySet(*set).HasProperty(propertyName);
 }
 
 bool IFCUserData::HasProperty(const IFCUserDataProperty& property) const
 {
-    TiXmlElement* set = FindSet(property.GetPropertySet().NameText());
+    TiXmlElement* set = UserDataXml::FindByName(*m_root, kIFCPropertySet, property.GetPropertySet().NameText());
     return set != nullptr && IFCUserDataPropertySet(*set).HasPropertyNamed(property.NameText());
 }
 

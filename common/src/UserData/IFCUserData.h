@@ -79,7 +79,6 @@ private:
     // Merges an incoming root: its sets into the sets of the same name, any other
     // element moved to the end of this root.
     void ProcessNewData(TiXmlElement& incoming);
-    TiXmlElement* FindSet(const std::string& name) const;
     IFCUserDataPropertySet SetNamed(const std::string& name);
 
     TiXmlElement* m_root;

@@ -72,7 +72,7 @@ IFCUserDataProperty::IFCUserDataProperty(TiXmlElement& element) : m_element(&ele
 
 std::string IFCUserDataProperty::NameText() const
 {
-    return TextOf(KXXMLUtils::FirstChildElement(m_element, kName));
+    return UserDataXml::NameOf(*m_element);
 }
 
 std::wstring IFCUserDataProperty::GetPropertyName() const
@@ -82,7 +82,8 @@ std::wstring IFCUserDataProperty::GetPropertyName() const
 
 std::wstring IFCUserDataProperty::GetPropertyDisplayName() const
 {
-    const std::wstring displayName = KXXMLUtils::GetElementValue(KXXMLUtils::FirstChildElement(m_element, kDisplayName), L"");
+    const std::wstring displayName =
+        KXXMLUtils::GetElementValue(KXXMLUtils::FirstChildElement(m_element, kDisplayName), L"");
     return !displayName.empty() ? displayName : GetPropertyName();
 }
 

@@ -55,7 +55,7 @@ IFCUserDataPropertySet::~IFCUserDataPropertySet()
 
 std::string IFCUserDataPropertySet::NameText() const
 {
-    return TextOf(KXXMLUtils::FirstChildElement(m_element, kName));
+    return UserDataXml::NameOf(*m_element);
 }
 
 std::wstring IFCUserDataPropertySet::GetPropertySetName() const
@@ -65,7 +65,8 @@ std::wstring IFCUserDataPropertySet::GetPropertySetName() const
 
 std::wstring IFCUserDataPropertySet::GetPropertySetDisplayName() const
 {
-    const std::wstring displayName = KXXMLUtils::GetElementValue(KXXMLUtils::FirstChildElement(m_element, kDisplayName), L"");
+    const std::wstring displayName =
+        KXXMLUtils::GetElementValue(KXXMLUtils::FirstChildElement(m_element, kDisplayName), L"");
     return !displayName.empty() ? displayName : GetPropertySetName();
 }
 
@@ -84,15 +85,6 @@ bool IFCUserDataPropertySet::HasProperties() const
     return KXXMLUtils::FirstChildElement(m_element, kIFCProperty) != nullptr;
 }
 
-TiXmlElement* IFCUserDataPropertySet::FindProperty(const std::string& name) const
-{
-    for (TiXmlElement* property = KXXMLUtils::FirstChildElement(m_element, kIFCProperty); property != nullptr;
-         property = KXXMLUtils::NextSiblingElement(property, kIFCProperty))
-        if (IFCUserDataProperty(*property).NameText() == name)
-            return property;
-    return nullptr;
-}
-
 bool IFCUserDataPropertySet::HasProperty(const std::wstring& name) const
 {
     return HasPropertyNamed(KXXMLUtils::WcharToUtf8(name));
@@ -100,16 +92,12 @@ bool IFCUserDataPropertySet::HasProperty(const std::wstring& name) const
 
 bool IFCUserDataPropertySet::HasPropertyNamed(const std::string& name) const
 {
-    return FindProperty(name) != nullptr;
+    return UserDataXml::FindByName(*m_element, kIFCProperty, name) != nullptr;
 }
 
 IFCUserDataProperty IFCUserDataPropertySet::PropertyNamed(const std::string& name)
 {
-    if (TiXmlElement* property = FindProperty(name))
-        return IFCUserDataProperty(*property);
-    TiXmlElement* property = KXXMLUtils::NewChildElementByName(*m_element, kIFCProperty);
-    KXXMLUtils::SetElementTextValue(KXXMLUtils::NewChildElementByName(*property, kName), name, false);
-    return IFCUserDataProperty(*property);
+    return IFCUserDataProperty(UserDataXml::FindOrCreateByName(*m_element, kIFCProperty, name));
 }
 
 IFCUserDataProperty IFCUserDataPropertySet::GetProperty(const std::wstring& name)

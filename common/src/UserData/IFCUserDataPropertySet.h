@@ -62,7 +62,4 @@ protected:
     TiXmlElement* m_element;
     // Never set by the library: views over sets in a document own nothing.
     bool m_owned = false;
-
-private:
-    TiXmlElement* FindProperty(const std::string& name) const;
 };

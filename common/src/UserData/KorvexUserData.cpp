@@ -124,7 +124,9 @@ int KorvexUserData::ReadFromMemory(const char* text)
         m_parseError = kTooDeepMessage;
         return kParseErrorBase + TiXmlBase::TIXML_ERROR;
     }
-    if (outcome == KXTinyXml::ParseOutcome::Malformed && m_document.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+    // The empty text, TinyXML's "document empty", gives a fresh document.
+    const bool empty = m_document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY;
+    if (outcome == KXTinyXml::ParseOutcome::Malformed && !empty) {
         m_parseError = m_document.ErrorDesc();
         return kParseErrorBase + m_document.ErrorId();
     }

@@ -6,7 +6,8 @@
 #include "Formats/KXXMLUtils.h"
 #include "UserData/UserDataXml.h"
 
-KorvexXMLUniqueProperties::KorvexXMLUniqueProperties(TiXmlNode& element) : m_root(&element), m_unique(element.ToElement())
+KorvexXMLUniqueProperties::KorvexXMLUniqueProperties(TiXmlNode& element)
+    : m_root(&element), m_unique(element.ToElement())
 {
 }
 

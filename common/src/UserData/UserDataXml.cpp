@@ -5,12 +5,36 @@
 #include "Diagnostics/exceptions.h"
 #include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
+#include "UserData/UserDataNames.h"
 
 namespace UserDataXml {
 
 TiXmlElement& FindOrCreateChild(TiXmlNode& parent, const char* name)
 {
     return *KXXMLUtils::FindChildElementByName(&parent, name, 0, true);
+}
+
+std::string NameOf(const TiXmlElement& element)
+{
+    return KXXMLUtils::GetElementTextValue(KXXMLUtils::FirstChildElement(&element, UserDataNames::kName), "");
+}
+
+TiXmlElement* FindByName(TiXmlElement& parent, const char* elementName, const std::string& name)
+{
+    for (TiXmlElement* child = KXXMLUtils::FirstChildElement(&parent, elementName); child != nullptr;
+         child = KXXMLUtils::NextSiblingElement(child, elementName))
+        if (NameOf(*child) == name)
+            return child;
+    return nullptr;
+}
+
+TiXmlElement& FindOrCreateByName(TiXmlElement& parent, const char* elementName, const std::string& name)
+{
+    if (TiXmlElement* found = FindByName(parent, elementName, name))
+        return *found;
+    TiXmlElement& created = *KXXMLUtils::NewChildElementByName(parent, elementName);
+    KXXMLUtils::SetElementTextValue(KXXMLUtils::NewChildElementByName(created, UserDataNames::kName), name, false);
+    return created;
 }
 
 void RequireReadableName(const std::string& name)

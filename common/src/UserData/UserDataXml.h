@@ -11,6 +11,14 @@ namespace UserDataXml {
 // an empty name.
 TiXmlElement& FindOrCreateChild(TiXmlNode& parent, const char* name);
 
+// The text of the element's child "Name"; empty when it has none.
+std::string NameOf(const TiXmlElement& element);
+// The first child element of that element name whose "Name" is the name; null
+// when there is none.
+TiXmlElement* FindByName(TiXmlElement& parent, const char* elementName, const std::string& name);
+// The same, appended with a "Name" of that text when there is none.
+TiXmlElement& FindOrCreateByName(TiXmlElement& parent, const char* elementName, const std::string& name);
+
 // Throws KXException unless TinyXML reads the name back as an element or attribute
 // name: a name that it cannot read would make the whole printed document
 // unreadable the next time it is parsed.

@@ -6,17 +6,11 @@
 
 #include "Formats/KXTinyXml.h"
 #include "Formats/XmlOneLinePrinter.h"
+#include "support/TinyXmlText.h"
 
 namespace {
 
-std::string TinyXmlPrinted(const TiXmlNode& node)
-{
-    TiXmlPrinter printer;
-    printer.SetIndent("");
-    printer.SetLineBreak("");
-    node.Accept(&printer);
-    return printer.Str();
-}
+using korvex::test::TinyXmlPrinted;
 
 std::string Reprinted(const std::string& text)
 {

@@ -19,21 +19,15 @@
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedDecimalCommaLocale.h"
 #include "support/TempDir.h"
+#include "support/TinyXmlText.h"
 #include "support/UserDataText.h"
 #include "utils.h"
 
 namespace {
 
-using korvex::test::JsonOf;
+using korvex::test::TinyXmlPrinted;
 
-std::string Printed(const TiXmlNode& node)
-{
-    TiXmlPrinter printer;
-    printer.SetIndent("");
-    printer.SetLineBreak("");
-    node.Accept(&printer);
-    return printer.Str();
-}
+using korvex::test::JsonOf;
 
 // The message of the IFCUserDataException that the call throws, caught by
 // reference; "(none)" when it throws nothing.
@@ -63,7 +57,7 @@ protected:
     }
     std::string PropertyText() const
     {
-        return Printed(*m_document->RootElement()->FirstChildElement()->FirstChildElement("IFCProperty"));
+        return TinyXmlPrinted(*m_document->RootElement()->FirstChildElement()->FirstChildElement("IFCProperty"));
     }
 
     std::unique_ptr<TiXmlDocument> m_document;
@@ -329,12 +323,12 @@ TEST(IfcValueType, SetTypeWritesTheNameWhereItIsRead)
     IFCUserDataValueType type(plain);
     EXPECT_TRUE(type.SetType(L"IfcLabel", L"string"));
     EXPECT_FALSE(type.SetType(L"IfcLabel", L"complex"));
-    EXPECT_EQ(Printed(plain), "<IFCValueType PrimitiveType=\"complex\">IfcLabel</IFCValueType>");
+    EXPECT_EQ(TinyXmlPrinted(plain), "<IFCValueType PrimitiveType=\"complex\">IfcLabel</IFCValueType>");
 
     TiXmlElement withChildren("IFCValueType");
     withChildren.InsertEndChild(TiXmlElement("DisplayName"));
     EXPECT_TRUE(IFCUserDataValueType(withChildren).SetType(L"IfcText", L""));
-    EXPECT_EQ(Printed(withChildren), "<IFCValueType PrimitiveType=\"\"><DisplayName /><Name>IfcText</Name></IFCValueType>");
+    EXPECT_EQ(TinyXmlPrinted(withChildren), "<IFCValueType PrimitiveType=\"\"><DisplayName /><Name>IfcText</Name></IFCValueType>");
 }
 
 // A property with one value of the given primitive type.

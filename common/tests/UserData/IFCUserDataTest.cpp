@@ -13,23 +13,15 @@
 #include "UserData/IFCUserDataException.h"
 #include "UserData/KorvexUserData.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TinyXmlText.h"
 #include "support/UserDataText.h"
 
 namespace {
 
 using korvex::test::ExpectReadsBack;
+using korvex::test::NestedElements;
 using korvex::test::JsonOf;
 using korvex::test::Printed;
-
-std::string Nested(int depth)
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<N>";
-    for (int i = 0; i < depth; ++i)
-        text += "</N>";
-    return text;
-}
 
 // A user-data document whose "IfcProperties" block holds the given content.
 class IfcBlock : public testing::Test {
@@ -131,7 +123,7 @@ TEST_F(IfcBlock, ParseResults)
         Load("<Updated>2020</Updated>");
         IFCUserData ifc(Block());
         const std::string before = Content();
-        const std::string deep = Nested(100000);
+        const std::string deep = NestedElements("N", 100000);
         const char* text = std::string(c.name) == "nested too deep" ? deep.c_str() : c.text;
         EXPECT_EQ(ifc.Parse(text), c.result) << c.name;
         EXPECT_EQ(Content(), before) << c.name << ": nothing is merged";
@@ -145,13 +137,13 @@ TEST_F(IfcBlock, ParseTakesTheDeepestTextThatKeepsTheDocumentReadable)
     const int allowed = KXTinyXml::kMaxNestingDepth - 2;
     Load("");
     IFCUserData ifc(Block());
-    EXPECT_EQ(ifc.Parse(Nested(allowed + 1).c_str()), TiXmlBase::TIXML_ERROR);
-    EXPECT_EQ(ifc.Parse(Nested(allowed).c_str()), 0);
+    EXPECT_EQ(ifc.Parse(NestedElements("N", allowed + 1).c_str()), TiXmlBase::TIXML_ERROR);
+    EXPECT_EQ(ifc.Parse(NestedElements("N", allowed).c_str()), 0);
     ExpectReadsBack(m_data);
 
     IFCUserData standalone;
-    EXPECT_EQ(standalone.Parse(Nested(KXTinyXml::kMaxNestingDepth).c_str()), 0);
-    EXPECT_EQ(standalone.Parse(Nested(KXTinyXml::kMaxNestingDepth + 1).c_str()), TiXmlBase::TIXML_ERROR);
+    EXPECT_EQ(standalone.Parse(NestedElements("N", KXTinyXml::kMaxNestingDepth).c_str()), 0);
+    EXPECT_EQ(standalone.Parse(NestedElements("N", KXTinyXml::kMaxNestingDepth + 1).c_str()), TiXmlBase::TIXML_ERROR);
 }
 
 TEST_F(IfcBlock, SetsPropertiesAndAttributes)

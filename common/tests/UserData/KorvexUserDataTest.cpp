@@ -12,31 +12,17 @@
 #include "UserData/IFCUserData.h"
 #include "UserData/KorvexUserData.h"
 #include "UserData/TerrainPosition.h"
+#include "support/TinyXmlText.h"
 #include "support/UserDataText.h"
 
 namespace {
 
+using korvex::test::DocumentWithBlocks;
 using korvex::test::ExpectReadsBack;
+using korvex::test::NestedElements;
 using korvex::test::Printed;
 
 const std::string kRooted = "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties /></KorvexUserData>";
-
-std::string WithBlocks(const std::string& blocks)
-{
-    return "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties>" + blocks +
-        "</CustomProperties></KorvexUserData>";
-}
-
-std::string Nested(const std::string& name, int depth, const std::string& inner = "")
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<" + name + ">";
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += "</" + name + ">";
-    return text;
-}
 
 struct GoldenCase {
     const char* name;
@@ -73,7 +59,7 @@ TEST(KorvexUserDataGolden, DocumentsBuiltThroughTheViewsPrintOneLineThatReadsBac
                 property->SetAttribute("Guid", "p1");
                 property->InsertEndChild(TiXmlText("v"));
             },
-            WithBlocks("<Psets><Pset Guid=\"g1\" Name=\"Set\"><Property Guid=\"p1\">v</Property></Pset></Psets>")},
+            DocumentWithBlocks("<Psets><Pset Guid=\"g1\" Name=\"Set\"><Property Guid=\"p1\">v</Property></Pset></Psets>")},
         {"element synchronisation",
             [](KorvexUserData& data) {
                 ElementSynchronisationInfo info = data.GetElementSynchronisation("E1");
@@ -82,7 +68,7 @@ TEST(KorvexUserDataGolden, DocumentsBuiltThroughTheViewsPrintOneLineThatReadsBac
                 info.positionOffset = {0.1234567, 2, -3.5};
                 info.ToXml(data.GetData("ElementSynchronisation"));
             },
-            WithBlocks("<ElementSynchronisation><Target>E1</Target><Parent /><SyncHeading>1</SyncHeading>"
+            DocumentWithBlocks("<ElementSynchronisation><Target>E1</Target><Parent /><SyncHeading>1</SyncHeading>"
                        "<SyncInclination>0</SyncInclination><SyncFloor>0</SyncFloor>"
                        "<SyncParentMirror>0</SyncParentMirror><SyncExistence>0</SyncExistence>"
                        "<SyncLength>0</SyncLength><SyncHeight>0</SyncHeight><PositionReference>0</PositionReference>"
@@ -100,7 +86,7 @@ TEST(KorvexUserDataGolden, DocumentsBuiltThroughTheViewsPrintOneLineThatReadsBac
                 position.rotationZ = 0.1;
                 position.ToXml(block);
             },
-            WithBlocks("<TerrainPosition><OffsetX>1000.25</OffsetX><OffsetY>0</OffsetY><OffsetZ>0</OffsetZ>"
+            DocumentWithBlocks("<TerrainPosition><OffsetX>1000.25</OffsetX><OffsetY>0</OffsetY><OffsetZ>0</OffsetZ>"
                        "<RotationZ>0.1</RotationZ></TerrainPosition>")},
         {"IFC properties",
             [](KorvexUserData& data) {
@@ -109,7 +95,7 @@ TEST(KorvexUserDataGolden, DocumentsBuiltThroughTheViewsPrintOneLineThatReadsBac
                 property.GetValueType(0).SetType(L"IfcBoolean", L"boolean");
                 property.GetValue(0, 0).SetBoolValue(true);
             },
-            WithBlocks("<IfcProperties><Updated /><IFCPropertySet><Name>Pset_WallCommon</Name><IFCProperty>"
+            DocumentWithBlocks("<IfcProperties><Updated /><IFCPropertySet><Name>Pset_WallCommon</Name><IFCProperty>"
                        "<Name>IsExternal</Name><IFCValueType PrimitiveType=\"boolean\">IfcBoolean</IFCValueType>"
                        "<NominalValue>true</NominalValue></IFCProperty></IFCPropertySet></IfcProperties>")},
         {"catalogue blocks",
@@ -117,10 +103,10 @@ TEST(KorvexUserDataGolden, DocumentsBuiltThroughTheViewsPrintOneLineThatReadsBac
                 data.GetData("Etics").SetAttribute("Anchors", "6");
                 data.GetData("ThermalProperties").InsertEndChild(TiXmlElement("Lambda"));
             },
-            WithBlocks("<Etics Anchors=\"6\" /><ThermalProperties><Lambda /></ThermalProperties>")},
+            DocumentWithBlocks("<Etics Anchors=\"6\" /><ThermalProperties><Lambda /></ThermalProperties>")},
         {"a block holding only text",
             [](KorvexUserData& data) { data.GetData("Note").InsertEndChild(TiXmlText("just text")); },
-            WithBlocks("<Note>just text</Note>")},
+            DocumentWithBlocks("<Note>just text</Note>")},
         {"empty texts print as empty elements",
             [](KorvexUserData& data) { data.GetProperties().SetUniquePropertyValue("E", std::string()); },
             "<KorvexUserData version=\"1.0\"><Properties><Unique><E /></Unique></Properties><CustomProperties />"
@@ -194,7 +180,7 @@ TEST(KorvexUserDataRead, TextNestedDeeperThanTheLimitIsAParseErrorThatBuildsNoth
         SCOPED_TRACE(depth);
         KorvexUserData data;
         data.GetData("Old").SetAttribute("a", "1");
-        EXPECT_EQ(data.ReadFromMemory(Nested("KorvexUserData", depth).c_str()), 123000 + TiXmlBase::TIXML_ERROR);
+        EXPECT_EQ(data.ReadFromMemory(NestedElements("KorvexUserData", depth).c_str()), 123000 + TiXmlBase::TIXML_ERROR);
         EXPECT_STREQ(data.GetLastParseErrorMsg(), "XML text with elements nested deeper than 1000 levels refused");
         EXPECT_EQ(Printed(data), "");
         EXPECT_TRUE(data.IsDefault());
@@ -224,7 +210,7 @@ TEST(KorvexUserDataRead, TheDeepestDocumentTheGuardLetsThroughIsUsableOnASmallSt
 {
     // Every walk of TinyXML, of the JSON conversion and of jsoncpp runs over the
     // deepest document that the parser accepts, on a stack of one megabyte.
-    const std::string text = WithBlocks(Nested("Deep", KXTinyXml::kMaxNestingDepth - 2, "x"));
+    const std::string text = DocumentWithBlocks(NestedElements("Deep", KXTinyXml::kMaxNestingDepth - 2, "x"));
     OnStackOf(kSmallStack, [&text] {
         KorvexUserData data;
         ASSERT_EQ(data.ReadFromMemory(text.c_str()), 0);
@@ -253,7 +239,7 @@ TEST(KorvexUserDataRead, TheDeepestChainOfIfcValueTypesConvertsOnASmallStack)
     chain += "<IFCValueType PrimitiveType='real' Max='2'/>";
     for (int i = 1; i < types; ++i)
         chain += "</IFCValueType>";
-    const std::string text = WithBlocks("<IfcProperties><IFCPropertySet><Name>S</Name><IFCProperty><Name>P</Name>" +
+    const std::string text = DocumentWithBlocks("<IfcProperties><IFCPropertySet><Name>S</Name><IFCProperty><Name>P</Name>" +
         chain + "<NominalValue>1.5</NominalValue></IFCProperty></IFCPropertySet></IfcProperties>");
     OnStackOf(kSmallStack, [&text] {
         KorvexUserData data;
@@ -317,7 +303,7 @@ TEST(KorvexUserDataState, IsDefaultCountsValuesAndBlockContentNotText)
 TEST(KorvexUserDataState, HasDataNeedsAnAttributeOrAChildElement)
 {
     KorvexUserData data;
-    ASSERT_EQ(data.ReadFromMemory(WithBlocks("<Text>t</Text><Empty/><Attribute a=''/><Child><c/></Child>").c_str()), 0);
+    ASSERT_EQ(data.ReadFromMemory(DocumentWithBlocks("<Text>t</Text><Empty/><Attribute a=''/><Child><c/></Child>").c_str()), 0);
     EXPECT_FALSE(data.HasData("Text"));
     EXPECT_FALSE(data.HasData("Empty"));
     EXPECT_FALSE(data.HasData("Missing"));

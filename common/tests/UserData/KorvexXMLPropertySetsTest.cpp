@@ -8,26 +8,22 @@
 #include "Formats/KXTinyXml.h"
 #include "UserData/KorvexUserData.h"
 #include "UserData/KorvexXMLPropertySets.h"
+#include "support/TinyXmlText.h"
 #include "support/UserDataText.h"
 
 namespace {
 
+using korvex::test::DocumentWithBlocks;
 using korvex::test::ExpectReadsBack;
 using korvex::test::JsonOf;
 using korvex::test::Printed;
-
-std::string WithPsets(const std::string& psets)
-{
-    return "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties>" + psets +
-        "</CustomProperties></KorvexUserData>";
-}
 
 // A document whose "Psets" block holds the given sets.
 class PropertySets : public testing::Test {
 protected:
     void Load(const std::string& sets)
     {
-        ASSERT_EQ(m_data.ReadFromMemory(WithPsets("<Psets Source='catalogue'>" + sets + "</Psets>").c_str()), 0);
+        ASSERT_EQ(m_data.ReadFromMemory(DocumentWithBlocks("<Psets Source='catalogue'>" + sets + "</Psets>").c_str()), 0);
     }
     std::string Psets() const
     {
@@ -150,23 +146,15 @@ TEST_F(PropertySets, SetFromSerializedDataReplacesTheSets)
 TEST_F(PropertySets, SetFromSerializedDataTakesNothingThatWouldNestTooDeep)
 {
     // The "Psets" block is the third level of the document.
-    const auto nested = [](int depth) {
-        std::string text;
-        for (int i = 0; i < depth; ++i)
-            text += "<P>";
-        for (int i = 0; i < depth; ++i)
-            text += "</P>";
-        return text;
-    };
     const int allowed = KXTinyXml::kMaxNestingDepth - 2;
     Load("");
-    m_data.GetPropertySets().SetFromSerializedData(nested(allowed));
+    m_data.GetPropertySets().SetFromSerializedData(korvex::test::NestedElements("P", allowed));
     EXPECT_EQ(Psets().find("<Psets Source=\"catalogue\"><P>"), 0u);
     ExpectReadsBack(m_data);
 
     for (int depth : {allowed + 1, 100000}) {
         Load("<Pset Guid='old'/>");
-        m_data.GetPropertySets().SetFromSerializedData(nested(depth));
+        m_data.GetPropertySets().SetFromSerializedData(korvex::test::NestedElements("P", depth));
         EXPECT_EQ(Psets(), "<Psets Source=\"catalogue\" />") << depth;
         ExpectReadsBack(m_data);
     }

@@ -12,15 +12,10 @@
 
 namespace {
 
+using korvex::test::DocumentWithBlocks;
 using korvex::test::ExpectReadsBack;
 using korvex::test::JsonOf;
 using korvex::test::Printed;
-
-std::string WithBlocks(const std::string& blocks)
-{
-    return "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties>" + blocks +
-        "</CustomProperties></KorvexUserData>";
-}
 
 Json::Value JsonOfDocument(const std::string& text, int* generic = nullptr)
 {
@@ -100,7 +95,7 @@ TEST(UserDataJsonGeneric, BlocksConvertByTheGenericRule)
     };
     for (const Case& c : cases) {
         int generic = 0;
-        EXPECT_EQ(JsonOfDocument(WithBlocks(c.block), &generic), JsonOf(c.json)) << c.name;
+        EXPECT_EQ(JsonOfDocument(DocumentWithBlocks(c.block), &generic), JsonOf(c.json)) << c.name;
         EXPECT_EQ(generic, 1) << c.name;
     }
 }
@@ -134,14 +129,14 @@ TEST(UserDataJsonDocument, AUniqueAndAMultiValuedPropertyOfOneNameShareOneArray)
 TEST(UserDataJsonDocument, IfcPropertiesAreNormalisedIntoTheirJson)
 {
     KorvexUserData data;
-    ASSERT_EQ(data.ReadFromMemory(WithBlocks("<IFCPROPERTIES/><IfcProperties><IFCProperties><Updated>2019-01-01 00:00:00"
+    ASSERT_EQ(data.ReadFromMemory(DocumentWithBlocks("<IFCPROPERTIES/><IfcProperties><IFCProperties><Updated>2019-01-01 00:00:00"
                                              "</Updated></IFCProperties></IfcProperties>")
                                       .c_str()),
         0);
     Json::Value json;
     EXPECT_EQ(data.ToJson(json), 0);
     EXPECT_EQ(json["ifc_properties"]["updated"], Json::Value("2019-01-01 00:00:00"));
-    EXPECT_EQ(Printed(data), WithBlocks("<IFCPROPERTIES /><IfcProperties><IFCProperties /><Updated>2019-01-01 00:00:00"
+    EXPECT_EQ(Printed(data), DocumentWithBlocks("<IFCPROPERTIES /><IfcProperties><IFCProperties /><Updated>2019-01-01 00:00:00"
                                         "</Updated></IfcProperties>"));
 }
 
@@ -289,7 +284,7 @@ TEST(UserDataJsonSetFrom, ElementSynchronisationSettingsApplyToAnyElement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KorvexUserData data;
-        ASSERT_EQ(data.ReadFromMemory(WithBlocks("<ElementSynchronisation><Target>E1</Target><Parent>P</Parent>"
+        ASSERT_EQ(data.ReadFromMemory(DocumentWithBlocks("<ElementSynchronisation><Target>E1</Target><Parent>P</Parent>"
                                                  "<SyncLength>1</SyncLength><PositionOffset x='3' y='7' z='9'/>"
                                                  "</ElementSynchronisation>")
                                           .c_str()),
@@ -309,9 +304,9 @@ TEST(UserDataJsonSetFrom, IfcPropertiesAreNormalisedButNeverRead)
 {
     KorvexUserData data;
     data.SetFromJson(JsonOf(R"({"ifc_properties": {"psets": {"X": {}}}, "other": 1})"));
-    EXPECT_EQ(Printed(data), WithBlocks("<IfcProperties><Updated /></IfcProperties>"));
+    EXPECT_EQ(Printed(data), DocumentWithBlocks("<IfcProperties><Updated /></IfcProperties>"));
     data.SetFromJson(JsonOf("[1, 2]"));
-    EXPECT_EQ(Printed(data), WithBlocks("<IfcProperties><Updated /></IfcProperties>"));
+    EXPECT_EQ(Printed(data), DocumentWithBlocks("<IfcProperties><Updated /></IfcProperties>"));
 }
 
 } // namespace

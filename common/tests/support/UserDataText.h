@@ -18,6 +18,13 @@ inline std::string Printed(const KorvexUserData& document)
     return text;
 }
 
+// A rooted document's text whose "CustomProperties" hold the blocks' text.
+inline std::string DocumentWithBlocks(const std::string& blocks)
+{
+    return "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties>" + blocks +
+        "</CustomProperties></KorvexUserData>";
+}
+
 // The JSON value of a text written in a test; fails the test when it does not parse.
 inline Json::Value JsonOf(const std::string& text)
 {
