@@ -18,21 +18,6 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
-
 // Creates a fresh temporary file beside the target, with the mode a plain create
 // would give (the umask applies); -1 with errno set when none can be created.
 int CreateTemporary(const std::string& path, std::string& temporary)
@@ -69,34 +54,69 @@ void SyncFolder(const std::string& folder)
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber)
 {
-    errorNumber = 0;
+    FileReplacement replacement(path);
+    const bool ok = replacement.Write(bytes.data(), bytes.size()) && replacement.Commit();
+    errorNumber = replacement.ErrorNumber();
+    return ok;
+}
+
+FileReplacement::FileReplacement(const std::string& path)
+    : m_path(path)
+{
     if (path.empty() || path.back() == '/') {
-        errorNumber = ENOENT;
+        m_errorNumber = ENOENT;
+        return;
+    }
+    m_fd = CreateTemporary(path, m_temporary);
+    if (m_fd < 0)
+        m_errorNumber = errno;
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    ::unlink(m_temporary.c_str());
+}
+
+bool FileReplacement::Fail()
+{
+    m_errorNumber = errno;
+    return false;
+}
+
+bool FileReplacement::Write(const char* data, size_t size)
+{
+    if (m_fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(m_fd, data + written, size - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail();
+        }
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+bool FileReplacement::Commit()
+{
+    if (m_fd < 0)
+        return false;
+    if (!KeepMode(m_fd, m_path) || ::fsync(m_fd) != 0)
+        return Fail();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 || ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        Fail();
+        ::unlink(m_temporary.c_str());
         return false;
     }
-    const std::string folder = FolderOf(path);
-    std::string temporary;
-    const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) {
-        errorNumber = errno;
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes) && KeepMode(fd, path) && ::fsync(fd) == 0;
-    if (!ok)
-        errorNumber = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        errorNumber = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        errorNumber = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolder(folder);
+    SyncFolder(FolderOf(m_path));
     return true;
 }
 

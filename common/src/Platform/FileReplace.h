@@ -2,6 +2,7 @@
 // Replacing a file's whole content so that a failure at any point leaves the old
 // content in place: the new bytes go to a temporary file in the same folder, which
 // is flushed to disk and then renamed over the old file.
+#include <cstddef>
 #include <string>
 
 #include "DLLExport.h"
@@ -13,6 +14,37 @@ namespace Platform {
 // number in errorNumber when anything fails; the old file is then unchanged and no
 // temporary file is left behind.
 DLLExport bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber);
+
+// The same replacement for content written piece by piece (a file too large to be
+// held in memory first): the pieces go to a temporary file beside the target, and
+// Commit moves it into place. Destroyed without a successful Commit, it removes the
+// temporary file and the target stays as it was.
+class DLLExport FileReplacement {
+public:
+    // Creates the temporary file; IsOpen tells whether that worked.
+    explicit FileReplacement(const std::string& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The C runtime's error number of the last failure; 0 when nothing failed.
+    int ErrorNumber() const { return m_errorNumber; }
+    // Appends all the bytes; false when the file is not open or writing failed.
+    bool Write(const char* data, size_t size);
+    // Flushes the new content to disk and renames it over the target (whose
+    // permission bits it keeps); false when anything fails, the target unchanged.
+    bool Commit();
+
+private:
+    // Records errno as the failure; answers false.
+    bool Fail();
+
+    std::string m_path;
+    std::string m_temporary;
+    int m_fd = -1;
+    int m_errorNumber = 0;
+};
 
 // While it lives, holds an exclusive advisory lock on the folder that contains the
 // file, so that read-modify-write cycles of files in that folder by this and other
