@@ -20,21 +20,18 @@ namespace {
 constexpr size_t ProgressStep = 1000;
 constexpr int FileNameArguments = 6;
 
-// The replacement of a file, as a stream.
-class ReplacementStream : public OutputStream {
+// A file written beside its path, as a stream.
+class FileBesideStream : public OutputStream {
 public:
-    ReplacementStream(Platform::FileReplacement& replacement, const std::string& path)
-        : m_replacement(replacement), m_path(path)
-    {
-    }
+    FileBesideStream(Platform::FileBeside& file, const std::string& path) : m_file(file), m_path(path) {}
     void Write(const char* data, size_t size) override
     {
-        if (!m_replacement.Write(data, size))
-            throw KXException(m_replacement.ErrorNumber(), ("Failed to write file " + m_path).c_str());
+        if (!m_file.Write(data, size))
+            throw KXException(m_file.ErrorNumber(), ("Failed to write file " + m_path).c_str());
     }
 
 private:
-    Platform::FileReplacement& m_replacement;
+    Platform::FileBeside& m_file;
     const std::string& m_path;
 };
 
@@ -160,11 +157,11 @@ void StepFile::Write(MKXProgressListener* listener)
 {
     const std::string path = NativePath(m_path);
     const std::string shownPath = CTextConversions::WstringToStringUTF8(m_path);
-    Platform::FileReplacement replacement(path);
-    if (!replacement.IsOpen())
-        throw KXException(replacement.ErrorNumber(), ("Failed to open file input stream" + shownPath).c_str());
-    ReplacementStream stream(replacement, shownPath);
+    Platform::FileBeside file(path);
+    if (!file.IsOpen())
+        throw KXException(file.ErrorNumber(), ("Failed to open file input stream" + shownPath).c_str());
+    FileBesideStream stream(file, shownPath);
     Write(stream, listener);
-    if (!replacement.Commit())
-        throw KXException(replacement.ErrorNumber(), ("Failed to replace file " + shownPath).c_str());
+    if (!file.MoveIntoPlace(Platform::ExistingFile::Replace))
+        throw KXException(file.ErrorNumber(), ("Failed to replace file " + shownPath).c_str());
 }

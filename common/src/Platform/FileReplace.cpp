@@ -54,25 +54,25 @@ void SyncFolder(const std::string& folder)
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber)
 {
-    FileReplacement replacement(path);
-    const bool ok = replacement.Write(bytes.data(), bytes.size()) && replacement.Commit();
-    errorNumber = replacement.ErrorNumber();
+    FileBeside file(path);
+    const bool ok = file.Write(bytes.data(), bytes.size()) && file.MoveIntoPlace(ExistingFile::Replace);
+    errorNumber = file.ErrorNumber();
     return ok;
 }
 
-FileReplacement::FileReplacement(const std::string& path)
-    : m_path(path)
+FileBeside::FileBeside(std::string path)
+    : m_path(std::move(path))
 {
-    if (path.empty() || path.back() == '/') {
+    if (m_path.empty() || m_path.back() == '/') {
         m_errorNumber = ENOENT;
         return;
     }
-    m_fd = CreateTemporary(path, m_temporary);
+    m_fd = CreateTemporary(m_path, m_temporary);
     if (m_fd < 0)
         m_errorNumber = errno;
 }
 
-FileReplacement::~FileReplacement()
+FileBeside::~FileBeside()
 {
     if (m_fd < 0)
         return;
@@ -80,19 +80,20 @@ FileReplacement::~FileReplacement()
     ::unlink(m_temporary.c_str());
 }
 
-bool FileReplacement::Fail()
+bool FileBeside::Fail()
 {
     m_errorNumber = errno;
     return false;
 }
 
-bool FileReplacement::Write(const char* data, size_t size)
+bool FileBeside::Write(const void* data, size_t size)
 {
     if (m_fd < 0)
         return false;
+    const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
     while (written < size) {
-        const ssize_t count = ::write(m_fd, data + written, size - written);
+        const ssize_t count = ::write(m_fd, bytes + written, size - written);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -103,7 +104,7 @@ bool FileReplacement::Write(const char* data, size_t size)
     return true;
 }
 
-bool FileReplacement::Commit()
+bool FileBeside::MoveIntoPlace(ExistingFile existing)
 {
     if (m_fd < 0)
         return false;

@@ -15,26 +15,31 @@ namespace Platform {
 // temporary file is left behind.
 DLLExport bool ReplaceFileContents(const std::string& path, const std::string& bytes, int& errorNumber);
 
+// What moving a finished file into place does to a file already at the target.
+enum class ExistingFile {
+    Replace, // the target is replaced in one step
+};
+
 // The same replacement for content written piece by piece (a file too large to be
-// held in memory first): the pieces go to a temporary file beside the target, and
-// Commit moves it into place. Destroyed without a successful Commit, it removes the
-// temporary file and the target stays as it was.
-class DLLExport FileReplacement {
+// held in memory first): a new file written beside its final path and moved into
+// place once complete. Until MoveIntoPlace succeeds, destroying it removes the
+// temporary file, and the target stays as it was.
+class DLLExport FileBeside {
 public:
-    // Creates the temporary file; IsOpen tells whether that worked.
-    explicit FileReplacement(const std::string& path);
-    ~FileReplacement();
-    FileReplacement(const FileReplacement&) = delete;
-    FileReplacement& operator=(const FileReplacement&) = delete;
+    // Opens a fresh temporary file beside `path`; IsOpen tells whether that worked.
+    explicit FileBeside(std::string path);
+    ~FileBeside();
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
-    // The C runtime's error number of the last failure; 0 when nothing failed.
+    // The C runtime's error number of the step that failed; 0 while none did.
     int ErrorNumber() const { return m_errorNumber; }
     // Appends all the bytes; false when the file is not open or writing failed.
-    bool Write(const char* data, size_t size);
-    // Flushes the new content to disk and renames it over the target (whose
-    // permission bits it keeps); false when anything fails, the target unchanged.
-    bool Commit();
+    bool Write(const void* data, size_t size);
+    // Flushes the new content to disk and moves it to the path (an existing file
+    // keeps its permission bits); false when anything fails, the target unchanged.
+    bool MoveIntoPlace(ExistingFile existing);
 
 private:
     // Records errno as the failure; answers false.
