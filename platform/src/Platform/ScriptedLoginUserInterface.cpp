@@ -1,13 +1,18 @@
 #include "Platform/ScriptedLoginUserInterface.h"
 
+#include "Platform/WideText.h"
+
 namespace Platform {
 
 std::optional<LoginDialogAnswer> ScriptedLoginUserInterface::ShowLoginDialog(const LoginDialogRequest& request)
 {
-    std::lock_guard<std::mutex> guard(m_loginMutex);
+    std::unique_lock<std::mutex> guard(m_loginMutex);
     m_loginDialogs.push_back(request);
-    if (m_logins.empty())
+    if (m_logins.empty()) {
+        guard.unlock();
+        NoteUnexpected("Login window \"" + ToUtf8(request.prompt) + "\"");
         return std::nullopt;
+    }
     std::optional<LoginDialogAnswer> answer = std::move(m_logins.front());
     m_logins.pop_front();
     return answer;

@@ -2,7 +2,8 @@
 // A user-interface provider that answers from queues and records what was shown:
 // the host stand-in and the tests install it in place of the headless one. When a
 // queue is empty the answer is that of a cancelled dialog, as the headless
-// provider gives. Safe to use from several threads.
+// provider gives; a strict provider (ExpectEveryDialog) also records such a dialog
+// as unexpected. Safe to use from several threads.
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -10,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Platform/PlatformExport.h"
 #include "Platform/UserInterface.h"
 
 namespace Platform {
 
-class DLLExport ScriptedUserInterface : public UserInterface {
+class KXPlatformExport ScriptedUserInterface : public UserInterface {
 public:
     DialogAnswer ShowMessage(const MessageBoxRequest& request) override;
     std::optional<std::wstring> ShowSaveDialog(const SaveDialogRequest& request) override;
@@ -31,11 +32,22 @@ public:
     std::vector<SaveDialogRequest> SaveDialogs() const;
     std::vector<FolderPickerRequest> FolderPickers() const;
 
+    // When set, a dialog shown without a queued answer is recorded as unexpected.
+    void ExpectEveryDialog(bool strict);
+    // The dialogs shown without a queued answer while strict, in order.
+    std::vector<std::string> UnexpectedDialogs() const;
+
     // Forgets the queued answers and the record.
     void Clear();
 
+protected:
+    // Records an unexpected dialog when strict (used by derived providers).
+    void NoteUnexpected(const std::string& what);
+
 private:
     mutable std::mutex m_mutex;
+    bool m_strict = false;
+    std::vector<std::string> m_unexpected;
     std::deque<DialogAnswer> m_answers;
     std::deque<std::optional<std::wstring>> m_savePaths;
     std::deque<std::optional<std::wstring>> m_folders;
@@ -46,7 +58,7 @@ private:
 
 // Installs a provider for the lifetime of the object and restores the previous
 // one afterwards.
-class DLLExport ScopedUserInterface {
+class KXPlatformExport ScopedUserInterface {
 public:
     explicit ScopedUserInterface(std::shared_ptr<UserInterface> provider);
     ~ScopedUserInterface();

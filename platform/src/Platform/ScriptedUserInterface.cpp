@@ -1,5 +1,7 @@
 #include "Platform/ScriptedUserInterface.h"
 
+#include "Platform/WideText.h"
+
 namespace Platform {
 
 namespace {
@@ -18,23 +20,54 @@ std::optional<T> TakeFront(std::deque<T>& queue)
 
 DialogAnswer ScriptedUserInterface::ShowMessage(const MessageBoxRequest& request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_messages.push_back(request);
-    return TakeFront(m_answers).value_or(CancelledAnswer(request.buttons));
+    std::optional<DialogAnswer> answer = TakeFront(m_answers);
+    lock.unlock();
+    if (!answer)
+        NoteUnexpected("Message box \"" + ToUtf8(request.caption) + "\": " + ToUtf8(request.text));
+    return answer.value_or(CancelledAnswer(request.buttons));
 }
 
 std::optional<std::wstring> ScriptedUserInterface::ShowSaveDialog(const SaveDialogRequest& request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_saveDialogs.push_back(request);
-    return TakeFront(m_savePaths).value_or(std::nullopt);
+    std::optional<std::optional<std::wstring>> answer = TakeFront(m_savePaths);
+    lock.unlock();
+    if (!answer)
+        NoteUnexpected("Save dialog for \"" + ToUtf8(request.proposedName) + "\"");
+    return answer.value_or(std::nullopt);
 }
 
 std::optional<std::wstring> ScriptedUserInterface::PickFolder(const FolderPickerRequest& request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_folderPickers.push_back(request);
-    return TakeFront(m_folders).value_or(std::nullopt);
+    std::optional<std::optional<std::wstring>> answer = TakeFront(m_folders);
+    lock.unlock();
+    if (!answer)
+        NoteUnexpected("Folder picker \"" + ToUtf8(request.title) + "\"");
+    return answer.value_or(std::nullopt);
+}
+
+void ScriptedUserInterface::ExpectEveryDialog(bool strict)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strict = strict;
+}
+
+std::vector<std::string> ScriptedUserInterface::UnexpectedDialogs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unexpected;
+}
+
+void ScriptedUserInterface::NoteUnexpected(const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_strict)
+        m_unexpected.push_back(what + " was not expected; it was cancelled");
 }
 
 void ScriptedUserInterface::QueueAnswer(DialogAnswer answer)
@@ -82,6 +115,7 @@ void ScriptedUserInterface::Clear()
     m_messages.clear();
     m_saveDialogs.clear();
     m_folderPickers.clear();
+    m_unexpected.clear();
 }
 
 ScopedUserInterface::ScopedUserInterface(std::shared_ptr<UserInterface> provider)

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "DLLExport.h"
+#include "Platform/PlatformExport.h"
 
 namespace Platform {
 
@@ -20,14 +20,14 @@ struct LoginDialogAnswer {
 };
 
 // Implemented by user-interface providers that can show the login window.
-class DLLExport LoginDialogProvider {
+class KXPlatformExport LoginDialogProvider {
 public:
-    virtual ~LoginDialogProvider() = default;
+    virtual ~LoginDialogProvider();
     // The confirmed login; nothing when the window was cancelled.
     virtual std::optional<LoginDialogAnswer> ShowLoginDialog(const LoginDialogRequest& request) = 0;
 };
 
 // Shows the login window through the current user-interface provider.
-DLLExport std::optional<LoginDialogAnswer> ShowLoginDialog(const LoginDialogRequest& request);
+KXPlatformExport std::optional<LoginDialogAnswer> ShowLoginDialog(const LoginDialogRequest& request);
 
 } // namespace Platform

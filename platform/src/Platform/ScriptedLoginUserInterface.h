@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Platform/PlatformExport.h"
 #include "Platform/LoginDialog.h"
 #include "Platform/ScriptedUserInterface.h"
 
 namespace Platform {
 
-class DLLExport ScriptedLoginUserInterface : public ScriptedUserInterface, public LoginDialogProvider {
+class KXPlatformExport ScriptedLoginUserInterface : public ScriptedUserInterface, public LoginDialogProvider {
 public:
     std::optional<LoginDialogAnswer> ShowLoginDialog(const LoginDialogRequest& request) override;
 

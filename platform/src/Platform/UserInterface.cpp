@@ -1,10 +1,10 @@
 #include "Platform/UserInterface.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
-#include "Config/KXLogger.h"
-#include "Text/TextConversions.h"
+#include "Platform/WideText.h"
 
 namespace Platform {
 
@@ -18,26 +18,25 @@ std::mutex& ProviderMutex()
 
 std::shared_ptr<UserInterface>& InstalledProvider()
 {
-    static std::shared_ptr<UserInterface> provider;
-    return provider;
+    // Never destroyed: a box shown from a static destructor still finds a provider.
+    static auto* provider = new std::shared_ptr<UserInterface>();
+    return *provider;
 }
 
-// A box shown while the logger itself is writing (for example about a failed
-// log write) must not log again.
+std::atomic<ReportLog> g_reportLog{nullptr};
+
+// A box shown while the report log itself is writing (for example about a failed
+// log write) must not report again.
 thread_local bool t_reporting = false;
 
-void Report(const char* function, const std::wstring& what, const std::wstring& caption, const std::wstring& text)
+void ReportShown(const char* function, const std::wstring& what, const std::wstring& caption, const std::wstring& text)
 {
-    const std::string line = CTextConversions::WstringToStringUTF8(what + L" \"" + caption + L"\": " + text);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    if (t_reporting)
-        return;
-    t_reporting = true;
-    KX_LOG_AS(false, function, "{0}", line);
-    t_reporting = false;
+    Report(function, ToUtf8(what + L" \"" + caption + L"\": " + text));
 }
 
 } // namespace
+
+UserInterface::~UserInterface() = default;
 
 DialogAnswer CancelledAnswer(DialogButtons buttons)
 {
@@ -54,19 +53,19 @@ DialogAnswer CancelledAnswer(DialogButtons buttons)
 
 DialogAnswer HeadlessUserInterface::ShowMessage(const MessageBoxRequest& request)
 {
-    Report("Platform::HeadlessUserInterface::ShowMessage", L"Message box", request.caption, request.text);
+    ReportShown("Platform::HeadlessUserInterface::ShowMessage", L"Message box", request.caption, request.text);
     return CancelledAnswer(request.buttons);
 }
 
 std::optional<std::wstring> HeadlessUserInterface::ShowSaveDialog(const SaveDialogRequest& request)
 {
-    Report("Platform::HeadlessUserInterface::ShowSaveDialog", L"Save dialog", L"", request.proposedName);
+    ReportShown("Platform::HeadlessUserInterface::ShowSaveDialog", L"Save dialog", L"", request.proposedName);
     return std::nullopt;
 }
 
 std::optional<std::wstring> HeadlessUserInterface::PickFolder(const FolderPickerRequest& request)
 {
-    Report("Platform::HeadlessUserInterface::PickFolder", L"Folder picker", request.title, request.initialFolder);
+    ReportShown("Platform::HeadlessUserInterface::PickFolder", L"Folder picker", request.title, request.initialFolder);
     return std::nullopt;
 }
 
@@ -87,6 +86,34 @@ std::shared_ptr<UserInterface> SetUserInterface(std::shared_ptr<UserInterface> p
     std::shared_ptr<UserInterface> previous = InstalledProvider();
     InstalledProvider() = std::move(provider);
     return previous;
+}
+
+void SetReportLog(ReportLog log)
+{
+    g_reportLog.store(log);
+}
+
+bool SetReportLogIfUnset(ReportLog log)
+{
+    ReportLog expected = nullptr;
+    return g_reportLog.compare_exchange_strong(expected, log);
+}
+
+void ClearReportLog(ReportLog log)
+{
+    ReportLog expected = log;
+    g_reportLog.compare_exchange_strong(expected, nullptr);
+}
+
+void Report(const char* function, const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    const ReportLog log = g_reportLog.load();
+    if (log == nullptr || t_reporting)
+        return;
+    t_reporting = true;
+    log(function, line);
+    t_reporting = false;
 }
 
 } // namespace Platform
