@@ -1,9 +1,9 @@
 #pragma once
 // A small add-on that exercises the host: it registers a menu (32700, prompts
-// 32800) and a command 'KXT0' (version 1), installs every kind of notification
+// 32710) and a command 'KXT0' (version 1), installs every kind of notification
 // handler, calls the base add-on's 'KXC5' when it starts, and writes each step to
 // the host's debug output as "TestAddon: ...". Its command runs a probe named by
-// the text entry "probe" (TestProbes.h) and answers the probe's code, or its text
+// the text entry "probe" (TestProbes.cpp) and answers the probe's code, or its text
 // through the result buffer.
 #include "Api/CommandTypes.h"
 
@@ -12,7 +12,7 @@ namespace TestAddon {
 constexpr Host::ModuleId kOwnId{1263489624, 99};
 constexpr Host::ModuleId kBaseId{1263489624, 2};
 constexpr Int16 kMenu = 32700;
-constexpr Int16 kPrompts = 32800;
+constexpr Int16 kPrompts = 32710;
 constexpr Int32 kCommandVersion = 1;
 
 inline GSType ProbeCommand()

@@ -111,11 +111,14 @@ GSErrCode BaseModuleDataGet(GSHandle parameters, GSPtr result)
         GSPtr buffer = GS::NewClearPtr(size);
         const GSErrCode answer = list.Status() != NoError ? list.Status()
                                                           : ACAPI_Command_Call(&kBaseId, FourCharCode("KXC4"), 2, list.Handle(), buffer, true);
+        if (answer == kBufferTooSmall) {
+            GS::DisposePtr(buffer);
+            size *= 2;
+            continue;
+        }
         const std::string text = answer >= 0 ? std::string(buffer, static_cast<std::size_t>(answer)) : "";
         GS::DisposePtr(buffer);
-        if (answer != kBufferTooSmall)
-            return answer >= 0 ? ReturnText(result, text) : answer;
-        size *= 2;
+        return answer >= 0 ? ReturnText(result, text) : answer;
     }
 }
 
@@ -142,7 +145,7 @@ GSErrCode BaseElementData(GSHandle parameters, GSPtr result)
     GSPtr buffer = GS::NewClearPtr(0x10000);
     const GSErrCode answer = list.Status() != NoError ? list.Status()
                                                       : ACAPI_Command_Call(&kBaseId, FourCharCode("KXC1"), 2, list.Handle(), buffer, true);
-    const std::string text = answer > 0 ? std::string(buffer, static_cast<std::size_t>(answer)) : "";
+    const std::string text = answer > 0 && answer != kBufferTooSmall ? std::string(buffer, static_cast<std::size_t>(answer)) : "";
     GS::DisposePtr(buffer);
     return operation == "get" && answer >= 0 ? ReturnText(result, text) : answer;
 }

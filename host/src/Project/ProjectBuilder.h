@@ -2,10 +2,12 @@
 // Builds in-memory projects for tests and samples, a record at a time: each Add
 // answers the new attribute's index or the new element's GUID. Elements go on
 // layer 1 and story 0 unless given; their data blocks are the host's records, so
-// a test names exactly the fields it cares about:
+// a test sets exactly the fields it cares about:
 //   ProjectBuilder b;
 //   const Int16 walls = b.AddLayer("Walls");
-//   const API_Guid wall = b.AddWall({.begin = {0, 0}, .end = {5, 0}, .thickness = 0.3}, walls);
+//   Host::WallData wall;
+//   wall.thickness = 0.3;
+//   const API_Guid guid = b.AddWall(wall, walls);
 #include <string>
 #include <vector>
 
