@@ -19,7 +19,7 @@ class KXHostLibsExport UniString {
 public:
     UniString() = default;
     // Byte text in the given encoding.
-    UniString(const char* text, CharCode code = CharCode::Default);
+    explicit UniString(const char* text, CharCode code = CharCode::Default);
     explicit UniString(std::u16string units);
 
     static UniString FromUtf8(std::string_view text);

@@ -480,8 +480,12 @@ ProjectLoad LoadProject(const std::string& text)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value json;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &json, &errors))
-        return {std::nullopt, "not JSON: " + errors};
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &json, &errors))
+            return {std::nullopt, "not JSON: " + errors};
+    } catch (const std::exception& error) { // the reader throws when nesting is too deep
+        return {std::nullopt, std::string("not JSON: ") + error.what()};
+    }
     try {
         return {ProjectFromJson(json), {}};
     } catch (const FieldError& error) {
