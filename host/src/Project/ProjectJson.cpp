@@ -67,7 +67,10 @@ std::string Text(const Json::Value& json)
 {
     if (!json.isString())
         throw FieldError("not a text");
-    return json.asString();
+    std::string text = json.asString();
+    if (!utf8::is_valid(text.begin(), text.end()))
+        throw FieldError("not valid UTF-8");
+    return text;
 }
 
 std::string ToHex(const std::string& bytes)

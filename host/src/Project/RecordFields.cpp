@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <utf8.h>
+
 #include "GS/Guid.h"
 #include "GS/UniString.h"
 
@@ -108,7 +110,10 @@ void TextFromJson(const Json::Value& json, char16_t* text, std::size_t capacity)
 {
     if (!json.isString())
         throw FieldError("not a text");
-    const std::u16string units = GS::UniString::FromUtf8(json.asString()).Units();
+    const std::string utf8 = json.asString();
+    if (!utf8::is_valid(utf8.begin(), utf8.end()))
+        throw FieldError("not valid UTF-8");
+    const std::u16string units = GS::UniString::FromUtf8(utf8).Units();
     if (units.size() >= capacity)
         throw FieldError("longer than " + std::to_string(capacity - 1) + " characters");
     std::fill(text, text + capacity, u'\0');

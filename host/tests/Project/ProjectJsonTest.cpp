@@ -74,6 +74,9 @@ TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
             "a deleted entry is {\"deleted\": true} alone"},
         {"user data of nobody", "{\"elements\": [{\"kind\": \"wall\", \"userData\": [{\"text\": \"x\"}]}]}", "not a module id"},
         {"bytes that are not hexadecimal", "{\"moduleData\": [{\"owner\": [1, 2], \"hex\": \"zz\"}]}", "not hexadecimal"},
+        {"a parameter name that is no UTF-8", "{\"elements\": [{\"kind\": \"window\", \"parameters\": [{\"name\": \"\xf8\"}]}]}",
+            "not valid UTF-8"},
+        {"a zone name that is no UTF-8", "{\"elements\": [{\"kind\": \"zone\", \"data\": {\"name\": \"\xc3\"}}]}", "not valid UTF-8"},
     };
     for (const auto& row : rows) {
         const HostProject::ProjectLoad load = HostProject::LoadProject(row.text);
