@@ -3,6 +3,8 @@
 // four-character codes, and host memory pointers and handles.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 using Int8 = std::int8_t;
 using UInt8 = std::uint8_t;
@@ -29,11 +31,19 @@ using GSConstPtr = const char*;
 using GSHandle = char**;
 using GSConstHandle = const char* const*;
 
-// The code of a four-character text, as the host writes 'KXC0'.
-constexpr GSType FourCharCode(const char (&text)[5])
+// The code of a four-character text, as the host writes 'KXC0'. Only the first
+// four characters count; the text must have them.
+constexpr GSType FourCharCode(std::string_view text)
 {
     return (static_cast<GSType>(static_cast<unsigned char>(text[0])) << 24) |
            (static_cast<GSType>(static_cast<unsigned char>(text[1])) << 16) |
            (static_cast<GSType>(static_cast<unsigned char>(text[2])) << 8) |
            static_cast<GSType>(static_cast<unsigned char>(text[3]));
+}
+
+// The four characters of a code.
+inline std::string FourCharText(GSType code)
+{
+    return {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
+        static_cast<char>(code)};
 }

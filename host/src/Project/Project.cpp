@@ -46,7 +46,10 @@ bool Project::RemoveElement(const API_Guid& guid)
     if (element == nullptr)
         return false;
     m_elements.erase(m_elements.begin() + (element - m_elements.data()));
-    m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), guid), m_selection.end());
+    std::erase(m_selection, guid);
+    std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
+    for (ProjectElement& other : m_elements)
+        std::erase_if(other.relations, [&guid](const Relation& relation) { return relation.element == guid; });
     return true;
 }
 

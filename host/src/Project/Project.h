@@ -3,7 +3,7 @@
 // were added), attributes of each kind (indices from 1; a deleted attribute keeps
 // its index), stories, the selection, module data by add-on and name, library
 // parts, favourites, worksheets and connected libraries, the current database and
-// the drawing scale. A value: copying it is how the host keeps undo steps.
+// the drawing scale, solid-element links. A value: copying it is how the host keeps undo steps.
 #include <map>
 #include <utility>
 #include <vector>
@@ -28,7 +28,8 @@ public:
     API_Guid AddElement(ProjectElement element);
     ProjectElement* FindElement(const API_Guid& guid);
     const ProjectElement* FindElement(const API_Guid& guid) const;
-    // Also drops the element from the selection; false when there is no such element.
+    // Also drops the element from the selection, the solid links and the other
+    // elements' relations; false when there is no such element.
     bool RemoveElement(const API_Guid& guid);
     // The element's GUIDs of the type (NoElement: all), in the order they were added.
     std::vector<API_Guid> Elements(Int32 type = Host::NoElement) const;
@@ -60,6 +61,8 @@ public:
 
     std::vector<LibraryPart>& LibraryParts() { return m_libraryParts; }
     const std::vector<LibraryPart>& LibraryParts() const { return m_libraryParts; }
+    std::vector<SolidLink>& SolidLinks() { return m_solidLinks; }
+    const std::vector<SolidLink>& SolidLinks() const { return m_solidLinks; }
     std::vector<Favourite>& Favourites() { return m_favourites; }
     const std::vector<Favourite>& Favourites() const { return m_favourites; }
     std::vector<Worksheet>& Worksheets() { return m_worksheets; }
@@ -81,6 +84,7 @@ private:
     std::vector<API_Guid> m_selection;
     std::map<ModuleDataKey, StoredData> m_moduleData;
     std::vector<LibraryPart> m_libraryParts;
+    std::vector<SolidLink> m_solidLinks;
     std::vector<Favourite> m_favourites;
     std::vector<Worksheet> m_worksheets;
     std::vector<Library> m_libraries;

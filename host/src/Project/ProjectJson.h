@@ -1,10 +1,13 @@
 #pragma once
 // The project's JSON form, for sample projects and for assertions in tests:
 //   {"stories": [...], "activeStory": n, "attributes": {"<kind>": [...]},
-//    "elements": [...], "libraryParts": [...], "libraries": [...],
-//    "worksheets": [...], "selection": [GUID texts], "moduleData": [...]}
+//    "elements": [...], "solidLinks": [...], "libraryParts": [...],
+//    "libraries": [...], "favourites": [...], "worksheets": [...],
+//    "selection": [GUID texts], "moduleData": [...]}
 // An element: {"kind", "guid", "layer", "story", "group", "renovation", "data",
-// "polygon": [[[x, y], ...], ...], "arcs", "parameters", "userData"}; an attribute:
+// "polygon": [[[x, y], ...], ...], "arcs", "parameters", "relations",
+// "quantities": {name: number}, "body": {"vertices", "polygons"},
+// "ifcProperties", "ifcAttributes", "userData"}; an attribute:
 // {"name", "flags", "guid", "data", "skins", "userData"} or {"deleted": true}, its
 // index being its position. Stored bytes are "text" (UTF-8) or "hex". Every member
 // is optional; an unknown member, a value of the wrong type, a duplicate GUID or a

@@ -2,6 +2,7 @@
 // The records the in-memory project keeps besides its elements and attributes:
 // data blocks that add-ons store (user data, module data), library parts,
 // favourites and worksheet databases.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,50 @@ struct StoredData {
     bool operator==(const StoredData& other) const = default;
 };
 
+// An element related to another (a wall's connections, a zone's bounding
+// elements): the kind of relation, as the reading add-on numbers it, and the other
+// element.
+struct Relation {
+    Int32 kind = 0;
+    API_Guid element;
+    bool operator==(const Relation& other) const = default;
+};
+
+// A solid-element link: the operator element cuts the target with the operation
+// ('SSUB', 'SSUU', 'SSUD', 'SINT' or 'SADD') and the link flags.
+struct SolidLink {
+    API_Guid target;
+    API_Guid operatorElement;
+    GSType operation = 0;
+    GSFlags flags = 0;
+    bool operator==(const SolidLink& other) const = default;
+};
+
+// An IFC property of an element: its set, its name, the property type and the
+// primitive type of its values (the host's codes), and its values as texts.
+struct IfcProperty {
+    std::string propertySet;
+    std::string name;
+    Int32 type = 0;
+    Int32 primitiveType = 0;
+    std::vector<std::string> values;
+    bool operator==(const IfcProperty& other) const = default;
+};
+
+// An IFC attribute of an element (its name and value).
+struct IfcAttribute {
+    std::string name;
+    std::string value;
+    bool operator==(const IfcAttribute& other) const = default;
+};
+
+// An element's 3D body: vertices and polygons of vertex indices (from 0).
+struct Body {
+    std::vector<Host::Coord3> vertices;
+    std::vector<std::vector<Int32>> polygons;
+    bool operator==(const Body& other) const = default;
+};
+
 struct LibraryPart {
     Int32 index = 0; // from 1
     std::string uniqueId; // the part's own unique id text
@@ -37,10 +82,6 @@ struct LibraryPart {
     bool operator==(const LibraryPart& other) const = default;
 };
 
-struct Favourite {
-    GS::UniString name;
-    API_Element element;
-};
 
 struct Worksheet {
     Host::DatabaseInfo info;

@@ -35,8 +35,7 @@ GSType TypeCode(const std::string& text)
 {
     if (text.size() != 4)
         throw std::runtime_error("resource type \"" + text + "\" is not four characters");
-    const char code[5] = {text[0], text[1], text[2], text[3], '\0'};
-    return FourCharCode(code);
+    return FourCharCode(text);
 }
 
 std::string Content(const Json::Value& resource, const std::filesystem::path& folder)

@@ -34,6 +34,15 @@ TEST(ProjectJson, BuiltProjectsRoundTripWithUserDataDeletedAttributesAndBytes)
     const API_Guid wall = builder.AddWall(Host::WallData());
     builder.Get().FindElement(wall)->userData[{1, 2}] = HostProject::StoredData{1, 0x5757, 12, std::string("\xff\x00", 2)};
     builder.Get().FindElement(wall)->userData[{1, 3}] = HostProject::StoredData{1, 0x5757, 12, std::nullopt};
+    const API_Guid slab = builder.AddSlab({{0, 0}, {1, 0}, {1, 1}}, Host::SlabData());
+    HostProject::ProjectElement& element = *builder.Get().FindElement(wall);
+    element.relations.push_back({0, slab});
+    element.quantities["volume"] = 1.25;
+    element.body = HostProject::Body{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
+    element.ifcProperties.push_back({"Pset_WallCommon", "IsExternal", 0, 2, {"true"}});
+    element.ifcAttributes.push_back({"Tag", "W-01"});
+    builder.Get().SolidLinks().push_back({wall, slab, FourCharCode("SSUB"), 4});
+    builder.Get().Favourites().push_back({GS::UniString::FromUtf8("Thick wall"), element});
     builder.Select({wall}).SetModuleData({1, 2}, "PROJECT_SETTINGS", "<KorvexUserData/>");
     const std::string dump = HostProject::DumpProjectText(builder.Get());
     const HostProject::ProjectLoad loaded = HostProject::LoadProject(dump);
@@ -42,6 +51,18 @@ TEST(ProjectJson, BuiltProjectsRoundTripWithUserDataDeletedAttributesAndBytes)
     EXPECT_EQ(loaded.project->Lookup(Host::PenAttribute, 1), HostProject::Project::AttributeLookup::Deleted);
     EXPECT_EQ(loaded.project->ModuleData(), builder.Get().ModuleData());
     EXPECT_THAT(dump, HasSubstr("\"hex\" : \"ff00\""));
+    EXPECT_THAT(dump, HasSubstr("\"operation\" : \"SSUB\""));
+    EXPECT_EQ(HostProject::DumpProjectText(*loaded.project), dump);
+    const HostProject::ProjectElement& again = *loaded.project->FindElement(wall);
+    EXPECT_EQ(again.relations, element.relations);
+    EXPECT_EQ(again.body, element.body);
+    EXPECT_EQ(again.ifcProperties, element.ifcProperties);
+    EXPECT_EQ(loaded.project->SolidLinks(), builder.Get().SolidLinks());
+
+    HostProject::Project removed = builder.Build();
+    removed.RemoveElement(slab);
+    EXPECT_TRUE(removed.SolidLinks().empty()) << "a link to a removed element goes with it";
+    EXPECT_TRUE(removed.FindElement(wall)->relations.empty());
 }
 
 TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
@@ -73,6 +94,14 @@ TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
         {"a deleted attribute with a name", "{\"attributes\": {\"pen\": [{\"deleted\": true, \"name\": \"x\"}]}}",
             "a deleted entry is {\"deleted\": true} alone"},
         {"user data of nobody", "{\"elements\": [{\"kind\": \"wall\", \"userData\": [{\"text\": \"x\"}]}]}", "not a module id"},
+        {"a relation to nothing", "{\"elements\": [{\"kind\": \"wall\", \"relations\": [{\"kind\": 0, \"element\": " + guid + "}]}]}",
+            "its related element 6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0001 is no element"},
+        {"a solid link to nothing", "{\"solidLinks\": [{\"target\": " + guid + ", \"operator\": " + guid + ", \"operation\": \"SSUB\"}]}",
+            "solidLinks.[0]: the target"},
+        {"an unknown solid operation", "{\"solidLinks\": [{\"target\": " + guid + ", \"operator\": " + guid + ", \"operation\": \"CUT!\"}]}",
+            "no solid operation \"CUT!\""},
+        {"a body polygon past its vertices", "{\"elements\": [{\"kind\": \"wall\", \"body\": {\"vertices\": [[0, 0, 0]], \"polygons\": [[0, 1]]}}]}",
+            "no such vertex"},
         {"bytes that are not hexadecimal", "{\"moduleData\": [{\"owner\": [1, 2], \"hex\": \"zz\"}]}", "not hexadecimal"},
         {"a parameter name that is no UTF-8", "{\"elements\": [{\"kind\": \"window\", \"parameters\": [{\"name\": \"\xf8\"}]}]}",
             "not valid UTF-8"},

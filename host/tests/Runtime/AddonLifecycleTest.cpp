@@ -67,10 +67,8 @@ TEST_F(AddonLifecycle, MenusAndServicesAreTheRegisteredOnes)
     EXPECT_EQ(menu.prompts[1].ToUtf8(), "Asks a yes or no question");
 
     std::vector<std::string> services;
-    for (const HostRuntime::Service& service : Host().Commands().Services()) {
-        const char code[5] = {char(service.command >> 24), char(service.command >> 16), char(service.command >> 8), char(service.command), 0};
-        services.push_back(std::string(code) + " v" + std::to_string(service.version));
-    }
+    for (const HostRuntime::Service& service : Host().Commands().Services())
+        services.push_back(FourCharText(service.command) + " v" + std::to_string(service.version));
     EXPECT_THAT(services, ElementsAre("KXC0 v2", "KXC5 v2", "KXC1 v2", "KXC2 v2", "KXC4 v2", "KXC3 v2", "KXC6 v2",
                               "KXC7 v2", "KXT0 v1"));
 

@@ -30,8 +30,7 @@ protected:
     ProbeAnswer Base(const char* command, const std::vector<std::pair<std::string, std::string>>& texts,
         const std::vector<std::pair<std::string, Int32>>& integers = {}, std::size_t buffer = 0x10000)
     {
-        const char code[5] = {command[0], command[1], command[2], command[3], '\0'};
-        return Call(kBase, FourCharCode(code), 2, texts, integers, buffer);
+        return Call(kBase, FourCharCode(command), 2, texts, integers, buffer);
     }
 
     API_Guid m_wall;
