@@ -70,7 +70,12 @@ GSErrCode CountEntries(GSHandle list, Int32& count)
     return ACAPI_Goodies(APIAny_GetMDCLParameterNumID, list, &count, nullptr);
 }
 
-GSErrCode ReadInteger(GSHandle list, const char* name, Int32& value, std::optional<Int32> fallback)
+namespace {
+
+// Reads the entry of that name and kind with `take`; a missing entry gives the
+// fallback when there is one.
+template <typename Value, typename Take>
+GSErrCode ReadEntry(GSHandle list, const char* name, Int32 kind, Value& value, const std::optional<Value>& fallback, Take take)
 {
     Host::CommandParameter entry;
     if (const GSErrCode error = LookUp(list, name, entry); error != NoError) {
@@ -79,25 +84,22 @@ GSErrCode ReadInteger(GSHandle list, const char* name, Int32& value, std::option
         value = *fallback;
         return NoError;
     }
-    if (entry.kind != Host::IntegerEntry)
+    if (entry.kind != kind)
         return APIERR_BADPARS;
-    value = entry.intValue;
+    value = take(entry);
     return NoError;
+}
+
+} // namespace
+
+GSErrCode ReadInteger(GSHandle list, const char* name, Int32& value, std::optional<Int32> fallback)
+{
+    return ReadEntry(list, name, Host::IntegerEntry, value, fallback, [](const Host::CommandParameter& e) { return e.intValue; });
 }
 
 GSErrCode ReadText(GSHandle list, const char* name, std::string& value, std::optional<std::string> fallback)
 {
-    Host::CommandParameter entry;
-    if (const GSErrCode error = LookUp(list, name, entry); error != NoError) {
-        if (!fallback)
-            return error;
-        value = *fallback;
-        return NoError;
-    }
-    if (entry.kind != Host::TextEntry)
-        return APIERR_BADPARS;
-    value = entry.text;
-    return NoError;
+    return ReadEntry(list, name, Host::TextEntry, value, fallback, [](const Host::CommandParameter& e) { return std::string(e.text); });
 }
 
 std::string PackBytes(const void* bytes, std::size_t count)

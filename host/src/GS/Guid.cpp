@@ -1,5 +1,6 @@
 #include "GS/Guid.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <sys/random.h>
@@ -8,28 +9,13 @@ namespace GS {
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads `digits` hex digits at text[at]; false when one is missing.
+// Reads exactly `digits` hex digits at text[at].
 bool ReadHex(const std::string& text, std::size_t at, int digits, UInt32& value)
 {
-    value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const int digit = HexValue(text[at + i]);
-        if (digit < 0)
-            return false;
-        value = value << 4 | static_cast<UInt32>(digit);
-    }
-    return true;
+    const char* first = text.data() + at;
+    const char* last = first + digits;
+    const std::from_chars_result read = std::from_chars(first, last, value, 16);
+    return read.ec == std::errc() && read.ptr == last;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Project/StoredDataJson.h"
 
-#include <cctype>
+#include <charconv>
 
 #include <utf8.h>
 
@@ -23,18 +23,16 @@ std::string ToHex(const std::string& bytes)
 
 std::string FromHex(const std::string& hex)
 {
-    auto digit = [](char c) {
-        const std::string digits = "0123456789abcdef";
-        const std::size_t value = digits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        if (value == std::string::npos)
-            throw FieldError("not hexadecimal");
-        return static_cast<int>(value);
-    };
     if (hex.size() % 2 != 0)
         throw FieldError("odd number of hexadecimal digits");
     std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1])));
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const std::from_chars_result read = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (read.ec != std::errc() || read.ptr != hex.data() + i + 2)
+            throw FieldError("not hexadecimal");
+        bytes.push_back(static_cast<char>(value));
+    }
     return bytes;
 }
 

@@ -46,6 +46,17 @@ GS::UniString RequestedName(const Host::AttributeHeader& header)
     return GS::UniString(header.name, GS::CharCode::Default);
 }
 
+// The attribute the header names for a user-data call, or why there is none.
+GSErrCode FindForUserData(const Host::AttributeHeader* header, const void* userData, HostProject::ProjectAttribute*& attribute)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (header == nullptr || userData == nullptr)
+        return APIERR_BADPARS;
+    return Lookup(*project, header->type, header->index, attribute);
+}
+
 void FillHeaderNames(const HostProject::ProjectAttribute& attribute, Host::AttributeHeader& header)
 {
     CopyBytes(attribute.name.ToCStr(GS::CharCode::Default), header.name, sizeof(header.name));
@@ -113,13 +124,8 @@ GSErrCode ACAPI_Attribute_Search(Host::ModuleToken, Host::AttributeHeader* heade
 GSErrCode ACAPI_Attribute_GetUserData(Host::ModuleToken token, const Host::AttributeHeader* header,
     API_AttributeUserData* userData)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (header == nullptr || userData == nullptr)
-        return APIERR_BADPARS;
     HostProject::ProjectAttribute* attribute = nullptr;
-    if (const GSErrCode error = Lookup(*project, header->type, header->index, attribute); error != NoError)
+    if (const GSErrCode error = FindForUserData(header, userData, attribute); error != NoError)
         return error;
     auto stored = attribute->userData.find(Caller(token).Id());
     if (stored == attribute->userData.end())
@@ -130,13 +136,8 @@ GSErrCode ACAPI_Attribute_GetUserData(Host::ModuleToken token, const Host::Attri
 GSErrCode ACAPI_Attribute_SetUserData(Host::ModuleToken token, const Host::AttributeHeader* header,
     const API_AttributeUserData* userData)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (header == nullptr || userData == nullptr)
-        return APIERR_BADPARS;
     HostProject::ProjectAttribute* attribute = nullptr;
-    if (const GSErrCode error = Lookup(*project, header->type, header->index, attribute); error != NoError)
+    if (const GSErrCode error = FindForUserData(header, userData, attribute); error != NoError)
         return error;
     attribute->userData[Caller(token).Id()] = ToStored(*userData);
     return NoError;

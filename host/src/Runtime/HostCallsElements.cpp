@@ -45,6 +45,18 @@ GSErrCode ReadPolygon(const HostProject::ProjectElement& element, API_ElementMem
     return NewItemsHandle(element.arcs, memo.arcs);
 }
 
+// The element the header names for a user-data call, or why there is none.
+GSErrCode FindForUserData(const Host::ElementHeader* header, const void* userData, HostProject::ProjectElement*& element)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (header == nullptr || userData == nullptr)
+        return APIERR_BADPARS;
+    element = project->FindElement(header->guid);
+    return element == nullptr ? APIERR_BADID : NoError;
+}
+
 // Element events reach the add-ons from the event loop, after the call that caused them.
 void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader> headers)
 {
@@ -113,14 +125,9 @@ GSErrCode ACAPI_Element_Delete(Host::ModuleToken, Host::ElementHeader** headers,
 GSErrCode ACAPI_Element_GetUserData(Host::ModuleToken token, const Host::ElementHeader* header,
     API_ElementUserData* userData, UInt32)
 {
-    const HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (header == nullptr || userData == nullptr)
-        return APIERR_BADPARS;
-    const HostProject::ProjectElement* element = project->FindElement(header->guid);
-    if (element == nullptr)
-        return APIERR_BADID;
+    HostProject::ProjectElement* element = nullptr;
+    if (const GSErrCode error = FindForUserData(header, userData, element); error != NoError)
+        return error;
     auto stored = element->userData.find(Caller(token).Id());
     if (stored == element->userData.end())
         return APIERR_NOUSERDATA;
@@ -130,14 +137,9 @@ GSErrCode ACAPI_Element_GetUserData(Host::ModuleToken token, const Host::Element
 GSErrCode ACAPI_Element_SetUserData(Host::ModuleToken token, const Host::ElementHeader* header,
     const API_ElementUserData* userData)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (header == nullptr || userData == nullptr)
-        return APIERR_BADPARS;
-    HostProject::ProjectElement* element = project->FindElement(header->guid);
-    if (element == nullptr)
-        return APIERR_BADID;
+    HostProject::ProjectElement* element = nullptr;
+    if (const GSErrCode error = FindForUserData(header, userData, element); error != NoError)
+        return error;
     element->userData[Caller(token).Id()] = ToStored(*userData);
     return NoError;
 }
