@@ -13,7 +13,8 @@ namespace HostRuntime {
 
 namespace {
 
-AddonHost* g_current = nullptr;
+// Read by the platform's report log from any thread.
+std::atomic<AddonHost*> g_current{nullptr};
 std::uint64_t g_lastSerial = 0;
 
 // Tokens are unique in the process, so a table an earlier host handed out names
@@ -22,8 +23,8 @@ std::atomic<Host::ModuleToken> g_lastToken{0};
 
 void RecordPlatformReport(const char* function, const std::string& line)
 {
-    if (g_current != nullptr)
-        g_current->Record().PlatformReport(function, line);
+    if (AddonHost* host = g_current.load())
+        host->Record().PlatformReport(function, line);
 }
 
 bool IsPresent(const LoadedAddon& addon)
@@ -36,9 +37,9 @@ bool IsPresent(const LoadedAddon& addon)
 AddonHost::AddonHost(HostOptions options)
     : m_options(std::move(options)), m_serial(++g_lastSerial), m_record(m_options.echo)
 {
-    if (g_current != nullptr)
+    AddonHost* none = nullptr;
+    if (!g_current.compare_exchange_strong(none, this))
         throw std::logic_error("another add-on host is running in this process");
-    g_current = this;
     Platform::HostLoop::MakeCurrentThreadMain();
     Platform::SetReportLog(&RecordPlatformReport);
     m_mainWindow = Platform::WindowTable::CreateTopLevelWindow("KorvexHostMainWindow", m_options.mainWindowTitle);
@@ -57,12 +58,12 @@ AddonHost::~AddonHost()
         Platform::SetUserInterface(m_previousUserInterface);
     Platform::WindowTable::Destroy(m_mainWindow);
     Platform::ClearReportLog(&RecordPlatformReport);
-    g_current = nullptr;
+    g_current.store(nullptr);
 }
 
 AddonHost* AddonHost::Current()
 {
-    return g_current;
+    return g_current.load();
 }
 
 std::string AddonHost::Load(const std::filesystem::path& file)

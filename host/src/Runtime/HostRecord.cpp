@@ -28,7 +28,14 @@ void HostRecord::Beep()
 void HostRecord::PlatformReport(const std::string& function, const std::string& line)
 {
     // Platform::Report writes the line to standard error itself.
+    std::lock_guard<std::mutex> lock(m_platformMutex);
     m_platformReports.push_back(function + ": " + line);
+}
+
+std::vector<std::string> HostRecord::PlatformReports() const
+{
+    std::lock_guard<std::mutex> lock(m_platformMutex);
+    return m_platformReports;
 }
 
 void HostRecord::Clear()
@@ -36,6 +43,7 @@ void HostRecord::Clear()
     m_debugLines.clear();
     m_reports.clear();
     m_beeps = 0;
+    std::lock_guard<std::mutex> lock(m_platformMutex);
     m_platformReports.clear();
 }
 

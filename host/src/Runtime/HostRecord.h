@@ -2,7 +2,10 @@
 // What the host shows a person besides dialogs, kept for tests and echoed to
 // standard error when asked: lines of its debug output, texts of its report
 // window (and whether the report's alert was shown), beeps, and the reports of the
-// platform layer (Platform::Report) while the host runs.
+// platform layer (Platform::Report) while the host runs. Platform reports come
+// from any thread (a host call from a wrong thread is reported there); the rest
+// only from host calls, which run on the main thread.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,7 @@ public:
     const std::vector<std::string>& DebugLines() const { return m_debugLines; }
     const std::vector<ReportEntry>& Reports() const { return m_reports; }
     int Beeps() const { return m_beeps; }
-    const std::vector<std::string>& PlatformReports() const { return m_platformReports; }
+    std::vector<std::string> PlatformReports() const;
     void Clear();
 
 private:
@@ -34,6 +37,7 @@ private:
     std::vector<std::string> m_debugLines;
     std::vector<ReportEntry> m_reports;
     int m_beeps = 0;
+    mutable std::mutex m_platformMutex;
     std::vector<std::string> m_platformReports;
 };
 
