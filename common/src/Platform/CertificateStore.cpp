@@ -98,12 +98,23 @@ std::vector<std::unique_ptr<CertificateList>> ReadCertificates(const std::vector
     return certificates;
 }
 
+// A private key that could be read, with its public key (SubjectPublicKeyInfo) to
+// find its certificate by before the costly check of the pair.
+struct ReadableKey {
+    std::unique_ptr<PrivateKey> key;
+    std::string publicKey;
+};
+
 // The private keys of a file: those that could be read, and how many are
 // encrypted (they cannot be read without their password).
 struct FileKeys {
-    std::vector<std::unique_ptr<PrivateKey>> readable;
-    int encrypted = 0;
+    std::vector<ReadableKey> readable;
+    size_t encrypted = 0;
 };
+
+// A file with more key blocks than this is no ordinary store file: the rest are
+// not read, which bounds the work one file can cause.
+constexpr size_t MostKeysPerFile = 16;
 
 bool IsKeyLabel(const std::string& label)
 {
@@ -111,10 +122,25 @@ bool IsKeyLabel(const std::string& label)
         || label == "ENCRYPTED PRIVATE KEY";
 }
 
+// The public key in the writer's one encoding, whatever encoding the certificate
+// or key file used for it; empty when it cannot be written.
+std::string PublicKeyDer(const mbedtls_pk_context& key)
+{
+    std::vector<unsigned char> buffer(8192);
+    // Writing reads the key and never changes it.
+    auto* writable = const_cast<mbedtls_pk_context*>(&key);
+    const int length = mbedtls_pk_write_pubkey_der(writable, buffer.data(), buffer.size());
+    if (length <= 0)
+        return {};
+    // The writer fills the buffer from its end.
+    const char* start = reinterpret_cast<const char*>(buffer.data() + buffer.size() - length);
+    return std::string(start, static_cast<size_t>(length));
+}
+
 void AddKeys(const std::vector<PemBlock>& blocks, FileKeys& keys)
 {
     for (const PemBlock& block : blocks) {
-        if (!IsKeyLabel(block.label))
+        if (!IsKeyLabel(block.label) || keys.readable.size() + keys.encrypted >= MostKeysPerFile)
             continue;
         if (block.label == "ENCRYPTED PRIVATE KEY") {
             ++keys.encrypted;
@@ -122,17 +148,20 @@ void AddKeys(const std::vector<PemBlock>& blocks, FileKeys& keys)
         }
         auto key = std::make_unique<PrivateKey>();
         const int result = mbedtls_pk_parse_key(&key->value, PemInput(block.text), block.text.size() + 1, nullptr, 0);
-        if (result == 0)
-            keys.readable.push_back(std::move(key));
-        else if (result == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || result == MBEDTLS_ERR_PEM_PASSWORD_REQUIRED)
+        if (result == 0) {
+            std::string publicKey = PublicKeyDer(key->value);
+            keys.readable.push_back({std::move(key), std::move(publicKey)});
+        } else if (result == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || result == MBEDTLS_ERR_PEM_PASSWORD_REQUIRED) {
             ++keys.encrypted;
+        }
     }
 }
 
 bool MatchesAnyKey(const mbedtls_x509_crt& certificate, const FileKeys& keys)
 {
-    return std::any_of(keys.readable.begin(), keys.readable.end(), [&](const std::unique_ptr<PrivateKey>& key) {
-        return mbedtls_pk_check_pair(&certificate.pk, &key->value) == 0;
+    const std::string publicKey = PublicKeyDer(certificate.pk);
+    return std::any_of(keys.readable.begin(), keys.readable.end(), [&](const ReadableKey& key) {
+        return key.publicKey == publicKey && mbedtls_pk_check_pair(&certificate.pk, &key.key->value) == 0;
     });
 }
 

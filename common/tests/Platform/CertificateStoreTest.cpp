@@ -77,6 +77,8 @@ TEST(CertificateStoreFile, TheEntryIsTheCertificateOfTheFilesKey)
             L"Alice", true},
         {"no key: the first certificate", bob.certificatePem + alice.certificatePem, "", L"Bob", false},
         {"a key of another certificate", alice.certificatePem + bob.keyPem, "", L"Alice", false},
+        {"keys of other certificates before its own",
+            alice.certificatePem + Person("Carol").keyPem + bob.keyPem + bob.keyPem + alice.keyPem, "", L"Alice", true},
         {"the only key is encrypted (PKCS#8)", alice.certificatePem + EncryptedKey(folder, alice.keyPem, true), "",
             L"Alice", true},
         {"the only key is encrypted (traditional)", alice.certificatePem, EncryptedKey(folder, alice.keyPem, false),
