@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include <mbedtls/asn1.h>
+#include <mbedtls/md.h>
+#include <mbedtls/pem.h>
 #include <mbedtls/bignum.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/ecp.h>
@@ -94,49 +96,158 @@ struct Key {
     }
 };
 
-std::string WriteCertificate(Random& random, Key& subjectKey, const std::string& subjectName, Key& issuerKey,
-    const std::string& issuerName, bool authority, const std::vector<std::string>& names, int serial)
+// The object identifier and usual string type of a name attribute key.
+struct AttributeType {
+    const char* key;
+    std::string oid;
+    int type;
+};
+
+const AttributeType& TypeOf(const std::string& key)
 {
-    mbedtls_x509write_cert writer;
-    mbedtls_x509write_crt_init(&writer);
-    mbedtls_mpi serialNumber;
-    mbedtls_mpi_init(&serialNumber);
-    std::string pem;
-    try {
-        mbedtls_x509write_crt_set_version(&writer, MBEDTLS_X509_CRT_VERSION_3);
-        mbedtls_x509write_crt_set_md_alg(&writer, MBEDTLS_MD_SHA256);
-        mbedtls_x509write_crt_set_subject_key(&writer, &subjectKey.pk);
-        mbedtls_x509write_crt_set_issuer_key(&writer, &issuerKey.pk);
-        Check(mbedtls_x509write_crt_set_subject_name(&writer, subjectName.c_str()), "subject name");
-        Check(mbedtls_x509write_crt_set_issuer_name(&writer, issuerName.c_str()), "issuer name");
-        Check(mbedtls_mpi_lset(&serialNumber, serial), "serial");
-        Check(mbedtls_x509write_crt_set_serial(&writer, &serialNumber), "serial");
-        Check(mbedtls_x509write_crt_set_validity(&writer, "20200101000000", "20491231235959"), "validity");
-        Check(mbedtls_x509write_crt_set_basic_constraints(&writer, authority ? 1 : 0, authority ? 0 : -1), "constraints");
-        Check(mbedtls_x509write_crt_set_subject_key_identifier(&writer), "key identifier");
-        Check(mbedtls_x509write_crt_set_authority_key_identifier(&writer), "authority key identifier");
-        Check(mbedtls_x509write_crt_set_key_usage(&writer,
-                  authority ? MBEDTLS_X509_KU_KEY_CERT_SIGN | MBEDTLS_X509_KU_CRL_SIGN : MBEDTLS_X509_KU_DIGITAL_SIGNATURE),
-            "key usage");
-        if (!names.empty()) {
-            std::string extension = SubjectAlternativeNames(names);
-            Check(mbedtls_x509write_crt_set_extension(&writer, MBEDTLS_OID_SUBJECT_ALT_NAME,
-                      MBEDTLS_OID_SIZE(MBEDTLS_OID_SUBJECT_ALT_NAME), 0,
-                      reinterpret_cast<const unsigned char*>(extension.data()), extension.size()),
-                "alternative names");
-        }
-        unsigned char buffer[4096];
-        Check(mbedtls_x509write_crt_pem(&writer, buffer, sizeof(buffer), mbedtls_ctr_drbg_random, &random.drbg),
-            "certificate writing");
-        pem = reinterpret_cast<char*>(buffer);
-    } catch (...) {
-        mbedtls_mpi_free(&serialNumber);
-        mbedtls_x509write_crt_free(&writer);
-        throw;
+    static const AttributeType types[] = {
+        {"CN", MBEDTLS_OID_AT_CN, MBEDTLS_ASN1_UTF8_STRING},
+        {"O", MBEDTLS_OID_AT_ORGANIZATION, MBEDTLS_ASN1_UTF8_STRING},
+        {"OU", MBEDTLS_OID_AT_ORG_UNIT, MBEDTLS_ASN1_UTF8_STRING},
+        {"T", MBEDTLS_OID_AT_TITLE, MBEDTLS_ASN1_UTF8_STRING},
+        {"SERIALNUMBER", MBEDTLS_OID_AT_SERIAL_NUMBER, MBEDTLS_ASN1_PRINTABLE_STRING},
+        {"G", MBEDTLS_OID_AT_GIVEN_NAME, MBEDTLS_ASN1_UTF8_STRING},
+        {"SN", MBEDTLS_OID_AT_SUR_NAME, MBEDTLS_ASN1_UTF8_STRING},
+        {"C", MBEDTLS_OID_AT_COUNTRY, MBEDTLS_ASN1_PRINTABLE_STRING},
+        {"L", MBEDTLS_OID_AT_LOCALITY, MBEDTLS_ASN1_UTF8_STRING},
+        {"ST", MBEDTLS_OID_AT_STATE, MBEDTLS_ASN1_UTF8_STRING},
+        {"E", MBEDTLS_OID_PKCS9_EMAIL, MBEDTLS_ASN1_IA5_STRING},
+        {"DC", MBEDTLS_OID_DOMAIN_COMPONENT, MBEDTLS_ASN1_IA5_STRING},
+    };
+    for (const AttributeType& type : types) {
+        if (key == type.key)
+            return type;
     }
-    mbedtls_mpi_free(&serialNumber);
-    mbedtls_x509write_crt_free(&writer);
-    return pem;
+    throw std::runtime_error("test certificate: unknown name key " + key);
+}
+
+// A name as mbed TLS's certificate writer holds it: a list whose head is the last
+// attribute in encoded order. The list points into this object.
+class WriterName {
+public:
+    explicit WriterName(const TestName& name)
+    {
+        m_values.reserve(name.size());
+        m_nodes.resize(name.size());
+        for (size_t i = 0; i < name.size(); ++i) {
+            const AttributeType& type = TypeOf(name[i].key);
+            m_values.push_back(name[i].value);
+            mbedtls_asn1_named_data& node = m_nodes[i];
+            node.oid = {MBEDTLS_ASN1_OID, type.oid.size(), Bytes(type.oid)};
+            node.val = {name[i].type != 0 ? name[i].type : type.type, m_values.back().size(), Bytes(m_values.back())};
+            node.next = i > 0 ? &m_nodes[i - 1] : nullptr;
+        }
+    }
+    mbedtls_asn1_named_data* Head() { return m_nodes.empty() ? nullptr : &m_nodes.back(); }
+
+private:
+    static unsigned char* Bytes(const std::string& text)
+    {
+        return reinterpret_cast<unsigned char*>(const_cast<char*>(text.data()));
+    }
+    std::vector<std::string> m_values;
+    std::vector<mbedtls_asn1_named_data> m_nodes;
+};
+
+// The certificate writer; the names it is given stay owned by the caller.
+struct CertificateWriter {
+    mbedtls_x509write_cert writer;
+    CertificateWriter() { mbedtls_x509write_crt_init(&writer); }
+    ~CertificateWriter()
+    {
+        writer.subject = nullptr;
+        writer.issuer = nullptr;
+        mbedtls_x509write_crt_free(&writer);
+    }
+};
+
+struct Mpi {
+    mbedtls_mpi value;
+    Mpi() { mbedtls_mpi_init(&value); }
+    ~Mpi() { mbedtls_mpi_free(&value); }
+};
+
+struct CertificateSpec {
+    TestName subject;
+    TestName issuer;
+    bool authority = false;
+    std::optional<unsigned> keyUsage;
+    std::vector<std::string> names;
+    int serial = 1;
+    std::string notBefore = "20200101000000";
+    std::string notAfter = "20491231235959";
+};
+
+std::string WriteCertificate(Random& random, Key& subjectKey, Key& issuerKey, const CertificateSpec& spec)
+{
+    WriterName subject(spec.subject);
+    WriterName issuer(spec.issuer);
+    CertificateWriter certificate;
+    mbedtls_x509write_cert& writer = certificate.writer;
+    mbedtls_x509write_crt_set_version(&writer, MBEDTLS_X509_CRT_VERSION_3);
+    mbedtls_x509write_crt_set_md_alg(&writer, MBEDTLS_MD_SHA256);
+    mbedtls_x509write_crt_set_subject_key(&writer, &subjectKey.pk);
+    mbedtls_x509write_crt_set_issuer_key(&writer, &issuerKey.pk);
+    writer.subject = subject.Head();
+    writer.issuer = issuer.Head();
+    Mpi serialNumber;
+    Check(mbedtls_mpi_lset(&serialNumber.value, spec.serial), "serial");
+    Check(mbedtls_x509write_crt_set_serial(&writer, &serialNumber.value), "serial");
+    Check(mbedtls_x509write_crt_set_validity(&writer, spec.notBefore.c_str(), spec.notAfter.c_str()), "validity");
+    // Authorities set no path length, so that intermediate authorities can stand under them.
+    Check(mbedtls_x509write_crt_set_basic_constraints(&writer, spec.authority ? 1 : 0, -1), "constraints");
+    Check(mbedtls_x509write_crt_set_subject_key_identifier(&writer), "key identifier");
+    Check(mbedtls_x509write_crt_set_authority_key_identifier(&writer), "authority key identifier");
+    if (spec.keyUsage)
+        Check(mbedtls_x509write_crt_set_key_usage(&writer, *spec.keyUsage), "key usage");
+    if (!spec.names.empty()) {
+        std::string extension = SubjectAlternativeNames(spec.names);
+        Check(mbedtls_x509write_crt_set_extension(&writer, MBEDTLS_OID_SUBJECT_ALT_NAME,
+                  MBEDTLS_OID_SIZE(MBEDTLS_OID_SUBJECT_ALT_NAME), 0,
+                  reinterpret_cast<const unsigned char*>(extension.data()), extension.size()),
+            "alternative names");
+    }
+    unsigned char buffer[4096];
+    Check(mbedtls_x509write_crt_pem(&writer, buffer, sizeof(buffer), mbedtls_ctr_drbg_random, &random.drbg),
+        "certificate writing");
+    return reinterpret_cast<char*>(buffer);
+}
+
+// The encoded subject of a PEM certificate.
+std::string EncodedSubject(const std::string& certificatePem)
+{
+    mbedtls_x509_crt certificate;
+    mbedtls_x509_crt_init(&certificate);
+    const int result = mbedtls_x509_crt_parse(&certificate, reinterpret_cast<const unsigned char*>(certificatePem.c_str()),
+        certificatePem.size() + 1);
+    std::string subject(reinterpret_cast<const char*>(certificate.subject_raw.p), certificate.subject_raw.len);
+    mbedtls_x509_crt_free(&certificate);
+    Check(result, "certificate reading");
+    return subject;
+}
+
+// UTCTime up to 2049, GeneralizedTime from 2050, of "YYYYMMDDhhmmss".
+std::string Time(const std::string& time)
+{
+    if (time < "2050")
+        return Der(MBEDTLS_ASN1_UTC_TIME, time.substr(2) + "Z");
+    return Der(MBEDTLS_ASN1_GENERALIZED_TIME, time + "Z");
+}
+
+// A non-negative INTEGER as mbed TLS writes a serial number.
+std::string Integer(int value)
+{
+    std::string bytes;
+    for (unsigned rest = static_cast<unsigned>(value); rest != 0; rest >>= 8)
+        bytes.insert(bytes.begin(), static_cast<char>(rest & 0xFF));
+    if (bytes.empty() || (static_cast<unsigned char>(bytes[0]) & 0x80) != 0)
+        bytes.insert(bytes.begin(), '\0');
+    return Der(MBEDTLS_ASN1_INTEGER, bytes);
 }
 
 } // namespace
@@ -144,16 +255,33 @@ std::string WriteCertificate(Random& random, Key& subjectKey, const std::string&
 struct TestCertificateAuthority::State {
     Random random;
     Key key{random};
-    std::string name;
+    TestName name;
     std::string certificatePem;
+    std::string encodedName;
     mutable int nextSerial = 2;
 };
 
-TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName) : m_state(std::make_unique<State>())
+TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName)
+    : TestCertificateAuthority(TestName{{"CN", commonName}, {"O", "Korvex Tests"}}, nullptr)
 {
-    m_state->name = "CN=" + commonName + ",O=Korvex Tests";
-    m_state->certificatePem =
-        WriteCertificate(m_state->random, m_state->key, m_state->name, m_state->key, m_state->name, true, {}, 1);
+}
+
+TestCertificateAuthority::TestCertificateAuthority(const TestName& name, const TestCertificateAuthority* parent,
+    const std::string& notBefore, const std::string& notAfter)
+    : m_state(std::make_unique<State>())
+{
+    m_state->name = name;
+    CertificateSpec spec;
+    spec.subject = name;
+    spec.issuer = parent != nullptr ? parent->m_state->name : name;
+    spec.authority = true;
+    spec.keyUsage = MBEDTLS_X509_KU_KEY_CERT_SIGN | MBEDTLS_X509_KU_CRL_SIGN;
+    spec.serial = parent != nullptr ? parent->m_state->nextSerial++ : 1;
+    spec.notBefore = notBefore;
+    spec.notAfter = notAfter;
+    State& signer = parent != nullptr ? *parent->m_state : *m_state;
+    m_state->certificatePem = WriteCertificate(signer.random, m_state->key, signer.key, spec);
+    m_state->encodedName = EncodedSubject(m_state->certificatePem);
 }
 
 TestCertificateAuthority::~TestCertificateAuthority() = default;
@@ -165,12 +293,65 @@ const std::string& TestCertificateAuthority::CertificatePem() const
 
 TestCredentials TestCertificateAuthority::IssueServer(const std::string& commonName, const std::vector<std::string>& names) const
 {
+    CertificateSpec spec;
+    spec.subject = {{"CN", commonName}, {"O", "Korvex Tests"}};
+    spec.keyUsage = MBEDTLS_X509_KU_DIGITAL_SIGNATURE;
+    spec.names = names;
     Key key(m_state->random);
     TestCredentials credentials;
-    credentials.certificatePem = WriteCertificate(m_state->random, key, "CN=" + commonName + ",O=Korvex Tests",
-        m_state->key, m_state->name, false, names, m_state->nextSerial++);
+    credentials.serial = spec.serial = m_state->nextSerial++;
+    spec.issuer = m_state->name;
+    credentials.certificatePem = WriteCertificate(m_state->random, key, m_state->key, spec);
     credentials.keyPem = key.Pem();
     return credentials;
+}
+
+TestCredentials TestCertificateAuthority::Issue(const CertificateProfile& profile) const
+{
+    CertificateSpec spec;
+    spec.subject = profile.subject;
+    spec.issuer = m_state->name;
+    spec.keyUsage = profile.keyUsage;
+    spec.notBefore = profile.notBefore;
+    spec.notAfter = profile.notAfter;
+    Key key(m_state->random);
+    TestCredentials credentials;
+    credentials.serial = spec.serial = m_state->nextSerial++;
+    credentials.certificatePem = WriteCertificate(m_state->random, key, m_state->key, spec);
+    credentials.keyPem = key.Pem();
+    return credentials;
+}
+
+std::string TestCertificateAuthority::RevocationList(const std::vector<int>& serials, const std::string& thisUpdate,
+    const std::string& nextUpdate) const
+{
+    const unsigned char sequenceTag = MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE;
+    const std::string algorithm = Der(sequenceTag, Der(MBEDTLS_ASN1_OID, MBEDTLS_OID_ECDSA_SHA256));
+    std::string entries;
+    for (int serial : serials)
+        entries += Der(sequenceTag, Integer(serial) + Time(thisUpdate));
+    const std::string list = Der(sequenceTag, Integer(1) + algorithm + m_state->encodedName + Time(thisUpdate)
+            + Time(nextUpdate) + (entries.empty() ? std::string() : Der(sequenceTag, entries)));
+
+    unsigned char hash[32];
+    Check(mbedtls_md(mbedtls_md_info_from_type(MBEDTLS_MD_SHA256), reinterpret_cast<const unsigned char*>(list.data()),
+              list.size(), hash),
+        "revocation list hash");
+    unsigned char signature[MBEDTLS_PK_SIGNATURE_MAX_SIZE];
+    size_t signatureLength = 0;
+    Check(mbedtls_pk_sign(&m_state->key.pk, MBEDTLS_MD_SHA256, hash, sizeof(hash), signature, &signatureLength,
+              mbedtls_ctr_drbg_random, &m_state->random.drbg),
+        "revocation list signature");
+    const std::string signatureBits =
+        std::string(1, '\0') + std::string(reinterpret_cast<const char*>(signature), signatureLength);
+    const std::string der = Der(sequenceTag, list + algorithm + Der(MBEDTLS_ASN1_BIT_STRING, signatureBits));
+
+    unsigned char pem[4096];
+    size_t pemLength = 0;
+    Check(mbedtls_pem_write_buffer("-----BEGIN X509 CRL-----\n", "-----END X509 CRL-----\n",
+              reinterpret_cast<const unsigned char*>(der.data()), der.size(), pem, sizeof(pem), &pemLength),
+        "revocation list writing");
+    return reinterpret_cast<char*>(pem);
 }
 
 } // namespace korvex::test

@@ -115,7 +115,44 @@ void ScriptedUserInterface::Clear()
     m_messages.clear();
     m_saveDialogs.clear();
     m_folderPickers.clear();
+    m_listChoices.clear();
+    m_listChoosers.clear();
     m_unexpected.clear();
+}
+
+DialogAnswer ScriptedUserInterface::ShowListChooser(const ListChooserRequest& request, const ListChooserConfirm& confirm)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_listChoosers.push_back(request);
+    }
+    while (true) {
+        std::optional<ScriptedListChoice> choice;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            choice = TakeFront(m_listChoices);
+        }
+        if (!choice)
+            NoteUnexpected("List chooser \"" + ToUtf8(request.prompt) + "\"");
+        if (!choice || choice->kind == ScriptedListChoice::Cancel)
+            return DialogAnswer::Cancel;
+        const std::optional<size_t> row =
+            choice->kind == ScriptedListChoice::OkOnRow ? std::optional<size_t>(choice->row) : std::nullopt;
+        if (confirm(row) == ListChooserStep::Close)
+            return DialogAnswer::Ok;
+    }
+}
+
+void ScriptedUserInterface::QueueListChoice(ScriptedListChoice choice)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listChoices.push_back(choice);
+}
+
+std::vector<ListChooserRequest> ScriptedUserInterface::ListChoosers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listChoosers;
 }
 
 ScopedUserInterface::ScopedUserInterface(std::shared_ptr<UserInterface> provider)

@@ -11,12 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ListChooser.h"
 #include "Platform/PlatformExport.h"
 #include "Platform/UserInterface.h"
 
 namespace Platform {
 
-class KXPlatformExport ScriptedUserInterface : public UserInterface {
+// What the user does in a list chooser: OK on a row, OK with no row chosen, or
+// Cancel.
+struct ScriptedListChoice {
+    enum Kind { OkOnRow, OkWithoutRow, Cancel };
+    Kind kind = Cancel;
+    size_t row = 0;
+
+    static ScriptedListChoice OkOn(size_t row) { return {OkOnRow, row}; }
+    static ScriptedListChoice OkWithoutSelection() { return {OkWithoutRow, 0}; }
+    static ScriptedListChoice Cancelled() { return {Cancel, 0}; }
+};
+
+class KXPlatformExport ScriptedUserInterface : public UserInterface, public ListChooserProvider {
 public:
     DialogAnswer ShowMessage(const MessageBoxRequest& request) override;
     std::optional<std::wstring> ShowSaveDialog(const SaveDialogRequest& request) override;
@@ -40,6 +53,14 @@ public:
     // Forgets the queued answers and the record.
     void Clear();
 
+    // List choosers: each takes the queued choices, first in first out, until a
+    // confirm step closes it or a choice cancels it; one that runs out of choices
+    // is cancelled (and recorded as unexpected when strict). The confirm step runs without the provider's lock, so it may
+    // show boxes through this provider.
+    DialogAnswer ShowListChooser(const ListChooserRequest& request, const ListChooserConfirm& confirm) override;
+    void QueueListChoice(ScriptedListChoice choice);
+    std::vector<ListChooserRequest> ListChoosers() const;
+
 protected:
     // Records an unexpected dialog when strict (used by derived providers).
     void NoteUnexpected(const std::string& what);
@@ -54,6 +75,8 @@ private:
     std::vector<MessageBoxRequest> m_messages;
     std::vector<SaveDialogRequest> m_saveDialogs;
     std::vector<FolderPickerRequest> m_folderPickers;
+    std::deque<ScriptedListChoice> m_listChoices;
+    std::vector<ListChooserRequest> m_listChoosers;
 };
 
 // Installs a provider for the lifetime of the object and restores the previous

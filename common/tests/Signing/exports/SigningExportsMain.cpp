@@ -13,14 +13,18 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Config/Config_Default.h"
 #include "Config/KXLogger.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/MHTTPRequestHandler.h"
+#include "Config/Config.h"
+#include "Signing/CertificateManager.h"
 #include "Signing/KorvexSigner.h"
 #include "support/SignerArchive.h"
+#include "support/TestCertificates.h"
 #include "utils.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +119,25 @@ TEST_F(SignerProcessExports, RunSignerRunsOnAnObjectMadeWithEitherConstructor)
     EXPECT_EQ(plain.RunSigner("", "", "", 1, 2, L"2025-02-01", L"cs-CZ"), 0);
     EXPECT_EQ(named.RunSigner("", "", "", 1, 2, L"2025-02-01", L"cs-CZ"), 0);
     EXPECT_TRUE(fs::exists(record));
+}
+
+TEST(CertificateManagerExports, CreateListsTheUsersStoreAndTheCallerDeletesTheManager)
+{
+    const fs::path store = fs::path(CUtils::WstringToStringUTF8(Config::GetUserDataDir())) / "Certificates" / "MY";
+    fs::create_directories(store);
+    korvex::test::TestCertificateAuthority authority("Exports Test CA");
+    korvex::test::CertificateProfile profile;
+    profile.subject = {{"CN", "Exported"}};
+    const korvex::test::TestCredentials credentials = authority.Issue(profile);
+    std::ofstream(store / "a.pem", std::ios::binary) << credentials.certificatePem << credentials.keyPem;
+
+    CertificateManager* manager = CertificateManager::Create();
+    const std::vector<CertificateInfo> listed = manager->GetCertificates();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].displayName, L"Exported");
+    EXPECT_EQ(listed[0].thumbprint.size(), 40u);
+    EXPECT_EQ(manager->GetCertificateNameByThumbprint(listed[0].thumbprint), L"Exported");
+    delete manager;
 }
 
 } // namespace
