@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Diagnostics/exceptions.h"
+#include "Ifc/IfcMetadataExtraction.h"
 #include "Text/TextConversions.h"
 #include "Text/TextUtils.h"
 
@@ -189,4 +190,14 @@ IfcStepFile::IfcRecordSet IfcStepFile::AddRecordSet(
     const std::string& entity, const std::wstring& name, const wchar_t* description)
 {
     return IfcRecordSet(*this, entity, name, description);
+}
+
+void IfcStepFile::ExtractMetadataFromFile(const std::wstring& path)
+{
+    IfcMetadataExtraction::ExtendFile(*this, path);
+}
+
+void IfcStepFile::ExtractMetadataFromFile(const std::string& path)
+{
+    ExtractMetadataFromFile(CTextConversions::StringUserCPToWstring(path));
 }

@@ -48,6 +48,14 @@ public:
     // "IFCELEMENTQUANTITY"); nothing is written yet. It must not outlive the file.
     IfcRecordSet AddRecordSet(const std::string& entity, const std::wstring& name, const wchar_t* description);
 
+    // Extends the IFC metadata XML file at the path with this model's property
+    // sets, element quantities and materials (Ifc/IfcMetadataExtraction.h); a
+    // missing file is created. Fails with KXException, leaving the file as it was,
+    // when a file that exists does not load or the file cannot be written.
+    void ExtractMetadataFromFile(const std::wstring& path);
+    // The path in the user's ANSI code page.
+    void ExtractMetadataFromFile(const std::string& path);
+
     double GetLengthFactor() const { return m_lengthFactor; }
     double GetAreaFactor() const { return m_areaFactor; }
     double GetVolumeFactor() const { return m_volumeFactor; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Network/MHTTPRequestHandler.h"
+#include "support/TestCertificates.h"
 
 class HTTPServer;
 
@@ -79,6 +80,8 @@ HttpResponse Exchange(int port, const std::string& request, int timeoutMs = 5000
 // Starts the server on a loopback port chosen at random and returns it (0 when
 // none could be bound).
 int StartOnFreePort(HTTPServer& server);
+// The same for a TLS server with the credentials.
+int StartOnFreePort(HTTPServer& server, const TestCredentials& credentials);
 
 // The server's end of the client's connection, found among this process's
 // descriptors (the servers of the tests run in the test's process); -1 once the
