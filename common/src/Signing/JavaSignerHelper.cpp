@@ -49,6 +49,8 @@ constexpr size_t DigestSize = 32;
 constexpr int DigestRounds = 379;
 constexpr int ConfigNameRandomLength = 8;
 constexpr int RunFolderNameLength = 5;
+constexpr int TaskFolderNameLength = 8;
+constexpr int TaskFileRandomLength = 6;
 // Every random character comes from 0-9, a-z and A-Z.
 constexpr int AllRandomCharacters = -1;
 // Random names are tried this often before a clash counts as a failure.
@@ -94,21 +96,17 @@ std::optional<std::wstring> CreateUniquely(const std::function<std::wstring()>& 
     return std::nullopt;
 }
 
-// Removes a run folder with everything in it when the run ends, however it ends.
-class RunFolderRemoval {
-public:
-    explicit RunFolderRemoval(const std::wstring& folder) : m_folder(folder) {}
-    ~RunFolderRemoval()
-    {
-        CUtils::RemoveDirectoryKX(m_folder, true, true, false);
-        KX_LOG_AS(false, DecompressName, "Temporary directory cleaned up: {0}", m_folder);
-    }
-    RunFolderRemoval(const RunFolderRemoval&) = delete;
-    RunFolderRemoval& operator=(const RunFolderRemoval&) = delete;
-
-private:
-    std::wstring m_folder;
-};
+// A new private folder: the prefix and a fresh random name of `length` characters.
+std::wstring CreateRandomFolder(const std::wstring& prefix, int length)
+{
+    std::wstring path;
+    const std::optional<std::wstring> created = CreateUniquely(
+        [&] { return prefix + CUtils::GetRandomASCIIWString(length, AllRandomCharacters); },
+        Platform::CreatePrivateFolder, path);
+    if (!created)
+        throw std::runtime_error("Failed to create temporary directory: " + Utf8(path));
+    return *created;
+}
 
 void WriteNewFile(const std::wstring& path, const std::string& bytes)
 {
@@ -137,6 +135,17 @@ std::string JoinedCommandLine(const std::vector<std::string>& arguments)
 }
 
 } // namespace
+
+RunFolderRemoval::RunFolderRemoval(const std::wstring& folder, const char* logName)
+    : m_folder(folder), m_logName(logName)
+{
+}
+
+RunFolderRemoval::~RunFolderRemoval()
+{
+    CUtils::RemoveDirectoryKX(m_folder, true, true, false);
+    KX_LOG_AS(false, m_logName, "Temporary directory cleaned up: {0}", m_folder);
+}
 
 // ---- Settings files ----------------------------------------------------------
 
@@ -307,14 +316,28 @@ std::wstring JavaSignerHelper::GenerateTempFilename()
 
 std::wstring JavaSignerHelper::GenerateTempDirname()
 {
-    const std::wstring prefix = PrivateFolder() + CUtils::GetPathSeparatorW();
+    const std::wstring folder = CreateRandomFolder(PrivateFolder() + CUtils::GetPathSeparatorW(), RunFolderNameLength);
+    KX_LOG_AS(false, TempFolderName, "Generated tempDirname: {0}", folder);
+    return folder;
+}
+
+std::wstring JavaSignerHelper::CreateTaskFolder()
+{
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    return CreateRandomFolder(PrivateFolder() + separator, TaskFolderNameLength) + separator;
+}
+
+std::wstring JavaSignerHelper::CreateTaskFile(const std::wstring& folder)
+{
     std::wstring path;
     const std::optional<std::wstring> created = CreateUniquely(
-        [&] { return prefix + CUtils::GetRandomASCIIWString(RunFolderNameLength, AllRandomCharacters); },
-        Platform::CreatePrivateFolder, path);
+        [&] {
+            return folder + L"sgncfg_" + CUtils::GetRandomASCIIWString(TaskFileRandomLength, AllRandomCharacters)
+                + L".bin";
+        },
+        Platform::CreatePrivateFile, path);
     if (!created)
-        throw std::runtime_error("Failed to create temporary directory: " + Utf8(path));
-    KX_LOG_AS(false, TempFolderName, "Generated tempDirname: {0}", *created);
+        throw std::runtime_error("Failed to create temporary file: " + Utf8(path));
     return *created;
 }
 
@@ -325,7 +348,7 @@ int JavaSignerHelper::DecompressAndRun(NativeSignerParameters& parameters, ISign
     KX_LOG_AS(false, DecompressName, "DecompressAndRun called");
     try {
         const std::wstring folder = GenerateTempDirname();
-        RunFolderRemoval removal(folder);
+        RunFolderRemoval removal(folder, DecompressName);
         const std::wstring separator = CUtils::GetPathSeparatorW();
         const std::wstring zipPath = folder + separator + ZipName;
         DecryptArchiveToZip(CUtils::GetModuleDirPath() + separator + ArchiveName, zipPath);

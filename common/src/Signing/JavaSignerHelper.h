@@ -18,6 +18,15 @@
 // its SHA-256 equals the setting native_signer_sha256. Its folder is removed
 // after every run, whatever the outcome.
 //
+// The Java signer "kxsigner.jar" in the module folder runs on a Java runtime the
+// library finds itself (FindJava): the setting java_path, else the first runtime
+// of at least Java 8 in the folders of java_search_roots. Since the runtime is
+// handed the task file with the time-stamp password, only a trusted one is run:
+// the file and its folders (Platform/TrustedPrograms.h) belong to root or the
+// user and no one else may write them. The path found is kept for the life of
+// the process. A Java signer run gets a private folder (CreateTaskFolder) with
+// one task file in it (CreateTaskFile).
+//
 // Failures are std::runtime_error with the texts of the functions below; a
 // program that does not start is no exception (exit code -1).
 #include <string>
@@ -31,6 +40,20 @@ struct CommandResult {
     int exitCode = -1;
     int signedFiles = 0;
     std::wstring output;
+};
+
+// Removes a run folder with everything in it when the run ends, however it ends,
+// and logs "Temporary directory cleaned up: " + folder under the given name.
+class RunFolderRemoval {
+public:
+    RunFolderRemoval(const std::wstring& folder, const char* logName);
+    ~RunFolderRemoval();
+    RunFolderRemoval(const RunFolderRemoval&) = delete;
+    RunFolderRemoval& operator=(const RunFolderRemoval&) = delete;
+
+private:
+    std::wstring m_folder;
+    const char* m_logName;
 };
 
 class JavaSignerHelper {
@@ -56,6 +79,26 @@ public:
     // A new private configuration file, and a new private run folder.
     std::wstring GenerateTempFilename();
     std::wstring GenerateTempDirname();
+    // A new private folder for one Java signer run, its path ending with the
+    // separator; and a new private task file "sgncfg_" + 6 random characters +
+    // ".bin" in it.
+    std::wstring CreateTaskFolder();
+    std::wstring CreateTaskFile(const std::wstring& folder);
+
+    // The Java runtime to run; empty when there is none (Java 8 or later, trusted).
+    std::wstring FindJava();
+    // A usable runtime "java" in the folder or below it (depth first, in name
+    // order, not through links); empty when there is none.
+    std::wstring FindJavaInDirectory(const std::wstring& folder);
+    // Runs the program with -version; true when it reports Java 8 or later.
+    // `version` receives the version text it reports.
+    bool IsVersionCompatible(const std::wstring& java, std::wstring& version);
+    std::wstring GetJarPath();
+    // Runs the Java signer on the task file; `tempFolder` is not used.
+    CommandResult RunJavaSigner(const std::wstring& taskFile, const std::wstring& tempFolder,
+        ISignerProgressListener* listener);
+    // Forgets the runtime found, so that the next FindJava searches again.
+    static void ForgetJavaForTests();
 
     // Unpacks and runs the native signer; its exit code, -1 when it did not start.
     int DecompressAndRun(NativeSignerParameters& parameters, ISignerProgressListener* listener);
@@ -69,6 +112,12 @@ public:
         ISignerProgressListener* listener);
 
 private:
+    // The configured runtime when it is usable; else empty.
+    std::wstring ConfiguredJava(const std::wstring& path);
+    std::wstring SearchFolder(const std::wstring& root, const std::wstring& folder);
+    // A runtime that is trusted and new enough; remembered for the process.
+    bool AcceptJava(const std::wstring& root, const std::wstring& java);
+
     // The private folder of the current user, made when missing.
     std::wstring PrivateFolder();
     void DecryptArchiveToZip(const std::wstring& archivePath, const std::wstring& zipPath);

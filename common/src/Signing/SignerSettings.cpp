@@ -5,6 +5,7 @@
 
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
+#include "Platform/DataFolders.h"
 #include "utils.h"
 
 namespace {
@@ -32,6 +33,11 @@ std::string Setting(ConfigImpl& store, const char* key, const std::string& defau
     return value.empty() ? defaultValue : value;
 }
 
+std::wstring DefaultJavaSearchRoots()
+{
+    return CUtils::StringUTF8ToWstring(Platform::MachineDataFolder()) + L"/Korvex/zulu-jre8;/usr/lib/jvm";
+}
+
 } // namespace
 
 SignerSettings SignerSettings::Read()
@@ -40,6 +46,7 @@ SignerSettings SignerSettings::Read()
     settings.pepper = DefaultPepper;
     settings.sharedSecret = DefaultSharedSecret;
     settings.archiveKey = KeyBytes(DefaultArchiveKey);
+    settings.javaSearchRoots = DefaultJavaSearchRoots();
     try {
         Config config;
         ConfigImpl& store = config();
@@ -50,6 +57,10 @@ SignerSettings SignerSettings::Read()
         settings.archiveKey = KeyBytes(Setting(store, "signer_archive_key", DefaultArchiveKey));
         settings.nativeSignerSha256 = CUtils::ToLowerCase(Setting(store, "native_signer_sha256", ""));
         settings.timeoutSeconds = std::max(0, store.GetIntProperty("signer_timeout_seconds", 0));
+        settings.javaPath = store.GetProperty(std::string("java_path"));
+        const std::wstring roots = store.GetProperty(std::string("java_search_roots"));
+        if (!roots.empty())
+            settings.javaSearchRoots = roots;
     } catch (const std::exception&) {
         // No configuration yet: the defaults.
     }

@@ -11,6 +11,10 @@
 //   native_signer_sha256    SHA-256 of the unpacked native signer, 64 hex digits;
 //                           empty (the default): no native signer is run
 //   signer_timeout_seconds  the longest a signer may run; 0 (the default): no limit
+//   java_path               the Java runtime to run the Java signer on; tried first
+//   java_search_roots       ";"-separated folders searched for a Java runtime after
+//                           java_path; by default the suite's own runtime
+//                           "<data root>/Korvex/zulu-jre8", then /usr/lib/jvm
 #include <string>
 
 struct SignerSettings {
@@ -21,6 +25,8 @@ struct SignerSettings {
     // Lower-case hex digits.
     std::string nativeSignerSha256;
     int timeoutSeconds = 0;
+    std::wstring javaPath;
+    std::wstring javaSearchRoots;
 
     // The current configuration's values; the defaults where there is none.
     static SignerSettings Read();
