@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/FileAccess.h"
+
 namespace Platform {
 namespace {
 
@@ -23,11 +25,7 @@ std::string FolderOf(const std::string& path)
 
 int CreateNewFile(const std::string& path, mode_t mode)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
 // Creates a fresh temporary file named after the target; -1 with errno set when
