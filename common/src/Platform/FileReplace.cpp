@@ -198,14 +198,18 @@ bool FileBeside::Finish()
     return true;
 }
 
-bool FileBeside::MoveIntoPlace(ExistingFile existing)
+bool FileBeside::MoveIntoPlace(ExistingFile existing, FailedMove failedMove)
 {
     if (!Finish())
         return false;
     if (!m_created)
         return NotOpen();
-    if (!MoveFile(m_temporary, m_path, existing))
-        return Fail(errno);
+    if (!MoveFile(m_temporary, m_path, existing)) {
+        const int error = errno;
+        if (failedMove == FailedMove::KeepTemporary)
+            m_created = false; // the caller's now
+        return Fail(error);
+    }
     m_created = false;
     SyncFolder(FolderOf(m_path));
     return true;
