@@ -349,20 +349,27 @@ TEST_F(ZipFileWriteTest, ASaveFailingMidwayLeavesTheArchiveAsItWas)
         ASSERT_EQ(archive.Close(), 0);
     }
     const std::string before = ReadFile(ArchivePath());
+    ZipFile archive(Archive(), nullptr, false, false, false);
+    // Random bytes do not shrink: the new archive outgrows the limit while the
+    // old member is already copied.
+    archive.AddFile(L"large.bin", Mixed(400000, 2), false);
     {
-        ZipFile archive(Archive(), nullptr, false, false, false);
-        // Random bytes do not shrink: the new archive outgrows the limit while the
-        // old member is already copied.
-        archive.AddFile(L"large.bin", Mixed(400000, 2), false);
         FileSizeLimit limit(before.size() + 100000);
         ASSERT_TRUE(limit.IsSet());
         EXPECT_EQ(archive.Close(), CloseFailed);
     }
     EXPECT_EQ(ReadFile(ArchivePath()), before);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out.zip.temp"));
+    ExpectPeersAccept();
+    {
+        ZipFile reader(Archive(), nullptr, false, false, false);
+        EXPECT_EQ(ReadMember(reader, L"kept.txt"), Mixed(20000, 1));
+    }
+    // The member waits for the next save that can succeed.
+    EXPECT_EQ(archive.Close(), 0);
     ZipFile reader(Archive(), nullptr, false, false, false);
     EXPECT_EQ(ReadMember(reader, L"kept.txt"), Mixed(20000, 1));
-    ExpectPeersAccept();
+    EXPECT_EQ(ReadMember(reader, L"large.bin"), Mixed(400000, 2));
 }
 
 TEST_F(ZipFileWriteTest, WriteTestNeverMovesTheArchive)
