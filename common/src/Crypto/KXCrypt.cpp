@@ -7,7 +7,6 @@
 #include <mbedtls/platform_util.h>
 
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
 #include "Crypto/AesContext.h"
@@ -17,8 +16,8 @@
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha512.h"
 #include "Files/NativePath.h"
+#include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
-#include "Streams/FileOpen.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
@@ -100,23 +99,6 @@ std::vector<std::string> SplitAtBlanks(const std::string& line)
         start = end + 1;
     }
     return items;
-}
-
-std::string ReadWholeFile(const std::wstring& path)
-{
-    FILE* file = StreamFiles::OpenFile(path, "rb");
-    if (file == nullptr)
-        throw KXException(std::wstring(L"Failed to open file: ") + path);
-    std::string content;
-    char buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throw KXException(std::wstring(L"Failed to open file: ") + path);
-    return content;
 }
 
 // Writes the whole content to a fresh file (owner only) beside `path`, then moves
@@ -304,7 +286,9 @@ void KXCrypt::WriteEncryptedFile(const std::wstring& path, const std::string& ke
 
 std::string KXCrypt::ReadEncryptedFile(const std::wstring& path, const std::string& key, EncryptionResult& result)
 {
-    const std::string content = ReadWholeFile(path);
+    std::string content;
+    if (!Platform::ReadWholeFile(NativePath(path), content))
+        throw KXException(std::wstring(L"Failed to open file: ") + path);
     result.method = -1;
     result.verification = 2;
 

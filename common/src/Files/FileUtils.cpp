@@ -20,6 +20,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/DataFolders.h"
+#include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
 #include "Platform/MachineRegistry.h"
 #include "Text/TextConversions.h"
@@ -51,45 +52,12 @@ bool StartsWithDot(const std::string& name)
 
 // ---- Descriptors -------------------------------------------------------------
 
-int OpenFile(const std::string& path, int flags, mode_t mode = 0666)
-{
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Writes the bytes and closes the file; false when either fails.
 bool WriteAndClose(int fd, const std::string& bytes)
 {
     const bool written = Platform::WriteEveryByte(fd, bytes.data(), bytes.size());
     const bool closed = close(fd) == 0;
     return written && closed;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    const int fd = OpenFile(path, O_RDONLY);
-    if (fd < 0)
-        return false;
-    bytes.clear();
-    char buffer[kCopyBufferSize];
-    bool ok = true;
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(count));
-    }
-    close(fd);
-    return ok;
 }
 
 // ---- Folder listings ---------------------------------------------------------
@@ -374,7 +342,7 @@ bool CopyContent(int source, Platform::FileBeside& target)
 // `noReplace` an existing `to` stays.
 bool CopyRegularFile(const std::string& from, const std::string& to, bool noReplace)
 {
-    const int source = OpenFile(from, O_RDONLY);
+    const int source = Platform::OpenDescriptor(from, O_RDONLY);
     if (source < 0)
         return false;
     struct stat status {};
@@ -444,7 +412,7 @@ bool CFileUtils::FindInstalledProgram(const std::wstring& displayName, std::wstr
 
 bool CFileUtils::CreateFileKX(std::wstring path)
 {
-    const int fd = OpenFile(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd >= 0)
         close(fd);
     return FileExists(path);
@@ -563,7 +531,7 @@ bool CFileUtils::RemoveDirectoryKX(std::wstring path, bool deleteFiles, bool rec
     }
     bool complete = true;
     if (deleteFiles) {
-        const int fd = OpenFile(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        const int fd = Platform::OpenDescriptor(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (fd < 0) {
             complete = false;
         } else {
@@ -624,7 +592,7 @@ std::wstring CFileUtils::CreateTempFileKX(std::wstring name)
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::wstring candidate = folder + CTextUtils::GetRandomASCIIWString(16, -1) + name;
         // Created exclusively: an existing file or folder of that name is never reused.
-        const int fd = OpenFile(NativePath(candidate), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const int fd = Platform::OpenDescriptor(NativePath(candidate), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             close(fd);
             return candidate;
@@ -688,7 +656,8 @@ void CFileUtils::GetFilesInDirContainingString(const std::wstring& folder, const
 bool CFileUtils::FileContainsString(std::wstring path, const std::wstring& text)
 {
     std::string bytes;
-    if (ReadWholeFile(NativePath(path), bytes) && AnyLineContains(bytes, CTextConversions::WstringToStringUTF8(text)))
+    if (Platform::ReadWholeFile(NativePath(path), bytes)
+        && AnyLineContains(bytes, CTextConversions::WstringToStringUTF8(text)))
         return true;
     return LoadUTF16FileToWString(path).find(text) != std::wstring::npos;
 }
@@ -719,7 +688,7 @@ void CFileUtils::SortFileNamesByExtensions(std::vector<std::wstring>& names)
 std::wstring CFileUtils::LoadFileToWString(const std::wstring& path)
 {
     std::string bytes;
-    if (!ReadWholeFile(NativePath(path), bytes))
+    if (!Platform::ReadWholeFile(NativePath(path), bytes))
         return {};
     return DecodeUtf8Prefix(FromTextMode(bytes));
 }
@@ -727,7 +696,7 @@ std::wstring CFileUtils::LoadFileToWString(const std::wstring& path)
 std::wstring CFileUtils::LoadFileToWString(const std::wstring& path, std::locale& locale, bool& isUtf16)
 {
     isUtf16 = false;
-    const int fd = OpenFile(NativePath(path), O_RDONLY);
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_RDONLY);
     if (fd < 0)
         return {};
     close(fd);
@@ -743,7 +712,7 @@ std::wstring CFileUtils::LoadFileToWString(const std::wstring& path, std::locale
 std::wstring CFileUtils::LoadUTF16FileToWString(std::wstring path)
 {
     std::string bytes;
-    if (!ReadWholeFile(NativePath(path), bytes))
+    if (!Platform::ReadWholeFile(NativePath(path), bytes))
         return {};
     return DecodeUtf16(bytes);
 }
@@ -766,26 +735,26 @@ void CFileUtils::WriteStringToFile(const std::wstring& path, const std::wstring&
     } else {
         bytes = CTextConversions::WstringToStringUTF8(text);
     }
-    const int fd = OpenFile(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd >= 0)
         WriteAndClose(fd, bytes);
 }
 
 void CFileUtils::AppendStringToFile(const std::string& path, const std::string& bytes)
 {
-    const int fd = OpenFile(CPathUtils::GetCorrectPlatformPath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenDescriptor(CPathUtils::GetCorrectPlatformPath(path), O_WRONLY | O_CREAT | O_APPEND);
     if (fd >= 0)
         WriteAndClose(fd, ToTextMode(bytes));
 }
 
 bool CFileUtils::AppendStringToFile(const std::wstring& path, const std::string& bytes)
 {
-    const int fd = OpenFile(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
     return fd >= 0 && WriteAndClose(fd, ToTextMode(bytes));
 }
 
 bool CFileUtils::WriteBytesToFile(const std::wstring& path, const std::string& bytes, bool append)
 {
-    const int fd = OpenFile(NativePath(path), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
     return fd >= 0 && WriteAndClose(fd, bytes);
 }

@@ -1,14 +1,11 @@
 #include "Formats/KXTinyXml.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "Config/KXLogger.h"
 #include "Formats/XmlNestingScanner.h"
+#include "Platform/FileAccess.h"
 
 namespace {
 
@@ -56,27 +53,6 @@ const TiXmlNode* NextSiblingWithPrefix(const TiXmlNode* node, const char* name, 
     if (node == nullptr || name == nullptr)
         return nullptr;
     return FirstWithPrefix(node->NextSibling(), name, elementsOnly);
-}
-
-// The whole file, or false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char chunk[65536];
-    ssize_t count = 0;
-    while ((count = read(fd, chunk, sizeof(chunk))) != 0) {
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            close(fd);
-            return false;
-        }
-        bytes.append(chunk, static_cast<size_t>(count));
-    }
-    close(fd);
-    return true;
 }
 
 // TinyXML's file loader reads up to the first zero byte and turns CR LF and lone
@@ -246,7 +222,7 @@ bool LoadFile(TiXmlDocument& document, const std::string& path)
     document.Clear();
     document.SetValue(path);
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (!Platform::ReadWholeFile(path, bytes)) {
         document.ClearError();
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;

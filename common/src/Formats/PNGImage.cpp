@@ -26,7 +26,7 @@ using Image = PNGImage::Image;
 
 // The bytes of a whole regular file; throws "Failed to open file for reading", and
 // the decoding error for a file too large to be an image within the limits.
-std::vector<unsigned char> ReadWholeFile(const std::wstring& path)
+std::vector<unsigned char> ReadImageFile(const std::wstring& path)
 {
     FILE* file = std::fopen(NativePath(path).c_str(), "rb");
     if (file == nullptr)
@@ -205,7 +205,7 @@ unsigned char* PixelAt(Image& image, int64_t column, int64_t row)
 
 PNGImage::Image PNGImage::Read(const std::wstring& path)
 {
-    const std::vector<unsigned char> bytes = ReadWholeFile(path);
+    const std::vector<unsigned char> bytes = ReadImageFile(path);
     ReadSession session;
     session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (session.png == nullptr)

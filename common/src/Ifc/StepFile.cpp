@@ -10,8 +10,8 @@
 #include "Ifc/StepRecordStore.h"
 #include "Ifc/StepWriter.h"
 #include "Platform/FileReplace.h"
+#include "Streams/FileBesideOutputStream.h"
 #include "Streams/FileInputStream.h"
-#include "Streams/OutputStream.h"
 #include "Text/TextConversions.h"
 
 namespace {
@@ -19,21 +19,6 @@ namespace {
 // Progress while writing is reported after every this many data records.
 constexpr size_t ProgressStep = 1000;
 constexpr int FileNameArguments = 6;
-
-// A file written beside its path, as a stream.
-class FileBesideStream : public OutputStream {
-public:
-    FileBesideStream(Platform::FileBeside& file, const std::string& path) : m_file(file), m_path(path) {}
-    void Write(const char* data, size_t size) override
-    {
-        if (!m_file.Write(data, size))
-            throw KXException(m_file.ErrorNumber(), ("Failed to write file " + m_path).c_str());
-    }
-
-private:
-    Platform::FileBeside& m_file;
-    const std::string& m_path;
-};
 
 void Report(MKXProgressListener* listener, double value, double maximum)
 {
@@ -160,7 +145,7 @@ void StepFile::Write(MKXProgressListener* listener)
     Platform::FileBeside file(path);
     if (!file.IsOpen())
         throw KXException(file.ErrorNumber(), ("Failed to open file input stream" + shownPath).c_str());
-    FileBesideStream stream(file, shownPath);
+    FileBesideOutputStream stream(file, shownPath);
     Write(stream, listener);
     if (!file.MoveIntoPlace(Platform::ExistingFile::Replace))
         throw KXException(file.ErrorNumber(), ("Failed to replace file " + shownPath).c_str());

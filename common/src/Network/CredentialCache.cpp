@@ -1,7 +1,6 @@
 #include "Network/CredentialCache.h"
 
-#include <mbedtls/platform_util.h>
-
+#include "Crypto/SecretWipe.h"
 #include "MTUtils/LockedSection.h"
 #include "utils.h"
 
@@ -23,20 +22,6 @@ CredentialCache::~CredentialCache()
     Clear();
 }
 
-void CredentialCache::Wipe(std::string& secret)
-{
-    if (!secret.empty())
-        mbedtls_platform_zeroize(secret.data(), secret.size());
-    secret.clear();
-}
-
-void CredentialCache::Wipe(std::wstring& secret)
-{
-    if (!secret.empty())
-        mbedtls_platform_zeroize(secret.data(), secret.size() * sizeof(wchar_t));
-    secret.clear();
-}
-
 bool CredentialCache::GetCredentialsForRealm(WebAuthenticator* authenticator, const std::wstring& resource,
     bool proxyLogin, const std::wstring& realm, std::wstring& userName, std::wstring& password)
 {
@@ -48,7 +33,7 @@ bool CredentialCache::GetCredentialsForRealm(WebAuthenticator* authenticator, co
         userName = CUtils::StringUTF8ToWstring(user);
         password = CUtils::StringUTF8ToWstring(secret);
     }
-    Wipe(secret);
+    SecretWipe::Wipe(secret);
     return found;
 }
 
@@ -119,22 +104,22 @@ bool CredentialCache::RequestCredentials(WebAuthenticator* authenticator, const 
         std::wstring wideUser;
         std::wstring widePassword;
         if (!authenticator->GetCredentialsForRealm(resource, proxyLogin, realm, lastError, wideUser, widePassword)) {
-            Wipe(widePassword);
+            SecretWipe::Wipe(widePassword);
             return false;
         }
         if (HasControlCharacter(wideUser) || HasControlCharacter(widePassword)) {
             lastError = HasControlCharacter(wideUser) ? WebAuthenticator::EInvalidUserName
                                                       : WebAuthenticator::EInvalidPassword;
-            Wipe(widePassword);
+            SecretWipe::Wipe(widePassword);
             continue;
         }
         std::string user = CUtils::WstringToStringUTF8(wideUser);
         std::string secret = CUtils::WstringToStringUTF8(widePassword);
-        Wipe(widePassword);
+        SecretWipe::Wipe(widePassword);
         bool finished = false;
         WebAuthenticator::TLastError reason = WebAuthenticator::ENoError;
         if (!Accepts(scheme, user, secret, reason, finished)) {
-            Wipe(secret);
+            SecretWipe::Wipe(secret);
             if (finished)
                 return false;
             lastError = reason;
@@ -143,7 +128,7 @@ bool CredentialCache::RequestCredentials(WebAuthenticator* authenticator, const 
         Store(resource, scheme, user, secret, proxyLogin);
         userName = user;
         password = secret;
-        Wipe(secret);
+        SecretWipe::Wipe(secret);
         return true;
     }
     // Ten answers in a row failed the checks: the request fails.
@@ -155,7 +140,7 @@ void CredentialCache::Store(const std::wstring& resource, int scheme, const std:
 {
     MTUtils::LockedSection section(m_lock);
     Entry& entry = m_entries[resource];
-    Wipe(entry.password);
+    SecretWipe::Wipe(entry.password);
     entry.scheme = scheme;
     entry.userName = userName;
     entry.password = password;
@@ -181,7 +166,7 @@ void CredentialCache::Remove(const std::wstring& resource)
     auto found = m_entries.find(resource);
     if (found == m_entries.end())
         return;
-    Wipe(found->second.password);
+    SecretWipe::Wipe(found->second.password);
     m_entries.erase(found);
 }
 
@@ -189,6 +174,6 @@ void CredentialCache::Clear()
 {
     MTUtils::LockedSection section(m_lock);
     for (auto& [resource, entry] : m_entries)
-        Wipe(entry.password);
+        SecretWipe::Wipe(entry.password);
     m_entries.clear();
 }

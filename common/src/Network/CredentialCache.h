@@ -62,8 +62,6 @@ private:
         WebAuthenticator::TLastError& start);
     void Store(const std::wstring& resource, int scheme, const std::string& userName, const std::string& password,
         bool proxyLogin);
-    static void Wipe(std::string& secret);
-    static void Wipe(std::wstring& secret);
     // Whether an answer fits the scheme; otherwise the reason to ask again, or
     // `finished` when the scheme cannot be answered at all.
     static bool Accepts(int scheme, const std::string& userName, const std::string& password,

@@ -24,17 +24,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A decimal length: digits only. -1 for a negative number, -2 for anything that
 // is not a number or is too large.
 long long ParseLengthItem(const std::string& item)
@@ -367,7 +356,7 @@ void HTTPInputStream::ReadChunkHeader()
     long long size = 0;
     size_t digits = 0;
     for (; digits < lineEnd; ++digits) {
-        int value = HexValue(line[digits]);
+        int value = CUtils::ValFromSingleHexNumber(line[digits]);
         if (value < 0)
             break;
         if (size > MaxLengthValue / 16)

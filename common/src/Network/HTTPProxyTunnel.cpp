@@ -1,7 +1,6 @@
 #include "Network/HTTPProxyTunnel.h"
 
-#include <mbedtls/platform_util.h>
-
+#include "Crypto/SecretWipe.h"
 #include "Network/CredentialCache.h"
 #include "Network/HTTPHeaders.h"
 #include "Network/HTTPInputStream.h"
@@ -12,13 +11,6 @@
 namespace {
 
 const char* const Blanks = " \r\n\t";
-
-void Wipe(std::string& secret)
-{
-    if (!secret.empty())
-        mbedtls_platform_zeroize(secret.data(), secret.size());
-    secret.clear();
-}
 
 } // namespace
 
@@ -76,13 +68,13 @@ bool HTTPProxyTunnel::RequestLogin(CredentialCache& credentials, WebAuthenticato
     // Credentials given through the credentials route carry no scheme of their
     // own; they serve Basic as well.
     if (scheme != CredentialCache::ESchemeBasic && scheme != CredentialCache::ESchemeAskAlways) {
-        Wipe(password);
+        SecretWipe::Wipe(password);
         throw KXException("Unsupported authentication method");
     }
     std::string joined = userName + ":" + password;
     headerValue = "Basic " + CUtils::Base64Encode(joined);
-    Wipe(joined);
-    Wipe(password);
+    SecretWipe::Wipe(joined);
+    SecretWipe::Wipe(password);
     return true;
 }
 
@@ -96,7 +88,7 @@ bool HTTPProxyTunnel::Establish(Network::Socket& socket, const std::string& serv
     std::string login;
     if (RequestLogin(credentials, authenticator, resource, CredentialCache::ESchemeCachedOnly, L"", login))
         headers.SetHeader("Proxy-Authorization", login);
-    Wipe(login);
+    SecretWipe::Wipe(login);
     std::string request = "CONNECT " + target + " HTTP/1.1\r\n";
     headers.AppendHeaderLines(request);
     headers.Clear();
@@ -104,10 +96,10 @@ bool HTTPProxyTunnel::Establish(Network::Socket& socket, const std::string& serv
     try {
         socket.Send(request.data(), request.size());
     } catch (...) {
-        Wipe(request);
+        SecretWipe::Wipe(request);
         throw;
     }
-    Wipe(request);
+    SecretWipe::Wipe(request);
 
     HTTPInputStream answerStream(&socket.GetInputStream(), "GET");
     answerStream.SetTimeout(timeoutMs);
@@ -121,7 +113,7 @@ bool HTTPProxyTunnel::Establish(Network::Socket& socket, const std::string& serv
         std::wstring realm;
         if (ChooseChallenge(answer, scheme, realm)
             && RequestLogin(credentials, authenticator, resource, scheme, realm, login)) {
-            Wipe(login);
+            SecretWipe::Wipe(login);
             return false;
         }
         throw Network::KXHTTPException(

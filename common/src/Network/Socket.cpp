@@ -511,10 +511,8 @@ int64_t Socket::Receive(char* buffer, size_t size, int timeoutMs)
     Use use(*this);
     const int state = m_state;
     int64_t result = 0;
-    if (state == ESecureConnected)
-        result = size == 0 ? 0 : ReceiveSecure(buffer, size, timeoutMs);
-    else if (state == EConnected)
-        result = size == 0 ? 0 : ReceivePlain(buffer, size, timeoutMs);
+    if (state == ESecureConnected || state == EConnected)
+        result = size == 0 ? 0 : ReceiveSome(buffer, size, timeoutMs, state == ESecureConnected);
     else if (state != EClosed)
         throw KXSocketException(0, "Receive, socket is in invalid state");
     if (size > 0) {
@@ -526,30 +524,18 @@ int64_t Socket::Receive(char* buffer, size_t size, int timeoutMs)
     return result;
 }
 
-int64_t Socket::ReceivePlain(char* buffer, size_t size, int timeoutMs)
+int64_t Socket::ReceiveSome(char* buffer, size_t size, int timeoutMs, bool secure)
 {
-    while (true) {
-        int result = Platform::TcpReceive(m_descriptor, buffer, size, timeoutMs);
-        if (result > 0)
-            return result;
-        if (IsRetry(result) && m_state != EClosed)
-            continue;
-        if (result == MBEDTLS_ERR_SSL_TIMEOUT)
-            return -2;
-        Close();
-        return 0;
+    if (secure) {
+        if (m_handshakePending)
+            CompleteServerHandshake();
+        // Each connection waits by its own time-out, not by the shared configuration's.
+        m_receiveTimeoutMs = timeoutMs;
     }
-}
-
-int64_t Socket::ReceiveSecure(char* buffer, size_t size, int timeoutMs)
-{
-    if (m_handshakePending)
-        CompleteServerHandshake();
-    // Each connection waits by its own time-out, not by the shared configuration's.
-    m_receiveTimeoutMs = timeoutMs;
     const size_t chunk = size < static_cast<size_t>(INT_MAX) ? size : static_cast<size_t>(INT_MAX);
     while (true) {
-        int result = mbedtls_ssl_read(&m_tls->ssl, reinterpret_cast<unsigned char*>(buffer), chunk);
+        int result = secure ? mbedtls_ssl_read(&m_tls->ssl, reinterpret_cast<unsigned char*>(buffer), chunk)
+                            : Platform::TcpReceive(m_descriptor, buffer, chunk, timeoutMs);
         if (result > 0)
             return result;
         if (IsRetry(result) && m_state != EClosed)

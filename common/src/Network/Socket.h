@@ -108,8 +108,9 @@ private:
     void ConfigureServerTls();
     void CompleteServerHandshake();
     void ThrowVerificationFailure(uint32_t flags);
-    int64_t ReceivePlain(char* buffer, size_t size, int timeoutMs);
-    int64_t ReceiveSecure(char* buffer, size_t size, int timeoutMs);
+    // Receives what arrives first (at least one byte): -2 when the time-out
+    // passes, 0 when the connection ended or failed, which closes the socket.
+    int64_t ReceiveSome(char* buffer, size_t size, int timeoutMs, bool secure);
     void ReleaseResources();
 
     std::atomic<int> m_state;

@@ -1,7 +1,6 @@
 #include "Network/Socks5Handshake.h"
 
-#include <mbedtls/platform_util.h>
-
+#include "Crypto/SecretWipe.h"
 #include "Network/CredentialCache.h"
 #include "Network/Socket.h"
 #include "Streams/Streams.h"
@@ -31,13 +30,6 @@ const char* const ReplyTexts[] = {
 void Send(Network::Socket& socket, const std::string& bytes)
 {
     socket.Send(bytes.data(), bytes.size());
-}
-
-void Wipe(std::string& secret)
-{
-    if (!secret.empty())
-        mbedtls_platform_zeroize(secret.data(), secret.size());
-    secret.clear();
 }
 
 // Reads exactly `size` bytes of an answer within the answer time-out; false when
@@ -80,7 +72,7 @@ void Socks5Handshake::Login(Network::Socket& socket, const std::wstring& resourc
     std::string password;
     if (!credentials.RequestCredentials(&authenticator, resource, scheme, true, L"", userName, password)
         || userName.size() > 255 || password.size() > 255) {
-        Wipe(password);
+        SecretWipe::Wipe(password);
         throw KXIOException(0, "Proxy authorization required");
     }
     std::string message;
@@ -89,14 +81,14 @@ void Socks5Handshake::Login(Network::Socket& socket, const std::wstring& resourc
     message += userName;
     message += static_cast<char>(password.size());
     message += password;
-    Wipe(password);
+    SecretWipe::Wipe(password);
     try {
         Send(socket, message);
     } catch (...) {
-        Wipe(message);
+        SecretWipe::Wipe(message);
         throw;
     }
-    Wipe(message);
+    SecretWipe::Wipe(message);
     unsigned char answer[2];
     if (!ReadAnswer(socket, answer, sizeof answer) || answer[0] != LoginVersion)
         throw KXIOException(0, "Unexpected authenticate server response");

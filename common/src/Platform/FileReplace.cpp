@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/FileAccess.h"
+
 namespace Platform {
 namespace {
 
@@ -23,11 +25,7 @@ std::string FolderOf(const std::string& path)
 
 int CreateNewFile(const std::string& path, mode_t mode)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
 // Creates a fresh temporary file named after the target; -1 with errno set when
@@ -200,14 +198,18 @@ bool FileBeside::Finish()
     return true;
 }
 
-bool FileBeside::MoveIntoPlace(ExistingFile existing)
+bool FileBeside::MoveIntoPlace(ExistingFile existing, FailedMove failedMove)
 {
     if (!Finish())
         return false;
     if (!m_created)
         return NotOpen();
-    if (!MoveFile(m_temporary, m_path, existing))
-        return Fail(errno);
+    if (!MoveFile(m_temporary, m_path, existing)) {
+        const int error = errno;
+        if (failedMove == FailedMove::KeepTemporary)
+            m_created = false; // the caller's now
+        return Fail(error);
+    }
     m_created = false;
     SyncFolder(FolderOf(m_path));
     return true;

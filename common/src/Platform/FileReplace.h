@@ -30,9 +30,16 @@ enum class ExistingFile {
     Keep,    // the target stays; the move fails with EEXIST
 };
 
+// What a failed move does with the finished temporary file.
+enum class FailedMove {
+    RemoveTemporary, // nothing is left behind
+    KeepTemporary,   // the written file stays beside the target, for the caller
+};
+
 // A new file written beside its final path and moved into place once complete.
 // Until MoveIntoPlace succeeds, destroying it closes and removes the temporary
-// file, so an abandoned or failed write leaves nothing behind.
+// file, so an abandoned or failed write leaves nothing behind (unless a failed
+// move was asked to keep it).
 //
 // Permission bits: when `permissions` is given the file gets exactly those;
 // otherwise the bits of the file at the path when one exists, else those of a
@@ -60,9 +67,9 @@ public:
     // Flushes the written bytes to disk and closes the file.
     bool Finish();
     // Finishes when not done yet, moves the file to its path and flushes the
-    // folder. False when any of it fails: the temporary file is then removed and
-    // the target is unchanged.
-    bool MoveIntoPlace(ExistingFile existing);
+    // folder. False when any of it fails: the target is then unchanged and the
+    // temporary file removed, except after a failed move with KeepTemporary.
+    bool MoveIntoPlace(ExistingFile existing, FailedMove failedMove = FailedMove::RemoveTemporary);
 
 private:
     void Open(std::optional<mode_t> permissions);

@@ -1,7 +1,7 @@
 #pragma once
 // Facts about the running process and the machine: ids of the process and the
-// calling thread, the name of the user the process runs as, and the computer's
-// fully qualified DNS name.
+// calling thread, the name of the user the process runs as and the account's home
+// folder, and the computer's fully qualified DNS name.
 #include <string>
 
 #include "DLLExport.h"
@@ -15,6 +15,10 @@ DLLExport long long CurrentThreadId();
 // Login name (UTF-8) of the effective user, from the user database; empty when it
 // cannot be read.
 DLLExport std::string LogonUserName();
+
+// Home folder of the real user, from the user database (not $HOME); empty when
+// it cannot be read.
+DLLExport std::string AccountHomeFolder();
 
 // The host name resolved to its canonical, fully qualified form through the local
 // resolver; empty when the host name cannot be read or resolved.

@@ -52,7 +52,7 @@ void FileInputStream::Open(const std::wstring& path, bool createIfMissing)
     } else {
         mode = "wb+";
     }
-    FILE* file = StreamFiles::OpenFile(path, mode);
+    FILE* file = StreamFiles::OpenStdioFile(path, mode);
     if (file == nullptr)
         throw KXException(errno, ("Failed to open file input stream" + name).c_str());
     m_file = file;

@@ -5,7 +5,7 @@
 
 namespace StreamFiles {
 
-FILE* OpenFile(const std::wstring& path, const char* mode)
+FILE* OpenStdioFile(const std::wstring& path, const char* mode)
 {
     return std::fopen(NativePath(path).c_str(), mode);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace StreamFiles {
-FILE* OpenFile(const std::wstring& path, const char* mode);
+FILE* OpenStdioFile(const std::wstring& path, const char* mode);
 // The path as UTF-8, for messages.
 std::string PathText(const std::wstring& path);
 } // namespace StreamFiles

@@ -41,6 +41,19 @@ bool IsSign(Unit c)
     return c == Unit('+') || c == Unit('-');
 }
 
+// Passes the leading white space of the C locale and one sign; `negative` tells
+// whether the sign was a minus.
+template <typename Unit>
+const Unit* SkipSpaceAndSign(const Unit* p, const Unit* last, bool& negative)
+{
+    while (p < last && IsCSpace(*p))
+        ++p;
+    negative = false;
+    if (p < last && IsSign(*p))
+        negative = *p++ == Unit('-');
+    return p;
+}
+
 template <typename Unit>
 CIntegerScan ScanInteger(std::basic_string_view<Unit> text, int base)
 {
@@ -48,12 +61,8 @@ CIntegerScan ScanInteger(std::basic_string_view<Unit> text, int base)
         return {};
     const Unit* const first = text.data();
     const Unit* const last = first + text.size();
-    const Unit* p = first;
-    while (p < last && IsCSpace(*p))
-        ++p;
     bool negative = false;
-    if (p < last && IsSign(*p))
-        negative = *p++ == Unit('-');
+    const Unit* p = SkipSpaceAndSign(first, last, negative);
     // "0x" counts only before a hexadecimal digit; otherwise the "0" is the number.
     if ((base == 0 || base == 16) && last - p > 2 && p[0] == Unit('0') && (p[1] == Unit('x') || p[1] == Unit('X'))
         && DigitValue(p[2]) < 16) {
@@ -92,12 +101,8 @@ CDoubleScan ScanCDouble(std::string_view text)
 {
     const char* const first = text.data();
     const char* const last = first + text.size();
-    const char* p = first;
-    while (p < last && IsCSpace(*p))
-        ++p;
     bool negative = false;
-    if (p < last && IsSign(*p))
-        negative = *p++ == '-';
+    const char* p = SkipSpaceAndSign(first, last, negative);
     // from_chars reads a minus sign itself: after the sign above a second one is no number.
     if (p == last || IsSign(*p))
         return {};

@@ -3,6 +3,7 @@
 #include <mbedtls/platform_util.h>
 
 #include "Crypto/KXCrypt.h"
+#include "Crypto/SecretWipe.h"
 #include "utils.h"
 
 ZipAesKeys::ZipAesKeys(const std::wstring& password, const std::string& salt, int keyBits)
@@ -12,10 +13,10 @@ ZipAesKeys::ZipAesKeys(const std::wstring& password, const std::string& salt, in
     try {
         m_material = KXCrypt::DeriveKey_PBKDF2_HMAC_SHA1(utf8, salt, Iterations, 2 * m_keyLength + VerifierLength);
     } catch (...) {
-        mbedtls_platform_zeroize(utf8.data(), utf8.size());
+        SecretWipe::Wipe(utf8);
         throw;
     }
-    mbedtls_platform_zeroize(utf8.data(), utf8.size());
+    SecretWipe::Wipe(utf8);
 }
 
 ZipAesKeys::~ZipAesKeys()

@@ -13,8 +13,10 @@
 #include "Crypto/Crc32.h"
 #include "Crypto/ZlibTransformation.h"
 #include "Files/NativePath.h"
+#include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
 #include "Streams/BufferedOutputStream.h"
+#include "Streams/FileBesideOutputStream.h"
 #include "Streams/FileOutputStream.h"
 #include "Streams/HashOutputStream.h"
 #include "Streams/PartialInputStream.h"
@@ -230,16 +232,6 @@ ZipFile::ZipFile(const std::wstring& path, MZipAuthentizationCache* cache, bool 
     , m_createIfUnusable(createIfUnusable)
     , m_deleteOnOpenError(deleteOnOpenError)
     , m_touchOnRead(touchOnRead)
-    , m_changed(false)
-    , m_directoryEncryption(0)
-    , m_newMemberKind(ZipMember::ENotAsked)
-    , m_opened(false)
-    , m_directoryOffset(0)
-    , m_directorySize(0)
-    , m_versionMadeBy(0)
-    , m_highestVersion(0)
-    , m_source(nullptr)
-    , m_openWriter(nullptr)
 {
     Open();
 }
@@ -247,19 +239,7 @@ ZipFile::ZipFile(const std::wstring& path, MZipAuthentizationCache* cache, bool 
 ZipFile::ZipFile(SeekableInputStream& stream, MZipAuthentizationCache* cache)
     : m_path(StreamPath)
     , m_cache(cache)
-    , m_createIfUnusable(false)
-    , m_deleteOnOpenError(false)
-    , m_touchOnRead(false)
-    , m_changed(false)
-    , m_directoryEncryption(0)
-    , m_newMemberKind(ZipMember::ENotAsked)
-    , m_opened(false)
-    , m_directoryOffset(0)
-    , m_directorySize(0)
-    , m_versionMadeBy(0)
-    , m_highestVersion(0)
     , m_source(&stream)
-    , m_openWriter(nullptr)
 {
     Open();
 }
@@ -798,21 +778,28 @@ void ZipFile::SaveChanges()
 {
     if ((m_pending.empty() && !m_changed) || IsStreamArchive())
         return;
+    // The archive is replaced in one step by a complete, synced copy: until then
+    // it stays as it was. A copy that cannot be moved into place stays beside it.
     const std::wstring temp = m_path + TempSuffix;
     CUtils::DeleteFileKX(temp);
-    if (!CUtils::CreateFileKX(temp))
+    Platform::FileBeside file(NativePath(m_path), NativePath(temp));
+    if (!file.IsOpen())
         throw KXException(0, "Failed to create temp file for zip write");
     std::vector<ZipEntryRecord> stored = m_stored;
     uint64_t directoryOffset = 0;
     uint64_t directorySize = 0;
     try {
-        WriteArchive(temp, stored, directoryOffset, directorySize);
+        FileBesideOutputStream out(file, CUtils::WstringToStringUTF8(temp));
+        WriteArchive(out, stored, directoryOffset, directorySize);
     } catch (...) {
-        CUtils::DeleteFileKX(temp);
         throw KXException(0, "");
     }
-    if (!CUtils::RenameFileKX(temp, m_path, true))
+    if (!file.Finish())
+        throw KXException(0, "");
+    if (!file.MoveIntoPlace(Platform::ExistingFile::Replace, Platform::FailedMove::KeepTemporary)) {
+        KX_LOG(true, "Rename from \"{0}\" to \"{1}\" failed, err: {2}", temp, m_path, file.ErrorNumber());
         throw KXException(ZipErrors::SaveFailed, "Failed to save zip file");
+    }
     // The file now holds what the copies say: commit them.
     m_stored = std::move(stored);
     for (PendingZipEntry& pending : m_pending)
@@ -826,10 +813,9 @@ void ZipFile::SaveChanges()
 }
 
 void ZipFile::WriteArchive(
-    const std::wstring& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset, uint64_t& directorySize)
+    OutputStream& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset, uint64_t& directorySize)
 {
-    FileOutputStream file(target, FileOutputStream::EOverwrite);
-    BufferedOutputStream out(file, false, FileBufferSize);
+    BufferedOutputStream out(target, false, FileBufferSize);
     if (!stored.empty()) {
         FileInputStream in(m_path);
         for (size_t index = 0; index < stored.size();) {
@@ -845,7 +831,6 @@ void ZipFile::WriteArchive(
         WritePendingMember(out, entry);
     WriteCentralDirectory(out, 0, stored, directoryOffset, directorySize);
     out.Flush();
-    file.Close();
 }
 
 void ZipFile::CopyStoredMember(SeekableInputStream& source, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped)

@@ -99,7 +99,7 @@ private:
     void SaveChanges();
     // Writes the whole archive into `target`; the copies of the stored list and
     // the directory position are committed by the caller.
-    void WriteArchive(const std::wstring& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset,
+    void WriteArchive(OutputStream& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset,
         uint64_t& directorySize);
     void CopyStoredMember(SeekableInputStream& source, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped);
     void WritePendingMember(CountingOutputStream& out, PendingZipEntry& entry);
@@ -141,22 +141,22 @@ private:
 
     std::wstring m_path;
     MZipAuthentizationCache* m_cache;
-    bool m_createIfUnusable;
-    bool m_deleteOnOpenError;
-    bool m_touchOnRead;
-    bool m_changed;
-    uint16_t m_directoryEncryption;
-    int m_newMemberKind;
+    bool m_createIfUnusable = false;
+    bool m_deleteOnOpenError = false;
+    bool m_touchOnRead = false;
+    bool m_changed = false;
+    uint16_t m_directoryEncryption = 0;
+    int m_newMemberKind = ZipMember::ENotAsked;
     std::string m_comment;
-    bool m_opened;
-    uint64_t m_directoryOffset;
-    uint64_t m_directorySize;
-    uint16_t m_versionMadeBy;
-    uint16_t m_highestVersion;
+    bool m_opened = false;
+    uint64_t m_directoryOffset = 0;
+    uint64_t m_directorySize = 0;
+    uint16_t m_versionMadeBy = 0;
+    uint16_t m_highestVersion = 0;
     std::vector<ZipEntryRecord> m_stored;
     FileInputStream m_ownFile;
-    SeekableInputStream* m_source;
+    SeekableInputStream* m_source = nullptr;
     std::vector<PendingZipEntry> m_pending;
-    ZipFileMemberOutputStream* m_openWriter;
+    ZipFileMemberOutputStream* m_openWriter = nullptr;
     FileIdentity m_knownFile;
 };

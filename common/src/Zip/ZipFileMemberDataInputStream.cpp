@@ -1,12 +1,11 @@
 #include "Zip/ZipFileMemberDataInputStream.h"
 
-#include <mbedtls/platform_util.h>
-
 #include <cstring>
 
 #include "Crypto/Crc32.h"
 #include "Crypto/HMAC.h"
 #include "Crypto/RijndaelTransformation.h"
+#include "Crypto/SecretWipe.h"
 #include "Crypto/Sha1.h"
 #include "Crypto/ZlibTransformation.h"
 #include "Streams/HashInputStream.h"
@@ -223,7 +222,5 @@ void ZipFileMemberDataInputStream::Reset()
 
 void ZipFileMemberDataInputStream::WipePassword()
 {
-    if (!m_password.empty())
-        mbedtls_platform_zeroize(m_password.data(), m_password.size() * sizeof(wchar_t));
-    m_password.clear();
+    SecretWipe::Wipe(m_password);
 }

@@ -1,9 +1,8 @@
 #include "Zip/ZipFileMemberDataOutputStream.h"
 
-#include <mbedtls/platform_util.h>
-
 #include "Crypto/HMAC.h"
 #include "Crypto/RijndaelTransformation.h"
+#include "Crypto/SecretWipe.h"
 #include "Crypto/Sha1.h"
 #include "Crypto/ZlibTransformation.h"
 #include "Streams/CountingOutputStream.h"
@@ -88,10 +87,10 @@ void ZipFileMemberDataOutputStream::SetUpEncryption()
         RequestPassword(password);
         keys = std::make_unique<ZipAesKeys>(password, salt, NewAesBits);
     } catch (...) {
-        mbedtls_platform_zeroize(password.data(), password.size() * sizeof(wchar_t));
+        SecretWipe::Wipe(password);
         throw;
     }
-    mbedtls_platform_zeroize(password.data(), password.size() * sizeof(wchar_t));
+    SecretWipe::Wipe(password);
 
     WriteLocalHeader();
     m_target.Write(salt.data(), salt.size());

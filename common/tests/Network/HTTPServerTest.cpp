@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -59,6 +60,30 @@ private:
 bool IsPortFree(int port)
 {
     return PortTaker(port).taken;
+}
+
+// Starts a server from `first` over `range` (while the test holds the ports
+// before `expected`) and expects it on `expected` alone. Another process (a
+// parallel test run, a client socket's local port) may take `expected` between
+// the test's choice and the start: false then, so that the caller tries other
+// ports. A server that passes over a free `expected` fails the test.
+bool StartsOnlyOn(int first, int range, int expected)
+{
+    std::vector<int> ports;
+    {
+        HTTPServer server("Ports");
+        server.StartServer(true, first, range);
+        ports = server.GetPorts();
+        if (ports == std::vector<int> { expected }) {
+            EXPECT_TRUE(server.IsRunning());
+            return true;
+        }
+    }
+    if (!IsPortFree(expected))
+        return false;
+    ADD_FAILURE() << "the server passed over the free port " << expected << " and got "
+                  << (ports.empty() ? 0 : ports[0]);
+    return true;
 }
 
 class HTTPServerTest : public testing::Test {
@@ -355,44 +380,38 @@ TEST_F(HTTPServerTest, StopDuringAHandlerAndStartAgain)
 
 TEST(HTTPServerPortTest, TakenPortsAreSkipped)
 {
-    // The first base from 24000 on whose three ports are free.
-    int base = 24000;
-    while (base < 24090 && !(IsPortFree(base) && IsPortFree(base + 1) && IsPortFree(base + 2)))
-        base += 3;
-    ASSERT_LT(base, 24090);
-    PortTaker first(base);
-    PortTaker second(base + 1);
-    ASSERT_TRUE(first.taken && second.taken);
-    HTTPServer server("Ports");
-    server.StartServer(true, base, 100);
-    EXPECT_EQ(server.GetPorts(), std::vector<int> { base + 2 });
-    EXPECT_TRUE(server.IsRunning());
+    // From 24000 on, the first base whose first two ports this test can take.
+    for (int base = 24000; base + 2 < 24100; base += 3) {
+        PortTaker first(base);
+        PortTaker second(base + 1);
+        if (first.taken && second.taken && StartsOnlyOn(base, 100, base + 2))
+            return;
+    }
+    FAIL() << "no free ports from 24000 to 24099";
 }
 
 TEST(HTTPServerPortTest, RangesCountUpDownOrNotAtAll)
 {
-    int base = 31000 + getpid() % 20000;
-    while (!(IsPortFree(base) && IsPortFree(base - 1) && IsPortFree(base - 2)))
-        base += 7;
-    PortTaker top(base);
-    PortTaker next(base - 1);
-    {
-        HTTPServer server("Down");
-        server.StartServer(true, base, -3);
-        EXPECT_EQ(server.GetPorts(), std::vector<int> { base - 2 });
+    for (int base = 31000 + getpid() % 20000; base < 65000; base += 7) {
+        PortTaker top(base);
+        PortTaker next(base - 1);
+        if (!top.taken || !next.taken || !StartsOnlyOn(base, -3, base - 2))
+            continue;
+        {
+            HTTPServer server("Alone");
+            server.StartServer(true, base, 0);
+            EXPECT_TRUE(server.GetPorts().empty());
+            EXPECT_FALSE(server.IsRunning());
+        }
+        {
+            HTTPServer server("All taken");
+            server.StartServer(true, base - 1, 2);
+            EXPECT_TRUE(server.GetPorts().empty());
+            EXPECT_FALSE(server.IsRunning());
+        }
+        return;
     }
-    {
-        HTTPServer server("Alone");
-        server.StartServer(true, base, 0);
-        EXPECT_TRUE(server.GetPorts().empty());
-        EXPECT_FALSE(server.IsRunning());
-    }
-    {
-        HTTPServer server("All taken");
-        server.StartServer(true, base - 1, 2);
-        EXPECT_TRUE(server.GetPorts().empty());
-        EXPECT_FALSE(server.IsRunning());
-    }
+    FAIL() << "no three free ports in a row";
 }
 
 TEST(HTTPServerPortTest, TwoStartsServeTheSameRoutes)

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
+#include "support/ThreadWait.h"
 
 using Network::KXSocketException;
 using Network::Socket;
@@ -312,13 +314,14 @@ TEST(Socket, CloseFromAnotherThreadEndsAWaitingAccept)
 {
     Socket server;
     server.CreateServer(0, true);
-    std::promise<void> started;
+    std::promise<pid_t> started;
     auto waiting = std::async(std::launch::async, [&] {
-        started.set_value();
+        started.set_value(korvex::test::CurrentThreadId());
         server.Accept();
     });
-    started.get_future().wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Closed only once the accept waits for a client: a socket closed before
+    // Accept is no longer a server, and Accept tells that otherwise.
+    EXPECT_TRUE(korvex::test::WaitUntilBlockedIn(started.get_future().get(), {SYS_poll, SYS_ppoll}, 20000));
     server.Close();
     try {
         waiting.get();
@@ -334,14 +337,13 @@ TEST(Socket, CloseFromAnotherThreadEndsAWaitingReceive)
     Socket server;
     server.CreateServer(0, true);
     Connection connection = ConnectTo(server);
-    std::promise<void> started;
+    std::promise<pid_t> started;
     auto waiting = std::async(std::launch::async, [&] {
         char buffer[8];
-        started.set_value();
+        started.set_value(korvex::test::CurrentThreadId());
         return connection.accepted->Receive(buffer, sizeof(buffer), 0);
     });
-    started.get_future().wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(korvex::test::WaitUntilBlockedIn(started.get_future().get(), {SYS_poll, SYS_ppoll}, 20000));
     connection.accepted->Close();
     EXPECT_EQ(waiting.get(), 0);
 }

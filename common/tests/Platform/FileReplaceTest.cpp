@@ -244,6 +244,27 @@ TEST(FileReplace, CallerNamedTemporaryIsNeverAnotherFile)
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"final.bin"});
 }
 
+TEST(FileReplace, FailedMoveKeepsTheWrittenFileOnlyWhenAsked)
+{
+    TempDir dir;
+    // A folder with content at the target: the move fails after the file is written.
+    const std::filesystem::path target = dir / "archive";
+    std::filesystem::create_directories(target / "inside");
+    const std::filesystem::path temporary = dir / "archive.temp";
+    for (Platform::FailedMove failedMove : {Platform::FailedMove::RemoveTemporary, Platform::FailedMove::KeepTemporary}) {
+        const bool keep = failedMove == Platform::FailedMove::KeepTemporary;
+        {
+            Platform::FileBeside file(target.string(), temporary.string());
+            ASSERT_TRUE(file.Write("written"));
+            EXPECT_FALSE(file.MoveIntoPlace(ExistingFile::Replace, failedMove));
+            EXPECT_NE(file.ErrorNumber(), 0);
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(target / "inside")) << keep;
+        EXPECT_EQ(std::filesystem::exists(temporary), keep);
+    }
+    EXPECT_EQ(ReadFile(temporary), "written");
+}
+
 TEST(FileReplace, WriteEveryByteResumesAfterSignalsAndShortWrites)
 {
     // A handler without SA_RESTART makes a blocked pipe write return early: with

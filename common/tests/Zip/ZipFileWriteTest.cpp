@@ -3,13 +3,17 @@
 // directory, and what other zip tools make of the result.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <csignal>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Streams/StringInputStream.h"
@@ -271,6 +275,101 @@ TEST_F(ZipFileWriteTest, FailedRenameLeavesTheTemporaryFileAndCode15)
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out.zip.temp"));
     ZipFile reader(Archive(), nullptr, false, false, false);
     EXPECT_EQ(ReadMember(reader, L"a.txt"), "a");
+}
+
+// The archive was once deleted before the new copy was renamed into its place: a
+// crash in between lost it. Now the copy replaces it in one step.
+TEST_F(ZipFileWriteTest, SavesReplaceTheArchiveInOneStep)
+{
+    const std::string path = ArchivePath().string();
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        archive.AddFile(L"first.txt", std::string("first"), false);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::atomic<bool> saving{true};
+    std::atomic<int> missing{0};
+    std::thread reader([&] {
+        struct stat info {};
+        while (saving) {
+            if (::stat(path.c_str(), &info) != 0)
+                ++missing;
+        }
+    });
+    {
+        ZipFile archive(Archive(), nullptr, false, false, false);
+        for (int round = 0; round < 100; ++round) {
+            archive.AddFile(L"round.txt", std::to_string(round), false);
+            EXPECT_EQ(archive.Close(), 0);
+        }
+    }
+    saving = false;
+    reader.join();
+    EXPECT_EQ(missing, 0);
+    // The copy takes the archive's permission bits.
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out.zip.temp"));
+    ZipFile saved(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(saved, L"first.txt"), "first");
+    EXPECT_EQ(ReadMember(saved, L"round.txt"), "99");
+}
+
+// Files of this process may not grow past `limit` bytes while it lives: a write
+// beyond fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{limit, m_previous.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+TEST_F(ZipFileWriteTest, ASaveFailingMidwayLeavesTheArchiveAsItWas)
+{
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        archive.AddFile(L"kept.txt", Mixed(20000, 1), false);
+        ASSERT_EQ(archive.Close(), 0);
+    }
+    const std::string before = ReadFile(ArchivePath());
+    ZipFile archive(Archive(), nullptr, false, false, false);
+    // Random bytes do not shrink: the new archive outgrows the limit while the
+    // old member is already copied.
+    archive.AddFile(L"large.bin", Mixed(400000, 2), false);
+    {
+        FileSizeLimit limit(before.size() + 100000);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_EQ(archive.Close(), CloseFailed);
+    }
+    EXPECT_EQ(ReadFile(ArchivePath()), before);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out.zip.temp"));
+    ExpectPeersAccept();
+    {
+        ZipFile reader(Archive(), nullptr, false, false, false);
+        EXPECT_EQ(ReadMember(reader, L"kept.txt"), Mixed(20000, 1));
+    }
+    // The member waits for the next save that can succeed.
+    EXPECT_EQ(archive.Close(), 0);
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(ReadMember(reader, L"kept.txt"), Mixed(20000, 1));
+    EXPECT_EQ(ReadMember(reader, L"large.bin"), Mixed(400000, 2));
 }
 
 TEST_F(ZipFileWriteTest, WriteTestNeverMovesTheArchive)

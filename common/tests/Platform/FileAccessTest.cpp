@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Platform/FileAccess.h"
+#include "support/TempDir.h"
+
+using korvex::test::TempDir;
+using korvex::test::WriteFile;
+
+namespace {
+
+TEST(FileAccess, ReadWholeFileReadsEveryByteOfAnySize)
+{
+    TempDir dir;
+    std::string large;
+    for (size_t i = 0; i < 300000; ++i)
+        large += static_cast<char>(i * 7 % 251);
+    const std::string withZeros("a\0b\0", 4);
+    for (const std::string& content : {std::string(), std::string("x"), withZeros, large}) {
+        WriteFile(dir / "file", content);
+        std::string bytes = "left over";
+        ASSERT_TRUE(Platform::ReadWholeFile((dir / "file").string(), bytes));
+        EXPECT_EQ(bytes, content) << content.size();
+    }
+}
+
+TEST(FileAccess, FailuresAreToldWithTheirErrorNumber)
+{
+    TempDir dir;
+    std::string bytes = "left over";
+    errno = 0;
+    EXPECT_FALSE(Platform::ReadWholeFile((dir / "missing").string(), bytes));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(bytes.empty());
+    // A folder opens but cannot be read.
+    errno = 0;
+    EXPECT_FALSE(Platform::ReadWholeFile(dir.Path().string(), bytes));
+    EXPECT_EQ(errno, EISDIR);
+}
+
+TEST(FileAccess, OpenedDescriptorsAreNotInherited)
+{
+    TempDir dir;
+    const int fd = Platform::OpenDescriptor((dir / "new").string(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+    errno = 0;
+    EXPECT_LT(Platform::OpenDescriptor((dir / "new").string(), O_WRONLY | O_CREAT | O_EXCL, 0600), 0);
+    EXPECT_EQ(errno, EEXIST);
+}
+
+} // namespace
