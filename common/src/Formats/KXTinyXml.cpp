@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -97,6 +98,52 @@ std::string NormalizeLineEnds(std::string_view bytes)
     return text;
 }
 
+// True (with a log line) when the text nests its elements deeper than maxDepth.
+bool RefusedAsTooDeep(std::string_view text, TiXmlEncoding encoding, int maxDepth)
+{
+    if (KXTinyXml::NestingDepth(text, encoding) <= maxDepth)
+        return false;
+    KX_LOG(true, "XML text with elements nested deeper than {0} levels refused", maxDepth);
+    return true;
+}
+
+std::string Padded(std::string_view text)
+{
+    std::string padded;
+    padded.reserve(text.size() + kParserPadding);
+    padded.append(text).append(kParserPadding, '\0');
+    return padded;
+}
+
+// The parse behind ParseDocument and ParseText; a refused text sets refusalError.
+KXTinyXml::ParseOutcome ParseBounded(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding,
+    int maxDepth, int refusalError, std::string_view* unread)
+{
+    text = text.substr(0, text.find('\0'));
+    if (unread != nullptr)
+        *unread = {};
+    document.ClearError();
+    if (RefusedAsTooDeep(text, encoding, maxDepth)) {
+        document.SetError(refusalError, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return KXTinyXml::ParseOutcome::TooDeep;
+    }
+    const std::string padded = Padded(text);
+    const char* end = document.Parse(padded.c_str(), nullptr, encoding);
+    if (document.Error())
+        return KXTinyXml::ParseOutcome::Malformed;
+    const size_t read = end != nullptr ? static_cast<size_t>(end - padded.c_str()) : text.size();
+    if (unread != nullptr && read < text.size())
+        *unread = text.substr(read);
+    return KXTinyXml::ParseOutcome::Parsed;
+}
+
+// TinyXML takes every byte of a non-ASCII character for a letter.
+bool IsNameLetter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
+}
+
 } // namespace
 
 namespace KXTinyXml {
@@ -162,20 +209,36 @@ int NestingDepth(std::string_view text, TiXmlEncoding encoding)
     return XmlNestingScanner::MaxDepth(text, encoding);
 }
 
+ParseOutcome ParseDocument(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding, int maxDepth,
+    std::string_view* unread)
+{
+    return ParseBounded(document, text, encoding, maxDepth, TiXmlBase::TIXML_ERROR, unread);
+}
+
 bool ParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding)
 {
+    return ParseBounded(document, text, encoding, kMaxNestingDepth, TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr)
+        == ParseOutcome::Parsed;
+}
+
+ParseOutcome ParseElement(TiXmlElement& element, std::string_view text, TiXmlEncoding encoding, int maxDepth)
+{
     text = text.substr(0, text.find('\0'));
-    document.ClearError();
-    if (NestingDepth(text, encoding) > kMaxNestingDepth) {
-        KX_LOG(true, "XML text with elements nested deeper than {0} levels refused", kMaxNestingDepth);
-        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    if (RefusedAsTooDeep(text, encoding, maxDepth))
+        return ParseOutcome::TooDeep;
+    if (!XmlNestingScanner::StartsElement(text, encoding))
+        return ParseOutcome::Malformed;
+    const std::string padded = Padded(text);
+    return element.Parse(padded.c_str(), nullptr, encoding) != nullptr ? ParseOutcome::Parsed : ParseOutcome::Malformed;
+}
+
+bool IsReadableName(std::string_view name)
+{
+    if (name.empty() || !(IsNameLetter(name.front()) || name.front() == '_'))
         return false;
-    }
-    std::string padded;
-    padded.reserve(text.size() + kParserPadding);
-    padded.append(text).append(kParserPadding, '\0');
-    document.Parse(padded.c_str(), nullptr, encoding);
-    return !document.Error();
+    return std::all_of(name.begin() + 1, name.end(), [](char c) {
+        return IsNameLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':';
+    });
 }
 
 bool LoadFile(TiXmlDocument& document, const std::string& path)

@@ -5,7 +5,8 @@
 // - detaching a node from its parent without deleting it;
 // - parsing text and loading files from outside with the element nesting bounded,
 //   since TinyXML's parser recurses once per nested element and would overflow
-//   the stack on deeply nested input.
+//   the stack on deeply nested input;
+// - telling whether TinyXML reads a name back, since it prints any name it is given.
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,34 @@ DLLExport int NestingDepth(std::string_view text, TiXmlEncoding encoding);
 // kMaxNestingDepth is refused with TinyXML's "Error parsing Element." and a log
 // line. True when the document holds the text without error.
 DLLExport bool ParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding);
+// How a bounded parse ended.
+enum class ParseOutcome {
+    Parsed,
+    Malformed, // TinyXML reported an error
+    TooDeep,   // refused before parsing: the elements nest deeper than allowed
+};
+
+// TinyXML's parse of the text (read up to its first zero byte) into the document,
+// with at most maxDepth levels of elements. Deeper text is refused with a log line:
+// the document gains nothing and carries TinyXML's generic error (TIXML_ERROR).
+// When unread is given, it receives the text that the parser left after the
+// document (TinyXML stops at top-level text that is not markup); empty when the
+// parser read everything or failed.
+DLLExport ParseOutcome ParseDocument(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding,
+    int maxDepth, std::string_view* unread = nullptr);
+// TinyXML's parse of the text as one element into an element that belongs to no
+// document: its name, attributes and children come from the text's first element
+// and the text after that element is ignored. What the parser built before an
+// error stays (no error text is kept anywhere). Text nested deeper than maxDepth
+// is refused with a log line and changes nothing.
+DLLExport ParseOutcome ParseElement(TiXmlElement& element, std::string_view text, TiXmlEncoding encoding,
+    int maxDepth);
+
+// True when TinyXML's parser reads the name back whole as an element or attribute
+// name: a letter (ASCII, or any byte of a non-ASCII character) or '_' first, then
+// letters, digits, '_', '-', '.' or ':'.
+DLLExport bool IsReadableName(std::string_view name);
+
 // Reads the file (a path of the file system) as TinyXML's file loader does, with
 // its line ends normalised to LF, and parses it with ParseText and TinyXML's
 // encoding detection. A file that cannot be read gives "Failed to open file".

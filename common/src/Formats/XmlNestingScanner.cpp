@@ -63,6 +63,14 @@ int XmlNestingScanner::MaxDepth(std::string_view text, TiXmlEncoding encoding)
     return std::max(depth, XmlNestingScanner(text, false, true, false).Run());
 }
 
+bool XmlNestingScanner::StartsElement(std::string_view text, TiXmlEncoding encoding)
+{
+    text = text.substr(0, text.find('\0'));
+    const XmlNestingScanner scanner(text, encoding == TIXML_ENCODING_UTF8, false, false);
+    const size_t index = scanner.SkipWhiteSpace(0);
+    return scanner.At(index) == '<' && IsNameStart(scanner.Byte(index + 1));
+}
+
 XmlNestingScanner::XmlNestingScanner(std::string_view text, bool utf8, bool detectEncoding, bool declaredUtf8)
     : m_text(text), m_utf8(utf8), m_detectEncoding(detectEncoding), m_declaredUtf8(declaredUtf8)
 {

@@ -19,6 +19,11 @@ public:
     // The deepest element nesting of the text (read up to its first zero byte)
     // parsed with the given encoding; 1 for a lone root element.
     static int MaxDepth(std::string_view text, TiXmlEncoding encoding);
+    // True when the text (read up to its first zero byte) starts an element as
+    // TinyXML's parser recognises one: after white space, '<' directly followed by
+    // the first character of a name. TinyXML's element parser, given text that does
+    // not, may stop on an assertion.
+    static bool StartsElement(std::string_view text, TiXmlEncoding encoding);
 
 private:
     XmlNestingScanner(std::string_view text, bool utf8, bool detectEncoding, bool declaredUtf8);

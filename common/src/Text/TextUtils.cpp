@@ -536,12 +536,17 @@ std::istream& CTextUtils::SafeGetlineSlow(std::istream& stream, std::string& lin
 
 std::string CTextUtils::GetCurrentTimeAsString()
 {
+    return FormatCurrentLocalTime("%I:%M:%S");
+}
+
+std::string CTextUtils::FormatCurrentLocalTime(const char* format)
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) == nullptr)
         return {};
-    char text[32];
-    const size_t length = std::strftime(text, sizeof text, "%I:%M:%S", &local);
+    char text[64];
+    const size_t length = std::strftime(text, sizeof text, format, &local);
     return std::string(text, length);
 }
 

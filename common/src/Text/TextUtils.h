@@ -66,6 +66,9 @@ public:
 
     // Clock, process and user.
     static std::string GetCurrentTimeAsString();
+    // The local time formatted by strftime (numeric fields only); empty when the
+    // local time is unknown.
+    static std::string FormatCurrentLocalTime(const char* format);
     static long long GetCurrentTimeMicro();
     static long long GetTimeOfDayMs();
     static void SleepMs(int milliseconds);

@@ -7,33 +7,17 @@
 
 #include "Formats/KXTinyXml.h"
 #include "support/TempDir.h"
+#include "support/TinyXmlText.h"
 #include "support/XmlTreeDepth.h"
 
 namespace {
 
+using korvex::test::NestedElements;
+using korvex::test::TinyXmlPrinted;
+
 using korvex::test::TempDir;
 using korvex::test::WriteFile;
 using korvex::test::XmlTreeDepth;
-
-std::string Nested(int depth, const std::string& inner = "")
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
-
-std::string Printed(const TiXmlNode& node)
-{
-    TiXmlPrinter printer;
-    printer.SetIndent("");
-    printer.SetLineBreak("");
-    node.Accept(&printer);
-    return printer.Str();
-}
 
 class PrefixLookUp : public testing::Test {
 protected:
@@ -113,7 +97,7 @@ TEST(KXTinyXmlDetach, UnlinksFirstMiddleLastAndOnlyChildren)
         EXPECT_EQ(detached->Parent(), nullptr);
         EXPECT_EQ(detached->PreviousSibling(), nullptr);
         EXPECT_EQ(detached->NextSibling(), nullptr);
-        EXPECT_EQ(Printed(*root), c.remaining) << c.xml;
+        EXPECT_EQ(TinyXmlPrinted(*root), c.remaining) << c.xml;
         // Walking backwards sees the same children.
         int backwards = 0;
         for (const TiXmlNode* node = root->LastChild(); node != nullptr; node = node->PreviousSibling())
@@ -137,7 +121,7 @@ TEST(KXTinyXmlDetach, NodeOfAnotherParentStaysWhereItIs)
     TiXmlElement* root = document.RootElement();
     TiXmlNode* grandchild = root->FirstChild()->FirstChild();
     EXPECT_EQ(KXTinyXml::DetachChild(*root, *grandchild), nullptr);
-    EXPECT_EQ(Printed(*root), "<r><a><b /></a><c /></r>");
+    EXPECT_EQ(TinyXmlPrinted(*root), "<r><a><b /></a><c /></r>");
 }
 
 // The depth the scanner reports against the depth of the tree TinyXML builds. Where
@@ -213,12 +197,12 @@ TEST(KXTinyXmlNestingDepth, ReadsUpToTheFirstZeroByte)
 TEST(KXTinyXmlParseText, RefusesNestingBeyondTheLimitWithoutCrashing)
 {
     TiXmlDocument deepest;
-    EXPECT_TRUE(KXTinyXml::ParseText(deepest, Nested(KXTinyXml::kMaxNestingDepth), TIXML_ENCODING_UTF8));
+    EXPECT_TRUE(KXTinyXml::ParseText(deepest, NestedElements("a", KXTinyXml::kMaxNestingDepth), TIXML_ENCODING_UTF8));
     EXPECT_EQ(XmlTreeDepth(deepest), KXTinyXml::kMaxNestingDepth);
 
     for (int depth : {KXTinyXml::kMaxNestingDepth + 1, 100000}) {
         TiXmlDocument document;
-        EXPECT_FALSE(KXTinyXml::ParseText(document, Nested(depth), TIXML_ENCODING_UTF8)) << depth;
+        EXPECT_FALSE(KXTinyXml::ParseText(document, NestedElements("a", depth), TIXML_ENCODING_UTF8)) << depth;
         EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT) << depth;
         EXPECT_STREQ(document.ErrorDesc(), "Error parsing Element.") << depth;
         EXPECT_EQ(document.FirstChild(), nullptr) << depth;
@@ -265,7 +249,7 @@ TEST(KXTinyXmlLoadFile, FailuresCarryTinyXmlErrors)
     TempDir folder;
     WriteFile(folder / "empty.xml", "");
     WriteFile(folder / "zero.xml", std::string("\0<a/>", 5));
-    WriteFile(folder / "deep.xml", Nested(KXTinyXml::kMaxNestingDepth + 1));
+    WriteFile(folder / "deep.xml", NestedElements("a", KXTinyXml::kMaxNestingDepth + 1));
     struct Case {
         std::string path;
         int error;
@@ -282,6 +266,83 @@ TEST(KXTinyXmlLoadFile, FailuresCarryTinyXmlErrors)
         EXPECT_FALSE(KXTinyXml::LoadFile(document, c.path)) << c.path;
         EXPECT_EQ(document.ErrorId(), c.error) << c.path;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(KXTinyXmlParseDocument, OutcomesAndTheTextLeftUnread)
+{
+    struct Case {
+        const char* text;
+        int maxDepth;
+        KXTinyXml::ParseOutcome outcome;
+        int error;
+        const char* unread;
+    };
+    const Case cases[] = {
+        {"<a><b/></a>", 2, KXTinyXml::ParseOutcome::Parsed, 0, ""},
+        {"<a><b/></a>  ", 2, KXTinyXml::ParseOutcome::Parsed, 0, ""},
+        {"<a/> rest <b/>", 2, KXTinyXml::ParseOutcome::Parsed, 0, "rest <b/>"},
+        {"<a><b/></a>", 1, KXTinyXml::ParseOutcome::TooDeep, TiXmlBase::TIXML_ERROR, ""},
+        {"<a><b></a>", 5, KXTinyXml::ParseOutcome::Malformed, TiXmlBase::TIXML_ERROR_READING_END_TAG, ""},
+        {"", 5, KXTinyXml::ParseOutcome::Malformed, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, ""},
+    };
+    for (const Case& c : cases) {
+        TiXmlDocument document;
+        std::string_view unread = "stale";
+        EXPECT_EQ(KXTinyXml::ParseDocument(document, c.text, TIXML_ENCODING_UTF8, c.maxDepth, &unread), c.outcome)
+            << c.text;
+        EXPECT_EQ(document.ErrorId(), c.error) << c.text;
+        EXPECT_EQ(unread, c.unread) << c.text;
+    }
+    TiXmlDocument refused;
+    EXPECT_EQ(KXTinyXml::ParseDocument(refused, NestedElements("a", 100000), TIXML_ENCODING_UTF8,
+                  KXTinyXml::kMaxNestingDepth),
+        KXTinyXml::ParseOutcome::TooDeep);
+    EXPECT_EQ(refused.FirstChild(), nullptr);
+}
+
+TEST(KXTinyXmlParseElement, ParsesOneElementIntoADetachedElement)
+{
+    TiXmlElement element("old");
+    EXPECT_EQ(KXTinyXml::ParseElement(element, " <new a='1'><c/>t</new><after/>", TIXML_ENCODING_UTF8, 2),
+        KXTinyXml::ParseOutcome::Parsed);
+    EXPECT_EQ(TinyXmlPrinted(element), "<new a=\"1\"><c />t</new>");
+
+    TiXmlElement partial("p");
+    EXPECT_EQ(KXTinyXml::ParseElement(partial, "<x><y/><z>", TIXML_ENCODING_UTF8, 5),
+        KXTinyXml::ParseOutcome::Malformed);
+    EXPECT_EQ(TinyXmlPrinted(partial), "<x><y /><z /></x>") << "what was built before the error stays";
+
+    TiXmlElement deep("d");
+    EXPECT_EQ(KXTinyXml::ParseElement(deep, NestedElements("a", 3), TIXML_ENCODING_UTF8, 2),
+        KXTinyXml::ParseOutcome::TooDeep);
+    EXPECT_EQ(TinyXmlPrinted(deep), "<d />");
+    // Texts that start no element are refused before TinyXML's element parser,
+    // which stops on an assertion for some of them.
+    const std::vector<std::string> refused = {
+        "text", "<", "< a/>", std::string("<\0a/>", 5), "  \xEF\xBB\xBF<", "<1/>", ""};
+    for (const std::string& text : refused)
+        EXPECT_EQ(KXTinyXml::ParseElement(deep, text, TIXML_ENCODING_UTF8, 2), KXTinyXml::ParseOutcome::Malformed);
+    EXPECT_EQ(KXTinyXml::ParseElement(deep, "\xEF\xBB\xBF <_x/>", TIXML_ENCODING_UTF8, 2),
+        KXTinyXml::ParseOutcome::Parsed);
+    EXPECT_EQ(TinyXmlPrinted(deep), "<_x />");
+}
+
+TEST(KXTinyXmlNames, ReadableNamesAreTheOnesTheParserReadsBack)
+{
+    for (const char* name : {"a", "_", "A1", "a-b", "a.b", "a:b", "\xC3\x9C" "ber", "x\xE2\x82\xAC"}) {
+        EXPECT_TRUE(KXTinyXml::IsReadableName(name)) << name;
+        TiXmlDocument document;
+        const std::string text = std::string("<") + name + " " + name + "='v'/>";
+        EXPECT_TRUE(KXTinyXml::ParseText(document, text, TIXML_ENCODING_UTF8)) << text;
+        EXPECT_EQ(document.RootElement()->ValueStr(), name);
+    }
+    for (const char* name : {"", "1a", "-a", ".a", ":a", "a b", "a<", "a>", "a/", "a=", "a'", "a\"", "a&", "\x7F"})
+        EXPECT_FALSE(KXTinyXml::IsReadableName(name)) << name;
+    EXPECT_FALSE(KXTinyXml::IsReadableName(std::string_view("a\0b", 3)));
 }
 
 } // namespace

@@ -9,17 +9,11 @@
 #include "Formats/KXXMLUtils.h"
 #include "Diagnostics/exceptions.h"
 #include "support/ScopedDecimalCommaLocale.h"
+#include "support/TinyXmlText.h"
 
 namespace {
 
-std::string Printed(const TiXmlNode& node)
-{
-    TiXmlPrinter printer;
-    printer.SetIndent("");
-    printer.SetLineBreak("");
-    node.Accept(&printer);
-    return printer.Str();
-}
+using korvex::test::TinyXmlPrinted;
 
 // A document parsed from text, with its root element.
 class Xml {
@@ -30,7 +24,7 @@ public:
     }
     TiXmlDocument& Document() { return m_document; }
     TiXmlElement* Root() { return m_document.RootElement(); }
-    std::string Text() const { return Printed(m_document); }
+    std::string Text() const { return TinyXmlPrinted(m_document); }
 
 private:
     TiXmlDocument m_document;
@@ -258,7 +252,7 @@ TEST(KXXMLUtilsTrees, MergeMovesTheChildrenAndEmptiesTheSource)
     TiXmlElement block("IFC");
     block.SetAttribute("a", "1");
     KXXMLUtils::MergeNodeTrees(block, target.Document());
-    EXPECT_EQ(Printed(block), "<IFC a=\"1\"><t keep=\"1\" both=\"s\" add=\"2\"><a x=\"1\">text<b /></a><!--c--></t></IFC>");
+    EXPECT_EQ(TinyXmlPrinted(block), "<IFC a=\"1\"><t keep=\"1\" both=\"s\" add=\"2\"><a x=\"1\">text<b /></a><!--c--></t></IFC>");
     EXPECT_EQ(target.Document().FirstChild(), nullptr);
 }
 
