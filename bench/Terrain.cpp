@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "Terrain/DelaunayTriangulation.h"
-#include "Terrain/GeoMesh.h"
-#include "Terrain/PlanGrid.h"
+#include "Ifc/DelaunayTriangulation.h"
+#include "Ifc/GeoMesh.h"
+#include "Ifc/PlanGrid.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "../common/tests/support/TriangulationChecks.h"
 #include "Diagnostics/exceptions.h"
-#include "Terrain/GeoMesh.h"
+#include "Ifc/GeoMesh.h"
 #include "support/FuzzDataRoot.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Terrain/PlanGrid.h"
+#include "Ifc/PlanGrid.h"
 
 namespace korvex::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <map>
 #include <utility>
 
-#include "Terrain/ExactPredicates.h"
-#include "Terrain/PlanGrid.h"
+#include "Ifc/ExactPredicates.h"
+#include "Ifc/PlanGrid.h"
 
 namespace korvex::test {
 namespace {

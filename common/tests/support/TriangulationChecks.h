@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Elements/Point3DKX.h"
-#include "Terrain/KXTriangle.h"
+#include "Ifc/KXTriangle.h"
 
 namespace korvex::test {
 

@@ -1,4 +1,4 @@
-#include "Terrain/ExactPredicates.h"
+#include "Ifc/ExactPredicates.h"
 
 #include <cmath>
 

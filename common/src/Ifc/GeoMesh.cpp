@@ -1,11 +1,11 @@
-#include "Terrain/GeoMesh.h"
+#include "Ifc/GeoMesh.h"
 
 #include <array>
 
 #include "Files/FileUtils.h"
-#include "Terrain/DelaunayTriangulation.h"
-#include "Terrain/PlanGrid.h"
-#include "Terrain/TerrainPointText.h"
+#include "Ifc/DelaunayTriangulation.h"
+#include "Ifc/PlanGrid.h"
+#include "Ifc/TerrainPointText.h"
 
 namespace {
 

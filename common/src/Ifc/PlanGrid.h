@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Elements/Point3DKX.h"
-#include "Terrain/ExactPredicates.h"
+#include "Ifc/ExactPredicates.h"
 
 namespace Terrain {
 

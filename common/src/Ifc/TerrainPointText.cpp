@@ -1,4 +1,4 @@
-#include "Terrain/TerrainPointText.h"
+#include "Ifc/TerrainPointText.h"
 
 #include <algorithm>
 

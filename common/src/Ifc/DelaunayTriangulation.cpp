@@ -1,10 +1,10 @@
-#include "Terrain/DelaunayTriangulation.h"
+#include "Ifc/DelaunayTriangulation.h"
 
 #include <algorithm>
 #include <new>
 
 #include "Diagnostics/exceptions.h"
-#include "Terrain/PlanGrid.h"
+#include "Ifc/PlanGrid.h"
 
 namespace Terrain {
 namespace {

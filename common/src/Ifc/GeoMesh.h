@@ -22,7 +22,7 @@
 #include "DLLExport.h"
 #include "Elements/AABB.h"
 #include "Elements/Path3D.h"
-#include "Terrain/KXTriangle.h"
+#include "Ifc/KXTriangle.h"
 
 class DLLExport GeoMesh {
 public:

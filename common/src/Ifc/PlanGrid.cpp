@@ -1,4 +1,4 @@
-#include "Terrain/PlanGrid.h"
+#include "Ifc/PlanGrid.h"
 
 #include <algorithm>
 #include <cmath>

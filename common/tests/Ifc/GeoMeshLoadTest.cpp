@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Terrain/GeoMesh.h"
+#include "Ifc/GeoMesh.h"
 #include "support/ScopedDecimalCommaLocale.h"
 #include "support/TempDir.h"
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Terrain/ExactPredicates.h"
+#include "Ifc/ExactPredicates.h"
 
 namespace Terrain {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "Terrain/ExactPredicates.h"
+#include "Ifc/ExactPredicates.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Diagnostics/exceptions.h"
-#include "Terrain/GeoMesh.h"
+#include "Ifc/GeoMesh.h"
 #include "support/CgalDelaunay.h"
 #include "support/TriangulationChecks.h"
 
