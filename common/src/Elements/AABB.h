@@ -20,4 +20,6 @@ public:
     double maxX = std::numeric_limits<double>::lowest();
     double maxY = std::numeric_limits<double>::lowest();
     double maxZ = std::numeric_limits<double>::lowest();
+    // Carried with the box and copied with it; a box that is reset to empty gets 0.
+    double extra = 0.0;
 };

@@ -1,0 +1,172 @@
+// Terrain triangulation: our GeoMesh::GetAsTriangles against CGAL's
+// Delaunay_triangulation_2 (Debian's libcgal-dev, exact predicates) on the same
+// points: 10^4, 10^5 and 10^6 uniform points and a survey-like set, a tilted
+// 1000 × 1000 grid 700 km from the origin. The triangle counts are compared first.
+// Each run happens in a child process of its own, which resets the peak resident
+// size after the input is ready, so the peak it reports is what the run added.
+// Printed: points per second, peak bytes per point, and our share of CGAL's rate
+// and memory.
+//
+// CGAL starts from its own point and index pairs and ends with its triangulation.
+// Our side is measured twice: the triangulation alone (from the mesh's points to
+// the list of corner indices, the counterpart of CGAL's result), and the whole
+// GeoMesh::GetAsTriangles, whose triangle records (76 bytes each, about 152 bytes
+// per point) the mesh's interface prescribes.
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Ifc/DelaunayTriangulation.h"
+#include "Ifc/GeoMesh.h"
+#include "Ifc/PlanGrid.h"
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<uint32_t, Kernel>;
+using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<VertexBase>>;
+
+struct Measure {
+    double seconds = 0;
+    double peakBytes = 0;
+    double triangles = 0;
+};
+
+// A /proc/self/status value in bytes.
+double StatusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(std::string(key).size() + 1)) * 1024.0;
+    }
+    return 0;
+}
+
+// Runs work in a child process: time, peak resident growth and its result.
+Measure InChild(const std::function<size_t()>& work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double base = StatusBytes("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        const size_t triangles = work();
+        Measure measure;
+        measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        measure.peakBytes = StatusBytes("VmHWM:") - base;
+        measure.triangles = static_cast<double>(triangles);
+        const ssize_t written = write(channel[1], &measure, sizeof measure);
+        _exit(written == sizeof measure ? 0 : 1);
+    }
+    close(channel[1]);
+    Measure measure;
+    const ssize_t got = read(channel[0], &measure, sizeof measure);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got == sizeof measure ? measure : Measure{};
+}
+
+Path3D Uniform(size_t count)
+{
+    std::mt19937_64 random(count);
+    std::uniform_real_distribution<double> offset(0.0, 10000.0);
+    Path3D points;
+    points.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        points.push_back({700000.0 + offset(random), 1100000.0 + offset(random), 250.0});
+    return points;
+}
+
+Path3D SurveyGrid()
+{
+    Path3D points;
+    points.reserve(1000000);
+    const double angle = 0.3, spacing = 2.0;
+    for (int row = 0; row < 1000; ++row) {
+        for (int column = 0; column < 1000; ++column) {
+            points.push_back({700000.0 + spacing * (column * std::cos(angle) - row * std::sin(angle)),
+                1100000.0 + spacing * (column * std::sin(angle) + row * std::cos(angle)), 250.0 + row * 0.01});
+        }
+    }
+    return points;
+}
+
+// CGAL's input: the points in the same 0.1 mm grid steps that ours works in.
+std::vector<std::pair<Kernel::Point_2, uint32_t>> CgalInput(const Path3D& points)
+{
+    double minX = points[0].x, minY = points[0].y;
+    for (const Point3DKX& point : points) {
+        minX = std::min(minX, point.x);
+        minY = std::min(minY, point.y);
+    }
+    std::vector<std::pair<Kernel::Point_2, uint32_t>> input;
+    input.reserve(points.size());
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        input.emplace_back(Kernel::Point_2(std::floor(10000.0 * (points[i].x - minX) + 0.5),
+                               std::floor(10000.0 * (points[i].y - minY) + 0.5)),
+            i);
+    }
+    return input;
+}
+
+void PrintRow(const char* side, double n, const Measure& ours, const Measure& cgal)
+{
+    std::printf("    %-22s %12.0f points/s  %7.1f bytes/point   ratio to cgal: rate %.2f, memory %.2f\n", side,
+        n / ours.seconds, ours.peakBytes / n, cgal.seconds / ours.seconds, ours.peakBytes / cgal.peakBytes);
+}
+
+void Compare(const char* name, const Path3D& points)
+{
+    const auto input = CgalInput(points);
+    const Measure cgal = InChild([&input] {
+        const Delaunay triangulation(input.begin(), input.end());
+        return triangulation.number_of_faces();
+    });
+    const Measure triangulation = InChild([&points] {
+        std::vector<std::array<uint32_t, 3>> corners;
+        const Terrain::DelaunayTriangulation ours(Terrain::QuantizePlan(points));
+        corners.reserve(ours.CountTriangles());
+        ours.ForEachTriangle([&corners](uint32_t a, uint32_t b, uint32_t c) { corners.push_back({a, b, c}); });
+        return corners.size();
+    });
+    GeoMesh mesh;
+    mesh.SetAllPoints(points);
+    const Measure records = InChild([&mesh] { return mesh.GetAsTriangles().size(); });
+    const double n = static_cast<double>(points.size());
+    const bool same = cgal.triangles == triangulation.triangles && cgal.triangles == records.triangles;
+    std::printf("%s: %.0f points, %.0f triangles%s\n", name, n, records.triangles, same ? "" : "  DIFFERENT COUNTS");
+    std::printf("    %-22s %12.0f points/s  %7.1f bytes/point\n", "cgal", n / cgal.seconds, cgal.peakBytes / n);
+    PrintRow("ours, triangulation", n, triangulation, cgal);
+    PrintRow("ours, with records", n, records, cgal);
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("Goal: at least half of CGAL's rate at every size, and no more memory per point.\n");
+    for (const size_t count : {size_t(10000), size_t(100000), size_t(1000000)})
+        Compare(("uniform " + std::to_string(count)).c_str(), Uniform(count));
+    Compare("tilted grid 1000 x 1000", SurveyGrid());
+    return 0;
+}

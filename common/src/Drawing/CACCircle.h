@@ -1,0 +1,13 @@
+#pragma once
+// A circle of a drawing.
+#include "DLLExport.h"
+#include "Drawing/CACDocumentElement.h"
+
+class DLLExport CACCircle : public CACDocumentElement {
+public:
+    explicit CACCircle(CACDocument& document) : CACDocumentElement(document) {}
+
+    double centerX = 0.0;
+    double centerY = 0.0;
+    double radius = 0.0;
+};

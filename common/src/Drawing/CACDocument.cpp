@@ -1,0 +1,17 @@
+#include "Drawing/CACDocument.h"
+
+#include "Drawing/CACDocumentElement.h"
+
+CACDocument::CACDocument(std::wstring name) : name(std::move(name))
+{
+    ownedElements.reserve(kInitialElementCapacity);
+}
+
+CACDocument::~CACDocument()
+{
+    blocks.clear();
+    elements.clear();
+    for (CACDocumentElement* element : ownedElements)
+        delete element;
+    ownedElements.clear();
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The end of the innermost open group of the same drawing list.
+#include "DLLExport.h"
+#include "Drawing/CACDocumentElement.h"
+
+class DLLExport CACGroupEnd : public CACDocumentElement {
+public:
+    explicit CACGroupEnd(CACDocument& document) : CACDocumentElement(document) {}
+};

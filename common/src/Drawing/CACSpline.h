@@ -1,0 +1,15 @@
+#pragma once
+// A spline (from DXF drawings), given by its control points.
+#include <vector>
+
+#include "DLLExport.h"
+#include "Drawing/CACDocumentElement.h"
+#include "Elements/Point3DKX.h"
+
+class DLLExport CACSpline : public CACDocumentElement {
+public:
+    explicit CACSpline(CACDocument& document) : CACDocumentElement(document) {}
+
+    // The control points.
+    std::vector<Point3DKX> points;
+};

@@ -1,0 +1,6 @@
+#include "Drawing/CACText.h"
+
+CACText::CACText(CACDocument& document) : CACDocumentElement(document)
+{
+    SetColor(-1);
+}

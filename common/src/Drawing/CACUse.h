@@ -1,0 +1,30 @@
+#pragma once
+// A placement of a block (by its id) in a drawing. The placement's own
+// transformation, when set, takes precedence over the element's transformation:
+// setting a transformation on a use sets the placement's own.
+#include <memory>
+#include <string>
+
+#include "DLLExport.h"
+#include "Drawing/CACDocumentElement.h"
+#include "Drawing/TACTransformation.h"
+
+class DLLExport CACUse : public CACDocumentElement {
+public:
+    explicit CACUse(CACDocument& document) : CACDocumentElement(document) {}
+
+    // The use's own transformation when set, else the element's.
+    TACTransformation* GetTranformation() const override;
+    // Takes ownership as the use's own transformation, freeing the one set before.
+    void SetTranformation(TACTransformation* transformation) override;
+
+    double x = 0.0;
+    double y = 0.0;
+    // Not used by the drawing core.
+    double reservedZ = 0.0;
+    // The block id (UTF-8).
+    std::string href;
+
+private:
+    std::unique_ptr<TACTransformation> m_useTransformation;
+};

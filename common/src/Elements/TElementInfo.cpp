@@ -1,0 +1,9 @@
+#include "Elements/TElementInfo.h"
+
+TElementInfo::TElementInfo(const TStringId& id, TElementType type)
+{
+    header.id = id;
+    header.type = type;
+}
+
+TElementInfo::~TElementInfo() = default;

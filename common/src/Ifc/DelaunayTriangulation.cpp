@@ -1,0 +1,331 @@
+#include "Ifc/DelaunayTriangulation.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Diagnostics/exceptions.h"
+#include "Ifc/PlanGrid.h"
+
+namespace Terrain {
+namespace {
+
+constexpr size_t kMaxPoints = size_t(1) << 30;
+
+uint32_t Next(uint32_t k)
+{
+    return k == 2 ? 0 : k + 1;
+}
+
+uint32_t Previous(uint32_t k)
+{
+    return k == 0 ? 2 : k - 1;
+}
+
+[[noreturn]] void ThrowInconsistent()
+{
+    throw KXException(0, "The terrain triangulation became inconsistent");
+}
+
+// Position along a Hilbert curve through the 2^32 × 2^32 grid.
+uint64_t HilbertKey(uint32_t x, uint32_t y)
+{
+    uint64_t key = 0;
+    for (uint32_t step = 1u << 31; step != 0; step >>= 1) {
+        const bool right = (x & step) != 0;
+        const bool up = (y & step) != 0;
+        key += uint64_t(step) * step * ((right ? 3u : 0u) ^ (up ? 1u : 0u));
+        if (!up) {
+            if (right) {
+                x = ~x;
+                y = ~y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return key;
+}
+
+// A grid coordinate scaled onto the curve's 2^32 steps.
+uint32_t CurveCoordinate(int64_t coordinate, double scale)
+{
+    return static_cast<uint32_t>(std::min(static_cast<double>(coordinate) * scale, 4294967295.0));
+}
+
+struct SortEntry {
+    uint64_t key;
+    uint32_t index;
+};
+
+} // namespace
+
+DelaunayTriangulation::DelaunayTriangulation(std::vector<GridPoint> grid)
+    : m_points(std::move(grid))
+    , m_infinite(static_cast<uint32_t>(std::min(m_points.size(), kMaxPoints)))
+{
+    if (m_points.size() >= kMaxPoints)
+        throw std::bad_alloc();
+    std::vector<uint32_t> order = InsertionOrder();
+    if (!StartWithTriangle(order))
+        return;
+    m_startCell.assign(m_points.size() + 1, kDead);
+    for (size_t i = 3; i < order.size(); ++i)
+        Insert(order[i]);
+}
+
+size_t DelaunayTriangulation::CountTriangles() const
+{
+    size_t count = 0;
+    for (const Cell& cell : m_cells)
+        count += IsFiniteCell(cell) ? 1 : 0;
+    return count;
+}
+
+bool DelaunayTriangulation::IsFiniteCell(const Cell& cell) const
+{
+    return cell.vertex[0] != kDead && cell.vertex[0] != m_infinite && cell.vertex[1] != m_infinite
+        && cell.vertex[2] != m_infinite;
+}
+
+// The placed points along the Hilbert curve, each position once: of points at one
+// position only the one with the smallest index remains.
+std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
+{
+    int64_t extent = 1;
+    for (const GridPoint& point : m_points)
+        extent = std::max({extent, point.x, point.y});
+    const double scale = 4294967295.0 / static_cast<double>(extent);
+    std::vector<SortEntry> entries;
+    for (uint32_t i = 0; i < m_points.size(); ++i) {
+        const GridPoint& point = m_points[i];
+        if (IsPlaced(point)) {
+            entries.push_back(SortEntry{HilbertKey(CurveCoordinate(point.x, scale), CurveCoordinate(point.y, scale)), i});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [this](const SortEntry& left, const SortEntry& right) {
+        if (left.key != right.key)
+            return left.key < right.key;
+        const GridPoint& a = m_points[left.index];
+        const GridPoint& b = m_points[right.index];
+        if (a.x != b.x || a.y != b.y)
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        return left.index < right.index;
+    });
+    std::vector<uint32_t> order;
+    order.reserve(entries.size());
+    for (const SortEntry& entry : entries) {
+        const GridPoint& point = m_points[entry.index];
+        if (order.empty() || m_points[order.back()].x != point.x || m_points[order.back()].y != point.y)
+            order.push_back(entry.index);
+    }
+    return order;
+}
+
+// Builds the first triangle from the first two points of the order and the first
+// point not collinear with them, which moves to the third place; false when there
+// is no such point.
+bool DelaunayTriangulation::StartWithTriangle(std::vector<uint32_t>& order)
+{
+    if (order.size() < 3)
+        return false;
+    const GridPoint& first = m_points[order[0]];
+    const GridPoint& second = m_points[order[1]];
+    size_t third = 2;
+    while (third < order.size() && Orientation(first, second, m_points[order[third]]) == 0)
+        ++third;
+    if (third == order.size())
+        return false;
+    std::rotate(order.begin() + 2, order.begin() + static_cast<ptrdiff_t>(third),
+        order.begin() + static_cast<ptrdiff_t>(third) + 1);
+
+    uint32_t a = order[0], b = order[1], c = order[2];
+    if (Orientation(first, second, m_points[c]) < 0)
+        std::swap(b, c);
+    const size_t expected = 2 * order.size();
+    m_cells.reserve(expected);
+    m_marks.reserve(expected);
+    const uint32_t inner = NewCell(a, b, c);
+    const uint32_t acrossA = NewCell(c, b, m_infinite);
+    const uint32_t acrossB = NewCell(a, c, m_infinite);
+    const uint32_t acrossC = NewCell(b, a, m_infinite);
+    m_cells[inner] = Cell{{a, b, c}, {acrossA, acrossB, acrossC}};
+    m_cells[acrossA] = Cell{{c, b, m_infinite}, {acrossC, acrossB, inner}};
+    m_cells[acrossB] = Cell{{a, c, m_infinite}, {acrossA, acrossC, inner}};
+    m_cells[acrossC] = Cell{{b, a, m_infinite}, {acrossB, acrossA, inner}};
+    m_lastCell = inner;
+    return true;
+}
+
+void DelaunayTriangulation::Insert(uint32_t point)
+{
+    const uint32_t start = Locate(point);
+    if (!InConflict(start, point))
+        ThrowInconsistent();
+    CollectCavity(start, point);
+    FillCavity(point);
+}
+
+// Walks from the last new triangle towards the point: the triangle that holds it, or
+// the outside cell of the hull edge it lies beyond. The edge to cross is tried from
+// a random side, which keeps the walk from circling.
+uint32_t DelaunayTriangulation::Locate(uint32_t point)
+{
+    const GridPoint& target = m_points[point];
+    uint32_t cell = m_lastCell;
+    if (!IsFiniteCell(m_cells[cell]))
+        ThrowInconsistent();
+    for (size_t steps = 0; steps <= m_cells.size() + 3; ++steps) {
+        m_random ^= m_random << 13;
+        m_random ^= m_random >> 17;
+        m_random ^= m_random << 5;
+        const uint32_t first = m_random % 3;
+        const Cell& current = m_cells[cell];
+        uint32_t crossed = kDead;
+        for (uint32_t i = 0, k = first; i < 3; ++i, k = Next(k)) {
+            const GridPoint& from = m_points[current.vertex[Next(k)]];
+            const GridPoint& to = m_points[current.vertex[Previous(k)]];
+            if (Orientation(from, to, target) < 0) {
+                crossed = current.neighbour[k];
+                break;
+            }
+        }
+        if (crossed == kDead)
+            return cell;
+        if (!IsFiniteCell(m_cells[crossed]))
+            return crossed;
+        cell = crossed;
+    }
+    ThrowInconsistent();
+}
+
+// Whether the point breaks the cell: for a triangle, when it lies inside its
+// circumcircle; for an outside cell, when it lies beyond the hull edge or inside it.
+bool DelaunayTriangulation::InConflict(uint32_t cell, uint32_t point) const
+{
+    const Cell& current = m_cells[cell];
+    const GridPoint& target = m_points[point];
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (current.vertex[k] == m_infinite) {
+            const GridPoint& from = m_points[current.vertex[Next(k)]];
+            const GridPoint& to = m_points[current.vertex[Previous(k)]];
+            const int side = Orientation(from, to, target);
+            return side > 0 || (side == 0 && StrictlyBetween(from, to, target));
+        }
+    }
+    const uint32_t a = current.vertex[0], b = current.vertex[1], c = current.vertex[2];
+    const int inside = InCircle(m_points[a], m_points[b], m_points[c], target);
+    return (inside != 0 ? inside : PerturbedInCircle(a, b, c, point)) > 0;
+}
+
+// The in-circle sign of d against the counter-clockwise triangle a, b, c when d lies
+// exactly on the circle, with each point's lifted height raised by an infinitesimal
+// that outweighs those of all points with smaller indices: the sign of the first
+// non-zero cofactor of the lifted heights, taking the points by falling index.
+int DelaunayTriangulation::PerturbedInCircle(uint32_t a, uint32_t b, uint32_t c, uint32_t d) const
+{
+    const GridPoint& pa = m_points[a];
+    const GridPoint& pb = m_points[b];
+    const GridPoint& pc = m_points[c];
+    const GridPoint& pd = m_points[d];
+    uint32_t byIndex[4] = {a, b, c, d};
+    std::sort(byIndex, byIndex + 4, [](uint32_t left, uint32_t right) { return left > right; });
+    for (const uint32_t index : byIndex) {
+        int cofactor = 0;
+        if (index == a)
+            cofactor = Orientation(pb, pc, pd);
+        else if (index == b)
+            cofactor = -Orientation(pa, pc, pd);
+        else if (index == c)
+            cofactor = Orientation(pa, pb, pd);
+        else
+            cofactor = -Orientation(pa, pb, pc);
+        if (cofactor != 0)
+            return cofactor;
+    }
+    return -1;
+}
+
+// Gathers the cells the point breaks, connected to start, and the edges around them.
+void DelaunayTriangulation::CollectCavity(uint32_t start, uint32_t point)
+{
+    ++m_round;
+    const uint32_t inside = 2 * m_round, outside = 2 * m_round + 1;
+    m_cavity.clear();
+    m_boundary.clear();
+    m_stack.clear();
+    m_marks[start] = inside;
+    m_stack.push_back(start);
+    while (!m_stack.empty()) {
+        const uint32_t cell = m_stack.back();
+        m_stack.pop_back();
+        m_cavity.push_back(cell);
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t next = m_cells[cell].neighbour[k];
+            if (m_marks[next] == inside)
+                continue;
+            if (m_marks[next] != outside) {
+                if (InConflict(next, point)) {
+                    m_marks[next] = inside;
+                    m_stack.push_back(next);
+                    continue;
+                }
+                m_marks[next] = outside;
+            }
+            const Cell& current = m_cells[cell];
+            m_boundary.push_back(
+                BoundaryEdge{current.vertex[Next(k)], current.vertex[Previous(k)], next, SlotOf(next, cell)});
+        }
+    }
+}
+
+// Replaces the cavity by a fan of new cells from the point to its boundary edges.
+void DelaunayTriangulation::FillCavity(uint32_t point)
+{
+    for (const uint32_t cell : m_cavity) {
+        m_cells[cell].vertex[0] = kDead;
+        m_freeCells.push_back(cell);
+    }
+    m_stack.clear();
+    for (const BoundaryEdge& edge : m_boundary) {
+        const uint32_t cell = NewCell(edge.from, edge.to, point);
+        m_cells[cell].neighbour[2] = edge.outside;
+        m_cells[edge.outside].neighbour[edge.outsideSlot] = cell;
+        m_startCell[edge.from] = cell;
+        m_stack.push_back(cell);
+    }
+    for (const uint32_t cell : m_stack) {
+        const uint32_t to = m_cells[cell].vertex[1];
+        const uint32_t following = m_startCell[to];
+        if (following == kDead || m_cells[following].vertex[0] != to || m_cells[following].vertex[2] != point)
+            ThrowInconsistent();
+        m_cells[cell].neighbour[0] = following;
+        m_cells[following].neighbour[1] = cell;
+        if (IsFiniteCell(m_cells[cell]))
+            m_lastCell = cell;
+    }
+}
+
+uint32_t DelaunayTriangulation::NewCell(uint32_t a, uint32_t b, uint32_t c)
+{
+    const Cell cell{{a, b, c}, {kDead, kDead, kDead}};
+    if (m_freeCells.empty()) {
+        m_cells.push_back(cell);
+        m_marks.push_back(0);
+        return static_cast<uint32_t>(m_cells.size() - 1);
+    }
+    const uint32_t index = m_freeCells.back();
+    m_freeCells.pop_back();
+    m_cells[index] = cell;
+    m_marks[index] = 0;
+    return index;
+}
+
+uint32_t DelaunayTriangulation::SlotOf(uint32_t cell, uint32_t neighbour) const
+{
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (m_cells[cell].neighbour[k] == neighbour)
+            return k;
+    }
+    ThrowInconsistent();
+}
+
+} // namespace Terrain

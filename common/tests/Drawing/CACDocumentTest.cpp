@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Drawing/CACBlock.h"
+#include "Drawing/CACCircle.h"
+#include "Drawing/CACDocument.h"
+#include "Drawing/CACGroup.h"
+#include "Drawing/CACGroupEnd.h"
+#include "Drawing/CACHatch.h"
+#include "Drawing/CACLine.h"
+#include "Drawing/CACMultiLeader.h"
+#include "Drawing/CACPath.h"
+#include "Drawing/CACPolyline.h"
+#include "Drawing/CACText.h"
+#include "Drawing/CACUse.h"
+
+namespace {
+
+TEST(CACDocument, StartsEmptyWithRoomForElements)
+{
+    CACDocument document(L"plan.svg");
+    EXPECT_EQ(L"plan.svg", document.name);
+    EXPECT_GE(document.ownedElements.capacity(), CACDocument::kInitialElementCapacity);
+    EXPECT_TRUE(document.elements.empty());
+    EXPECT_EQ(0.0, document.originX);
+    EXPECT_EQ(0.0, document.originY);
+    EXPECT_EQ(1.0, document.unitsScale);
+    EXPECT_EQ(nullptr, document.xmlDocument);
+}
+
+TEST(CACDocument, ElementsRegisterThemselvesInConstructionOrder)
+{
+    CACDocument document(L"d");
+    auto* group = new CACGroup(document);
+    auto* line = new CACLine(document);
+    auto* end = new CACGroupEnd(document);
+    auto* block = new CACBlock(document, false);
+    auto* circle = new CACCircle(document);
+    EXPECT_EQ((std::vector<CACDocumentElement*>{group, line, end, block, circle}), document.ownedElements);
+
+    // A group in the drawing list is a start marker and a later end marker; a block
+    // keeps its own list, and the block map refers to it by id.
+    document.elements = {group, line, end};
+    block->id = "symbol";
+    block->blockElements.push_back(circle);
+    document.blocks[block->id] = block;
+    EXPECT_EQ(&document, &circle->document);
+    EXPECT_EQ(document.blocks.at("symbol")->blockElements.front(), circle);
+}
+
+// Run under AddressSanitizer: elements in no list, blocks that were told to own
+// their elements (whose elements belong to the document all the same), patterns,
+// transformations, line types and draw attributes are freed once each.
+TEST(CACDocument, FreesEveryElementItOwnsOnce)
+{
+    auto document = std::make_unique<CACDocument>(L"d");
+    auto* listed = new CACPolyline(*document);
+    listed->points = {{0, 0, 0}, {1, 1, 0}};
+    listed->SetTranformation(new TACTransformation);
+    listed->drawAttributes = std::make_unique<TACDrawAttributes>();
+    listed->lineTypeDef = std::make_unique<TACLineTypeDef>();
+    document->elements.push_back(listed);
+
+    new CACText(*document); // in no list at all
+    auto* owning = new CACBlock(*document, true);
+    owning->blockElements.push_back(new CACLine(*document));
+    owning->blockPatterns.push_back(std::make_unique<TACPattern>());
+    auto* hatch = new CACHatch(*document);
+    hatch->boundary = new CACPath(*document);
+    document->patterns.push_back(std::make_unique<TACPattern>());
+    listed->SetPattern(document->patterns.back().get());
+
+    EXPECT_EQ(6u, document->ownedElements.size());
+    document.reset();
+}
+
+TEST(CACDocumentElement, StartsUnsetAndKeepsWhatIsSet)
+{
+    CACDocument document(L"d");
+    CACLine& line = *new CACLine(document);
+    EXPECT_EQ(nullptr, line.GetTranformation());
+    EXPECT_EQ(-1, line.GetParsedPositionRow());
+    EXPECT_EQ(0, line.GetParsedPositionColumn());
+    EXPECT_EQ(-1, line.GetColor());
+    EXPECT_FALSE(line.IsColorSet());
+    EXPECT_EQ(-1.0, line.lineTypeSize);
+    EXPECT_EQ(-1.0, line.lineTypeScale);
+    EXPECT_EQ(nullptr, line.drawAttributes);
+    EXPECT_EQ(nullptr, line.GetPattern());
+    EXPECT_EQ(nullptr, line.GetParsedXMLNode());
+
+    line.SetColor(0x00FF00);
+    line.SetParsedPosition(12, 4);
+    EXPECT_EQ(0x00FF00, line.GetColor());
+    EXPECT_TRUE(line.IsColorSet());
+    EXPECT_EQ(12, line.GetParsedPositionRow());
+    EXPECT_EQ(4, line.GetParsedPositionColumn());
+
+    // A text counts as having its colour set, to none.
+    CACText& text = *new CACMultiLeader(document);
+    EXPECT_TRUE(text.IsColorSet());
+    EXPECT_EQ(-1, text.GetColor());
+    EXPECT_EQ(7, text.anchor);
+    EXPECT_EQ(0x01000000u, text.styleFlags);
+    EXPECT_EQ(1, text.styleValue);
+}
+
+TEST(CACDocumentElement, SettingATransformationReplacesAndFreesTheOldOne)
+{
+    CACDocument document(L"d");
+    CACLine& line = *new CACLine(document);
+    line.SetTranformation(new TACTransformation{2, 0, 0, 2, 0, 0});
+    auto* second = new TACTransformation{1, 0, 0, 1, 5, 5};
+    line.SetTranformation(second);
+    EXPECT_EQ(second, line.GetTranformation());
+    line.SetTranformation(nullptr);
+    EXPECT_EQ(nullptr, line.GetTranformation());
+}
+
+TEST(CACDocumentElement, ReadsIntegerAttributes)
+{
+    CACDocument document(L"d");
+    CACLine& line = *new CACLine(document);
+    line.attributes = {{"a", "12abc"}, {"b", "  -7"}, {"c", "abc"}, {"d", ""}, {"e", "4294967297"},
+        {"f", "99999999999999999999"}, {"g", "+3"}};
+    const struct {
+        const char* name;
+        int expected;
+    } cases[] = {
+        {"a", 12},
+        {"b", -7},
+        {"c", 5},
+        {"d", 5},
+        {"e", 1}, // cut to 32 bits
+        {"f", 5}, // beyond 64 bits
+        {"g", 3},
+        {"missing", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, line.GetIntAttribute(c.name, 5));
+    }
+    EXPECT_EQ("12abc", line.GetAttribute("a"));
+    EXPECT_EQ("", line.GetAttribute("missing"));
+}
+
+TEST(CACUse, ItsOwnTransformationTakesPrecedence)
+{
+    CACDocument document(L"d");
+    CACUse& use = *new CACUse(document);
+    EXPECT_EQ(nullptr, use.GetTranformation());
+
+    auto* base = new TACTransformation{1, 0, 0, 1, 3, 4};
+    use.CACDocumentElement::SetTranformation(base);
+    EXPECT_EQ(base, use.GetTranformation()) << "without its own, a use reports the element's";
+
+    auto* own = new TACTransformation{0, 1, -1, 0, 0, 0};
+    CACDocumentElement& element = use;
+    element.SetTranformation(own);
+    EXPECT_EQ(own, use.GetTranformation());
+    EXPECT_EQ(base, use.CACDocumentElement::GetTranformation());
+}
+
+} // namespace
