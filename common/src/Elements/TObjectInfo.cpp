@@ -43,13 +43,19 @@ void TObjectAttributes::WriteObjectMembers(Json::Value& out) const
 
 void TObjectAttributes::ReadObjectMembers(const Json::Value& in)
 {
+    // The name is taken first, so that an over-long one is refused before any
+    // member of the object has changed.
+    const bool hasDocumentName = in.isMember("document_name");
+    const std::string documentName = hasDocumentName ? in["document_name"].asString() : std::string();
+    if (documentName.size() >= kDocumentNameSize)
+        throw KXException("Too long document name");
     ReadStringId(in, "material", material);
     ReadStringId(in, "pen", pen);
     ReadStringId(in, "line", line);
     ReadLongStringId(in, "object", object);
     ReadLongStringId(in, "object_type", object_type);
-    if (in.isMember("document_name"))
-        SetDocumentName(in["document_name"].asString());
+    if (hasDocumentName)
+        SetDocumentName(documentName);
     is_placeable = JsonUtils::GetMemberBoolValue(in, "is_placeable", static_cast<bool>(is_placeable));
 }
 

@@ -40,7 +40,8 @@ struct TObjectAttributes {
     // The ids when set, "document_name" always, the three states when set.
     void WriteObjectMembers(Json::Value& out) const;
     // The ids, a present "document_name", and "is_placeable", which always becomes
-    // set: the member's value, or the current one with unset taken as false.
+    // set: the member's value, or the current one with unset taken as false. A
+    // "document_name" too long for the field is refused before anything is read.
     void ReadObjectMembers(const Json::Value& in);
 };
 

@@ -1,11 +1,16 @@
 #include "Elements/TParametersStorage.h"
 
+#include <limits>
+
 #include <json/value.h>
 
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {
+
+// The most strings, characters or doubles that 32-bit offsets and indexes reach.
+constexpr size_t kMaxPoolSize = std::numeric_limits<int32_t>::max();
 
 // What an array element is stored as; ERefused for anything an array cannot hold.
 enum class Slot { EDouble, EString, ERefused };
@@ -72,6 +77,9 @@ int32_t ArrayKind(const ArrayShape& shape)
 
 int TParametersStorage::AddStringParam(const std::wstring& text)
 {
+    // Offsets and indexes are 32-bit.
+    if (text.size() > kMaxPoolSize - textPool.size() || stringEnds.size() >= kMaxPoolSize)
+        throw KXException("Too many parameter strings");
     textPool += text;
     stringEnds.push_back(static_cast<int32_t>(textPool.size()));
     return static_cast<int>(stringEnds.size()) - 1;
@@ -137,7 +145,10 @@ void TParametersStorage::AppendArray(TParameterRecord& record, const std::string
     record.kind = ArrayKind(shape);
     record.value.dimensions = {static_cast<int32_t>(value.size()), shape.columns != 0 ? static_cast<int32_t>(shape.columns) : 1};
     const bool strings = shape.slot == Slot::EString;
-    record.start = static_cast<int32_t>(strings ? stringEnds.size() : doubles.size());
+    const size_t stored = strings ? stringEnds.size() : doubles.size();
+    if (shape.elements > kMaxPoolSize - stored)
+        RefuseParameter(name);
+    record.start = static_cast<int32_t>(stored);
     const auto store = [&](const Json::Value& element) {
         if (strings)
             AddStringParam(element.asString());

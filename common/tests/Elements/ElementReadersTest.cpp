@@ -300,8 +300,8 @@ TEST(ElementReaders, ObjectDocumentNameAndPlaceability)
         object.FromJson(ParseJson(R"({"pen": "2", "document_name": ")" + std::string(256, 'd') + R"(", "is_placeable": false})"));
     }));
     EXPECT_STREQ("Chair.gsm", object.document_name);
-    EXPECT_STREQ("2", object.pen);
-    EXPECT_TRUE(static_cast<bool>(object.is_placeable)) << "members after the refused name are not read";
+    EXPECT_STREQ("", object.pen) << "the name is refused before any member is read";
+    EXPECT_TRUE(static_cast<bool>(object.is_placeable));
 
     object.FromJson(ParseJson(R"({"is_template": true, "missing_definition": true})"));
     EXPECT_TRUE(static_cast<bool>(object.is_placeable)) << "a missing member keeps the value";
