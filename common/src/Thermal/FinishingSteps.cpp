@@ -1,0 +1,281 @@
+#include "Thermal/FinishingSteps.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Thermal/ShapeKernel.h"
+#include "Thermal/ThermalGeometry.h"
+
+namespace Thermal {
+
+namespace {
+
+// Removes the element at i when drop says so, keeping the order of the others and
+// examining position i again.
+template <typename List, typename Drop>
+void DropWhere(List& list, Drop drop)
+{
+    for (size_t i = 0; i < list.size();) {
+        if (drop(i))
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+void Unite(FixedAABB& into, const FixedAABB& other)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        into.min[axis] = std::min(into.min[axis], other.min[axis]);
+        into.max[axis] = std::max(into.max[axis], other.max[axis]);
+    }
+}
+
+bool CanMerge(const Block3D& a, const Block3D& b)
+{
+    return a.material_id == b.material_id
+        && (AreAdjacent(a, b, 0) || AreAdjacent(a, b, 1) || AreAdjacent(a, b, 2));
+}
+
+// Splits every box of the list that value crosses strictly on the axis: the lower
+// part stays in place, the upper part goes to the end.
+void SplitListAt(std::vector<Boundary3D>& pieces, int axis, int64_t value)
+{
+    const size_t count = pieces.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (pieces[i].min[axis] < value && value < pieces[i].max[axis]) {
+            Boundary3D upper = pieces[i];
+            upper.min[axis] = value;
+            pieces[i].max[axis] = value;
+            pieces.push_back(upper);
+        }
+    }
+}
+
+bool WithinOnOtherAxes(const FixedAABB& inner, const FixedAABB& outer, int planeAxis)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axis != planeAxis && (inner.min[axis] < outer.min[axis] || inner.max[axis] > outer.max[axis]))
+            return false;
+    }
+    return true;
+}
+
+template <typename Step>
+void ForBothSides(GeometryConvertorInput& model, Step step)
+{
+    step(model.inside_boundaries, true);
+    step(model.outside_boundaries, false);
+}
+
+} // namespace
+
+bool AreAdjacent(const FixedAABB& a, const FixedAABB& b, int axis)
+{
+    if (a.min[axis] != b.max[axis] && a.max[axis] != b.min[axis])
+        return false;
+    for (int other = 0; other < 3; ++other) {
+        if (other != axis && (a.min[other] != b.min[other] || a.max[other] != b.max[other]))
+            return false;
+    }
+    return true;
+}
+
+void MergeBlocksByScans(std::vector<Block3D>& blocks)
+{
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (size_t i = 0; i < blocks.size() && !merged; ++i) {
+            for (size_t j = 0; j < blocks.size(); ++j) {
+                if (j == i || !CanMerge(blocks[i], blocks[j]))
+                    continue;
+                Unite(blocks[i], blocks[j]);
+                blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+        }
+    }
+}
+
+void MergeBlocks(std::vector<Block3D>& blocks)
+{
+    MergeBlocksByScans(blocks);
+}
+
+void SnapBoundaries(std::vector<Boundary3D>& list, int64_t tolerance)
+{
+    for (size_t p = 0; p < list.size(); ++p) {
+        Boundary3D& box = list[p];
+        const int axis = box.PlaneAxis();
+        if (axis == 2)
+            continue;
+        // Flat in x: the lower end on z snaps; flat in z: the lower end on x.
+        const int snapped = axis == 1 ? 2 : 0;
+        for (size_t q = 0; q < list.size(); ++q) {
+            const int otherAxis = list[q].PlaneAxis();
+            if (q == p || otherAxis == 2 || otherAxis == axis)
+                continue;
+            const int64_t reach = list[q].max[snapped];
+            if (box.min[snapped] - tolerance < reach && reach < box.min[snapped])
+                box.min[snapped] = reach;
+        }
+    }
+}
+
+std::vector<Boundary3D> SplitAtBlock(const Boundary3D& box, const FixedAABB& block)
+{
+    const int k = box.PlaneIndex();
+    const int64_t c = box.min[k];
+    const int b = (k + 1) % 3;
+    const int d = (k + 2) % 3;
+    if (c < block.min[k] || c > block.max[k])
+        return {};
+    for (const int axis : {b, d}) {
+        if (box.max[axis] < block.min[axis] || box.min[axis] > block.max[axis])
+            return {};
+    }
+    std::vector<Boundary3D> pieces{box};
+    for (const auto& [axis, value] : {std::pair{b, block.min[b]}, std::pair{b, block.max[b]},
+             std::pair{d, block.min[d]}, std::pair{d, block.max[d]}}) {
+        if (box.min[axis] < value && value < box.max[axis])
+            SplitListAt(pieces, axis, value);
+    }
+    return pieces;
+}
+
+void SplitBoundariesAtBlocks(std::vector<Boundary3D>& list, const std::vector<Block3D>& blocks)
+{
+    for (size_t i = 0; i < list.size();) {
+        bool split = false;
+        for (const Block3D& block : blocks) {
+            std::vector<Boundary3D> pieces = SplitAtBlock(list[i], block);
+            if (pieces.size() < 2)
+                continue;
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            list.insert(list.end(), pieces.begin(), pieces.end());
+            split = true;
+            break;
+        }
+        if (!split)
+            ++i;
+    }
+}
+
+void DropBoundariesBetweenBlocks(std::vector<Boundary3D>& list, const std::vector<Block3D>& blocks)
+{
+    DropWhere(list, [&](size_t i) {
+        int sum = 0;
+        for (const Block3D& block : blocks) {
+            sum += list[i].Overlaps(block);
+            if (sum > 1)
+                return true;
+        }
+        return false;
+    });
+}
+
+void DropContainedBoundaries(std::vector<Boundary3D>& list)
+{
+    DropWhere(list, [&](size_t i) {
+        const Boundary3D& box = list[i];
+        const int axis = box.PlaneIndex();
+        for (size_t q = i + 1; q < list.size(); ++q) {
+            const Boundary3D& other = list[q];
+            if (other.PlaneIndex() == axis && other.min[axis] == box.min[axis] && WithinOnOtherAxes(box, other, axis))
+                return true;
+        }
+        return false;
+    });
+}
+
+void DropBoundariesOnCutPlanes(std::vector<Boundary3D>& list, const std::vector<FixedPlane>& planes)
+{
+    DropWhere(list, [&](size_t i) {
+        return std::any_of(planes.begin(), planes.end(),
+            [&](const FixedPlane& plane) { return list[i].LiesInPlane(plane.a, plane.normal); });
+    });
+}
+
+void DropBoundariesWithoutConditions(
+    std::vector<Boundary3D>& list, const std::vector<ThermalConditions>& sets, bool internal)
+{
+    DropWhere(list, [&](size_t i) {
+        const int32_t index = list[i].material;
+        if (index < 0 || static_cast<size_t>(index) >= sets.size())
+            return true;
+        const ThermalConditions& set = sets[static_cast<size_t>(index)];
+        return !(internal ? set.internal : set.external).IsComplete();
+    });
+}
+
+void RefineBoundaries(GeometryConvertorInput& model, int64_t tolerance, const std::vector<FixedPlane>& cutPlanes)
+{
+    ForBothSides(model, [&](std::vector<Boundary3D>& list, bool) { SnapBoundaries(list, tolerance); });
+    ForBothSides(model, [&](std::vector<Boundary3D>& list, bool) { SplitBoundariesAtBlocks(list, model.blocks); });
+    ForBothSides(model, [&](std::vector<Boundary3D>& list, bool) { DropBoundariesBetweenBlocks(list, model.blocks); });
+    ForBothSides(model, [&](std::vector<Boundary3D>& list, bool) { DropContainedBoundaries(list); });
+    ForBothSides(model, [&](std::vector<Boundary3D>& list, bool) { DropBoundariesOnCutPlanes(list, cutPlanes); });
+    ForBothSides(model, [&](std::vector<Boundary3D>& list, bool internal) {
+        DropBoundariesWithoutConditions(list, model.sandwich_properties, internal);
+    });
+}
+
+void MarkCollisions(GeometryConvertorInput& model, const std::vector<Shape3DPAux>& copies)
+{
+    if (copies.size() < 2)
+        return;
+    std::vector<AABB> boxes;
+    boxes.reserve(copies.size());
+    for (const Shape3DPAux& copy : copies)
+        boxes.push_back(GetBounds(copy));
+    auto advance = [&](int32_t source) {
+        if (source < 0 || static_cast<size_t>(source) >= model.report.size())
+            return;
+        int32_t& collision = model.report[static_cast<size_t>(source)].collision;
+        collision = collision == NotColliding ? CollidingOnce : CollidingMultiple;
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const AABB& a = boxes[i];
+        if (a.minX > a.maxX)
+            continue;
+        for (size_t k = i + 1; k < boxes.size(); ++k) {
+            const AABB& b = boxes[k];
+            if (b.minX > b.maxX)
+                continue;
+            const bool collide = b.maxX >= a.minX + kT1 && b.minX <= a.maxX - kT1 && b.maxY >= a.minY + kT1
+                && b.minY <= a.maxY - kT1 && b.maxZ >= a.minZ + kT1 && b.minZ <= a.maxZ - kT1;
+            if (collide) {
+                advance(copies[i].source_index);
+                advance(copies[k].source_index);
+            }
+        }
+    }
+}
+
+void CentreModel(GeometryConvertorInput& model)
+{
+    FixedAABB bounds;
+    for (const Block3D& block : model.blocks)
+        Unite(bounds, block);
+    std::array<int64_t, 3> shift{0, 0, 0};
+    if (!model.blocks.empty()) {
+        for (int axis = 0; axis < 3; ++axis)
+            shift[axis] = -((bounds.min[axis] + bounds.max[axis]) / 2);
+    }
+    auto move = [&](FixedAABB& box) {
+        for (int axis = 0; axis < 3; ++axis) {
+            box.min[axis] += shift[axis];
+            box.max[axis] += shift[axis];
+        }
+    };
+    for (Block3D& block : model.blocks)
+        move(block);
+    for (Boundary3D& box : model.outside_boundaries)
+        move(box);
+    for (Boundary3D& box : model.inside_boundaries)
+        move(box);
+}
+
+} // namespace Thermal
