@@ -1,7 +1,10 @@
 #include "Thermal/FinishingSteps.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "Thermal/ShapeKernel.h"
 #include "Thermal/ThermalGeometry.h"
@@ -61,6 +64,80 @@ bool WithinOnOtherAxes(const FixedAABB& inner, const FixedAABB& outer, int plane
     return true;
 }
 
+// Blocks by material, axis, cross-section across the axis and the coordinate of
+// their lower and upper face on it: the partners of a block that MergeBlocks looks
+// for are found in a few look-ups instead of a scan.
+class BlockFaceIndex {
+public:
+    explicit BlockFaceIndex(const std::vector<Block3D>& blocks)
+        : m_blocks(blocks)
+    {
+        for (size_t i = 0; i < blocks.size(); ++i)
+            Add(i);
+    }
+
+    void Add(size_t i) { ForEachKey(i, [&](const Key& key) { m_faces[key].insert(i); }); }
+    void Remove(size_t i)
+    {
+        ForEachKey(i, [&](const Key& key) {
+            auto found = m_faces.find(key);
+            found->second.erase(i);
+            if (found->second.empty())
+                m_faces.erase(found);
+        });
+    }
+    // The blocks adjacent to block i with its material, in list order.
+    std::vector<size_t> Partners(size_t i) const
+    {
+        std::vector<size_t> partners;
+        const Block3D& block = m_blocks[i];
+        for (int axis = 0; axis < 3; ++axis) {
+            Collect(MakeKey(block, axis, kLower, block.max[axis]), i, partners);
+            Collect(MakeKey(block, axis, kUpper, block.min[axis]), i, partners);
+        }
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+        return partners;
+    }
+
+private:
+    // material, axis, face side, face coordinate, then the other two axes' extents.
+    using Key = std::array<int64_t, 8>;
+    static constexpr int64_t kLower = 0;
+    static constexpr int64_t kUpper = 1;
+
+    static Key MakeKey(const Block3D& block, int axis, int64_t side, int64_t coordinate)
+    {
+        const int b = (axis + 1) % 3;
+        const int d = (axis + 2) % 3;
+        return {block.material_id, axis, side, coordinate, block.min[b], block.max[b], block.min[d], block.max[d]};
+    }
+
+    template <typename Visit>
+    void ForEachKey(size_t i, Visit visit) const
+    {
+        const Block3D& block = m_blocks[i];
+        for (int axis = 0; axis < 3; ++axis) {
+            visit(MakeKey(block, axis, kLower, block.min[axis]));
+            visit(MakeKey(block, axis, kUpper, block.max[axis]));
+        }
+    }
+
+    void Collect(const Key& key, size_t self, std::vector<size_t>& partners) const
+    {
+        const auto found = m_faces.find(key);
+        if (found == m_faces.end())
+            return;
+        for (const size_t other : found->second) {
+            if (other != self)
+                partners.push_back(other);
+        }
+    }
+
+    const std::vector<Block3D>& m_blocks;
+    std::map<Key, std::set<size_t>> m_faces;
+};
+
 template <typename Step>
 void ForBothSides(GeometryConvertorInput& model, Step step)
 {
@@ -101,7 +178,39 @@ void MergeBlocksByScans(std::vector<Block3D>& blocks)
 
 void MergeBlocks(std::vector<Block3D>& blocks)
 {
-    MergeBlocksByScans(blocks);
+    BlockFaceIndex index(blocks);
+    // Every block that may have a partner; the scans merge the first block of the
+    // list that has one, with its first partner, so this takes the smallest.
+    std::set<size_t> candidates;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        candidates.insert(i);
+    std::vector<bool> removed(blocks.size(), false);
+    while (!candidates.empty()) {
+        const size_t i = *candidates.begin();
+        const std::vector<size_t> partners = index.Partners(i);
+        if (partners.empty()) {
+            candidates.erase(candidates.begin());
+            continue;
+        }
+        const size_t j = partners.front();
+        index.Remove(i);
+        index.Remove(j);
+        Unite(blocks[i], blocks[j]);
+        removed[j] = true;
+        candidates.erase(j);
+        index.Add(i);
+        for (const size_t partner : index.Partners(i))
+            candidates.insert(partner);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (removed[i])
+            continue;
+        if (kept != i)
+            blocks[kept] = std::move(blocks[i]);
+        ++kept;
+    }
+    blocks.resize(kept);
 }
 
 void SnapBoundaries(std::vector<Boundary3D>& list, int64_t tolerance)

@@ -1,5 +1,8 @@
 // The finishing steps of a conversion: block merging, boundary refinement and
 // centring, on integer boxes.
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "Thermal/FinishingSteps.h"
@@ -69,6 +72,37 @@ TEST(FinishingSteps, BlocksMerge)
     std::vector<Block3D> pair = {MakeBlock({0, 0, 0}, {1000, 3000, 200}), MakeBlock({1000, 0, 0}, {2500, 3000, 200})};
     MergeBlocks(pair);
     EXPECT_EQ(pair[0].max, (Corner{2500, 3000, 200}));
+}
+
+TEST(FinishingSteps, IndexedMergeGivesWhatThePlainScansGive)
+{
+    // Grids of cells with two materials, some cells missing and some doubled in
+    // height, in shuffled order: merges chain along every axis.
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Block3D> blocks;
+        for (int64_t x = 0; x < 5; ++x) {
+            for (int64_t y = 0; y < 4; ++y) {
+                for (int64_t z = 0; z < 3; ++z) {
+                    if (random() % 7 == 0)
+                        continue;
+                    const int64_t height = random() % 5 == 0 ? 2 : 1;
+                    blocks.push_back(MakeBlock({x, y * 2, z}, {x + 1, y * 2 + height, z + 1},
+                        static_cast<int32_t>(random() % 2)));
+                }
+            }
+        }
+        std::shuffle(blocks.begin(), blocks.end(), random);
+        std::vector<Block3D> scanned = blocks;
+        MergeBlocks(blocks);
+        MergeBlocksByScans(scanned);
+        ASSERT_EQ(blocks.size(), scanned.size()) << round;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].min, scanned[i].min) << round;
+            EXPECT_EQ(blocks[i].max, scanned[i].max) << round;
+            EXPECT_EQ(blocks[i].material_id, scanned[i].material_id) << round;
+        }
+    }
 }
 
 TEST(FinishingSteps, BoundaryOverTwoBlocksIsSplitAtTheirEdge)
