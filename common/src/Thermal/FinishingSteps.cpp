@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <map>
 #include <set>
@@ -13,17 +14,21 @@ namespace Thermal {
 
 namespace {
 
-// Removes the element at i when drop says so, keeping the order of the others and
-// examining position i again.
+// Removes every element for whose position drop says so, keeping the order of the
+// others. Drop is asked in list order and may look at the elements after the one
+// it is asked about, which are still in place then.
 template <typename List, typename Drop>
 void DropWhere(List& list, Drop drop)
 {
-    for (size_t i = 0; i < list.size();) {
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
         if (drop(i))
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
     }
+    list.resize(kept);
 }
 
 void Unite(FixedAABB& into, const FixedAABB& other)
@@ -256,19 +261,25 @@ std::vector<Boundary3D> SplitAtBlock(const Boundary3D& box, const FixedAABB& blo
 
 void SplitBoundariesAtBlocks(std::vector<Boundary3D>& list, const std::vector<Block3D>& blocks)
 {
-    for (size_t i = 0; i < list.size();) {
+    // A box that a block splits gives way to its pieces at the end of the list, and
+    // the box after it is examined next: the list ends up holding the unsplit boxes
+    // in the order they were examined, which a queue gives without moving the list.
+    std::deque<Boundary3D> waiting(list.begin(), list.end());
+    list.clear();
+    while (!waiting.empty()) {
+        Boundary3D box = std::move(waiting.front());
+        waiting.pop_front();
         bool split = false;
         for (const Block3D& block : blocks) {
-            std::vector<Boundary3D> pieces = SplitAtBlock(list[i], block);
+            std::vector<Boundary3D> pieces = SplitAtBlock(box, block);
             if (pieces.size() < 2)
                 continue;
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            list.insert(list.end(), pieces.begin(), pieces.end());
+            waiting.insert(waiting.end(), pieces.begin(), pieces.end());
             split = true;
             break;
         }
         if (!split)
-            ++i;
+            list.push_back(std::move(box));
     }
 }
 
@@ -287,12 +298,17 @@ void DropBoundariesBetweenBlocks(std::vector<Boundary3D>& list, const std::vecto
 
 void DropContainedBoundaries(std::vector<Boundary3D>& list)
 {
+    // Only boxes in one plane can contain each other: each box is compared with the
+    // later boxes of its plane.
+    std::map<std::pair<int, int64_t>, std::vector<size_t>> planes;
+    for (size_t i = 0; i < list.size(); ++i)
+        planes[{list[i].PlaneIndex(), list[i].PlaneCoordinate()}].push_back(i);
     DropWhere(list, [&](size_t i) {
         const Boundary3D& box = list[i];
         const int axis = box.PlaneIndex();
-        for (size_t q = i + 1; q < list.size(); ++q) {
-            const Boundary3D& other = list[q];
-            if (other.PlaneIndex() == axis && other.min[axis] == box.min[axis] && WithinOnOtherAxes(box, other, axis))
+        const std::vector<size_t>& samePlane = planes[{axis, box.PlaneCoordinate()}];
+        for (auto q = std::upper_bound(samePlane.begin(), samePlane.end(), i); q != samePlane.end(); ++q) {
+            if (WithinOnOtherAxes(box, list[*q], axis))
                 return true;
         }
         return false;
