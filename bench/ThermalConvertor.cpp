@@ -298,8 +298,7 @@ void CompareWithCgal()
     };
     std::vector<Job> jobs;
     for (const Shape3DP& shape : shapes) {
-        const AABB b = Thermal::GetBounds(shape);
-        const Point3DKX centre{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.minZ + b.maxZ) / 2};
+        const Point3DKX centre = Thermal::Centre(Thermal::GetBounds(shape));
         const Mesh mesh = ToMesh(shape);
         for (const Point3DKX& normal : {Point3DKX{1, 0, 0}, Point3DKX{0.6, 0.48, 0.64}})
             jobs.push_back({&shape, mesh, {centre, normal}});

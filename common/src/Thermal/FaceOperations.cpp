@@ -227,8 +227,7 @@ bool SplitFaceByPlane(
 
 Poly3D* FindFaceForLoop(std::vector<Poly3D>& faces, Path3D& loop)
 {
-    const AABB box = loop.GetAABB(true);
-    const Point3DKX centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
+    const Point3DKX centre = Centre(loop.GetAABB(true));
     for (Poly3D& face : faces) {
         if (ContainsPoint(face.outline, centre))
             return &face;

@@ -20,14 +20,6 @@ size_t Previous(size_t i, size_t n)
     return i == 0 ? n - 1 : i - 1;
 }
 
-// The middle point lies on the line through its neighbours, or the three form a
-// spike.
-bool IsCollinear(const Point3DKX& first, const Point3DKX& middle, const Point3DKX& last)
-{
-    const double angle = AngleBetween(first - middle, middle - last);
-    return angle <= kT2 || std::fabs(angle - std::numbers::pi) <= kT1;
-}
-
 void RemoveRepeatedPoints(Path3D& loop)
 {
     size_t i = 0;
@@ -186,6 +178,17 @@ double AngleBetween(const Point3DKX& u, const Point3DKX& v)
     if (cosine >= 1.0)
         return 0.0;
     return std::acos(cosine);
+}
+
+bool IsCollinear(const Point3DKX& first, const Point3DKX& middle, const Point3DKX& last)
+{
+    const double angle = AngleBetween(first - middle, middle - last);
+    return angle <= kT2 || std::fabs(angle - std::numbers::pi) <= kT1;
+}
+
+Point3DKX Centre(const AABB& box)
+{
+    return {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
 }
 
 bool AreParallel(const Point3DKX& u, const Point3DKX& v)

@@ -28,6 +28,11 @@ struct Plane {
 double AngleBetween(const Point3DKX& u, const Point3DKX& v);
 // Parallel or antiparallel within kT2.
 bool AreParallel(const Point3DKX& u, const Point3DKX& v);
+// The middle point lies on the line through its neighbours (the angle between
+// first - middle and middle - last is within kT2 of 0 or kT1 of pi).
+bool IsCollinear(const Point3DKX& first, const Point3DKX& middle, const Point3DKX& last);
+// The centre of the box.
+Point3DKX Centre(const AABB& box);
 
 struct SegmentHit {
     // 0: the segment runs parallel to the plane; 1: its line meets the plane

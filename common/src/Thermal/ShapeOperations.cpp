@@ -1,7 +1,6 @@
 // Shape operations of the shape kernel.
 #include <cmath>
 #include <deque>
-#include <numbers>
 
 #include "Thermal/ShapeKernel.h"
 #include "Thermal/ThermalGeometry.h"
@@ -56,24 +55,13 @@ std::vector<Edge> UnmatchedEdges(std::vector<Edge> edges)
     return left;
 }
 
-Point3DKX Centre(const AABB& box)
-{
-    return {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
-}
-
-bool IsInLine(const Point3DKX& before, const Point3DKX& point, const Point3DKX& after)
-{
-    const double angle = AngleBetween(before - point, point - after);
-    return angle <= kT2 || std::fabs(angle - std::numbers::pi) <= kT1;
-}
-
 // The interior points of the chain that lie in line with their neighbours are
 // removed; its two ends stay.
 Path3D WithoutInteriorLinePoints(const std::deque<Point3DKX>& chain)
 {
     Path3D loop(chain.begin(), chain.end());
     for (size_t i = 1; i + 1 < loop.size();) {
-        if (IsInLine(loop[i - 1], loop[i], loop[i + 1]))
+        if (IsCollinear(loop[i - 1], loop[i], loop[i + 1]))
             loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "Thermal/FinishingSteps.h"
+#include "support/ThermalShapes.h"
 
 namespace {
 
 using namespace Thermal;
 using Corner = std::array<int64_t, 3>;
+using korvex::test::CompleteSide;
 
 Block3D MakeBlock(Corner min, Corner max, int32_t material = 5)
 {
@@ -28,15 +30,6 @@ Boundary3D MakeBoundary(Corner min, Corner max, int32_t set = 0)
     box.max = max;
     box.material = set;
     return box;
-}
-
-BoundaryConditions CompleteSide()
-{
-    BoundaryConditions side;
-    for (const char* row : {"Projected", "January", "February", "March", "April", "May", "June", "July", "August",
-             "September", "October", "November", "December", "U"})
-        side.conditions[row] = {{"Te", 1.0}};
-    return side;
 }
 
 TEST(FinishingSteps, BlocksMerge)

@@ -14,6 +14,7 @@
 namespace {
 
 using korvex::test::Box;
+using korvex::test::CompleteSide;
 using korvex::test::Prism;
 using korvex::test::Turned;
 
@@ -22,15 +23,6 @@ using Corner = std::array<int64_t, 3>;
 Corner Extent(const FixedAABB& box)
 {
     return {box.max[0] - box.min[0], box.max[1] - box.min[1], box.max[2] - box.min[2]};
-}
-
-BoundaryConditions CompleteSide()
-{
-    BoundaryConditions side;
-    for (const char* row : {"Projected", "January", "February", "March", "April", "May", "June", "July", "August",
-             "September", "October", "November", "December", "U"})
-        side.conditions[row] = {{"Te", 1.0}};
-    return side;
 }
 
 ThermalMaterial Material(int32_t id)

@@ -35,6 +35,15 @@ Shape3DP Box(const Point3DKX& min, const Point3DKX& max)
     return Prism({{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}}, min.z, max.z);
 }
 
+BoundaryConditions CompleteSide()
+{
+    BoundaryConditions side;
+    for (const char* row : {"Projected", "January", "February", "March", "April", "May", "June", "July", "August",
+             "September", "October", "November", "December", "U"})
+        side.conditions[row] = {{"Te", 1.0}};
+    return side;
+}
+
 Shape3DP Turned(Shape3DP shape, double degrees)
 {
     const double a = degrees * std::numbers::pi / 180.0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Thermal/Shape3DP.h"
+#include "Thermal/ThermalConditions.h"
 
 namespace korvex::test {
 
@@ -15,6 +16,8 @@ namespace korvex::test {
 Shape3DP Prism(const std::vector<std::pair<double, double>>& floor, double z0, double z1);
 // The axis-aligned box from min to max.
 Shape3DP Box(const Point3DKX& min, const Point3DKX& max);
+// A side of a condition set with every row that makes it complete.
+BoundaryConditions CompleteSide();
 // The shape turned about the vertical axis through the origin by degrees
 // (counter-clockwise seen from above), its outside normal too.
 Shape3DP Turned(Shape3DP shape, double degrees);
