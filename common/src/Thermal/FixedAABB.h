@@ -55,6 +55,6 @@ namespace Thermal {
 
 // x * 10000 rounded half away from zero; KXError when x is not finite or beyond
 // FixedAABB::kLargestBoxCoordinate.
-DLLExport int64_t RoundToFixed(double x);
+int64_t RoundToFixed(double x);
 
 } // namespace Thermal

@@ -231,6 +231,8 @@ void AddBlocks(GeometryConvertorInput& model, const std::vector<Shape3D>& pieces
 void AddBoundaries(const std::vector<Shape3D>& pieces, double coordinate, int axis, std::vector<Boundary3D>& list,
     int32_t index)
 {
+    if (pieces.empty())
+        return;
     const int64_t plane = RoundToFixed(coordinate);
     for (const Shape3D& piece : pieces) {
         const AABB bounds = GetBounds(piece);

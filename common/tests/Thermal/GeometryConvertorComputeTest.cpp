@@ -254,6 +254,22 @@ TEST(GeometryConvertorCompute, NoShapesStillFinishesWhatTheModelHolds)
     EXPECT_EQ(model.blocks[0].min, (Corner{-1, -1, -1}));
 }
 
+TEST(GeometryConvertorCompute, ShapeWithoutPointsGivesNothing)
+{
+    // Its wall box stays empty, whose corners are no coordinates at all.
+    GeometryConvertorInput model;
+    Shape3DP empty;
+    empty.faces.resize(2);
+    empty.outside_normal = {1, 0, 0};
+    empty.has_conditions = true;
+    empty.layers = {{0.1, 1}, {0.2, 2}};
+    model.shapes.push_back(empty);
+    GeometryConvertor::Compute(model);
+    EXPECT_EQ(model.report[0].conversion_result, ConversionOk);
+    EXPECT_TRUE(model.blocks.empty());
+    EXPECT_TRUE(model.inside_boundaries.empty());
+}
+
 TEST(GeometryConvertorCompute, ComputingTwiceAddsASecondSet)
 {
     GeometryConvertorInput model;
