@@ -1,8 +1,15 @@
 // The HTTP client against libcurl on the local HTTP server: 10,000 GETs on one
 // kept-alive connection (our connector through its pool; curl with one reused
 // easy handle), then 200 requests each on a fresh TLS connection (a new pool or
-// a new easy handle every time). Prints requests per second and the ratios
-// (ours / curl); the goal is at least curl's keep-alive throughput.
+// a new easy handle every time). Both clients resume TLS sessions on fresh
+// connections the way each offers it: ours from the process-wide client
+// configuration, curl's through a share handle that holds its sessions; a third
+// row shows curl without that (a full handshake on every connection). Prints
+// requests per second and the ratios (ours / curl); the goal is at least curl's
+// rate on the first two rows.
+//
+// The rounds of the two clients alternate, so that a change in the load of the
+// machine during the run falls on both alike; each client's best round counts.
 //
 // libcurl is loaded at run time (dlopen "libcurl.so.4"); the TLS certificate is
 // made with the openssl program for the run and trusted by both clients.
@@ -11,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +41,7 @@ namespace {
 
 constexpr int KeptAliveRequests = 10000;
 constexpr int FreshTlsRequests = 200;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 const std::string Body = "hello from the bench";
 
 struct Curl {
@@ -42,6 +50,9 @@ struct Curl {
     CURLcode (*setopt)(CURL*, CURLoption, ...) = nullptr;
     CURLcode (*perform)(CURL*) = nullptr;
     void (*cleanup)(CURL*) = nullptr;
+    CURLSH* (*shareInit)() = nullptr;
+    CURLSHcode (*shareSetopt)(CURLSH*, CURLSHoption, ...) = nullptr;
+    CURLSHcode (*shareCleanup)(CURLSH*) = nullptr;
 
     bool Load()
     {
@@ -53,7 +64,11 @@ struct Curl {
         setopt = reinterpret_cast<CURLcode (*)(CURL*, CURLoption, ...)>(dlsym(library, "curl_easy_setopt"));
         perform = reinterpret_cast<CURLcode (*)(CURL*)>(dlsym(library, "curl_easy_perform"));
         cleanup = reinterpret_cast<void (*)(CURL*)>(dlsym(library, "curl_easy_cleanup"));
-        return globalInit && init && setopt && perform && cleanup && globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        shareInit = reinterpret_cast<CURLSH* (*)()>(dlsym(library, "curl_share_init"));
+        shareSetopt = reinterpret_cast<CURLSHcode (*)(CURLSH*, CURLSHoption, ...)>(dlsym(library, "curl_share_setopt"));
+        shareCleanup = reinterpret_cast<CURLSHcode (*)(CURLSH*)>(dlsym(library, "curl_share_cleanup"));
+        return globalInit && init && setopt && perform && cleanup && shareInit && shareSetopt && shareCleanup
+            && globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }
 };
 
@@ -84,18 +99,24 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
-// Best requests per second of the rounds; 0 when an answer was wrong.
-double Rate(int requests, const std::function<bool()>& request)
+// Requests per second of one round; 0 when an answer was wrong.
+double RoundRate(int requests, const std::function<bool()>& request)
 {
-    double best = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < requests; ++i) {
+        if (!request())
+            return 0;
+    }
+    return requests / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best rate of each client, their rounds taken in turns.
+std::vector<double> BestRates(int requests, const std::vector<std::function<bool()>>& clients)
+{
+    std::vector<double> best(clients.size(), 0.0);
     for (int round = 0; round < Rounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < requests; ++i) {
-            if (!request())
-                return 0;
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::max(best, requests / seconds);
+        for (size_t client = 0; client < clients.size(); ++client)
+            best[client] = std::max(best[client], RoundRate(requests, clients[client]));
     }
     return best;
 }
@@ -175,25 +196,34 @@ int main()
     std::printf("Local server on ports %d (HTTP) and %d (HTTPS); best of %d rounds\n", plainPort, securePort, Rounds);
 
     DefaultSocketFactory pool;
-    const double oursKept = Rate(KeptAliveRequests, [&] { return OurGet(plainUrl, pool); });
     CURL* reused = curl.init();
-    const double curlKept = Rate(KeptAliveRequests, [&] { return CurlGet(curl, reused, plainUrl, ""); });
+    const std::vector<double> kept = BestRates(KeptAliveRequests,
+        {[&] { return OurGet(plainUrl, pool); }, [&] { return CurlGet(curl, reused, plainUrl, ""); }});
     curl.cleanup(reused);
 
-    const double oursTls = Rate(FreshTlsRequests, [&] {
-        DefaultSocketFactory fresh;
-        return OurGet(secureUrl, fresh);
-    });
-    const double curlTls = Rate(FreshTlsRequests, [&] {
+    CURLSH* sessions = curl.shareInit();
+    curl.shareSetopt(sessions, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    auto curlFresh = [&](CURLSH* share) {
         CURL* handle = curl.init();
+        if (share != nullptr)
+            curl.setopt(handle, CURLOPT_SHARE, share);
         bool ok = CurlGet(curl, handle, secureUrl, caFile);
         curl.cleanup(handle);
         return ok;
-    });
+    };
+    const std::vector<double> tls = BestRates(FreshTlsRequests,
+        {[&] {
+             DefaultSocketFactory fresh;
+             return OurGet(secureUrl, fresh);
+         },
+            [&] { return curlFresh(sessions); }, [&] { return curlFresh(nullptr); }});
+    curl.shareCleanup(sessions);
 
-    Row("keep-alive GET", KeptAliveRequests, oursKept, curlKept);
-    Row("fresh TLS connection + GET", FreshTlsRequests, oursTls, curlTls);
-    std::printf("Keep-alive throughput at least curl's: %s\n", curlKept > 0 && oursKept >= curlKept ? "yes" : "no");
+    Row("keep-alive GET", KeptAliveRequests, kept[0], kept[1]);
+    Row("fresh TLS connection + GET", FreshTlsRequests, tls[0], tls[1]);
+    Row("  curl without its sessions", FreshTlsRequests, tls[0], tls[2]);
+    std::printf("Keep-alive throughput at least curl's: %s\n", kept[1] > 0 && kept[0] >= kept[1] ? "yes" : "no");
+    std::printf("Fresh TLS connections at least curl's: %s\n", tls[1] > 0 && tls[0] >= tls[1] ? "yes" : "no");
 
     plain.StopServer();
     secure.StopServer();

@@ -25,3 +25,11 @@ endif()
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+# Our shared objects bind their own references to themselves and must resolve
+# every symbol when they are linked; with clang's sanitizers the runtime comes
+# with the executable, so that check is left out there.
+set(KORVEX_SHARED_LINK_OPTIONS -Wl,-Bsymbolic)
+if(NOT (KORVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  list(APPEND KORVEX_SHARED_LINK_OPTIONS -Wl,--no-undefined)
+endif()

@@ -1,10 +1,8 @@
-// Set-Cookie values from servers: any host line and value is stored as data in an
-// in-memory cookie table and read back, never run as SQL.
-#include <unistd.h>
-
+// Set-Cookie values from servers: any host line and value (Expires dates
+// included) is stored as data in a cookie table in memory and read back, never
+// run as SQL. Each input gets a fresh store of its own, so that an input found
+// to fail fails again alone, and the table does not grow over the run.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,19 +11,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CookiesManager* store = [] {
+    static const bool rooted = [] {
         FuzzDataRoot();
-        auto* made = new CookiesManager(":memory:", true);
-        made->SetOSEncryptionPassword("password%3d");
-        return made;
+        return true;
     }();
+    (void)rooted;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const size_t newline = text.find('\n');
     const std::string host = newline == std::string::npos ? std::string("h.example") : text.substr(0, newline);
     const std::string value = newline == std::string::npos ? text : text.substr(newline + 1);
-    store->SetCookie(host, value);
+    CookiesManager store(":memory:", true);
+    store.SetOSEncryptionPassword("password%3d");
+    // Set twice: the second call takes the update path, or deletes again.
+    store.SetCookie(host, value);
+    store.SetCookie(host, value);
     std::vector<CookiesManager::TCookie> cookies;
-    store->GetCookiesForHost(host, cookies, true);
-    store->GenerateCookiesHeaderForHost(host);
+    store.GetCookiesForHost(host, cookies, true);
+    store.GenerateCookiesHeaderForHost(host);
     return 0;
 }

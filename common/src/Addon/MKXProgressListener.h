@@ -9,4 +9,6 @@ public:
     // The work has reached `value` of the range from `minimum` to `maximum`;
     // false asks the worker to cancel.
     virtual bool SetProgressValue(double value, double maximum, double minimum) = 0;
+    // How far the work is, in percent.
+    virtual double GetCurrentProgressPercentage() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -11,15 +12,15 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
+#include "Network/CookieDate.h"
+#include "Platform/SystemClock.h"
 #include "utils.h"
 
 namespace {
 
-// The current time in the engine's unit: microseconds since 1601-01-01.
-#define KX_COOKIE_NOW "(julianday('now') - julianday('1600-01-01'))*86400000000"
-// expires_utc: the current time plus ?6 seconds, or 0 (no expiry) when ?6 is NULL.
-#define KX_COOKIE_EXPIRES \
-    "CASE WHEN ?6 IS NULL THEN 0 ELSE CAST((julianday('now') - julianday('1600-01-01') + (?6/86400.0))*86400000000 AS INTEGER) END"
+// The current time in the engine's unit: microseconds since 1601-01-01 00:00 UTC,
+// the epoch of the Expires dates and Max-Age expiries written beside it.
+#define KX_COOKIE_NOW "(julianday('now') - julianday('1601-01-01'))*86400000000"
 
 const char* const kCreateCookies =
     "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,host_key TEXT NOT NULL,name TEXT NOT "
@@ -29,44 +30,67 @@ const char* const kCreateCookies =
     "DEFAULT 0)";
 const char* const kCreateMeta = "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)";
 
-// A cookie has expired once its expiry time has come: the clock reads whole
-// milliseconds, and a Max-Age of 0 must end the cookie within the same one.
+// A cookie has expired once its expiry time has come.
 const char* const kSelect = "SELECT name, value, encrypted_value, host_key, is_secure, (expires_utc > 0 AND " KX_COOKIE_NOW
                             " >= expires_utc) FROM cookies WHERE path='/'";
 
 // Parameters of the update and the insert: ?1 value, ?2 path, ?3 is_httponly,
-// ?4 has_expires, ?5 encrypted_value, ?6 Max-Age seconds or NULL, ?7 is_secure,
+// ?4 has_expires, ?5 encrypted_value, ?6 expires_utc (0: none), ?7 is_secure,
 // ?8 host_key, ?9 name.
 const char* const kUpdate = "UPDATE cookies SET value=?1, path=?2, is_httponly=?3, last_access_utc=" KX_COOKIE_NOW
-                            ", has_expires=?4, encrypted_value=?5, expires_utc=" KX_COOKIE_EXPIRES
-                            ", is_secure=?7 WHERE host_key=?8 AND name=?9;";
+                            ", has_expires=?4, encrypted_value=?5, expires_utc=?6, is_secure=?7 WHERE host_key=?8 AND name=?9;";
 // creation_utc is the table's key: the current time, or the next free value when
 // a cookie of the same clock tick (or a later one) is already there.
 const char* const kInsert =
     "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, is_httponly, "
     "last_access_utc, has_expires, is_persistent, priority, encrypted_value) VALUES( MAX(CAST(" KX_COOKIE_NOW
-    " AS INTEGER), COALESCE((SELECT MAX(creation_utc) FROM cookies), 0) + 1), ?8, ?9, ?1, ?2, " KX_COOKIE_EXPIRES
-    ", ?7, ?3, " KX_COOKIE_NOW ", ?4, 1, 1, ?5);";
+    " AS INTEGER), COALESCE((SELECT MAX(creation_utc) FROM cookies), 0) + 1), ?8, ?9, ?1, ?2, ?6, ?7, ?3, " KX_COOKIE_NOW
+    ", ?4, 1, 1, ?5);";
+// A cookie sent again with an expiry in the past is the server's way of deleting it.
+const char* const kDelete = "DELETE FROM cookies WHERE host_key=?8 AND name=?9;";
 
 struct ParsedCookie {
     std::string name;
     std::string value;
     std::string path = "/";
     int hasExpires = 0;
+    // Microseconds since 1601 of the Expires date.
+    std::optional<long long> expires;
     std::optional<long long> maxAge;
     int httpOnly = 0;
     int secure = 0;
 };
 
 // A decimal number of seconds, optionally negative; anything else is no number.
+// Numbers beyond the range of the type count as its largest or smallest value.
 std::optional<long long> ParseSeconds(const std::string& text)
 {
     long long value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
+    if (text.empty() || stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
         return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+        return text.front() == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
     return value;
+}
+
+void ApplyAttribute(ParsedCookie& cookie, const std::string& name, const std::string& value)
+{
+    if (CUtils::StringsEqualsCaseInsensitive(name, "expires")) {
+        // A date that cannot be read is ignored: the cookie stays a session cookie.
+        cookie.expires = CookieDate::ParseMicrosSince1601(value);
+        cookie.hasExpires = cookie.expires ? 1 : 0;
+    } else if (CUtils::StringsEqualsCaseInsensitive(name, "max-age")) {
+        if (const std::optional<long long> seconds = ParseSeconds(value))
+            cookie.maxAge = seconds;
+    } else if (CUtils::StringsEqualsCaseInsensitive(name, "path")) {
+        cookie.path = value;
+    } else if (CUtils::StringsEqualsCaseInsensitive(name, "httponly")) {
+        cookie.httpOnly = 1;
+    } else if (CUtils::StringsEqualsCaseInsensitive(name, "secure")) {
+        cookie.secure = 1;
+    }
 }
 
 ParsedCookie ParseSetCookie(const std::string& text)
@@ -83,28 +107,32 @@ ParsedCookie ParseSetCookie(const std::string& text)
         const size_t equals = part.find('=');
         const std::string name = part.substr(0, equals);
         const std::string value = equals == std::string::npos ? std::string() : part.substr(equals + 1);
-        if (!named) {
-            if (!name.empty()) {
-                cookie.name = name;
-                cookie.value = value;
-                named = true;
-            }
-            continue;
-        }
-        if (CUtils::StringsEqualsCaseInsensitive(name, "expires")) {
-            cookie.hasExpires = 1;
-        } else if (CUtils::StringsEqualsCaseInsensitive(name, "max-age")) {
-            if (const std::optional<long long> seconds = ParseSeconds(value))
-                cookie.maxAge = seconds;
-        } else if (CUtils::StringsEqualsCaseInsensitive(name, "path")) {
-            cookie.path = value;
-        } else if (CUtils::StringsEqualsCaseInsensitive(name, "httponly")) {
-            cookie.httpOnly = 1;
-        } else if (CUtils::StringsEqualsCaseInsensitive(name, "secure")) {
-            cookie.secure = 1;
+        if (named) {
+            ApplyAttribute(cookie, CUtils::Trim(name, " \t"), CUtils::Trim(value, " \t"));
+        } else if (!name.empty()) {
+            cookie.name = name;
+            cookie.value = value;
+            named = true;
         }
     }
     return cookie;
+}
+
+// The cookie's expires_utc for a write at `now` (both in microseconds since 1601):
+// Max-Age wins over Expires, 0 means a session cookie. An expiry at or before now
+// deletes the cookie.
+long long ExpiryOf(const ParsedCookie& cookie, long long now)
+{
+    if (cookie.maxAge) {
+        constexpr long long MicrosPerSecond = 1000000;
+        const long long seconds = *cookie.maxAge;
+        if (seconds <= 0)
+            return now;
+        if (seconds >= (CookieDate::kLatestMicrosSince1601 - now) / MicrosPerSecond)
+            return CookieDate::kLatestMicrosSince1601;
+        return now + seconds * MicrosPerSecond;
+    }
+    return cookie.expires.value_or(0);
 }
 
 // The host without its port, in lower case ("[::1]:8080" gives "[::1]").
@@ -146,18 +174,15 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text)
 }
 
 // Runs a write statement with the cookie's parameters; the step's result code.
-int RunWrite(sqlite3_stmt* statement, const ParsedCookie& cookie, const std::string& host, const std::string& plainValue,
-    const std::string& encrypted)
+int RunWrite(sqlite3_stmt* statement, const ParsedCookie& cookie, long long expiry, const std::string& host,
+    const std::string& plainValue, const std::string& encrypted)
 {
     BindText(statement, 1, plainValue);
     BindText(statement, 2, cookie.path);
     sqlite3_bind_int(statement, 3, cookie.httpOnly);
     sqlite3_bind_int(statement, 4, cookie.hasExpires);
     sqlite3_bind_blob(statement, 5, encrypted.data(), static_cast<int>(encrypted.size()), SQLITE_TRANSIENT);
-    if (cookie.maxAge)
-        sqlite3_bind_int64(statement, 6, *cookie.maxAge);
-    else
-        sqlite3_bind_null(statement, 6);
+    sqlite3_bind_int64(statement, 6, expiry);
     sqlite3_bind_int(statement, 7, cookie.secure);
     BindText(statement, 8, host);
     BindText(statement, 9, cookie.name);
@@ -409,25 +434,32 @@ int CookiesManager::SetCookie(const std::string& host, const std::string& setCoo
     }
     const ParsedCookie cookie = ParseSetCookie(setCookieValue);
     const std::string hostKey = HostWithoutPort(host);
+    const long long now = Platform::SystemTimeMicrosSince1601();
+    const long long expiry = ExpiryOf(cookie, now);
     std::string encrypted;
-    if (!CUtils::OSEncryptString(cookie.value, encrypted, m_password)) {
-        // An unprotected value is never stored.
-        KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_ERROR, "the value cannot be protected");
-        CloseDB(db);
-        return SQLITE_ERROR;
-    }
     // Each statement's use ends before the connection may close.
     auto write = [&](const char* sql) {
         Statement statement;
         const int prepared = Prepare(db, sql, statement);
-        return prepared != SQLITE_OK ? prepared : RunWrite(statement.Get(), cookie, hostKey, std::string(), encrypted);
+        return prepared != SQLITE_OK ? prepared
+                                     : RunWrite(statement.Get(), cookie, expiry, hostKey, std::string(), encrypted);
     };
-    result = write(kUpdate);
-    if (result != SQLITE_OK || sqlite3_changes(db) == 0) {
-        KX_LOG(false, "CookiesManager::SetCookie-update db: {0} - {1}", result, sqlite3_errmsg(db));
-        result = write(kInsert);
+    if (expiry != 0 && expiry <= now) {
+        result = write(kDelete);
         if (result != SQLITE_OK)
-            KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", result, sqlite3_errmsg(db));
+            KX_LOG(true, "CookiesManager::SetCookie-delete db: {0} - {1}", result, sqlite3_errmsg(db));
+    } else if (!CUtils::OSEncryptString(cookie.value, encrypted, m_password)) {
+        // An unprotected value is never stored.
+        KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_ERROR, "the value cannot be protected");
+        result = SQLITE_ERROR;
+    } else {
+        result = write(kUpdate);
+        if (result != SQLITE_OK || sqlite3_changes(db) == 0) {
+            KX_LOG(false, "CookiesManager::SetCookie-update db: {0} - {1}", result, sqlite3_errmsg(db));
+            result = write(kInsert);
+            if (result != SQLITE_OK)
+                KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", result, sqlite3_errmsg(db));
+        }
     }
     CloseDB(db);
     return result;

@@ -44,8 +44,10 @@ public:
     int GetCookiesForHost(const std::string& host, std::vector<TCookie>& out, bool secureChannel = false);
     // "Cookie: a=1; b=2", or empty when there is none or the database fails.
     std::string GenerateCookiesHeaderForHost(const std::string& host, bool secureChannel = false);
-    // Stores one "Set-Cookie" value for the host (without its port). 0 or an
-    // SQLite result code.
+    // Stores one "Set-Cookie" value for the host (without its port). Its expiry
+    // comes from Max-Age, else from an Expires date (one that cannot be read is
+    // ignored), else it has none; a cookie that arrives already expired deletes
+    // the stored one of that name. 0 or an SQLite result code.
     int SetCookie(const std::string& host, const std::string& setCookieValue);
     // The bridge's cookie-storage password; "%3d" stands for '='. Empty changes nothing.
     void SetOSEncryptionPassword(const std::string& password);

@@ -141,7 +141,7 @@ int64_t HTTPInputStream::ReceiveInto(char* target, size_t size)
 int64_t HTTPInputStream::Receive()
 {
     if (!m_block)
-        m_block = std::make_unique<char[]>(ReceiveBlockSize);
+        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
     int64_t result = ReceiveInto(m_block.get(), ReceiveBlockSize);
     if (result > 0) {
         m_buffer.append(m_block.get(), static_cast<size_t>(result));
@@ -197,7 +197,7 @@ bool HTTPInputStream::WaitForMessage(int timeoutMs)
     if (GetBufferedSize() > 0)
         return true;
     if (!m_block)
-        m_block = std::make_unique<char[]>(ReceiveBlockSize);
+        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
     int64_t result = m_source->ReadTimeout(m_block.get(), ReceiveBlockSize, timeoutMs);
     if (result > 0) {
         Compact();

@@ -140,8 +140,6 @@ std::wstring HTTPServer::RequestHandlerEntry::GetDescription() const
 void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, bool owned, unsigned int flags)
 {
     RequestHandlerEntry entry;
-    entry.handler = handler;
-    entry.owned = owned;
     entry.flags = flags;
     for (const std::wstring& segment : CUtils::Split(pattern, L'/', true, false)) {
         bool parameter = entry.choices.empty() && segment.size() > 2 && segment[0] == L'(';
@@ -163,6 +161,11 @@ void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const st
             entry.prefix += L'/';
         entry.prefix += segment;
     }
+    // Taken over only once the pattern is accepted: a refused handler stays the caller's.
+    if (owned)
+        entry.handler.reset(handler);
+    else
+        entry.handler.reset(handler, [](MHTTPRequestHandler*) {});
     m_routes.push_back(std::move(entry));
     PublishRoutes();
 }
@@ -186,13 +189,15 @@ void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler* handler, const std:
 
 void HTTPServer::UnregisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& prefix)
 {
+    // Outlives the lock: an owned handler that no request holds is deleted
+    // without the server mutex.
+    std::vector<std::shared_ptr<MHTTPRequestHandler>> removed;
     MTUtils::LockedSection lock(m_mutex);
     for (size_t i = m_routes.size(); i-- > 0;) {
         RequestHandlerEntry& route = m_routes[i];
-        if (route.handler != handler || (!prefix.empty() && route.prefix != prefix))
+        if (route.handler.get() != handler || (!prefix.empty() && route.prefix != prefix))
             continue;
-        if (route.owned && route.handler != nullptr)
-            delete route.handler;
+        removed.push_back(std::move(route.handler));
         m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(i));
     }
     PublishRoutes();
@@ -206,7 +211,9 @@ bool HTTPServer::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTT
 void HTTPServer::ReceivedRequest(HTTPRequest& request)
 {
     const std::wstring& path = request.GetURI().GetLocalPart();
-    MHTTPRequestHandler* handler = nullptr;
+    // Shared with the route: a handler unregistered meanwhile lives until this
+    // request is done with it.
+    std::shared_ptr<MHTTPRequestHandler> handler;
     unsigned int flags = 0;
     std::wstring prefix;
     std::map<std::wstring, std::wstring> parameters;
@@ -302,15 +309,11 @@ HTTPServer::HTTPServer(const std::string& name)
 HTTPServer::~HTTPServer()
 {
     StopServer();
+    // The owned handlers go with the routes, without the server mutex.
     std::vector<RequestHandlerEntry> routes;
-    {
-        MTUtils::LockedSection lock(m_mutex);
-        routes.swap(m_routes);
-        PublishRoutes();
-    }
-    for (RequestHandlerEntry& route : routes)
-        if (route.owned && route.handler != nullptr)
-            delete route.handler;
+    MTUtils::LockedSection lock(m_mutex);
+    routes.swap(m_routes);
+    PublishRoutes();
 }
 
 HTTPServer::Limits HTTPServer::GetLimits()
@@ -359,7 +362,7 @@ void HTTPServer::StartServer(bool localOnly, int port, int range, const void* ce
     MTUtils::LockedSection lock(m_mutex);
     ++m_starting;
     try {
-        m_serverThreads.push_back(new MTUtils::Thread(ServerThreadFunc, info.get(), true));
+        m_serverThreads.push_back(std::make_unique<MTUtils::Thread>(ServerThreadFunc, info.get(), true));
     } catch (...) {
         --m_starting;
         throw;
@@ -368,7 +371,7 @@ void HTTPServer::StartServer(bool localOnly, int port, int range, const void* ce
     BroadcastWorkers();
 }
 
-Network::Socket* HTTPServer::OpenListeningSocket(ServerStartInfo& info)
+std::unique_ptr<Network::Socket> HTTPServer::OpenListeningSocket(ServerStartInfo& info)
 {
     Limits limits = GetLimits();
     bool localOnly;
@@ -397,7 +400,7 @@ Network::Socket* HTTPServer::OpenListeningSocket(ServerStartInfo& info)
             else
                 socket->CreateServer(info.port, localOnly);
             socket->SetTimeout(limits.sendTimeoutMs);
-            return socket.release();
+            return socket;
         } catch (const KXIOException&) {
             info.port += step;
             if (info.port == end)
@@ -410,14 +413,12 @@ void HTTPServer::ServerThreadFunc(void* argument)
 {
     ServerStartInfo& info = *static_cast<ServerStartInfo*>(argument);
     HTTPServer& server = *info.server;
-    Network::Socket* socket = server.OpenListeningSocket(info);
+    std::unique_ptr<Network::Socket> socket = server.OpenListeningSocket(info);
     MTUtils::LockedSection lock(server.m_mutex);
     --server.m_starting;
-    if (socket != nullptr && server.m_stopping) {
-        delete socket;
-        socket = nullptr;
-    }
-    if (socket == nullptr) {
+    if (server.m_stopping)
+        socket.reset();
+    if (!socket) {
         info.failed = true;
         if (DebugOutputOn())
             Platform::DebugOutput("HTTP server failed to start on desired port range.\n");
@@ -429,26 +430,29 @@ void HTTPServer::ServerThreadFunc(void* argument)
         std::snprintf(line, sizeof(line), "HTTP server listening on port: %d\n", info.port);
         Platform::DebugOutput(line);
     }
-    server.m_listeningSockets.push_back(socket);
+    // The list owns the socket from now on; StopServer ends this thread before
+    // it lets go of the list.
+    Network::Socket& listening = *socket;
+    server.m_listeningSockets.push_back(std::move(socket));
     server.BroadcastWorkers();
     try {
-        server.Run(socket, info.localOnly);
+        server.Run(listening, info.localOnly);
     } catch (const KXException& exception) {
         exception.Print();
     }
 }
 
-void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
+void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
 {
     for (;;) {
-        if (listeningSocket->IsClosed())
+        if (listeningSocket.IsClosed())
             return;
-        Network::Socket* accepted = nullptr;
+        std::unique_ptr<Network::Socket> accepted;
         try {
             MTUtils::UnlockedSection unlock(m_mutex);
-            accepted = listeningSocket->Accept();
+            accepted.reset(listeningSocket.Accept());
         } catch (const KXException& exception) {
-            if (listeningSocket->IsClosed())
+            if (listeningSocket.IsClosed())
                 return;
             KX_LOG_AS(true, "HTTPServer::Run", "Error - KXException in HTTPServer::Run {0}", exception.ToString(0, true));
             // A failure that repeats at once (no descriptors left) must not spin.
@@ -464,7 +468,7 @@ void HTTPServer::Run(Network::Socket* listeningSocket, bool localOnly)
         // already waiting, up to the limit; workers are kept until the server stops.
         int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
         bool addWorker = unclaimed <= 0 && static_cast<int>(m_workers.size()) + m_workersStarting < m_limits.workerLimit;
-        m_connectionQueue.push_back(new HTTPConnection(accepted, m_limits.keepAliveSeconds, localOnly));
+        m_connectionQueue.push_back(std::make_unique<HTTPConnection>(std::move(accepted), m_limits.keepAliveSeconds, localOnly));
         // One connection needs one worker: waking them all would only have the
         // others go back to sleep.
         m_workCondition.Notify();
@@ -478,7 +482,9 @@ void HTTPServer::AddWorker()
     // Making a thread takes long next to serving a request: the server mutex is
     // not held meanwhile, so that the workers already running do not wait for it
     // when many connections arrive at once. StopServer ends the server threads
-    // before it looks at the workers, so the new one is listed in time.
+    // before it looks at the workers, so the new one is listed in time. Room to
+    // list it is made first: once its thread runs, listing it must not fail.
+    m_workers.reserve(m_workers.size() + m_workersStarting + 1);
     ++m_workersStarting;
     std::unique_ptr<HTTPProcessor> worker;
     try {
@@ -490,10 +496,10 @@ void HTTPServer::AddWorker()
         throw;
     }
     --m_workersStarting;
-    m_workers.push_back(worker.release());
+    m_workers.push_back(std::move(worker));
 }
 
-HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)
+std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::NextConnection(HTTPProcessor& worker)
 {
     ++m_idleWorkers;
     while (m_connectionQueue.empty() && worker.m_running)
@@ -501,7 +507,7 @@ HTTPServer::HTTPConnection* HTTPServer::NextConnection(HTTPProcessor& worker)
     --m_idleWorkers;
     if (m_connectionQueue.empty() || !worker.m_running)
         return nullptr;
-    HTTPConnection* connection = m_connectionQueue.front();
+    std::unique_ptr<HTTPConnection> connection = std::move(m_connectionQueue.front());
     m_connectionQueue.pop_front();
     return connection;
 }
@@ -543,7 +549,7 @@ std::vector<int> HTTPServer::GetPorts()
     MTUtils::LockedSection lock(m_mutex);
     DoWaitForStartup();
     std::vector<int> ports;
-    for (Network::Socket* socket : m_listeningSockets)
+    for (const std::unique_ptr<Network::Socket>& socket : m_listeningSockets)
         ports.push_back(socket->GetLocalAddress().GetPort());
     return ports;
 }
@@ -561,62 +567,53 @@ void HTTPServer::StopWorker(HTTPProcessor& worker)
 
 void HTTPServer::StopServer()
 {
-    std::vector<MTUtils::Thread*> threads;
-    std::vector<Network::Socket*> sockets;
+    std::vector<std::unique_ptr<MTUtils::Thread>> threads;
     {
         MTUtils::LockedSection lock(m_mutex);
         m_stopping = true;
-        for (Network::Socket* socket : m_listeningSockets)
+        for (const std::unique_ptr<Network::Socket>& socket : m_listeningSockets)
             socket->Close();
         threads.swap(m_serverThreads);
     }
-    for (MTUtils::Thread* thread : threads)
-        delete thread;
+    // Each thread is joined as it goes; a closed listening socket ends its accept loop.
+    threads.clear();
 
-    std::vector<HTTPProcessor*> workers;
-    std::deque<HTTPConnection*> queued;
+    std::vector<std::unique_ptr<Network::Socket>> sockets;
+    std::vector<std::unique_ptr<HTTPProcessor>> workers;
+    // Connections that no worker took are closed with the server.
+    std::deque<std::unique_ptr<HTTPConnection>> queued;
     {
         MTUtils::LockedSection lock(m_mutex);
         sockets.swap(m_listeningSockets);
         m_startInfos.clear();
         m_starting = 0;
-        workers = m_workers;
+        workers.swap(m_workers);
         queued.swap(m_connectionQueue);
     }
-    for (Network::Socket* socket : sockets)
-        delete socket;
-    // Connections that no worker took are closed with the server.
-    for (HTTPConnection* connection : queued)
-        delete connection;
-    for (HTTPProcessor* worker : workers)
+    sockets.clear();
+    queued.clear();
+    // All are told to stop before the first is waited for, so that they end together.
+    for (const std::unique_ptr<HTTPProcessor>& worker : workers)
         StopWorker(*worker);
-    for (HTTPProcessor* worker : workers) {
+    for (std::unique_ptr<HTTPProcessor>& worker : workers) {
         StopWorker(*worker);
-        delete worker;
+        worker.reset();
     }
     MTUtils::LockedSection lock(m_mutex);
     m_stopping = false;
-    m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
-                        [&workers](HTTPProcessor* worker) {
-                            return std::find(workers.begin(), workers.end(), worker) != workers.end();
-                        }),
-        m_workers.end());
 }
 
 // ---- Connections and workers ----
 
-HTTPServer::HTTPConnection::HTTPConnection(Network::Socket* acceptedSocket, int keepAliveSeconds, bool onlyLocal)
-    : socket(acceptedSocket)
+HTTPServer::HTTPConnection::HTTPConnection(std::unique_ptr<Network::Socket> acceptedSocket, int keepAliveSeconds, bool onlyLocal)
+    : socket(std::move(acceptedSocket))
     , keepAlive(keepAliveSeconds)
     , localOnly(onlyLocal)
 {
 }
 
-HTTPServer::HTTPConnection::~HTTPConnection()
-{
-    stream.reset();
-    delete socket;
-}
+// Closes the socket when it goes.
+HTTPServer::HTTPConnection::~HTTPConnection() = default;
 
 HTTPServer::HTTPProcessor::HTTPProcessor(HTTPServer* server)
     : m_server(server)
@@ -631,14 +628,15 @@ HTTPServer::HTTPProcessor::~HTTPProcessor()
 void HTTPServer::HTTPProcessor::Run()
 {
     for (;;) {
-        HTTPConnection* connection;
+        std::unique_ptr<HTTPConnection> connection;
         {
             MTUtils::LockedSection lock(m_server->m_mutex);
             if (!m_running)
                 return;
-            connection = m_connection = m_server->NextConnection(*this);
+            connection = m_server->NextConnection(*this);
+            m_connection = connection.get();
         }
-        if (connection == nullptr)
+        if (!connection)
             continue;
         try {
             ProcessRequest();
@@ -649,7 +647,8 @@ void HTTPServer::HTTPProcessor::Run()
             MTUtils::LockedSection lock(m_server->m_mutex);
             m_connection = nullptr;
         }
-        delete connection;
+        // Closed without the server mutex.
+        connection.reset();
     }
 }
 

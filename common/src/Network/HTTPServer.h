@@ -14,6 +14,11 @@
 // large (431, 413), too slow (408), or, while it listens on the loopback address
 // only, addressed to any other host name (403).
 //
+// A handler registered by pointer belongs to the server; one registered by
+// reference is borrowed and must outlive its routes and the requests running in
+// it. Unregistering an owned handler while requests run in it lets go of it when
+// the last of them returns, on that request's worker thread.
+//
 // A subclass that overrides ReceivedRequest or FilterRequest stops the server in
 // its own destructor, before its members go away.
 #include <atomic>
@@ -70,8 +75,9 @@ public:
         std::wstring prefix;
         std::vector<std::wstring> parameterNames;
         std::vector<std::wstring> choices;
-        MHTTPRequestHandler* handler = nullptr;
-        bool owned = false;
+        // Owning for a handler registered by pointer, not deleting for one
+        // registered by reference; requests being routed share it.
+        std::shared_ptr<MHTTPRequestHandler> handler;
         unsigned int flags = 0;
     };
 
@@ -103,10 +109,12 @@ public:
 
     // A route whose handler the caller owns and keeps alive while it is registered.
     void RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags = 0);
-    // A route that owns the handler from now on.
+    // A route that owns the handler from now on (not when the pattern is refused).
+    // A handler is owned by one route only.
     void RegisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& pattern, unsigned int flags = 0);
     // Removes the handler's routes with that prefix (all of them for an empty
-    // prefix), deleting the handlers they own.
+    // prefix). An owned handler is deleted at once, or when the last request
+    // running in it returns.
     void UnregisterRequestHandler(MHTTPRequestHandler* handler, const std::wstring& prefix);
 
     Limits GetLimits();
@@ -134,12 +142,13 @@ private:
 
     // One accepted connection; owns its socket and its message stream.
     struct HTTPConnection {
-        HTTPConnection(Network::Socket* socket, int keepAliveSeconds, bool localOnly);
+        HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly);
         ~HTTPConnection();
-        Network::Socket* socket;
+        std::unique_ptr<Network::Socket> socket;
         std::atomic<bool> closed{false};
         int keepAlive;
         bool localOnly;
+        // Declared after the socket, so that it goes first.
         std::unique_ptr<HTTPInputStream> stream;
     };
 
@@ -161,6 +170,7 @@ private:
 
         HTTPServer* m_server;
         bool m_running = true;
+        // The connection being served (owned by Run), null while waiting for one.
         HTTPConnection* m_connection = nullptr;
         // Set while a request of the connection is being handled.
         std::atomic<HTTPRequest*> m_request { nullptr };
@@ -170,9 +180,9 @@ private:
     void HandleRequest(HTTPRequest& request) override;
 
     static void ServerThreadFunc(void* argument);
-    Network::Socket* OpenListeningSocket(ServerStartInfo& info);
-    void Run(Network::Socket* listeningSocket, bool localOnly);
-    HTTPConnection* NextConnection(HTTPProcessor& worker);
+    std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
+    void Run(Network::Socket& listeningSocket, bool localOnly);
+    std::unique_ptr<HTTPConnection> NextConnection(HTTPProcessor& worker);
     // Makes and starts one more worker; called with the mutex held.
     void AddWorker();
     bool HasWaitingConnections();
@@ -191,7 +201,7 @@ private:
     std::string m_name;
     Limits m_limits;
     bool m_listenAllAllowed = false;
-    std::vector<MTUtils::Thread*> m_serverThreads;
+    std::vector<std::unique_ptr<MTUtils::Thread>> m_serverThreads;
     // The start info of each server thread, in the same order.
     std::vector<std::unique_ptr<ServerStartInfo>> m_startInfos;
     int m_starting = 0;
@@ -201,9 +211,9 @@ private:
     MTUtils::CondVar m_condition;
     // Idle workers wait here for connections.
     MTUtils::CondVar m_workCondition;
-    std::vector<Network::Socket*> m_listeningSockets;
-    std::deque<HTTPConnection*> m_connectionQueue;
-    std::vector<HTTPProcessor*> m_workers;
+    std::vector<std::unique_ptr<Network::Socket>> m_listeningSockets;
+    std::deque<std::unique_ptr<HTTPConnection>> m_connectionQueue;
+    std::vector<std::unique_ptr<HTTPProcessor>> m_workers;
     int m_idleWorkers = 0;
     // Workers that a server thread is making without holding the mutex.
     int m_workersStarting = 0;

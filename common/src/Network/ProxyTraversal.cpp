@@ -101,6 +101,6 @@ Network::Socket* ProxyTraversal::OpenConnection(const URI& target, Proxy& proxy,
     if (!socket)
         throw KXIOException(407, "Proxy authentization failed");
     if (protocol == "https")
-        socket->PerformSSLHandshake(server.c_str());
+        socket->PerformSSLHandshake(server.c_str(), port);
     return socket.release();
 }

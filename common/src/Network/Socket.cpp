@@ -22,6 +22,7 @@
 #include "Network/KXSocketException.h"
 #include "Network/SocketInputStream.h"
 #include "Network/SocketOutputStream.h"
+#include "Network/TlsSessionCache.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/ListeningPorts.h"
 #include "Platform/TcpSockets.h"
@@ -54,6 +55,8 @@ struct TlsConfiguration {
     mbedtls_x509_crt certificates;
     mbedtls_pk_context key;
     mbedtls_ssl_cache_context cache;
+    // A client's sessions, for resuming them on the next connection to a server.
+    TlsSessionCache sessions;
 
     TlsConfiguration()
     {
@@ -280,13 +283,27 @@ void Socket::Connect(const char* host, int port)
     SetStateUnlessClosed(EConnected);
 }
 
-void Socket::PerformSSLHandshake(const char* hostName)
+void Socket::PerformSSLHandshake(const char* hostName, int port)
 {
     Use use(*this);
     if (m_state != EConnected)
         throw KXIOException(0, "Socket is not connected client");
-    CreateClientTls(hostName);
+    const std::string sessionKey
+        = TlsSessionCache::Key(hostName != nullptr ? hostName : "", port > 0 ? port : m_remoteAddress.GetPort());
+    CreateClientTls(hostName, sessionKey);
+    TlsSessionCache& sessions = m_tls->configuration->sessions;
+    try {
+        CompleteClientHandshake();
+    } catch (...) {
+        sessions.Forget(sessionKey);
+        throw;
+    }
+    sessions.Keep(sessionKey, TlsSessionCache::SessionOf(m_tls->ssl));
+    SetStateUnlessClosed(ESecureConnected);
+}
 
+void Socket::CompleteClientHandshake()
+{
     m_receiveTimeoutMs = m_timeoutMs;
     int result;
     do {
@@ -300,10 +317,9 @@ void Socket::PerformSSLHandshake(const char* hostName)
         SetStateUnlessClosed(EFailed);
         throw KXSocketException(result, "mbedtls handshake failed");
     }
-    SetStateUnlessClosed(ESecureConnected);
 }
 
-void Socket::CreateClientTls(const char* hostName)
+void Socket::CreateClientTls(const char* hostName, const std::string& sessionKey)
 {
     if (m_tls)
         throw KXSocketException(0, "SSL is already initialized");
@@ -315,6 +331,7 @@ void Socket::CreateClientTls(const char* hostName)
         result = mbedtls_ssl_set_hostname(&m_tls->ssl, hostName);
         if (result != 0)
             throw KXSocketException(result, "mbedtls set hostname failed");
+        m_tls->configuration->sessions.Offer(sessionKey, m_tls->ssl);
     } catch (const KXSocketException&) {
         SetStateUnlessClosed(EFailed);
         throw;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "DLLExport.h"
 #include "Network/NetAddress.h"
@@ -65,7 +66,10 @@ public:
     virtual void Send(const char* data, size_t length);
 
     // TLS over a connected client socket, verifying the server for hostName (SNI).
-    void PerformSSLHandshake(const char* hostName);
+    // The server's session of an earlier connection is resumed when the server
+    // still has it; sessions are kept per host name and port (the server's port:
+    // the connected peer's unless the connection is tunnelled through a proxy).
+    void PerformSSLHandshake(const char* hostName, int port = 0);
     // The description of the peer's verification flags; returns the flags.
     int GetVerificationInfo(char* buffer, size_t size);
 
@@ -83,8 +87,9 @@ public:
     int GetTimeout() const { return m_timeoutMs; }
 
     // Frees the process-wide client TLS configuration with its trusted
-    // certificates (connections still open keep theirs); they are made and read
-    // again on the next TLS connection.
+    // certificates and the sessions kept for resuming (connections still open
+    // keep theirs; the sessions are wiped when the last of them ends); they are
+    // made and read again on the next TLS connection.
     static void Cleanup();
 
 private:
@@ -96,7 +101,8 @@ private:
 
     // Moves to the state unless the socket was closed meanwhile (by another thread).
     void SetStateUnlessClosed(SocketState state);
-    void CreateClientTls(const char* hostName);
+    void CreateClientTls(const char* hostName, const std::string& sessionKey);
+    void CompleteClientHandshake();
     void ParseServerCredentials(const void* certificate, int certificateLength, const void* chain, int chainLength,
         const void* key, int keyLength);
     void ConfigureServerTls();

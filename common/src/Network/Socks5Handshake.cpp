@@ -1,11 +1,10 @@
 #include "Network/Socks5Handshake.h"
 
-#include <chrono>
-
 #include <mbedtls/platform_util.h>
 
 #include "Network/CredentialCache.h"
 #include "Network/Socket.h"
+#include "Streams/Streams.h"
 #include "Diagnostics/exceptions.h"
 
 namespace {
@@ -41,25 +40,14 @@ void Wipe(std::string& secret)
     secret.clear();
 }
 
-} // namespace
-
-bool Socks5Handshake::ReadExactly(Network::Socket& socket, unsigned char* buffer, size_t size)
+// Reads exactly `size` bytes of an answer within the answer time-out; false when
+// the connection ended or the time passed first.
+bool ReadAnswer(Network::Socket& socket, unsigned char* buffer, size_t size)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeoutMs);
-    size_t received = 0;
-    while (received < size) {
-        long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        int64_t result = socket.Receive(reinterpret_cast<char*>(buffer) + received, size - received,
-            static_cast<int>(left));
-        if (result <= 0)
-            return false;
-        received += static_cast<size_t>(result);
-    }
-    return true;
+    return Streams::ReadExactly(socket.GetInputStream(), buffer, size, Socks5Handshake::AnswerTimeoutMs);
 }
+
+} // namespace
 
 bool Socks5Handshake::Run(Network::Socket& socket, const std::string& server, int port,
     const std::wstring& resource, CredentialCache& credentials, WebAuthenticator& authenticator)
@@ -70,7 +58,7 @@ bool Socks5Handshake::Run(Network::Socket& socket, const std::string& server, in
     else
         Send(socket, std::string{Version, 1, MethodNone});
     unsigned char answer[2];
-    if (!ReadExactly(socket, answer, sizeof answer) || answer[0] != Version)
+    if (!ReadAnswer(socket, answer, sizeof answer) || answer[0] != Version)
         throw KXIOException(0, "Unexpected greetings response");
     if (answer[1] != MethodNone) {
         if (answer[1] != MethodLogin)
@@ -110,7 +98,7 @@ void Socks5Handshake::Login(Network::Socket& socket, const std::wstring& resourc
     }
     Wipe(message);
     unsigned char answer[2];
-    if (!ReadExactly(socket, answer, sizeof answer) || answer[0] != LoginVersion)
+    if (!ReadAnswer(socket, answer, sizeof answer) || answer[0] != LoginVersion)
         throw KXIOException(0, "Unexpected authenticate server response");
     accepted = answer[1] == 0;
     if (!accepted)
@@ -129,7 +117,7 @@ void Socks5Handshake::Connect(Network::Socket& socket, const std::string& server
     Send(socket, request);
 
     unsigned char reply[2];
-    if (!ReadExactly(socket, reply, sizeof reply) || reply[0] != Version)
+    if (!ReadAnswer(socket, reply, sizeof reply) || reply[0] != Version)
         throw KXIOException(0, "Unexpected proxy connect response");
     const unsigned char status = reply[1];
     if (status >= 1 && status <= 8)
@@ -139,7 +127,7 @@ void Socks5Handshake::Connect(Network::Socket& socket, const std::string& server
     // The rest of the reply (reserved byte, address type, bound address, port) is
     // consumed so that no byte of it reaches the tunnelled protocol.
     unsigned char head[2];
-    if (!ReadExactly(socket, head, sizeof head))
+    if (!ReadAnswer(socket, head, sizeof head))
         throw KXIOException(0, "Unexpected proxy connect response");
     size_t addressLength = 0;
     if (head[1] == AddressIPv4) {
@@ -148,13 +136,13 @@ void Socks5Handshake::Connect(Network::Socket& socket, const std::string& server
         addressLength = 16;
     } else if (head[1] == AddressDomain) {
         unsigned char length = 0;
-        if (!ReadExactly(socket, &length, 1))
+        if (!ReadAnswer(socket, &length, 1))
             throw KXIOException(0, "Unexpected proxy connect response");
         addressLength = length;
     } else {
         throw KXIOException(0, "Unexpected proxy connect response");
     }
     unsigned char rest[258];
-    if (!ReadExactly(socket, rest, addressLength + 2))
+    if (!ReadAnswer(socket, rest, addressLength + 2))
         throw KXIOException(0, "Unexpected proxy connect response");
 }

@@ -2,7 +2,6 @@
 // The SOCKS5 handshake (greeting, optional user-name login, connect request) on a
 // socket connected to the proxy. Every answer is read by its structure, each
 // within AnswerTimeoutMs.
-#include <cstddef>
 #include <string>
 
 #include "DLLExport.h"
@@ -26,7 +25,4 @@ private:
     static void Login(Network::Socket& socket, const std::wstring& resource, CredentialCache& credentials,
         WebAuthenticator& authenticator, bool& accepted);
     static void Connect(Network::Socket& socket, const std::string& server, int port);
-    // Reads exactly `size` bytes within the answer time-out; false when the
-    // connection ended or the time passed first.
-    static bool ReadExactly(Network::Socket& socket, unsigned char* buffer, size_t size);
 };

@@ -1,5 +1,6 @@
 #include "Platform/FaultSignals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -22,11 +23,32 @@ int g_openRegions = 0;
 std::atomic<bool> g_installed{false};
 struct sigaction g_previous[kSignalCount];
 
-// Per thread: the open regions' filters. The depth is read by the handler on any
-// faulting thread, so it lives in the static thread-local block: reading it never
-// has to allocate (which a signal handler must not).
-thread_local FaultFilter t_filters[kMaxNesting];
-__attribute__((tls_model("initial-exec"))) thread_local int t_depth = 0;
+// Per thread: the open regions' filters and their depth. The handler on a
+// faulting thread reaches them through a thread-specific key, set when the thread
+// enters its first region: the library is loaded with dlopen (by each add-on), so
+// its thread-local block may be set up on a thread's first use, which may
+// allocate and must not happen inside a signal handler; reading a key's value
+// (a low key, in the thread's own block) never allocates.
+struct ThreadRegions {
+    FaultFilter filters[kMaxNesting] = {};
+    int depth = 0;
+};
+thread_local ThreadRegions t_regions;
+pthread_key_t g_regionsKey;
+bool g_regionsKeyMade = false; // under g_installMutex; the key is never deleted
+
+// The calling thread's regions, made reachable from the handler.
+ThreadRegions& OwnRegions()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_installMutex);
+        if (!g_regionsKeyMade)
+            g_regionsKeyMade = pthread_key_create(&g_regionsKey, nullptr) == 0;
+    }
+    if (g_regionsKeyMade && pthread_getspecific(g_regionsKey) == nullptr)
+        pthread_setspecific(g_regionsKey, &t_regions);
+    return t_regions;
+}
 
 // An alternate signal stack for the thread, so that a stack overflow can still be
 // reported. A stack the thread already has (a sanitizer's, the host's) is used as
@@ -98,12 +120,14 @@ void RestorePrevious()
 
 void OnFault(int signal, siginfo_t* info, void* context)
 {
-    int depth = std::min(t_depth, kMaxNesting);
+    // The handler is installed only after the key was made.
+    const auto* regions = static_cast<const ThreadRegions*>(pthread_getspecific(g_regionsKey));
+    const int depth = regions == nullptr ? 0 : std::min(regions->depth, kMaxNesting);
     if (depth > 0) {
         FaultRecord record{signal, info != nullptr ? info->si_code : 0, ExceptionCodeOfSignal(signal),
             InstructionOf(context), info != nullptr ? info->si_addr : nullptr};
         for (int level = depth - 1; level >= 0; --level)
-            t_filters[level](record);
+            regions->filters[level](record);
     }
     RestorePrevious();
     // A signal that was sent (abort, kill) is sent again: it stays blocked until
@@ -168,23 +192,24 @@ unsigned int ExceptionCodeOfSignal(int signal)
 void EnterFaultGuard(FaultFilter filter)
 {
     t_alternateStack.Ensure();
+    ThreadRegions& regions = OwnRegions();
     {
         std::lock_guard<std::mutex> lock(g_installMutex);
         ++g_openRegions;
         if (!g_installed.load())
             Install();
     }
-    if (t_depth < kMaxNesting)
-        t_filters[t_depth] = filter;
+    if (regions.depth < kMaxNesting)
+        regions.filters[regions.depth] = filter;
     // The handler on this thread must see the filter before the new depth.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    ++t_depth;
+    ++regions.depth;
 }
 
 void LeaveFaultGuard()
 {
-    if (t_depth > 0)
-        --t_depth;
+    if (t_regions.depth > 0)
+        --t_regions.depth;
     std::lock_guard<std::mutex> lock(g_installMutex);
     if (g_openRegions > 0 && --g_openRegions == 0 && g_installed.load())
         Uninstall();

@@ -1,6 +1,7 @@
 #include "Streams/Streams.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <vector>
 
@@ -8,8 +9,29 @@
 #include "utils.h"
 
 namespace {
+
 constexpr int64_t CopyStep = 65536;
+
+// Fills the buffer with what `readOnce(at, size)` delivers (InputStream::Read
+// answers) until it is full, a read answers below 0, or MaxEmptyReads reads in a
+// row answer 0. Returns the count placed.
+template <typename ReadOnce>
+size_t Fill(char* buffer, size_t size, ReadOnce readOnce)
+{
+    size_t filled = 0;
+    int emptyReads = 0;
+    while (filled < size) {
+        const int64_t result = readOnce(buffer + filled, size - filled);
+        if (result < 0 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
+            break;
+        if (result > 0)
+            emptyReads = 0;
+        filled += static_cast<size_t>(result);
+    }
+    return filled;
 }
+
+} // namespace
 
 std::string Streams::ReadStream(InputStream& in)
 {
@@ -30,18 +52,20 @@ std::string Streams::ReadStream(InputStream& in)
 
 size_t Streams::ReadUpTo(InputStream& in, void* buffer, size_t size)
 {
-    auto* out = static_cast<char*>(buffer);
-    size_t filled = 0;
-    int emptyReads = 0;
-    while (filled < size) {
-        const int64_t result = in.Read(out + filled, size - filled);
-        if (result < 0 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
-            break;
-        if (result > 0)
-            emptyReads = 0;
-        filled += static_cast<size_t>(result);
-    }
-    return filled;
+    return Fill(static_cast<char*>(buffer), size, [&](char* at, size_t count) { return in.Read(at, count); });
+}
+
+bool Streams::ReadExactly(InputStream& in, void* buffer, size_t size, int timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return ReadUpTo(in, buffer, size) == size;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto readOnce = [&](char* at, size_t count) -> int64_t {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? in.ReadTimeout(at, count, static_cast<int>(left)) : -1;
+    };
+    return Fill(static_cast<char*>(buffer), size, readOnce) == size;
 }
 
 int64_t Streams::Transfer(InputStream& in, OutputStream& out, int64_t count)

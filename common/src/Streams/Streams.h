@@ -15,6 +15,11 @@ public:
     // Reads up to `size` bytes into the buffer: through short reads, until the end
     // of the stream or a long run of empty reads. Returns the count read.
     static size_t ReadUpTo(InputStream& in, void* buffer, size_t size);
+    // Reads exactly `size` bytes, through short and empty reads as ReadUpTo does;
+    // false when the stream ends first. With a positive `timeoutMs` every read
+    // waits (ReadTimeout) at most for what is left of that time, counted from the
+    // call, and the time passing also gives false.
+    static bool ReadExactly(InputStream& in, void* buffer, size_t size, int timeoutMs = 0);
     // Copies `count` bytes (a negative count: up to the end) and returns the number
     // copied. Short reads are fine; with a count, a source that ends before it is
     // reached throws "transfer error".

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Diagnostics/exceptions.h"
+#include "Streams/Streams.h"
 
 SuffixInputStream::SuffixInputStream(InputStream& source, int suffixLength)
     : FilterInputStream(source, false)
@@ -25,13 +26,8 @@ SuffixInputStream::SuffixInputStream(InputStream* source, int suffixLength)
 
 void SuffixInputStream::Prime()
 {
-    size_t filled = 0;
-    while (filled < m_suffix.size()) {
-        const int64_t result = Source().Read(m_suffix.data() + filled, m_suffix.size() - filled);
-        if (result <= 0)
-            throw KXException(0, "Stream is too short to get whole suffix");
-        filled += static_cast<size_t>(result);
-    }
+    if (!Streams::ReadExactly(Source(), m_suffix.data(), m_suffix.size()))
+        throw KXException(0, "Stream is too short to get whole suffix");
     m_primed = true;
 }
 

@@ -7,28 +7,29 @@
 #include "Streams/OutputStream.h"
 #include "Streams/SeekableInputStream.h"
 #include "Streams/Streams.h"
+#include "Zip/ZipErrors.h"
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipHeaders.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 using namespace ZipHeaders;
+using ZipErrors::BadArchive;
 
 namespace {
 
-constexpr int BadArchive = -18;
-constexpr int ShortSignature = -16;
 constexpr size_t Zip64RecordReadSize = 341;
-
-void ReadExactly(InputStream& source, void* buffer, size_t size, int code, const char* message)
-{
-    if (Streams::ReadUpTo(source, buffer, size) != size)
-        throw KXException(code, message);
-}
 
 void SeekExactly(SeekableInputStream& source, uint64_t position)
 {
-    if (position > static_cast<uint64_t>(INT64_MAX) || source.Seek(static_cast<int64_t>(position)) != static_cast<int64_t>(position))
+    if (!SeekTo(source, position))
+        throw KXException(BadArchive, "");
+}
+
+// Reads exactly `size` bytes of the directory: a directory that ends early is damaged.
+void ReadDirectoryBytes(InputStream& source, void* buffer, size_t size)
+{
+    if (!Streams::ReadExactly(source, buffer, size))
         throw KXException(BadArchive, "");
 }
 
@@ -36,7 +37,7 @@ void SeekExactly(SeekableInputStream& source, uint64_t position)
 void SkipArchiveExtraData(SeekableInputStream& source, uint64_t offset)
 {
     unsigned char head[8];
-    if (Streams::ReadUpTo(source, head, sizeof head) == sizeof head && CUtils::GetLittleEndian32(head) == ArchiveExtraDataSignature) {
+    if (Streams::ReadExactly(source, head, sizeof head) && CUtils::GetLittleEndian32(head) == ArchiveExtraDataSignature) {
         const uint64_t length = CUtils::GetLittleEndian32(head + 4);
         SeekExactly(source, offset + sizeof head + length);
         return;
@@ -46,7 +47,7 @@ void SkipArchiveExtraData(SeekableInputStream& source, uint64_t offset)
 
 void CheckDigitalSignature(SeekableInputStream& source, uint64_t end)
 {
-    if (end > static_cast<uint64_t>(INT64_MAX) || source.Seek(static_cast<int64_t>(end)) != static_cast<int64_t>(end))
+    if (!SeekTo(source, end))
         return;
     unsigned char head[8];
     if (Streams::ReadUpTo(source, head, sizeof head) < 6 || CUtils::GetLittleEndian32(head) != DigitalSignatureSignature)
@@ -55,8 +56,8 @@ void CheckDigitalSignature(SeekableInputStream& source, uint64_t end)
     const uint16_t size = CUtils::GetLittleEndian16(head + 4);
     const size_t rest = size > 2 ? size - 2 : 0;
     std::string bytes(rest, '\0');
-    if (Streams::ReadUpTo(source, bytes.data(), rest) != rest)
-        throw KXException(ShortSignature, "");
+    if (!Streams::ReadExactly(source, bytes.data(), rest))
+        throw KXException(ZipErrors::ShortSignature, "");
 }
 
 void PutSize32(unsigned char* at, uint64_t value, bool inZip64Field)
@@ -176,16 +177,16 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
     std::string extraBytes;
     ZipExtraFieldBuffer extra;
     for (uint64_t index = 0; index < count; ++index) {
-        ReadExactly(source, header, sizeof header, BadArchive, "");
+        ReadDirectoryBytes(source, header, sizeof header);
         if (CUtils::GetLittleEndian32(header) != CentralSignature)
             throw KXException(BadArchive, "");
         const uint16_t nameLength = CUtils::GetLittleEndian16(header + 28);
         const uint16_t extraLength = CUtils::GetLittleEndian16(header + 30);
         const uint16_t commentLength = CUtils::GetLittleEndian16(header + 32);
         name.resize(nameLength);
-        ReadExactly(source, name.data(), nameLength, BadArchive, "");
+        ReadDirectoryBytes(source, name.data(), nameLength);
         extraBytes.resize(extraLength);
-        ReadExactly(source, extraBytes.data(), extraLength, BadArchive, "");
+        ReadDirectoryBytes(source, extraBytes.data(), extraLength);
         extra.Assign(reinterpret_cast<const unsigned char*>(extraBytes.data()), extraBytes.size());
         if (commentLength > 0 && source.Skip(commentLength) != commentLength)
             throw KXException(BadArchive, "");
@@ -197,17 +198,17 @@ void ZipCentralDirectory::Read(SeekableInputStream& source, Contents& contents)
 int64_t ZipCentralDirectory::ReadDecryptionHeader(InputStream& source, uint16_t& algorithm)
 {
     unsigned char word[4];
-    if (Streams::ReadUpTo(source, word, 2) != 2)
+    if (!Streams::ReadExactly(source, word, 2))
         throw KXException(0, "IV size read failed");
     const uint16_t ivSize = CUtils::GetLittleEndian16(word);
     std::string iv(ivSize, '\0');
-    if (Streams::ReadUpTo(source, iv.data(), iv.size()) != iv.size() || Streams::ReadUpTo(source, word, 4) != 4)
+    if (!Streams::ReadExactly(source, iv.data(), iv.size()) || !Streams::ReadExactly(source, word, 4))
         throw KXException(0, "Enc header remaining read failed");
     const uint32_t remaining = CUtils::GetLittleEndian32(word);
     if (remaining > MaxDecryptionHeader)
-        throw KXException(-8, "");
+        throw KXException(ZipErrors::DecryptionHeaderTooLong, "");
     std::string rest(remaining, '\0');
-    if (Streams::ReadUpTo(source, rest.data(), rest.size()) != rest.size())
+    if (!Streams::ReadExactly(source, rest.data(), rest.size()))
         throw KXException(0, "Rest of enc header read failed");
     algorithm = rest.size() >= 4 ? CUtils::GetLittleEndian16(reinterpret_cast<const unsigned char*>(rest.data()) + 2) : 0;
     return 2 + static_cast<int64_t>(ivSize) + 4 + remaining;
@@ -222,11 +223,9 @@ void ZipCentralDirectory::WriteHeader(OutputStream& out, const ZipEntryRecord& e
 {
     ZipExtraFieldBuffer extra;
     const std::string name = AddUnicodePathField(extra, entry.FullName());
-    if (name.size() > Max16)
-        throw KXException(-3, "");
     uint16_t versionNeeded = 20;
     const int kind = entry.Kind();
-    if (kind >= ZipMember::EAes128 && kind <= ZipMember::EAes256) {
+    if (ZipMember::IsAesKind(kind)) {
         if (!AddAesField(extra, entry.aes))
             throw KXException(BadArchive, "");
     } else if (kind == ZipMember::EStrongEncryption) {
@@ -242,7 +241,7 @@ void ZipCentralDirectory::WriteHeader(OutputStream& out, const ZipEntryRecord& e
         zip64Size = entry.localHeaderOffset >= Max32 ? 24 : entry.compressedSize < Max32 ? 8 : 16;
         unsigned char* data = extra.AddField(Zip64FieldId, zip64Size);
         if (data == nullptr)
-            throw KXException(-3, "");
+            throw KXException(ZipErrors::TooLongForHeader, "");
         CUtils::PutLittleEndian64(data, entry.uncompressedSize);
         if (zip64Size >= 16)
             CUtils::PutLittleEndian64(data + 8, entry.compressedSize);
@@ -250,7 +249,7 @@ void ZipCentralDirectory::WriteHeader(OutputStream& out, const ZipEntryRecord& e
             CUtils::PutLittleEndian64(data + 16, entry.localHeaderOffset);
         versionNeeded = std::max<uint16_t>(versionNeeded, 45);
     }
-    uint16_t flags = entry.generalFlags & ~(DescriptorFlag | Utf8NameFlag);
+    uint16_t flags = WithNameFlag(entry.generalFlags & ~DescriptorFlag, name);
     if (entry.HasDataDescriptor())
         flags |= DescriptorFlag;
 

@@ -28,9 +28,9 @@ public:
         uint16_t directoryEncryption = 0; // algorithm of an encrypted directory
     };
 
-    // Reads the directory of `source`. Failures are KXException: -18 for a missing
-    // or unreachable record, -16 for a short digital signature, and those of the
-    // member records.
+    // Reads the directory of `source`. Failures are KXException: BadArchive for a
+    // missing or unreachable record, ShortSignature for a short digital signature
+    // (ZipErrors), and those of the member records.
     static void Read(SeekableInputStream& source, Contents& contents);
 
     // One member record from a 46-byte central header, its name bytes and its

@@ -35,6 +35,11 @@ enum EncryptionKind {
     ENotAsked = 6,
 };
 
+inline bool IsAesKind(int kind)
+{
+    return kind >= EAes128 && kind <= EAes256;
+}
+
 // Compression methods.
 inline constexpr uint16_t Stored = 0;
 inline constexpr uint16_t Deflated = 8;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Diagnostics/exceptions.h"
+#include "Zip/ZipErrors.h"
 #include "utils.h"
 
 ZipExtraFieldBuffer::ZipExtraFieldBuffer(int sizeWidth)
@@ -33,7 +34,7 @@ void ZipExtraFieldBuffer::Reserve(size_t size)
 void ZipExtraFieldBuffer::Assign(const unsigned char* data, size_t size)
 {
     if (size > MaxSize)
-        throw KXException(-3, "");
+        throw KXException(ZipErrors::TooLongForHeader, "");
     Reserve(size);
     if (size > 0)
         std::memcpy(GetData(), data, size);

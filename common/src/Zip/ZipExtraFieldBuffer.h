@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class ZipExtraFieldBuffer {
 public:
@@ -16,13 +17,16 @@ public:
     ZipExtraFieldBuffer(const ZipExtraFieldBuffer&) = delete;
     ZipExtraFieldBuffer& operator=(const ZipExtraFieldBuffer&) = delete;
 
-    // Replaces the block by `size` bytes (at most MaxSize).
+    // Replaces the block by `size` bytes; more than MaxSize throws
+    // KXException(ZipErrors::TooLongForHeader).
     void Assign(const unsigned char* data, size_t size);
     void Clear() { m_total = 0; }
 
     size_t Total() const { return m_total; }
     const unsigned char* GetData() const;
     unsigned char* GetData();
+    // The whole block as bytes.
+    std::string_view Bytes() const { return {reinterpret_cast<const char*>(GetData()), m_total}; }
 
     // Offsets of field headers, or -1. The walk stops at a field that would reach
     // past the end of the block.

@@ -29,6 +29,7 @@
 #include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipCentralDirectory.h"
 #include "Zip/ZipDosTime.h"
+#include "Zip/ZipErrors.h"
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipFileMemberDataInputStream.h"
 #include "Zip/ZipFileMemberDataOutputStream.h"
@@ -43,10 +44,6 @@ namespace {
 
 const wchar_t* const StreamPath = L"::stream";
 const wchar_t* const TempSuffix = L".temp";
-constexpr int NotOpened = 4864;
-constexpr int BadArchive = -18;
-constexpr int BadIndex = -6;
-constexpr int OtherOpenFailure = -999;
 constexpr unsigned int FileBufferSize = 65536;
 
 // The setting that holds the password of encrypted members when the archive has
@@ -81,23 +78,144 @@ private:
     SeekableInputStream& m_source;
 };
 
-bool ReadExactly(InputStream& source, void* buffer, size_t size)
+// The encryption kind of AES data with that many key bits.
+int KindOfAesBits(int bits)
 {
-    auto* out = static_cast<char*>(buffer);
-    size_t filled = 0;
-    while (filled < size) {
-        const int64_t result = source.Read(out + filled, size - filled);
-        if (result <= 0)
-            return false;
-        filled += static_cast<size_t>(result);
+    for (uint8_t strength = 1; strength <= 3; ++strength) {
+        if (BitsOfAesStrength(strength) == bits)
+            return KindOfAesStrength(strength);
     }
-    return true;
+    throw KXException(0, "Not supported AES bits");
 }
 
-bool SeekExactly(SeekableInputStream& source, uint64_t position)
+// The kind of an encrypted member's data and, for AES, its real method and key
+// bits, from its local header's flags, method and extra fields.
+void DescribeEncryption(uint16_t flags, uint16_t method, const ZipExtraFieldBuffer& extra,
+    ZipFileMemberDataInputStream::Description& member)
 {
-    return position <= static_cast<uint64_t>(INT64_MAX)
-        && source.Seek(static_cast<int64_t>(position)) == static_cast<int64_t>(position);
+    if (flags & StrongEncryptionFlag) {
+        member.kind = ZipMember::EStrongEncryption;
+        return;
+    }
+    if (method != ZipMember::AesEncrypted) {
+        member.kind = ZipMember::ETraditional;
+        return;
+    }
+    ZipAesField aes;
+    if (!ReadAesField(extra, aes))
+        throw KXException(ZipErrors::BadArchive, "Missing AES encryption header");
+    member.method = aes.method;
+    member.aesBits = BitsOfAesStrength(aes.strength);
+    member.kind = KindOfAesBits(member.aesBits);
+}
+
+// Reads a stored member's local header record and describes its data: where it
+// starts in the source (`dataStart`), its length, compression and encryption.
+ZipFileMemberDataInputStream::Description DescribeMemberData(SeekableInputStream& source, const ZipEntryRecord& entry,
+    int index, MZipDataSecurityProvider* provider, uint64_t& dataStart)
+{
+    LocalHeader header;
+    ZipExtraFieldBuffer extra;
+    const LocalRecordRead read = ReadLocalRecord(source, entry.localHeaderOffset, header, extra);
+    if (read == LocalRecordRead::NoSignature)
+        throw KXException(0, "Local file signature doesn't match");
+    if (read != LocalRecordRead::Read)
+        throw KXException(ZipErrors::BadArchive, "");
+    uint16_t flags = header.flags;
+    if (entry.Kind() != ZipMember::ENoEncryption)
+        flags |= EncryptedFlag;
+    if (entry.Kind() == ZipMember::EStrongEncryption)
+        flags |= EncryptedFlag | StrongEncryptionFlag;
+    dataStart = entry.localHeaderOffset + LocalHeaderSize + header.nameLength + header.extraLength;
+    uint64_t length = entry.compressedSize;
+    if ((flags & (EncryptedFlag | StrongEncryptionFlag)) == (EncryptedFlag | StrongEncryptionFlag)) {
+        uint16_t algorithm = 0;
+        const uint64_t headerLength = static_cast<uint64_t>(ZipCentralDirectory::ReadDecryptionHeader(source, algorithm));
+        dataStart += headerLength;
+        length = length > headerLength ? length - headerLength : 0;
+    }
+
+    ZipFileMemberDataInputStream::Description member;
+    member.provider = provider;
+    member.memberIndex = index;
+    member.compressedSize = length;
+    member.uncompressedSize = entry.uncompressedSize;
+    member.method = header.method;
+    if (flags & EncryptedFlag)
+        DescribeEncryption(flags, header.method, extra, member);
+    // Every member with a checksum has it compared at its end.
+    member.checkCrc = entry.crc32 != 0;
+    member.expectedCrc = entry.crc32;
+    return member;
+}
+
+// The local header of a new stream member of encryption `kind`: its CRC-32 and
+// sizes follow the data in a descriptor.
+LocalHeader StreamMemberHeader(int kind, uint32_t dosDateTime)
+{
+    LocalHeader header;
+    header.versionNeeded = kind == ZipMember::EStrongEncryption ? 51 : 20;
+    header.flags = DescriptorFlag;
+    if (kind != ZipMember::ENoEncryption)
+        header.flags |= EncryptedFlag;
+    if (kind == ZipMember::EStrongEncryption)
+        header.flags |= StrongEncryptionFlag;
+    header.method = ZipMember::IsAesKind(kind) ? ZipMember::AesEncrypted : ZipMember::Deflated;
+    header.dosDateTime = dosDateTime;
+    return header;
+}
+
+// What the data writer of a new stream member needs: its local header record and
+// encryption. The entry takes the method, flags and AES field written.
+ZipFileMemberDataOutputStream::Description DescribeNewMember(
+    ZipEntryRecord& entry, int kind, MZipDataSecurityProvider* provider)
+{
+    if (kind < ZipMember::ENoEncryption || kind > ZipMember::EStrongEncryption)
+        throw KXException(0, "Unsupported encryption");
+    ZipFileMemberDataOutputStream::Description member;
+    ZipExtraFieldBuffer extra;
+    member.name = AddUnicodePathField(extra, entry.FullName());
+    if (ZipMember::IsAesKind(kind)) {
+        // New AES members always use 256-bit keys.
+        kind = ZipMember::EAes256;
+        entry.aes = ZipAesField{2, 3, ZipMember::Deflated};
+        if (!AddAesField(extra, entry.aes))
+            throw KXException(0, "Failed to add encrypted chunk");
+    }
+    member.header = StreamMemberHeader(kind, entry.dosDateTime);
+    member.extra = std::string(extra.Bytes());
+    member.provider = provider;
+    member.memberIndex = ZipMember::NewMember;
+    member.method = ZipMember::Deflated;
+    member.kind = kind;
+    entry.method = member.header.method;
+    entry.generalFlags = member.header.flags;
+    entry.internalFlags = static_cast<uint16_t>(kind | ZipMember::DataDescriptorFlag);
+    return member;
+}
+
+// Compresses all of `data` into a memory member: its compressed bytes, sizes,
+// CRC-32 and method. A member without bytes is stored: no compressed data at all.
+void CompressMemberData(InputStream& data, PendingZipEntry& entry)
+{
+    Crc32 crc;
+    int64_t copied = 0;
+    {
+        StringOutputStream sink(entry.compressed);
+        TransformationOutputStream deflate(sink, new ZlibTransformation(true, true));
+        HashOutputStream hashing(deflate, crc);
+        copied = Streams::Transfer(data, hashing, -1);
+        deflate.Flush();
+    }
+    entry.uncompressedSize = static_cast<uint64_t>(copied);
+    entry.crc32 = crc.Value();
+    if (copied == 0) {
+        entry.compressed.clear();
+        entry.method = ZipMember::Stored;
+    } else {
+        entry.method = ZipMember::Deflated;
+    }
+    entry.compressedSize = entry.compressed.size();
 }
 
 } // namespace
@@ -171,13 +289,13 @@ int ZipFile::Close()
         if (m_openWriter != nullptr)
             m_openWriter->Finish();
     } catch (...) {
-        result = ECloseFailed;
+        result = ZipErrors::CloseFailed;
     }
     try {
         CloseSource();
         SaveChanges();
     } catch (...) {
-        result = ECloseFailed;
+        result = ZipErrors::CloseFailed;
     }
     return result;
 }
@@ -214,13 +332,13 @@ void ZipFile::EnsureOpen()
     } catch (const KXException& error) {
         code = error.GetErrorCode();
     } catch (...) {
-        code = OtherOpenFailure;
+        code = ZipErrors::OtherOpenFailure;
     }
     if (m_opened)
         return;
     m_ownFile.Close();
     if (m_deleteOnOpenError && code != 0 && CUtils::FileExists(m_path) && !CUtils::DeleteFileKX(m_path))
-        throw KXException(5, "Failed to delete zip file on open error");
+        throw KXException(ZipErrors::DeleteFailed, "Failed to delete zip file on open error");
     if (m_createIfUnusable) {
         try {
             CUtils::CreateDirectories(m_path, true);
@@ -240,7 +358,7 @@ void ZipFile::EnsureOpen()
         throw KXException(code, "");
     }
     if (!m_opened)
-        throw KXException(NotOpened, "");
+        throw KXException(ZipErrors::NotOpened, "");
 }
 
 ZipFile::FileIdentity ZipFile::CurrentIdentity() const
@@ -347,7 +465,7 @@ int ZipFile::FindEntry(const std::wstring& name, TZipFileEntry& entry, bool conv
     const int index = FindEntryIndex(key.folder, key.baseName);
     const ZipEntryRecord* record = RecordAt(index);
     if (record == nullptr)
-        return -1;
+        return ZipErrors::NoSuchMember;
     entry.archive = this;
     entry.crc32 = record->crc32;
     entry.index = index;
@@ -381,101 +499,43 @@ InputStream* ZipFile::OpenMemberStream(int index, bool standalone, uint64_t* unc
 {
     EnsureOpen();
     if (index < 0)
-        throw KXException(BadIndex, "");
+        throw KXException(ZipErrors::BadIndex, "");
     if (standalone && IsStreamArchive())
         throw KXException(0, "Standalone file data stream is not possible for readonly zip");
-    const ZipEntryRecord* record = RecordAt(index);
-    if (record == nullptr)
-        throw KXException(BadIndex, "");
+    if (RecordAt(index) == nullptr)
+        throw KXException(ZipErrors::BadIndex, "");
     if (index & ZipMember::PendingBit)
         return new ZipFileMemberDataInputStream(nullptr, {}); // no data in the file yet
 
     ZipEntryRecord& entry = m_stored[static_cast<size_t>(index)];
-    if (m_touchOnRead) {
-        const uint32_t now = ZipDosTime::Now();
-        if (now != entry.dosDateTime) {
-            entry.dosDateTime = now;
-            m_changed = true;
-        }
-    }
-
+    TouchOnRead(entry);
     std::unique_ptr<SeekableInputStream> ownSource;
     if (standalone)
         ownSource = std::make_unique<FileInputStream>(m_path);
     SeekableInputStream& source = standalone ? *ownSource : *m_source;
-    if (!SeekExactly(source, entry.localHeaderOffset))
-        throw KXException(BadArchive, "");
-    unsigned char headerBytes[LocalHeaderSize];
-    LocalHeader header;
-    if (!ReadExactly(source, headerBytes, sizeof headerBytes) || !ParseLocalHeader(headerBytes, header))
-        throw KXException(0, "Local file signature doesn't match");
-    std::string extraBytes(header.extraLength, '\0');
-    if (source.Skip(header.nameLength) != header.nameLength || !ReadExactly(source, extraBytes.data(), extraBytes.size()))
-        throw KXException(BadArchive, "");
-    ZipExtraFieldBuffer extra;
-    extra.Assign(reinterpret_cast<const unsigned char*>(extraBytes.data()), extraBytes.size());
-
-    uint16_t flags = header.flags;
-    if (entry.Kind() != ZipMember::ENoEncryption)
-        flags |= EncryptedFlag;
-    if (entry.Kind() == ZipMember::EStrongEncryption)
-        flags |= EncryptedFlag | StrongEncryptionFlag;
-    uint64_t dataStart = entry.localHeaderOffset + LocalHeaderSize + header.nameLength + header.extraLength;
-    uint64_t length = entry.compressedSize;
-    if ((flags & (EncryptedFlag | StrongEncryptionFlag)) == (EncryptedFlag | StrongEncryptionFlag)) {
-        uint16_t algorithm = 0;
-        const uint64_t headerLength = static_cast<uint64_t>(ZipCentralDirectory::ReadDecryptionHeader(source, algorithm));
-        dataStart += headerLength;
-        length = length > headerLength ? length - headerLength : 0;
-    }
-
-    ZipFileMemberDataInputStream::Description member;
-    member.provider = this;
-    member.memberIndex = index;
-    member.compressedSize = length;
-    member.uncompressedSize = entry.uncompressedSize;
-    member.method = header.method;
-    if (flags & EncryptedFlag) {
-        if (flags & StrongEncryptionFlag) {
-            member.kind = ZipMember::EStrongEncryption;
-        } else if (header.method == ZipMember::AesEncrypted) {
-            ZipAesField aes;
-            if (!ReadAesField(extra, aes))
-                throw KXException(BadArchive, "Missing AES encryption header");
-            member.method = aes.method;
-            member.aesBits = BitsOfAesStrength(aes.strength);
-            switch (member.aesBits) {
-            case 128:
-                member.kind = ZipMember::EAes128;
-                break;
-            case 192:
-                member.kind = ZipMember::EAes192;
-                break;
-            case 256:
-                member.kind = ZipMember::EAes256;
-                break;
-            default:
-                throw KXException(0, "Not supported AES bits");
-            }
-        } else {
-            member.kind = ZipMember::ETraditional;
-        }
-    }
-    // Every member with a checksum has it compared at its end.
-    member.checkCrc = entry.crc32 != 0;
-    member.expectedCrc = entry.crc32;
+    uint64_t dataStart = 0;
+    const auto member = DescribeMemberData(source, entry, index, this, dataStart);
     if (uncompressedSize != nullptr)
         *uncompressedSize = entry.uncompressedSize;
 
-    // The data window: `length` bytes from `dataStart`, measured from the start of
-    // the source (so that Reset finds the window again).
+    // The data window, measured from the start of the source (so that Reset finds
+    // the window again).
     source.Seek(0);
-    InputStream* window = nullptr;
-    if (standalone)
-        window = new PartialInputStream(ownSource.release(), static_cast<int64_t>(length), static_cast<int64_t>(dataStart));
-    else
-        window = new PartialInputStream(new BorrowedSource(source), static_cast<int64_t>(length), static_cast<int64_t>(dataStart));
+    InputStream* windowSource = standalone ? static_cast<InputStream*>(ownSource.release()) : new BorrowedSource(source);
+    auto* window = new PartialInputStream(
+        windowSource, static_cast<int64_t>(member.compressedSize), static_cast<int64_t>(dataStart));
     return new ZipFileMemberDataInputStream(window, member);
+}
+
+void ZipFile::TouchOnRead(ZipEntryRecord& entry)
+{
+    if (!m_touchOnRead)
+        return;
+    const uint32_t now = ZipDosTime::Now();
+    if (now != entry.dosDateTime) {
+        entry.dosDateTime = now;
+        m_changed = true;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -536,64 +596,9 @@ int ZipFile::GetEncryptionForNewMember(const std::wstring& name)
 
 RefPtr<OutputStream> ZipFile::AddFile(const std::wstring& name, const long long* modificationTime, const unsigned int* attributes)
 {
-    if (m_openWriter != nullptr)
-        throw KXException(0, "Add file stream already exists");
-    if (int code = Close(); code != 0)
-        throw KXException(code, "");
-    if (int code = CheckWritable(); code != 0)
-        throw KXException(code, "");
-    const std::wstring normalized = NormalizeName(name, true);
-    if (int code = RemoveEntry(normalized); code != 0 && code != -1)
-        throw KXException(code, "Failed to remove previous file");
-    EnsureOpen();
-    CloseSource();
-
-    ZipEntryRecord entry;
-    ZipCentralDirectory::SplitName(normalized, entry);
-    entry.localHeaderOffset = m_directoryOffset;
-    entry.dosDateTime = modificationTime != nullptr ? ZipDosTime::FromTime(static_cast<time_t>(*modificationTime)) : ZipDosTime::Now();
-    entry.attributes = attributes != nullptr ? static_cast<uint16_t>(*attributes & 0xFFFF) : ZipMember::ArchiveAttribute;
-
-    int kind = GetEncryptionForNewMember(normalized);
-    const bool aes = kind >= ZipMember::EAes128 && kind <= ZipMember::EAes256;
-    if (kind < ZipMember::ENoEncryption || kind > ZipMember::EStrongEncryption)
-        throw KXException(0, "Unsupported encryption");
-    ZipExtraFieldBuffer extra;
-    const std::string utf8 = AddUnicodePathField(extra, entry.FullName());
-    if (utf8.size() > Max16)
-        throw KXException(-3, "");
-    if (aes) {
-        // New AES members always use 256-bit keys.
-        kind = ZipMember::EAes256;
-        entry.aes = ZipAesField{2, 3, ZipMember::Deflated};
-        if (!AddAesField(extra, entry.aes))
-            throw KXException(0, "Failed to add encrypted chunk");
-    }
-    LocalHeader header;
-    header.versionNeeded = kind == ZipMember::EStrongEncryption ? 51 : 20;
-    header.flags = DescriptorFlag;
-    if (kind != ZipMember::ENoEncryption)
-        header.flags |= EncryptedFlag;
-    if (kind == ZipMember::EStrongEncryption)
-        header.flags |= StrongEncryptionFlag;
-    header.method = aes ? ZipMember::AesEncrypted : ZipMember::Deflated;
-    header.dosDateTime = entry.dosDateTime;
-    header.nameLength = static_cast<uint16_t>(utf8.size());
-    header.extraLength = static_cast<uint16_t>(extra.Total());
-    m_highestVersion = std::max(m_highestVersion, header.versionNeeded);
-    entry.method = header.method;
-    entry.generalFlags = header.flags;
-    entry.internalFlags = static_cast<uint16_t>(kind | ZipMember::DataDescriptorFlag);
-
-    ZipFileMemberDataOutputStream::Description member;
-    member.provider = this;
-    member.memberIndex = ZipMember::NewMember;
-    member.method = ZipMember::Deflated;
-    member.kind = kind;
-    member.localHeader.resize(LocalHeaderSize);
-    EncodeLocalHeader(header, reinterpret_cast<unsigned char*>(member.localHeader.data()));
-    member.name = utf8;
-    member.extra.assign(reinterpret_cast<const char*>(extra.GetData()), extra.Total());
+    ZipEntryRecord entry = NewStreamEntry(PrepareStreamMember(name), modificationTime, attributes);
+    const auto member = DescribeNewMember(entry, GetEncryptionForNewMember(entry.FullName()), this);
+    m_highestVersion = std::max(m_highestVersion, member.header.versionNeeded);
 
     const uint64_t offset = entry.localHeaderOffset;
     auto file = std::make_unique<FileOutputStream>(m_path, FileOutputStream::EAppend);
@@ -613,6 +618,35 @@ RefPtr<OutputStream> ZipFile::AddFile(const std::wstring& name, const long long*
         RestoreCentralDirectory(offset);
         throw;
     }
+}
+
+std::wstring ZipFile::PrepareStreamMember(const std::wstring& name)
+{
+    if (m_openWriter != nullptr)
+        throw KXException(0, "Add file stream already exists");
+    if (int code = Close(); code != 0)
+        throw KXException(code, "");
+    if (int code = CheckWritable(); code != 0)
+        throw KXException(code, "");
+    const std::wstring normalized = NormalizeName(name, true);
+    if (int code = RemoveEntry(normalized); code != 0 && code != ZipErrors::NoSuchMember)
+        throw KXException(code, "Failed to remove previous file");
+    EnsureOpen();
+    CloseSource();
+    return normalized;
+}
+
+ZipEntryRecord ZipFile::NewStreamEntry(const std::wstring& name, const long long* modificationTime,
+    const unsigned int* attributes) const
+{
+    ZipEntryRecord entry;
+    ZipCentralDirectory::SplitName(name, entry);
+    // The new member takes the place of the directory, which follows it again.
+    entry.localHeaderOffset = m_directoryOffset;
+    entry.dosDateTime =
+        modificationTime != nullptr ? ZipDosTime::FromTime(static_cast<time_t>(*modificationTime)) : ZipDosTime::Now();
+    entry.attributes = attributes != nullptr ? static_cast<uint16_t>(*attributes & 0xFFFF) : ZipMember::ArchiveAttribute;
+    return entry;
 }
 
 void ZipFile::EndMemberWrite(ZipFileMemberOutputStream* stream, const ZipEntryRecord& entry, CountingOutputStream& out,
@@ -688,7 +722,7 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
     std::wstring entryName = name;
     if (data.Available() > 0 && !entryName.empty() && entryName.back() == L'/')
         entryName.pop_back();
-    if (int code = RemoveEntry(entryName); code != 0 && code != -1)
+    if (int code = RemoveEntry(entryName); code != 0 && code != ZipErrors::NoSuchMember)
         throw KXException(code, "Failed to remove previous file");
     if (checkWritable) {
         if (int code = CheckWritable(); code != 0)
@@ -700,26 +734,7 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
     if (!entryName.empty() && entryName.back() == L'/')
         entry.attributes |= ZipMember::DirectoryAttribute;
     entry.dosDateTime = ZipDosTime::Now();
-
-    Crc32 crc;
-    int64_t copied = 0;
-    {
-        StringOutputStream sink(entry.compressed);
-        TransformationOutputStream deflate(sink, new ZlibTransformation(true, true));
-        HashOutputStream hashing(deflate, crc);
-        copied = Streams::Transfer(data, hashing, -1);
-        deflate.Flush();
-    }
-    entry.uncompressedSize = static_cast<uint64_t>(copied);
-    entry.crc32 = crc.Value();
-    // A member without bytes is stored: no compressed data at all.
-    if (copied == 0) {
-        entry.compressed.clear();
-        entry.method = ZipMember::Stored;
-    } else {
-        entry.method = ZipMember::Deflated;
-    }
-    entry.compressedSize = entry.compressed.size();
+    CompressMemberData(data, entry);
     const auto place = std::upper_bound(m_pending.begin(), m_pending.end(), entry, CompareEntries);
     m_pending.insert(place, std::move(entry));
 }
@@ -742,11 +757,11 @@ int ZipFile::RemoveEntry(const std::wstring& name)
     const std::wstring normalized = NormalizeName(name, true);
     TZipFileEntry entry;
     if (FindEntry(normalized, entry, false) != 0)
-        return -1;
+        return ZipErrors::NoSuchMember;
     if (int code = CheckWritable(); code != 0)
         return code;
     if (FindEntry(normalized, entry, false) != 0)
-        return -1;
+        return ZipErrors::NoSuchMember;
     const size_t position = static_cast<size_t>(entry.index & ZipMember::PositionMask);
     if (entry.index & ZipMember::PendingBit) {
         m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(position));
@@ -768,11 +783,11 @@ int ZipFile::CheckWritable()
     const std::string path = NativePath(m_path);
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
-        return -5;
+        return ZipErrors::NotWritable;
     close(fd);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
-        return -6;
+        return ZipErrors::FolderNotWritable;
     return 0;
 }
 
@@ -797,7 +812,7 @@ void ZipFile::SaveChanges()
         throw KXException(0, "");
     }
     if (!CUtils::RenameFileKX(temp, m_path, true))
-        throw KXException(15, "Failed to save zip file");
+        throw KXException(ZipErrors::SaveFailed, "Failed to save zip file");
     // The file now holds what the copies say: commit them.
     m_stored = std::move(stored);
     for (PendingZipEntry& pending : m_pending)
@@ -833,58 +848,26 @@ void ZipFile::WriteArchive(
     file.Close();
 }
 
-void ZipFile::CopyStoredMember(InputStream& in, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped)
+void ZipFile::CopyStoredMember(SeekableInputStream& source, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped)
 {
-    auto& source = static_cast<FileInputStream&>(in);
-    unsigned char headerBytes[LocalHeaderSize];
     LocalHeader header;
-    if (!SeekExactly(source, entry.localHeaderOffset) || !ReadExactly(source, headerBytes, sizeof headerBytes)
-        || !ParseLocalHeader(headerBytes, header)) {
+    ZipExtraFieldBuffer extra;
+    if (ReadLocalRecord(source, entry.localHeaderOffset, header, extra) != LocalRecordRead::Read) {
         // Not a member where the directory says: it is left out.
         dropped = true;
         source.Seek(0);
         return;
     }
-    std::string extraBytes(header.extraLength, '\0');
-    if (source.Skip(header.nameLength) != header.nameLength || !ReadExactly(source, extraBytes.data(), extraBytes.size())) {
-        dropped = true;
-        source.Seek(0);
-        return;
-    }
-    ZipExtraFieldBuffer extra;
-    extra.Assign(reinterpret_cast<const unsigned char*>(extraBytes.data()), extraBytes.size());
     if (header.flags & DescriptorFlag) {
         // The descriptor is not copied: the header takes its values.
         header.flags &= ~DescriptorFlag;
         entry.generalFlags &= ~DescriptorFlag;
         entry.internalFlags &= ~ZipMember::DataDescriptorFlag;
-        header.crc32 = entry.crc32;
-        header.compressedSize = entry.compressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.compressedSize);
-        header.uncompressedSize = entry.uncompressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.uncompressedSize);
-        if (entry.compressedSize >= Max32 || entry.uncompressedSize >= Max32) {
-            const long existing = extra.FindField(Zip64FieldId);
-            if (existing >= 0)
-                extra.RemoveField(existing);
-            unsigned char* data = extra.AddField(Zip64FieldId, 16);
-            if (data == nullptr)
-                throw KXException(-3, "");
-            CUtils::PutLittleEndian64(data, entry.uncompressedSize);
-            CUtils::PutLittleEndian64(data + 8, entry.compressedSize);
-            header.versionNeeded = std::max<uint16_t>(header.versionNeeded, 45);
-        }
+        SetLocalSizes(header, extra, entry.crc32, entry.compressedSize, entry.uncompressedSize);
     }
     entry.localHeaderOffset = static_cast<uint64_t>(out.GetCount());
     const std::string name = AddUnicodePathField(extra, entry.FullName());
-    if (name.size() > Max16)
-        throw KXException(-3, "");
-    header.flags &= ~Utf8NameFlag;
-    entry.generalFlags &= ~Utf8NameFlag;
-    header.nameLength = static_cast<uint16_t>(name.size());
-    header.extraLength = static_cast<uint16_t>(extra.Total());
-    EncodeLocalHeader(header, headerBytes);
-    out.Write(reinterpret_cast<const char*>(headerBytes), sizeof headerBytes);
-    out.Write(name.data(), name.size());
-    out.Write(reinterpret_cast<const char*>(extra.GetData()), extra.Total());
+    WriteLocalRecord(out, header, name, extra.Bytes());
     // Exactly the directory's compressed size, whatever the local header says.
     Streams::Transfer(source, out, static_cast<int64_t>(entry.compressedSize));
 }
@@ -894,30 +877,11 @@ void ZipFile::WritePendingMember(CountingOutputStream& out, PendingZipEntry& ent
     entry.localHeaderOffset = static_cast<uint64_t>(out.GetCount());
     ZipExtraFieldBuffer extra;
     const std::string name = AddUnicodePathField(extra, entry.FullName());
-    if (name.size() > Max16)
-        throw KXException(-3, "");
     LocalHeader header;
-    if (entry.uncompressedSize >= Max32) {
-        unsigned char* data = extra.AddField(Zip64FieldId, 16);
-        if (data == nullptr)
-            throw KXException(-3, "");
-        CUtils::PutLittleEndian64(data, entry.uncompressedSize);
-        CUtils::PutLittleEndian64(data + 8, entry.compressedSize);
-        header.versionNeeded = 45;
-    }
-    header.flags = 0;
     header.method = entry.method;
     header.dosDateTime = entry.dosDateTime;
-    header.crc32 = entry.crc32;
-    header.compressedSize = entry.compressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.compressedSize);
-    header.uncompressedSize = entry.uncompressedSize >= Max32 ? Max32 : static_cast<uint32_t>(entry.uncompressedSize);
-    header.nameLength = static_cast<uint16_t>(name.size());
-    header.extraLength = static_cast<uint16_t>(extra.Total());
-    unsigned char headerBytes[LocalHeaderSize];
-    EncodeLocalHeader(header, headerBytes);
-    out.Write(reinterpret_cast<const char*>(headerBytes), sizeof headerBytes);
-    out.Write(name.data(), name.size());
-    out.Write(reinterpret_cast<const char*>(extra.GetData()), extra.Total());
+    SetLocalSizes(header, extra, entry.crc32, entry.compressedSize, entry.uncompressedSize);
+    WriteLocalRecord(out, header, name, extra.Bytes());
     out.Write(entry.compressed.data(), entry.compressed.size());
 }
 

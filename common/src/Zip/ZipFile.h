@@ -15,6 +15,7 @@
 #include "Zip/MZipDataSecurityProvider.h"
 #include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipEntryRecord.h"
+#include "Zip/ZipErrors.h"
 
 class CountingOutputStream;
 class InputStream;
@@ -25,14 +26,11 @@ class ZipFileMemberOutputStream;
 
 class DLLExport ZipFile : public MZipDataSecurityProvider {
 public:
-    // Result of Close when saving failed.
-    static constexpr int ECloseFailed = 14;
-
     // Opens the archive at `path`. createIfUnusable: an archive that cannot be
     // read becomes a new empty one (written at the next save); deleteOnOpenError:
     // such a file is deleted first; touchOnRead: reading a member sets its time to
-    // now. Failures to open throw KXException with the reason's code (4864 when
-    // none is known).
+    // now. Failures to open throw KXException with the reason's code
+    // (ZipErrors::NotOpened when none is known).
     ZipFile(const std::wstring& path, MZipAuthentizationCache* cache, bool createIfUnusable, bool deleteOnOpenError,
         bool touchOnRead);
     // Reads the archive in `stream` (borrowed); such an archive is read-only.
@@ -43,11 +41,11 @@ public:
     ZipFile& operator=(const ZipFile&) = delete;
 
     // Finishes an open stream member, closes the source and saves pending members
-    // and changes. 0, or ECloseFailed when anything failed.
+    // and changes. 0, or ZipErrors::CloseFailed when anything failed.
     int Close();
 
-    // Queries. FindEntry answers 0 and fills `entry`, or -1 when there is no such
-    // member; with `convertBackslashes` a '\' in the name stands for '/'.
+    // Queries. FindEntry answers 0 and fills `entry`, or ZipErrors::NoSuchMember;
+    // with `convertBackslashes` a '\' in the name stands for '/'.
     int FindEntry(const std::wstring& name, TZipFileEntry& entry, bool convertBackslashes);
     int GetArchiveComment(std::wstring& comment);
     const std::string& GetArchiveComment() const { return m_comment; }
@@ -72,8 +70,8 @@ public:
     void AddFile(const std::wstring& name, InputStream& data, bool checkWritable);
     void AddFile(const std::wstring& name, std::istream& data, bool checkWritable);
     void AddFile(const std::wstring& name, const std::string& data, bool checkWritable);
-    // Removes a member and saves: 0, -1 when there is no such member, or the code
-    // of the failure.
+    // Removes a member and saves: 0, ZipErrors::NoSuchMember, or the code of the
+    // failure.
     int RemoveEntry(const std::wstring& name);
 
     // The security provider's operations (see MZipDataSecurityProvider).
@@ -103,14 +101,22 @@ private:
     // the directory position are committed by the caller.
     void WriteArchive(const std::wstring& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset,
         uint64_t& directorySize);
-    void CopyStoredMember(InputStream& in, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped);
+    void CopyStoredMember(SeekableInputStream& source, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped);
     void WritePendingMember(CountingOutputStream& out, PendingZipEntry& entry);
     // Writes the directory of `stored` and the pending list at the output's
     // position (`base` is the file position of its count 0).
     void WriteCentralDirectory(CountingOutputStream& out, int64_t base, const std::vector<ZipEntryRecord>& stored,
         uint64_t& directoryOffset, uint64_t& directorySize);
 
-    // Stream members.
+    // Reading a stored member sets its time to now (touchOnRead).
+    void TouchOnRead(ZipEntryRecord& entry);
+
+    // Stream members. PrepareStreamMember finishes what is open, tests the file for
+    // writing and removes an earlier member of the name; it returns the name
+    // normalised. NewStreamEntry makes the member's record.
+    std::wstring PrepareStreamMember(const std::wstring& name);
+    ZipEntryRecord NewStreamEntry(const std::wstring& name, const long long* modificationTime,
+        const unsigned int* attributes) const;
     void EndMemberWrite(ZipFileMemberOutputStream* stream, const ZipEntryRecord& entry, CountingOutputStream& out,
         int64_t base);
     // Puts the directory of the stored list back at `offset` after a stream member

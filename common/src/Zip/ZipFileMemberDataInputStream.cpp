@@ -16,24 +16,11 @@
 #include "Zip/MZipDataSecurityProvider.h"
 #include "Zip/ZipAesKeys.h"
 #include "Zip/ZipEntryRecord.h"
+#include "Zip/ZipErrors.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
-namespace {
-
-constexpr int VerificationFailed = -1380004;
-constexpr int UnsupportedCompression = -1380005;
-constexpr int PasswordNotSupplied = -1380007;
-constexpr int InvalidPassword = -1380001;
-constexpr int AuthenticationFailed = -1380003;
-
-// Reads exactly `size` bytes; false when the source ends first.
-bool ReadFully(InputStream& source, void* buffer, size_t size)
-{
-    return Streams::ReadUpTo(source, buffer, size) == size;
-}
-
-} // namespace
+using namespace ZipErrors;
 
 ZipFileMemberDataInputStream::ZipFileMemberDataInputStream(InputStream* window, const Description& description)
     : m_window(window)
@@ -65,7 +52,7 @@ ZipFileMemberDataInputStream::~ZipFileMemberDataInputStream()
 
 bool ZipFileMemberDataInputStream::IsAes() const
 {
-    return m_member.kind >= ZipMember::EAes128 && m_member.kind <= ZipMember::EAes256;
+    return ZipMember::IsAesKind(m_member.kind);
 }
 
 void ZipFileMemberDataInputStream::BuildStages()
@@ -97,10 +84,16 @@ void ZipFileMemberDataInputStream::BuildStages()
 void ZipFileMemberDataInputStream::ReadAesHeader()
 {
     m_salt.assign(static_cast<size_t>(ZipAesKeys::SaltLength(m_member.aesBits)), '\0');
-    unsigned char verifier[ZipAesKeys::VerifierLength];
-    if (!ReadFully(*m_window, m_salt.data(), m_salt.size()) || !ReadFully(*m_window, verifier, sizeof verifier))
+    ReadSaltAndVerifier(m_salt, m_storedVerifier);
+}
+
+void ZipFileMemberDataInputStream::ReadSaltAndVerifier(std::string& salt, uint16_t& verifier)
+{
+    unsigned char bytes[ZipAesKeys::VerifierLength];
+    if (!Streams::ReadExactly(*m_window, salt.data(), salt.size())
+        || !Streams::ReadExactly(*m_window, bytes, sizeof bytes))
         throw KXException(0, "Failed to read AES encryption headers");
-    m_storedVerifier = CUtils::GetLittleEndian16(verifier);
+    verifier = CUtils::GetLittleEndian16(bytes);
 }
 
 void ZipFileMemberDataInputStream::RequestPassword(bool& mayAskAgain)
@@ -113,7 +106,7 @@ void ZipFileMemberDataInputStream::RequestPassword(bool& mayAskAgain)
     }
     if (answer == MZipDataSecurityProvider::EPasswordTooLong) {
         WipePassword();
-        throw KXException(-6, "Password is too long");
+        throw KXException(PasswordTooLong, "Password is too long");
     }
     mayAskAgain = answer == MZipDataSecurityProvider::EPasswordMayRetry;
 }
@@ -223,9 +216,8 @@ void ZipFileMemberDataInputStream::Reset()
         // The stages stand at the start of the member data again: salt and verifier
         // come first. The keys stay those of the accepted password.
         std::string salt(m_salt.size(), '\0');
-        unsigned char verifier[ZipAesKeys::VerifierLength];
-        if (!ReadFully(*m_window, salt.data(), salt.size()) || !ReadFully(*m_window, verifier, sizeof verifier))
-            throw KXException(0, "Failed to read AES encryption headers");
+        uint16_t verifier = 0;
+        ReadSaltAndVerifier(salt, verifier);
     }
 }
 

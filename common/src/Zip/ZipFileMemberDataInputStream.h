@@ -46,6 +46,8 @@ private:
     bool IsAes() const;
     void BuildStages();
     void ReadAesHeader();
+    // Reads salt.size() bytes of salt and the password verifier from the window.
+    void ReadSaltAndVerifier(std::string& salt, uint16_t& verifier);
     // Asks the provider; `mayAskAgain` tells whether a wrong one may be followed
     // by another.
     void RequestPassword(bool& mayAskAgain);

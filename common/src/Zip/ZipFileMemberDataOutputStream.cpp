@@ -13,12 +13,12 @@
 #include "Zip/MZipDataSecurityProvider.h"
 #include "Zip/ZipAesKeys.h"
 #include "Zip/ZipEntryRecord.h"
+#include "Zip/ZipErrors.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
 namespace {
 
-constexpr int PasswordNotSupplied = -1380007;
 // New AES members always use 256-bit keys.
 constexpr int NewAesBits = 256;
 
@@ -34,7 +34,7 @@ ZipFileMemberDataOutputStream::ZipFileMemberDataOutputStream(
     , m_hmacStage(nullptr)
 {
     const int kind = m_member.kind;
-    if (kind >= ZipMember::EAes128 && kind <= ZipMember::EAes256) {
+    if (ZipMember::IsAesKind(kind)) {
         SetUpEncryption();
     } else if (kind == ZipMember::ENoEncryption) {
         WriteLocalHeader();
@@ -65,9 +65,7 @@ void ZipFileMemberDataOutputStream::AddStage(OutputStream* stage)
 
 void ZipFileMemberDataOutputStream::WriteLocalHeader()
 {
-    m_target.Write(m_member.localHeader.data(), m_member.localHeader.size());
-    m_target.Write(m_member.name.data(), m_member.name.size());
-    m_target.Write(m_member.extra.data(), m_member.extra.size());
+    ZipHeaders::WriteLocalRecord(m_target, m_member.header, m_member.name, m_member.extra);
     m_dataStart = m_targetBase + m_target.GetCount();
 }
 
@@ -75,9 +73,9 @@ void ZipFileMemberDataOutputStream::RequestPassword(std::wstring& password)
 {
     const int answer = m_member.provider->GetPassword(m_member.memberIndex, password);
     if (answer == MZipDataSecurityProvider::ENoPassword)
-        throw KXException(PasswordNotSupplied, "Password not supplied");
+        throw KXException(ZipErrors::PasswordNotSupplied, "Password not supplied");
     if (answer == MZipDataSecurityProvider::EPasswordTooLong)
-        throw KXException(-6, "Password is too long");
+        throw KXException(ZipErrors::PasswordTooLong, "Password is too long");
 }
 
 void ZipFileMemberDataOutputStream::SetUpEncryption()

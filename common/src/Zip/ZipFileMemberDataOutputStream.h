@@ -10,6 +10,7 @@
 
 #include "Crypto/Crc32.h"
 #include "Streams/OutputStream.h"
+#include "Zip/ZipHeaders.h"
 
 class CountingOutputStream;
 class HashOutputStream;
@@ -20,12 +21,12 @@ class ZipFileMemberDataOutputStream : public OutputStream {
 public:
     struct Description {
         MZipDataSecurityProvider* provider = nullptr;
-        int memberIndex = 0x7FFFFFFF; // a new member
-        uint16_t method = 8;          // compression method of the data
-        int kind = 0;                 // encryption kind
-        std::string localHeader;      // the 30-byte local header
-        std::string name;             // the name in UTF-8
-        std::string extra;            // the extra-field block
+        int memberIndex = 0x7FFFFFFF;   // a new member
+        uint16_t method = 8;            // compression method of the data
+        int kind = 0;                   // encryption kind
+        ZipHeaders::LocalHeader header; // its name and extra lengths are filled in
+        std::string name;               // the name in UTF-8
+        std::string extra;              // the extra-field block
     };
 
     // Writes the local header at the target's position and prepares the stages.

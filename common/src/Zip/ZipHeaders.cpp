@@ -1,10 +1,15 @@
 #include "Zip/ZipHeaders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Crypto/KXCrypt.h"
-#include "Zip/ZipExtraFieldBuffer.h"
 #include "Diagnostics/exceptions.h"
+#include "Streams/OutputStream.h"
+#include "Streams/SeekableInputStream.h"
+#include "Streams/Streams.h"
+#include "Zip/ZipErrors.h"
+#include "Zip/ZipExtraFieldBuffer.h"
 #include "utils.h"
 
 namespace ZipHeaders {
@@ -39,6 +44,64 @@ void EncodeLocalHeader(const LocalHeader& header, unsigned char* bytes)
     CUtils::PutLittleEndian32(bytes + 22, header.uncompressedSize);
     CUtils::PutLittleEndian16(bytes + 26, header.nameLength);
     CUtils::PutLittleEndian16(bytes + 28, header.extraLength);
+}
+
+bool SeekTo(SeekableInputStream& source, uint64_t position)
+{
+    return position <= static_cast<uint64_t>(INT64_MAX)
+        && source.Seek(static_cast<int64_t>(position)) == static_cast<int64_t>(position);
+}
+
+LocalRecordRead ReadLocalRecord(SeekableInputStream& source, uint64_t offset, LocalHeader& header, ZipExtraFieldBuffer& extra)
+{
+    if (!SeekTo(source, offset))
+        return LocalRecordRead::Unreachable;
+    unsigned char bytes[LocalHeaderSize];
+    if (!Streams::ReadExactly(source, bytes, sizeof bytes) || !ParseLocalHeader(bytes, header))
+        return LocalRecordRead::NoSignature;
+    std::string extraBytes(header.extraLength, '\0');
+    if (source.Skip(header.nameLength) != header.nameLength
+        || !Streams::ReadExactly(source, extraBytes.data(), extraBytes.size()))
+        return LocalRecordRead::Truncated;
+    extra.Assign(reinterpret_cast<const unsigned char*>(extraBytes.data()), extraBytes.size());
+    return LocalRecordRead::Read;
+}
+
+uint16_t WithNameFlag(uint16_t flags, std::string_view utf8Name)
+{
+    const bool ascii = std::all_of(utf8Name.begin(), utf8Name.end(), [](char byte) { return (byte & 0x80) == 0; });
+    return ascii ? static_cast<uint16_t>(flags & ~Utf8NameFlag) : static_cast<uint16_t>(flags | Utf8NameFlag);
+}
+
+void WriteLocalRecord(OutputStream& out, LocalHeader header, std::string_view name, std::string_view extra)
+{
+    header.flags = WithNameFlag(header.flags, name);
+    header.nameLength = static_cast<uint16_t>(name.size());
+    header.extraLength = static_cast<uint16_t>(extra.size());
+    unsigned char bytes[LocalHeaderSize];
+    EncodeLocalHeader(header, bytes);
+    out.Write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    out.Write(name.data(), name.size());
+    out.Write(extra.data(), extra.size());
+}
+
+void SetLocalSizes(LocalHeader& header, ZipExtraFieldBuffer& extra, uint32_t crc32, uint64_t compressedSize,
+    uint64_t uncompressedSize)
+{
+    header.crc32 = crc32;
+    header.compressedSize = compressedSize >= Max32 ? Max32 : static_cast<uint32_t>(compressedSize);
+    header.uncompressedSize = uncompressedSize >= Max32 ? Max32 : static_cast<uint32_t>(uncompressedSize);
+    if (compressedSize < Max32 && uncompressedSize < Max32)
+        return;
+    const long existing = extra.FindField(Zip64FieldId);
+    if (existing >= 0)
+        extra.RemoveField(existing);
+    unsigned char* data = extra.AddField(Zip64FieldId, 16);
+    if (data == nullptr)
+        throw KXException(ZipErrors::TooLongForHeader, "");
+    CUtils::PutLittleEndian64(data, uncompressedSize);
+    CUtils::PutLittleEndian64(data + 8, compressedSize);
+    header.versionNeeded = std::max<uint16_t>(header.versionNeeded, 45);
 }
 
 bool ReadAesField(const ZipExtraFieldBuffer& extra, ZipAesField& field)
@@ -84,13 +147,15 @@ bool AddStrongEncryptionField(ZipExtraFieldBuffer& extra)
 std::string AddUnicodePathField(ZipExtraFieldBuffer& extra, const std::wstring& name)
 {
     std::string utf8 = CUtils::WstringToStringUTF8(name);
+    if (utf8.size() > Max16)
+        throw KXException(ZipErrors::TooLongForHeader, "");
     const long existing = extra.FindField(UnicodePathFieldId);
     if (existing >= 0)
         extra.RemoveField(existing);
     if (utf8.size() > name.size()) {
         unsigned char* data = extra.AddField(UnicodePathFieldId, 5 + utf8.size());
         if (data == nullptr)
-            throw KXException(-3, "");
+            throw KXException(ZipErrors::TooLongForHeader, "");
         data[0] = 1;
         CUtils::PutLittleEndian32(data + 1, KXCrypt::Crc32(utf8));
         std::memcpy(data + 5, utf8.data(), utf8.size());

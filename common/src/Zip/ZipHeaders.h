@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Zip/ZipEntryRecord.h"
 
+class OutputStream;
+class SeekableInputStream;
 class ZipExtraFieldBuffer;
 
 namespace ZipHeaders {
@@ -60,6 +63,26 @@ struct LocalHeader {
 bool ParseLocalHeader(const unsigned char* bytes, LocalHeader& header);
 void EncodeLocalHeader(const LocalHeader& header, unsigned char* bytes);
 
+// Moves the source to `position`; false when it does not land there.
+bool SeekTo(SeekableInputStream& source, uint64_t position);
+
+// The local header record at `offset`: its header and its extra fields (the name
+// is skipped). Unreachable: the source does not reach the offset; NoSignature: no
+// whole header with the local signature stands there; Truncated: the source ends
+// within the name or the extra fields.
+enum class LocalRecordRead { Read, Unreachable, NoSignature, Truncated };
+LocalRecordRead ReadLocalRecord(SeekableInputStream& source, uint64_t offset, LocalHeader& header, ZipExtraFieldBuffer& extra);
+// Writes a local header record: the header with the lengths of `name` and `extra`
+// and the name flag (WithNameFlag), the name, then the extra fields.
+void WriteLocalRecord(OutputStream& out, LocalHeader header, std::string_view name, std::string_view extra);
+// Puts a member's CRC-32 and sizes into a local header that is written after its
+// data is known. Sizes of 32 bits or more are 0xFFFFFFFF in the header and stand
+// in a ZIP64 field (uncompressed size, then compressed size) that replaces one
+// that is there; the version needed is then at least 45. A field that does not
+// fit throws KXException(ZipErrors::TooLongForHeader).
+void SetLocalSizes(LocalHeader& header, ZipExtraFieldBuffer& extra, uint32_t crc32, uint64_t compressedSize,
+    uint64_t uncompressedSize);
+
 // The AES field of a block; false when there is none or it is too short.
 bool ReadAesField(const ZipExtraFieldBuffer& extra, ZipAesField& field);
 // Adds an AES field (replacing one that is there); false when it does not fit.
@@ -67,9 +90,16 @@ bool AddAesField(ZipExtraFieldBuffer& extra, const ZipAesField& field);
 // Adds the strong-encryption header field; false when it does not fit.
 bool AddStrongEncryptionField(ZipExtraFieldBuffer& extra);
 
+// General-purpose flags with bit 11 (the name is UTF-8) set for a name that is not
+// plain ASCII and cleared for one that is. Every header names its member in UTF-8;
+// Info-ZIP's unzip refuses an archive whose members have data descriptors and
+// non-ASCII names without this bit ("overlapped components").
+uint16_t WithNameFlag(uint16_t flags, std::string_view utf8Name);
+
 // The name as UTF-8, which every header carries as its name. A name that is not
-// plain ASCII also gets a Unicode Path field (replacing one that is there); a
-// field that does not fit throws KXException(-3, "").
+// plain ASCII also gets a Unicode Path field (replacing one that is there). A name
+// longer than 65,535 bytes, or a field that does not fit, throws
+// KXException(ZipErrors::TooLongForHeader).
 std::string AddUnicodePathField(ZipExtraFieldBuffer& extra, const std::wstring& name);
 // The name of a Unicode Path field of version 1 whose checksum matches the
 // header's name bytes; false when there is no such field.

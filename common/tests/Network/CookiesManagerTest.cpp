@@ -6,13 +6,17 @@
 #include <mbedtls/gcm.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
 
 #include "Config/Config.h"
 #include "Network/CookiesManager.h"
+#include "Platform/SystemClock.h"
 #include "support/LocalizationTestDb.h"
+#include "support/ScopedDecimalCommaLocale.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 #include "utils.h"
@@ -37,12 +41,16 @@ const char* const kCookiesTable =
     "INTEGER NOT NULL,last_access_utc INTEGER NOT NULL,has_expires INTEGER NOT NULL DEFAULT 1,is_persistent INTEGER NOT "
     "NULL DEFAULT 1,priority INTEGER NOT NULL DEFAULT 1,encrypted_value BLOB DEFAULT '',firstpartyonly INTEGER NOT NULL "
     "DEFAULT 0);CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);";
-const char* const kNow = "CAST((julianday('now') - julianday('1600-01-01'))*86400000000 AS INTEGER)";
+const char* const kNow = "CAST((julianday('now') - julianday('1601-01-01'))*86400000000 AS INTEGER)";
+// Conditions on a stored row's expiry.
+const std::string kNoExpiry = "expires_utc = 0";
+const std::string kInAnHour = "abs(expires_utc - (" + std::string(kNow) + " + 3600000000)) < 60000000";
+const std::string kExpiresIn2037 = "expires_utc = 13784196480000000"; // 2037-10-21 07:28:00 UTC
 
 struct Row {
     std::string host;
     std::string name;
-    std::string value;
+    std::string value = "";
     std::string path = "/";
     std::string expires = "0"; // an SQL expression
     int secure = 0;
@@ -95,18 +103,19 @@ TEST_F(CookieStore, ParsesSetCookieTexts)
         const char* httpOnly;
         const char* hasExpires;
         const char* secure;
-        bool expiresInAnHour;
+        std::string expiry; // an SQL condition on the row
     } cases[] = {
-        {"sid=abc; Path=/; HttpOnly", "sid", "abc", "/", "1", "0", "0", false},
-        {"sid=abc;Path=/x", "sid", "abc;Path=/x", "/", "0", "0", "0", false},
-        {"a=1; Max-Age=3600", "a", "1", "/", "0", "0", "0", true},
-        {"b=2; Expires=Wed, 21 Oct 2037 07:28:00 GMT", "b", "2", "/", "0", "1", "0", false},
-        {"c=3; path=/app; httponly", "c", "3", "/app", "1", "0", "0", false},
-        {"=x; d=4", "d", "4", "/", "0", "0", "0", false},
-        {"e=5; Secure; SameSite=Lax; Domain=other.example", "e", "5", "/", "0", "0", "1", false},
-        {"f=6; Max-Age=soon", "f", "6", "/", "0", "0", "0", false},
-        {"flag", "flag", "", "/", "0", "0", "0", false},
-        {"g=a=b", "g", "a=b", "/", "0", "0", "0", false},
+        {"sid=abc; Path=/; HttpOnly", "sid", "abc", "/", "1", "0", "0", kNoExpiry},
+        {"sid=abc;Path=/x", "sid", "abc;Path=/x", "/", "0", "0", "0", kNoExpiry},
+        {"a=1; Max-Age=3600", "a", "1", "/", "0", "0", "0", kInAnHour},
+        {"b=2; Expires=Wed, 21 Oct 2037 07:28:00 GMT", "b", "2", "/", "0", "1", "0", kExpiresIn2037},
+        {"c=3; path=/app; httponly", "c", "3", "/app", "1", "0", "0", kNoExpiry},
+        {"=x; d=4", "d", "4", "/", "0", "0", "0", kNoExpiry},
+        {"e=5; Secure; SameSite=Lax; Domain=other.example", "e", "5", "/", "0", "0", "1", kNoExpiry},
+        {"f=6; Max-Age=soon", "f", "6", "/", "0", "0", "0", kNoExpiry},
+        {"flag", "flag", "", "/", "0", "0", "0", kNoExpiry},
+        {"g=a=b", "g", "a=b", "/", "0", "0", "0", kNoExpiry},
+        {"h=7;  Path = /  ;  HttpOnly ", "h", "7", "/", "1", "0", "0", kNoExpiry}, // blanks around attributes
     };
     CookiesManager store(Path());
     store.SetOSEncryptionPassword("pw");
@@ -120,9 +129,7 @@ TEST_F(CookieStore, ParsesSetCookieTexts)
         EXPECT_EQ(Column("SELECT is_secure" + where), std::vector<std::string>{c.secure});
         EXPECT_EQ(Column("SELECT host_key || '|' || value || '|' || (length(encrypted_value) > 0)" + where),
             std::vector<std::string>{"site.example||1"});
-        const std::string inAnHour = "abs(expires_utc - (" + std::string(kNow) + " + 3600000000)) < 60000000";
-        EXPECT_EQ(Column("SELECT " + (c.expiresInAnHour ? inAnHour : std::string("expires_utc = 0")) + where),
-            std::vector<std::string>{"1"});
+        EXPECT_EQ(Column("SELECT " + c.expiry + where), std::vector<std::string>{"1"});
     }
     // The values come back in clear through the store.
     std::vector<CookiesManager::TCookie> cookies;
@@ -200,6 +207,83 @@ TEST_F(CookieStore, SecureAndExpiry)
     // A Max-Age of 0 or less expires the cookie at once.
     ASSERT_EQ(store.SetCookie("h.example", "later=x; Max-Age=0"), SQLITE_OK);
     EXPECT_EQ(Names(store, "h.example"), "plain");
+}
+
+TEST_F(CookieStore, ExpiresDatesSetTheExpiryAndPastOnesDelete)
+{
+    // Under a locale whose month names are not English: the date must not care.
+    korvex::test::ScopedDecimalCommaLocale germanLocale;
+    struct Case {
+        const char* setCookie;
+        bool kept;                 // still in the file afterwards
+        const char* hasExpires;
+        std::string expiry;
+    } cases[] = {
+        {"a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT", true, "1", kExpiresIn2037},
+        {"b=1; expires=Wednesday, 21-Oct-37 07:28:00 GMT", true, "1", kExpiresIn2037},
+        {"c=1; Expires=Wed Oct 21 07:28:00 2037", true, "1", kExpiresIn2037},
+        {"d=1; EXPIRES=  wed,21   OCT 2037 7:28:00 gmt ", true, "1", kExpiresIn2037},
+        {"e=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT", false, "", ""},
+        {"f=1; Path=/; expires=Sunday, 06-Nov-94 08:49:37 GMT; HttpOnly", false, "", ""},
+        {"g=1; Expires=Thu Jan  1 00:00:00 1970", false, "", ""},
+        // Max-Age wins over Expires, in either order.
+        {"h=1; Max-Age=3600; Expires=Sun, 06 Nov 1994 08:49:37 GMT", true, "1", kInAnHour},
+        {"i=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT; Max-Age=3600", true, "1", kInAnHour},
+        {"j=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Max-Age=0", false, "", ""},
+        {"k=1; Max-Age=-1", false, "", ""},
+        {"l=1; Max-Age=99999999999999999999999", true, "0", "expires_utc = 265046774399999999"},
+        // A date that cannot be read leaves a session cookie.
+        {"m=1; Expires=soon", true, "0", kNoExpiry},
+        {"n=1; Expires=Wed, 30 Feb 2037 07:28:00 GMT", true, "0", kNoExpiry},
+        {"o=1; Expires=Mi, 21 Okt 2037 07:28:00 GMT", true, "0", kNoExpiry},
+    };
+    CookiesManager store(Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setCookie);
+        const std::string name(c.setCookie, 1);
+        // The server sets the cookie first, then sends it again with the expiry.
+        ASSERT_EQ(store.SetCookie("h.example", name + "=old"), SQLITE_OK);
+        ASSERT_EQ(store.SetCookie("h.example", c.setCookie), SQLITE_OK);
+        const std::string where = " FROM cookies WHERE name='" + name + "'";
+        EXPECT_EQ(Column("SELECT count(*)" + where), std::vector<std::string>{c.kept ? "1" : "0"});
+        if (c.kept) {
+            EXPECT_EQ(Column("SELECT has_expires" + where), std::vector<std::string>{c.hasExpires});
+            EXPECT_EQ(Column("SELECT " + c.expiry + where), std::vector<std::string>{"1"});
+        }
+    }
+    // What the file keeps is what goes out, and what it lost does not.
+    EXPECT_EQ(Names(store, "h.example"), "a b c d h i l m n o");
+    CookiesManager reopened(Path());
+    EXPECT_EQ(Names(reopened, "h.example"), "a b c d h i l m n o");
+}
+
+TEST_F(CookieStore, TimesCountFrom1601)
+{
+    // The engine reads every time column as microseconds since 1601-01-01 UTC:
+    // the times the store writes must agree with the Expires dates it reads.
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookie("h.example", "a=1; Max-Age=3600"), SQLITE_OK);
+    const long long now = Platform::SystemTimeMicrosSince1601();
+    const std::vector<std::string> row = Column("SELECT creation_utc || ' ' || last_access_utc || ' ' || expires_utc FROM cookies");
+    ASSERT_EQ(row.size(), 1u);
+    long long creation = 0, access = 0, expiry = 0;
+    ASSERT_EQ(std::sscanf(row[0].c_str(), "%lld %lld %lld", &creation, &access, &expiry), 3) << row[0];
+    EXPECT_LT(std::llabs(creation - now), 60000000LL) << creation;
+    EXPECT_LT(std::llabs(access - now), 60000000LL) << access;
+    EXPECT_LT(std::llabs(expiry - (now + 3600000000LL)), 60000000LL) << expiry;
+}
+
+TEST_F(CookieStore, LogoutDeletesTheCookieOfTheKeptCopy)
+{
+    // The process-wide store works on a copy in memory: a past date deletes there.
+    CookiesManager store(Path(), true);
+    ASSERT_EQ(store.SetCookie("h.example", "sid=abc; Expires=Wed, 21 Oct 2037 07:28:00 GMT"), SQLITE_OK);
+    ASSERT_EQ(store.SetCookie("h.example", "other=1"), SQLITE_OK);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: sid=abc; other=1");
+    ASSERT_EQ(store.SetCookie("h.example", "sid=; Expires=Thu, 01 Jan 1970 00:00:00 GMT"), SQLITE_OK);
+    EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: other=1");
+    // Deleting a cookie that is not there is no failure.
+    EXPECT_EQ(store.SetCookie("h.example", "never=; Max-Age=0"), SQLITE_OK);
 }
 
 TEST_F(CookieStore, TwoCookiesOfOneClockTickAreBothKept)

@@ -34,6 +34,7 @@ public:
         this->maximum = maximum;
         return static_cast<int>(values.size()) != m_cancelAt;
     }
+    double GetCurrentProgressPercentage() override { return values.empty() ? 0.0 : values.back(); }
     std::vector<double> values;
     double maximum = 0;
 

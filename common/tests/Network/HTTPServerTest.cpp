@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -19,49 +17,17 @@
 #include "Network/HTTPServer.h"
 #include "Platform/NamedMutex.h"
 #include "Diagnostics/exceptions.h"
+#include "support/Gate.h"
 #include "support/LoopbackHttp.h"
 #include "support/ScopedConfigFile.h"
 
 using korvex::test::Exchange;
 using korvex::test::FunctionHandler;
+using korvex::test::Gate;
 using korvex::test::HttpResponse;
 using korvex::test::LoopbackClient;
 
 namespace {
-
-// Handlers wait here until the test opens the gate.
-class Gate {
-public:
-    void Enter()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_inside;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    bool WaitForInside(int count, int timeoutMs)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_inside >= count; });
-    }
-    int Inside()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_inside;
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_inside = 0;
-    bool m_open = false;
-};
 
 int ThreadCount()
 {
@@ -490,30 +456,13 @@ TEST(HTTPServerLifetimeTest, DestroyingARunningServerWithOpenConnections)
     EXPECT_TRUE(served.WaitForClose(3000));
 }
 
-// The server's end of the client's connection, found among this process's descriptors.
-int ServerEndOf(int clientDescriptor)
-{
-    sockaddr_in own {};
-    socklen_t length = sizeof(own);
-    getsockname(clientDescriptor, reinterpret_cast<sockaddr*>(&own), &length);
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        int descriptor = std::atoi(entry.path().filename().c_str());
-        sockaddr_in peer {};
-        length = sizeof(peer);
-        if (descriptor != clientDescriptor && getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0
-            && peer.sin_family == AF_INET && peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr)
-            return descriptor;
-    }
-    return -1;
-}
-
 TEST_F(HTTPServerTest, AcceptedConnectionsSendWithoutDelay)
 {
     LoopbackClient client(port);
     ASSERT_TRUE(client.Send(Get("/hello")));
     HttpResponse response;
     ASSERT_TRUE(client.ReadResponse(response));
-    int serverEnd = ServerEndOf(client.Descriptor());
+    int serverEnd = korvex::test::ServerEndOf(client.Descriptor());
     ASSERT_GE(serverEnd, 0);
     int noDelay = 0;
     socklen_t length = sizeof(noDelay);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "support/LoopbackHttp.h"
@@ -213,14 +215,20 @@ TEST_F(HostileRequestsTest, AClientThatDoesNotReadDoesNotFreezeTheOthers)
     // This client asks for 32 MB and never reads it.
     LoopbackClient stuck(again);
     ASSERT_TRUE(stuck.Send("GET /big HTTP/1.1\r\n" + Host + "\r\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The others are served while the answer is being sent.
+    pollfd answerBegun { stuck.Descriptor(), POLLIN, 0 };
+    ASSERT_EQ(poll(&answerBegun, 1, 20000), 1);
     for (int i = 0; i < 5; ++i) {
         HttpResponse response = korvex::test::Exchange(again, "GET /echo HTTP/1.1\r\n" + Host + "\r\n", 3000);
         EXPECT_EQ(response.status, 200);
     }
-    // The stuck connection is given up after the send time-out: when the client
+    // The stuck connection is given up after the send time-out, however long the
+    // answer took to begin: the server closes its end, and when the client
     // finally reads, the answer breaks off.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (korvex::test::ServerEndOf(stuck.Descriptor()) >= 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LT(korvex::test::ServerEndOf(stuck.Descriptor()), 0);
     EXPECT_TRUE(stuck.WaitForClose(5000));
     EXPECT_LT(stuck.Pending().size(), 32u * 1024 * 1024);
 }

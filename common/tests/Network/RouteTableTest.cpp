@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -11,10 +14,12 @@
 #include "Network/HTTPServer.h"
 #include "Network/URI.h"
 #include "Diagnostics/exceptions.h"
+#include "support/Gate.h"
 #include "support/LoopbackHttp.h"
 #include "utils.h"
 
 using korvex::test::Exchange;
+using korvex::test::Gate;
 using korvex::test::HttpResponse;
 using korvex::test::LoopbackClient;
 
@@ -204,6 +209,77 @@ TEST_F(RouteTableTest, OwnedHandlersAreDeletedWithTheirRoute)
         other.RegisterRequestHandler(new Counted(deleted), L"x");
     }
     EXPECT_EQ(deleted, 2);
+}
+
+// Holds each request at the gate that its parameter n names (0 or 1), then
+// answers with a member of its own; counts its destructions.
+class LatchedHandler : public MHTTPRequestHandler {
+public:
+    LatchedHandler(Gate* gates, std::atomic<int>& destroyed) : m_gates(gates), m_destroyed(destroyed) {}
+    ~LatchedHandler() override { ++m_destroyed; }
+
+    void HandleRequest(HTTPRequest& request) override
+    {
+        std::wstring n;
+        request.GetURI().GetParameter(L"n", n);
+        m_gates[n == L"1" ? 1 : 0].Enter();
+        request.RespondHttp(m_answer, 200, "text/plain", "");
+    }
+
+private:
+    Gate* m_gates;
+    std::atomic<int>& m_destroyed;
+    std::string m_answer = "done";
+};
+
+// Opens the gates when the test ends, so that a failed test does not leave
+// workers waiting for ever.
+struct GatesOpenedAtEnd {
+    ~GatesOpenedAtEnd()
+    {
+        for (Gate* gate : gates)
+            gate->Open();
+    }
+    std::vector<Gate*> gates;
+};
+
+// Regression: unregistering an owned handler deleted it at once, and the
+// requests still running in it went on with a freed object.
+TEST(RouteLifetimeTest, OwnedHandlerUnregisteredWhileItsRequestsRunLivesUntilTheLastEnds)
+{
+    constexpr int WaitMs = 20000;
+    Gate gates[2];
+    std::atomic<int> destroyed { 0 };
+    {
+        HTTPServer server("Lifetime");
+        GatesOpenedAtEnd opener { { &gates[0], &gates[1] } };
+        auto* handler = new LatchedHandler(gates, destroyed);
+        server.RegisterRequestHandler(handler, L"latched/(n)");
+        int port = korvex::test::StartOnFreePort(server);
+        ASSERT_NE(port, 0);
+        LoopbackClient first(port);
+        LoopbackClient second(port);
+        ASSERT_TRUE(first.Send("GET /latched/0 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        ASSERT_TRUE(second.Send("GET /latched/1 HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        ASSERT_TRUE(gates[0].WaitForInside(1, WaitMs));
+        ASSERT_TRUE(gates[1].WaitForInside(1, WaitMs));
+
+        std::thread([&] { server.UnregisterRequestHandler(handler, L"latched"); }).join();
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(Exchange(port, "GET /latched/0 HTTP/1.1\r\nHost: localhost\r\n\r\n", WaitMs).status, 404);
+
+        HttpResponse response;
+        gates[0].Open();
+        ASSERT_TRUE(first.ReadResponse(response, WaitMs));
+        EXPECT_EQ(response.body, "done");
+        EXPECT_EQ(destroyed, 0);
+        gates[1].Open();
+        ASSERT_TRUE(second.ReadResponse(response, WaitMs));
+        EXPECT_EQ(response.body, "done");
+        // Let go when its last request ended, before that request's answer went out.
+        EXPECT_EQ(destroyed, 1);
+    }
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(RouteTableTest, PatternWithAPlainSegmentAfterAParameterIsRefused)

@@ -68,6 +68,29 @@ private:
     int m_calls = 0;
 };
 
+// Delivers one byte per read and records the time-out of each ReadTimeout; once
+// its bytes are gone it answers -2, as a socket whose time passed does.
+class SlowStream : public InputStream {
+public:
+    explicit SlowStream(std::string data) : m_data(std::move(data)) {}
+    int64_t Read(void* buffer, size_t size) override { return ReadTimeout(buffer, size, 0); }
+    int64_t ReadTimeout(void* buffer, size_t size, int timeoutMs) override
+    {
+        timeouts.push_back(timeoutMs);
+        if (m_position >= m_data.size())
+            return -2;
+        if (size == 0)
+            return 0;
+        static_cast<char*>(buffer)[0] = m_data[m_position++];
+        return 1;
+    }
+    std::vector<int> timeouts;
+
+private:
+    std::string m_data;
+    size_t m_position = 0;
+};
+
 // Records every write's size and every flush and close.
 class RecordingOutputStream : public OutputStream {
 public:
@@ -468,6 +491,31 @@ const std::vector<StreamCase>& Cases()
                 return t.str();
             },
             "995 1 throw:transfer error"},
+        {"ReadExactly through short and empty reads; false when the source ends first",
+            [](auto&) {
+                ShortReadStream source(Bytes(20), 3, true);
+                char buffer[16] = {};
+                std::ostringstream t;
+                t << Streams::ReadExactly(source, buffer, 10) << std::string(buffer, 10) << " ";
+                t << Streams::ReadExactly(source, buffer, 0) << " ";
+                t << Streams::ReadExactly(source, buffer, 11);
+                return t.str();
+            },
+            "1abcdefghij 1 0"},
+        {"ReadExactly within a time: each read waits for what is left of it",
+            [](auto&) {
+                SlowStream source("abcd");
+                char buffer[4] = {};
+                std::ostringstream t;
+                t << Streams::ReadExactly(source, buffer, 3, 5000) << std::string(buffer, 3) << " ";
+                bool bounded = source.timeouts.size() == 3;
+                for (int timeout : source.timeouts)
+                    bounded = bounded && timeout > 0 && timeout <= 5000;
+                t << bounded << " " << Streams::ReadExactly(source, buffer, 2, 5000) << " ";
+                t << Streams::ReadExactly(source, buffer, 2);
+                return t.str();
+            },
+            "1abc 1 0 0"},
         {"fixed-size numbers",
             [](auto&) {
                 std::string bytes;

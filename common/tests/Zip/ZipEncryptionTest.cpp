@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Zip/MZipAuthentizationCache.h"
 #include "Zip/ZipFile.h"
 #include "Zip/ZipFileMemberOutputStream.h"
 #include "support/ScopedConfigFile.h"
@@ -15,45 +14,12 @@
 #include "support/ToolRun.h"
 #include "support/ZipBuilder.h"
 #include "support/ZipReading.h"
+#include "support/ZipScriptedCache.h"
 
 namespace {
 
 using namespace korvex::test;
-
-constexpr int InvalidPassword = -1380001;
-constexpr int AuthenticationFailed = -1380003;
-constexpr int PasswordNotSupplied = -1380007;
-
-// A cache that answers from a script of (answer, password) pairs, repeating the
-// last one, and records what it was told.
-class ScriptedCache : public MZipAuthentizationCache {
-public:
-    std::vector<std::pair<int, std::wstring>> answers{{1, L"secret"}};
-    int encryption = 4;
-    std::string salt; // the salt to hand out; empty: leave the offered one
-    int asked = 0;
-    std::vector<std::wstring> askedNames;
-    std::vector<std::wstring> accepted;
-
-    int GetPassword(MZipDataSecurityProvider*, const std::wstring& name, unsigned, bool, std::wstring& password) override
-    {
-        const auto& answer = answers[std::min<size_t>(static_cast<size_t>(asked), answers.size() - 1)];
-        ++asked;
-        askedNames.push_back(name);
-        password = answer.second;
-        return answer.first;
-    }
-    void FillSalt(std::string& offered) override
-    {
-        if (!salt.empty())
-            offered = salt;
-    }
-    int GetEncryption(MZipDataSecurityProvider*, const std::wstring&) override { return encryption; }
-    void PasswordAccepted(MZipDataSecurityProvider*, const std::wstring& name, const std::wstring&) override
-    {
-        accepted.push_back(name);
-    }
-};
+using namespace ZipErrors;
 
 std::string Pattern(size_t size)
 {
@@ -124,7 +90,7 @@ TEST_F(ZipEncryptionTest, WrongPasswordsEndWithTheirCodes)
     const std::vector<Case> cases = {
         {"wrong and final", {{1, L"wrong"}}, InvalidPassword, "Invalid password", 1},
         {"no password", {{0, L""}}, PasswordNotSupplied, "Password not supplied", 1},
-        {"too long", {{3, L""}}, -6, "Password is too long", 1},
+        {"too long", {{3, L""}}, PasswordTooLong, "Password is too long", 1},
         {"retry, then none", {{2, L"wrong"}, {0, L""}}, PasswordNotSupplied, "Password not supplied", 2},
         {"retries without end are bounded", {{2, L"wrong"}}, InvalidPassword, "Invalid password", 8},
     };

@@ -19,9 +19,7 @@
 namespace {
 
 using namespace korvex::test;
-
-constexpr int BadArchive = -18;
-constexpr int VerificationFailed = -1380004;
+using namespace ZipErrors;
 
 class ZipFileReadTest : public ::testing::Test {
 protected:
@@ -84,7 +82,7 @@ TEST_F(ZipFileReadTest, NamesAreFoundByTheirNormalForm)
     };
     for (const Case& c : cases) {
         TZipFileEntry entry;
-        EXPECT_EQ(archive.FindEntry(c.name, entry, c.convertBackslashes), c.found ? 0 : -1)
+        EXPECT_EQ(archive.FindEntry(c.name, entry, c.convertBackslashes), c.found ? 0 : NoSuchMember)
             << CUtils::WstringToStringUTF8(c.name);
         EXPECT_EQ(entry.archive != nullptr, c.found);
     }
@@ -292,7 +290,7 @@ TEST_F(ZipFileReadTest, OpeningFailuresHaveTheirCodes)
         {"wrong central signature", badCentral, BadArchive},
         {"directory beyond the end", farDirectory, BadArchive},
         {"AES method without its field", BuildZip({aesWithoutField}), BadArchive},
-        {"short digital signature", shortSignature, -16},
+        {"short digital signature", shortSignature, ShortSignature},
         {"ZIP64 locator pointing at no record", badLocator, BadArchive},
     };
     for (const Case& c : cases) {
@@ -359,7 +357,7 @@ TEST_F(ZipFileReadTest, MemberFailuresHaveTheirCodesAndTexts)
     const std::vector<Case> cases = {
         {L"aes", BadArchive, "Missing AES encryption header"},
         {L"aes4", 0, "Not supported AES bits"},
-        {L"bz", -1380005, "Unsupported compression algorithm"},
+        {L"bz", UnsupportedCompression, "Unsupported compression algorithm"},
         {L"strong", 0, "Enc header remaining read failed"},
         {L"strong2", 0, "Unsupported encryption algorithm"},
         {L"trad", 0, "Unsupported encryption algorithm"},
@@ -370,9 +368,9 @@ TEST_F(ZipFileReadTest, MemberFailuresHaveTheirCodesAndTexts)
         EXPECT_EQ(thrown.code, c.code) << CUtils::WstringToStringUTF8(c.name);
         EXPECT_EQ(thrown.message, c.message) << CUtils::WstringToStringUTF8(c.name);
     }
-    EXPECT_EQ(CatchKX([&] { archive.OpenMemberStream(-1, true); }).code, -6);
-    EXPECT_EQ(CatchKX([&] { archive.OpenMemberStream(100, true); }).code, -6);
-    EXPECT_EQ(CatchKX([&] { archive.OpenMemberStream(0x40000000, true); }).code, -6);
+    EXPECT_EQ(CatchKX([&] { archive.OpenMemberStream(-1, true); }).code, BadIndex);
+    EXPECT_EQ(CatchKX([&] { archive.OpenMemberStream(100, true); }).code, BadIndex);
+    EXPECT_EQ(CatchKX([&] { archive.OpenMemberStream(0x40000000, true); }).code, BadIndex);
     EXPECT_EQ(CatchKX([] { TZipFileEntry().GetUncompressedData(); }).message, "Not initialized");
     archive.AddFile(L"pending", std::string("p"), false);
     TZipFileEntry pending;
@@ -404,8 +402,8 @@ TEST_F(ZipFileReadTest, StreamArchivesAreReadThroughTheirSource)
     // Members added in memory stay pending and the stream is never written.
     archive.AddFile(L"c.txt", std::string("sea"), false);
     EXPECT_EQ(archive.GetEntriesCount(), 3);
-    EXPECT_EQ(CatchKX([&] { archive.AddFile(L"d.txt", std::string("dee"), true); }).code, -5);
-    EXPECT_EQ(CatchKX([&] { archive.AddFile(L"e.txt", nullptr, nullptr); }).code, -5);
+    EXPECT_EQ(CatchKX([&] { archive.AddFile(L"d.txt", std::string("dee"), true); }).code, NotWritable);
+    EXPECT_EQ(CatchKX([&] { archive.AddFile(L"e.txt", nullptr, nullptr); }).code, NotWritable);
 }
 
 TEST_F(ZipFileReadTest, MemberStreamsResetAndCoexist)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,16 +18,19 @@
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipFile.h"
 #include "Zip/ZipFileMemberOutputStream.h"
+#include "Zip/ZipHeaders.h"
 #include "Streams/StringOutputStream.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "support/ZipBuilder.h"
 #include "support/ZipReading.h"
+#include "support/ZipScriptedCache.h"
 
 namespace {
 
 using namespace korvex::test;
+using namespace ZipErrors;
 
 std::string Mixed(size_t size, unsigned seed)
 {
@@ -176,7 +180,7 @@ TEST_F(ZipFileWriteTest, NonAsciiNamesCarryAUnicodePathField)
     for (const CentralHeader& header : CentralHeaders(ReadFile(ArchivePath()))) {
         const bool hasField = header.extra.find("\x75\x70") == 0 || header.extra.find(std::string("\x75\x70", 2)) != std::string::npos;
         EXPECT_EQ(hasField, header.name != "cafe.txt") << header.name;
-        EXPECT_EQ(header.flags & 0x800, 0) << header.name;
+        EXPECT_EQ((header.flags & 0x800) != 0, header.name != "cafe.txt") << header.name; // UTF-8 names are marked
     }
     ZipFile reader(Archive(), nullptr, false, false, false);
     EXPECT_EQ(ReadMember(reader, L"caf\u00e9.txt"), "accent");
@@ -223,7 +227,7 @@ TEST_F(ZipFileWriteTest, RewritesKeepWhatOtherToolsWrote)
     {
         ZipFile archive(Archive(), nullptr, false, false, false);
         EXPECT_EQ(archive.RemoveEntry(L"gone.txt"), 0);
-        EXPECT_EQ(archive.RemoveEntry(L"never.txt"), -1);
+        EXPECT_EQ(archive.RemoveEntry(L"never.txt"), NoSuchMember);
         archive.AddFile(L"added.txt", std::string("added"), false);
         EXPECT_EQ(archive.Close(), 0);
         ZipFile piping(Archive("piped.zip"), nullptr, false, false, false);
@@ -254,11 +258,11 @@ TEST_F(ZipFileWriteTest, FailedRenameLeavesTheTemporaryFileAndCode15)
     std::filesystem::remove(ArchivePath());
     std::filesystem::create_directories(ArchivePath());
     WriteFile(ArchivePath() / ".keep", "");
-    EXPECT_EQ(archive.Close(), ZipFile::ECloseFailed);
+    EXPECT_EQ(archive.Close(), CloseFailed);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "out.zip.temp"));
     TZipFileEntry entry;
     const ThrownKX thrown = CatchKX([&] { archive.FindEntry(L"a.txt", entry, false); });
-    EXPECT_EQ(thrown.code, 15);
+    EXPECT_EQ(thrown.code, SaveFailed);
     EXPECT_EQ(thrown.message, "Failed to save zip file");
     EXPECT_TRUE(std::filesystem::exists(m_folder / "out.zip.temp"));
     // The member waits for the next save that can succeed.
@@ -282,7 +286,7 @@ TEST_F(ZipFileWriteTest, WriteTestNeverMovesTheArchive)
     ZipFile archive(Archive(), nullptr, false, false, false);
     std::filesystem::remove(ArchivePath());
     const ThrownKX thrown = CatchKX([&] { archive.AddFile(L"b", std::string("b"), true); });
-    EXPECT_EQ(thrown.code, -5);
+    EXPECT_EQ(thrown.code, NotWritable);
     EXPECT_EQ(thrown.message, "Zip file can't be written to");
 }
 
@@ -340,6 +344,297 @@ TEST_F(ZipFileWriteTest, CentralHeadersUseZip64OnlyWhenNeeded)
         EXPECT_EQ(read.compressedSize, c.compressed);
         EXPECT_EQ(read.uncompressedSize, c.uncompressed);
         EXPECT_EQ(read.localHeaderOffset, c.offset);
+    }
+}
+
+TEST_F(ZipFileWriteTest, LocalRecordsCarryZip64SizesWhenEitherNeedsIt)
+{
+    struct Case {
+        const char* what;
+        uint64_t compressed, uncompressed;
+        bool zip64;
+    };
+    const std::vector<Case> cases = {
+        {"small sizes", 100, 200, false},
+        {"large uncompressed size", 100, 0x100000000ull, true},
+        // A memory member of nearly 4 GiB that does not compress passes 32 bits
+        // only in its compressed size; its header said 0xFFFFFFFF without a field.
+        {"regression: compressed size alone passes 32 bits", 0x100000010ull, 0xFFFFFFF0ull, true},
+    };
+    for (const Case& c : cases) {
+        ZipExtraFieldBuffer extra;
+        const std::string name = ZipHeaders::AddUnicodePathField(extra, L"n\u00e1zev.bin");
+        ZipHeaders::LocalHeader header;
+        ZipHeaders::SetLocalSizes(header, extra, 0x12345678, c.compressed, c.uncompressed);
+        std::string bytes;
+        StringOutputStream out(bytes);
+        ZipHeaders::WriteLocalRecord(out, header, name, extra.Bytes());
+
+        StringInputStream in(bytes);
+        ZipHeaders::LocalHeader read;
+        ZipExtraFieldBuffer readExtra;
+        ASSERT_EQ(ZipHeaders::ReadLocalRecord(in, 0, read, readExtra), ZipHeaders::LocalRecordRead::Read) << c.what;
+        EXPECT_EQ(read.crc32, 0x12345678u) << c.what;
+        EXPECT_EQ(read.versionNeeded, c.zip64 ? 45 : 20) << c.what;
+        EXPECT_EQ(readExtra.FindField(ZipHeaders::Zip64FieldId) >= 0, c.zip64) << c.what;
+        uint64_t compressed = read.compressedSize;
+        uint64_t uncompressed = read.uncompressedSize;
+        uint64_t offset = 0;
+        ZipHeaders::ApplyZip64Field(readExtra, uncompressed, compressed, offset);
+        EXPECT_EQ(compressed, c.compressed) << c.what;
+        EXPECT_EQ(uncompressed, c.uncompressed) << c.what;
+        std::string unicodeName;
+        EXPECT_TRUE(ZipHeaders::ReadUnicodePathField(readExtra, name, unicodeName)) << c.what;
+        char after = 0;
+        EXPECT_EQ(in.Read(&after, 1), -1) << c.what; // the record ends with its extra fields
+    }
+}
+
+TEST_F(ZipFileWriteTest, LocalRecordsThatAreNotThereAreTold)
+{
+    ZipExtraFieldBuffer extra;
+    extra.AddField(0x5455, 5);
+    std::string bytes;
+    StringOutputStream out(bytes);
+    ZipHeaders::WriteLocalRecord(out, ZipHeaders::LocalHeader(), "name.txt", extra.Bytes());
+    std::string damaged = bytes;
+    damaged[0] = 'X';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint64_t offset;
+        ZipHeaders::LocalRecordRead expected;
+    };
+    const std::vector<Case> cases = {
+        {"whole", bytes, 0, ZipHeaders::LocalRecordRead::Read},
+        {"beyond the end", bytes, bytes.size() + 1, ZipHeaders::LocalRecordRead::Unreachable},
+        {"wrong signature", damaged, 0, ZipHeaders::LocalRecordRead::NoSignature},
+        {"shorter than a header", bytes.substr(0, 29), 0, ZipHeaders::LocalRecordRead::NoSignature},
+        {"cut within the name", bytes.substr(0, 33), 0, ZipHeaders::LocalRecordRead::Truncated},
+        {"cut within the extra fields", bytes.substr(0, bytes.size() - 1), 0, ZipHeaders::LocalRecordRead::Truncated},
+    };
+    for (const Case& c : cases) {
+        StringInputStream in(c.bytes);
+        ZipHeaders::LocalHeader header;
+        ZipExtraFieldBuffer read;
+        EXPECT_EQ(ZipHeaders::ReadLocalRecord(in, c.offset, header, read), c.expected) << c.what;
+    }
+}
+
+// How a member of a peer test reaches the archive: as a stream member, as a memory
+// member (written at the next save), or from a file through Info-ZIP's zip, stored
+// (-0) or deflated, before the library rewrites the archive.
+enum class Via { Stream, Memory, ZipStored, ZipDeflated };
+
+struct PeerMember {
+    Via via;
+    std::wstring name; // a name ending in '/' is a folder
+    std::string data;
+};
+
+struct PeerCase {
+    const char* what;
+    std::vector<PeerMember> members; // in the order they are added
+    bool aes = false;                // stream members are encrypted (WinZip AES-256)
+};
+
+const char* const PeerPassword = "secret";
+
+// Prints the member names, sorted, and tests the data with testzip(); zipfile
+// cannot decrypt WinZip AES, so with encrypted members it reads every other member
+// instead (reading checks the CRC-32).
+const char* const PythonCheck = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    print("\n".join(sorted(z.namelist())))
+    sealed = [i for i in z.infolist() if i.flag_bits & 1]
+    if sealed:
+        assert all(i.compress_type == 99 for i in sealed)
+        for i in z.infolist():
+            if i not in sealed:
+                z.read(i)
+    elif z.testzip() is not None:
+        sys.exit(1)
+)";
+
+using Tree = std::map<std::string, std::string>; // relative UTF-8 path (folders end in '/'), bytes
+
+// The files and folders below `root`.
+Tree TreeOf(const std::filesystem::path& root)
+{
+    Tree tree;
+    std::error_code error;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root, error)) {
+        const std::string relative = item.path().lexically_relative(root).string();
+        if (item.is_directory())
+            tree[relative + "/"] = "";
+        else
+            tree[relative] = ReadFile(item.path());
+    }
+    return tree;
+}
+
+// What differs between two trees, one line per path; empty when they are equal.
+std::string TreeDifferences(const Tree& actual, const Tree& expected)
+{
+    std::string differences;
+    for (const auto& [path, bytes] : expected) {
+        const auto found = actual.find(path);
+        if (found == actual.end())
+            differences += "missing " + path + "\n";
+        else if (found->second != bytes)
+            differences += "different bytes in " + path + "\n";
+    }
+    for (const auto& [path, bytes] : actual) {
+        if (expected.count(path) == 0)
+            differences += "unexpected " + path + "\n";
+    }
+    return differences;
+}
+
+class ZipPeersTest : public ZipFileWriteTest {
+protected:
+    // Writes the case's archive and gives its members: the last data of each name.
+    Tree WriteArchive(const PeerCase& c, const std::filesystem::path& path)
+    {
+        Tree members;
+        for (const PeerMember& member : c.members)
+            members[CUtils::WstringToStringUTF8(member.name)] = member.data;
+        WriteWithZip(c, path);
+        ScriptedCache cache;
+        cache.answers = {{1, CUtils::StringUTF8ToWstring(PeerPassword)}};
+        ZipFile archive(WidePath(path), c.aes ? &cache : nullptr, true, false, false);
+        for (const PeerMember& member : c.members) {
+            if (member.via == Via::Stream) {
+                const unsigned int folder = 0x10;
+                const bool isFolder = member.name.back() == L'/';
+                RefPtr<OutputStream> stream = archive.AddFile(member.name, nullptr, isFolder ? &folder : nullptr);
+                stream->Write(member.data.data(), member.data.size());
+                static_cast<ZipFileMemberOutputStream&>(*stream).Finish();
+            } else if (member.via == Via::Memory) {
+                archive.AddFile(member.name, member.data, false);
+            }
+        }
+        EXPECT_EQ(archive.Close(), 0);
+        return members;
+    }
+
+    // The members that Info-ZIP's zip puts into the archive first.
+    void WriteWithZip(const PeerCase& c, const std::filesystem::path& path)
+    {
+        const std::filesystem::path source = m_folder / "zip-source";
+        std::filesystem::remove_all(source);
+        for (const PeerMember& member : c.members) {
+            if (member.via != Via::ZipStored && member.via != Via::ZipDeflated)
+                continue;
+            const std::string name = CUtils::WstringToStringUTF8(member.name);
+            std::filesystem::create_directories((source / name).parent_path());
+            WriteFile(source / name, member.data);
+            const char* level = member.via == Via::ZipStored ? "-0" : "-9";
+            std::string output;
+            const std::vector<std::string> command = {"env", "LC_ALL=C.UTF-8", "zip", "-q", level, path.string(), name};
+            ASSERT_EQ(RunTool(command, &output, source.string()), 0) << output;
+        }
+    }
+
+    // Info-ZIP's unzip tests the archive and extracts every member byte for byte.
+    // It cannot decrypt WinZip AES: it skips such members with its exit code for
+    // unsupported methods (81), and must still take every other member.
+    void ExpectUnzipExtracts(const PeerCase& c, const std::filesystem::path& path, const Tree& members,
+        const std::filesystem::path& target)
+    {
+        Tree readable = members;
+        for (const PeerMember& member : c.members) {
+            if (c.aes && member.via == Via::Stream)
+                readable.erase(CUtils::WstringToStringUTF8(member.name));
+        }
+        const int expectedCode = readable.size() == members.size() ? 0 : 81;
+        std::string output;
+        EXPECT_EQ(RunTool({"env", "LC_ALL=C.UTF-8", "unzip", "-t", path.string()}, &output), expectedCode) << output;
+        EXPECT_EQ(RunTool({"env", "LC_ALL=C.UTF-8", "unzip", "-q", "-d", target.string(), path.string()}, &output),
+            expectedCode)
+            << output;
+        EXPECT_EQ(TreeDifferences(TreeOf(target), WithFolders(readable)), "");
+    }
+
+    // 7-Zip tests the archive, and extracts the AES members that unzip cannot.
+    void ExpectSevenZipTests(const PeerCase& c, const std::filesystem::path& path, const Tree& members,
+        const std::filesystem::path& target)
+    {
+        const std::string password = std::string("-p") + PeerPassword;
+        std::string output;
+        EXPECT_EQ(RunTool({"7z", "t", password, path.string()}, &output), 0) << output;
+        if (!c.aes)
+            return;
+        EXPECT_EQ(RunTool({"7z", "x", "-bd", password, "-o" + target.string(), path.string()}, &output), 0) << output;
+        EXPECT_EQ(TreeDifferences(TreeOf(target), WithFolders(members)), "");
+    }
+
+    // Python's zipfile reads the names and tests the data.
+    void ExpectPythonTests(const std::filesystem::path& path, const Tree& members)
+    {
+        std::string names;
+        for (const auto& [name, data] : members)
+            names += name + "\n";
+        std::string output;
+        EXPECT_EQ(RunTool({"env", "PYTHONIOENCODING=utf-8", "python3", "-c", PythonCheck, path.string()}, &output), 0)
+            << output;
+        EXPECT_EQ(output, names);
+    }
+
+    // The members and every folder of their paths: what an extraction makes.
+    static Tree WithFolders(const Tree& members)
+    {
+        Tree tree = members;
+        for (const auto& [name, data] : members) {
+            for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+                tree[name.substr(0, slash + 1)] = "";
+        }
+        return tree;
+    }
+};
+
+TEST_F(ZipPeersTest, EveryKindOfMemberExtractsWithEveryPeer)
+{
+    const std::string binary = Mixed(300000, 11);
+    const std::vector<PeerCase> cases = {
+        {"stream members with ASCII names",
+            {{Via::Stream, L"a.txt", "first member"}, {Via::Stream, L"empty.txt", ""}, {Via::Stream, L"dir/", ""},
+                {Via::Stream, L"dir/b.bin", binary}}},
+        // Info-ZIP's unzip stopped at the first of these with "overlapped components".
+        {"regression: stream members with non-ASCII names",
+            {{Via::Stream, L"a.txt", "before"}, {Via::Stream, L"\u00e9.txt", "accent"},
+                {Via::Stream, L"slo\u017eka/\u017e.bin", binary}, {Via::Stream, L"pr\u00e1zdn\u00fd.txt", ""},
+                {Via::Stream, L"slo\u017eka/", ""}, {Via::Stream, L"z.txt", "after"}}},
+        {"memory members, stored when empty",
+            {{Via::Memory, L"text.txt", "from memory"}, {Via::Memory, L"sub/binary.bin", binary},
+                {Via::Memory, L"empty.txt", ""}, {Via::Memory, L"emptydir/", ""},
+                {Via::Memory, L"\u010de\u0161tina.txt", "Czech"}, {Via::Memory, L"pr\u00e1zdn\u00e9/", ""}}},
+        {"stream members copied by later saves",
+            {{Via::Stream, L"\u00e9.txt", "accent"}, {Via::Stream, L"a.txt", "plain"},
+                {Via::Memory, L"\u017e.txt", "memory"}, {Via::Stream, L"last/\u00fc.bin", binary},
+                {Via::Memory, L"tail.txt", "saved at the close"}}},
+        {"a name written again replaces its member",
+            {{Via::Stream, L"\u00e9.txt", "old text, longer than the new one"}, {Via::Memory, L"x.txt", "x"},
+                {Via::Stream, L"\u00e9.txt", "new"}}},
+        {"AES stream members, then plain memory members and a rewrite",
+            {{Via::Stream, L"tajn\u00e9.txt", "secret text"}, {Via::Stream, L"secret.bin", binary},
+                {Via::Stream, L"pr\u00e1zdn\u00e9.txt", ""}, {Via::Memory, L"plain.txt", "not encrypted"},
+                {Via::Stream, L"konec.txt", "the end"}},
+            true},
+        {"Info-ZIP's stored and deflated members rewritten",
+            {{Via::ZipStored, L"ulo\u017een\u00fd.txt", "stored by zip -0"}, {Via::ZipDeflated, L"d/deflated.txt", binary},
+                {Via::Memory, L"added.txt", "added"}, {Via::Stream, L"streamed \u00e9.txt", "streamed"}}},
+    };
+    int index = 0;
+    for (const PeerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::to_string(index++);
+        const std::filesystem::path path = m_folder / ("peer" + number + ".zip");
+        const Tree members = WriteArchive(c, path);
+        ExpectUnzipExtracts(c, path, members, m_folder / ("unzip" + number));
+        ExpectSevenZipTests(c, path, members, m_folder / ("7z" + number));
+        ExpectPythonTests(path, members);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -232,6 +234,22 @@ int StartOnFreePort(HTTPServer& server)
     server.StartServer(true, base, 200);
     std::vector<int> ports = server.GetPorts();
     return ports.empty() ? 0 : ports.back();
+}
+
+int ServerEndOf(int clientDescriptor)
+{
+    sockaddr_in own {};
+    socklen_t length = sizeof(own);
+    getsockname(clientDescriptor, reinterpret_cast<sockaddr*>(&own), &length);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int descriptor = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer {};
+        length = sizeof(peer);
+        if (descriptor != clientDescriptor && getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0
+            && peer.sin_family == AF_INET && peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr)
+            return descriptor;
+    }
+    return -1;
 }
 
 std::pair<int, std::string> RunCommand(const std::string& command)

@@ -80,6 +80,11 @@ HttpResponse Exchange(int port, const std::string& request, int timeoutMs = 5000
 // none could be bound).
 int StartOnFreePort(HTTPServer& server);
 
+// The server's end of the client's connection, found among this process's
+// descriptors (the servers of the tests run in the test's process); -1 once the
+// server has closed it.
+int ServerEndOf(int clientDescriptor);
+
 // Output of a command run through the shell, with its exit code.
 std::pair<int, std::string> RunCommand(const std::string& command);
 

@@ -1,5 +1,6 @@
 #include "support/ToolRun.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,7 +8,7 @@
 
 namespace korvex::test {
 
-int RunTool(const std::vector<std::string>& arguments, std::string* output, const std::string& folder)
+int RunTool(const std::vector<std::string>& arguments, std::string* output, const std::string& folder, long* peakKilobytes)
 {
     if (arguments.empty())
         return -1;
@@ -45,8 +46,11 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
     }
     close(pipeFds[0]);
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child)
         return -1;
+    if (peakKilobytes != nullptr)
+        *peakKilobytes = usage.ru_maxrss;
     if (output != nullptr)
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,0 +1,167 @@
+#include "Ifc/StepFile.h"
+
+#include <limits>
+
+#include "Addon/MKXProgressListener.h"
+#include "Diagnostics/exceptions.h"
+#include "Files/NativePath.h"
+#include "Ifc/StepCodes.h"
+#include "Ifc/StepParser.h"
+#include "Ifc/StepRecordStore.h"
+#include "Ifc/StepWriter.h"
+#include "Platform/FileReplace.h"
+#include "Streams/FileInputStream.h"
+#include "Streams/OutputStream.h"
+#include "Text/TextConversions.h"
+
+namespace {
+
+// Progress while writing is reported after every this many data records.
+constexpr size_t ProgressStep = 1000;
+constexpr int FileNameArguments = 6;
+
+// A file written beside its path, as a stream.
+class FileBesideStream : public OutputStream {
+public:
+    FileBesideStream(Platform::FileBeside& file, const std::string& path) : m_file(file), m_path(path) {}
+    void Write(const char* data, size_t size) override
+    {
+        if (!m_file.Write(data, size))
+            throw KXException(m_file.ErrorNumber(), ("Failed to write file " + m_path).c_str());
+    }
+
+private:
+    Platform::FileBeside& m_file;
+    const std::string& m_path;
+};
+
+void Report(MKXProgressListener* listener, double value, double maximum)
+{
+    if (listener != nullptr && !listener->SetProgressValue(value, maximum, 0))
+        throw KXException(StepCodes::Aborted, "Aborted");
+}
+
+} // namespace
+
+StepFile::StepFile(const std::wstring& path, MKXProgressListener* listener)
+    : m_path(path), m_records(std::make_unique<StepRecordStore>())
+{
+    if (path.empty())
+        return;
+    FileInputStream input(path);
+    Read(input, input.Available(), listener);
+}
+
+StepFile::StepFile(InputStream& input, int64_t size, MKXProgressListener* listener)
+    : m_records(std::make_unique<StepRecordStore>())
+{
+    Read(input, size, listener);
+}
+
+StepFile::~StepFile() = default;
+
+void StepFile::Read(InputStream& input, int64_t size, MKXProgressListener* listener)
+{
+    StepParseResult result;
+    ParseStep(input, size, listener, *m_records, result);
+    m_header = std::move(result.header);
+    m_trailer = std::move(result.trailer);
+    m_records->FinishReading();
+    m_lastId = m_records->LargestId();
+    InterpretHeader();
+}
+
+void StepFile::InterpretHeader()
+{
+    for (const StepRecord& record : m_header) {
+        const std::vector<StepArgument>& arguments = record.arguments;
+        if (record.name == "FILE_SCHEMA") {
+            if (arguments.empty())
+                m_schema.clear();
+            else
+                m_schema = arguments[0].items.empty() ? arguments[0].text : arguments[0].items[0].text;
+        } else if (record.name == "FILE_NAME") {
+            m_fileName = arguments.empty() ? std::wstring() : arguments[0].GetUnescapedStringValue();
+            m_originatingSystem = arguments.size() >= FileNameArguments
+                ? arguments[FileNameArguments - 1].GetUnescapedStringValue()
+                : std::wstring();
+        }
+    }
+}
+
+StepRecord& StepFile::AddRecord(const std::string& name)
+{
+    if (m_lastId == std::numeric_limits<int64_t>::max())
+        throw KXException(0, "No record id is left after the largest one");
+    ++m_lastId;
+    return m_records->Append(m_lastId, name);
+}
+
+StepRecord* StepFile::FindRecordByRef(int64_t id)
+{
+    return m_records->FindById(id);
+}
+
+StepRecord* StepFile::FindRecordByTag(const std::string& tag)
+{
+    return m_records->FindByTag(tag);
+}
+
+StepRecord* StepFile::NextRecord(const std::string& name, const StepRecord* after)
+{
+    return m_records->Next(name, after);
+}
+
+size_t StepFile::GetRecordCount() const
+{
+    return m_records->Size();
+}
+
+StepRecord& StepFile::GetRecordAt(size_t position)
+{
+    if (position >= m_records->Size())
+        throw KXError("Record position beyond the last record");
+    return *m_records->FindAt(position);
+}
+
+size_t StepFile::GetCompactBytes() const
+{
+    return m_records->CompactBytes();
+}
+
+void StepFile::Write(OutputStream& out, MKXProgressListener* listener)
+{
+    for (const StepRecord& record : m_header)
+        StepWriter::CheckWritable(record);
+    for (const StepRecord& record : m_records->MaterialisedRecords())
+        StepWriter::CheckWritable(record);
+
+    StepWriter writer(out);
+    writer.Text("ISO-10303-21;\r\nHEADER;");
+    for (const StepRecord& record : m_header)
+        writer.HeaderRecord(record);
+    writer.Text("ENDSEC;\r\n\r\nDATA;\r\n");
+    const size_t count = m_records->Size();
+    for (size_t position = 0; position < count; ++position) {
+        writer.DataRecord(*m_records, position);
+        if (position % ProgressStep == 0)
+            Report(listener, static_cast<double>(position + 1), static_cast<double>(count));
+    }
+    writer.Text("ENDSEC;\r\nEND-ISO-10303-21;");
+    writer.Text(m_trailer);
+    writer.Flush();
+    Report(listener, 100, 100);
+}
+
+void StepFile::Write(MKXProgressListener* listener)
+{
+    const std::string path = NativePath(m_path);
+    const std::string shownPath = CTextConversions::WstringToStringUTF8(m_path);
+    Platform::FileBeside file(path);
+    if (!file.IsOpen())
+        throw KXException(file.ErrorNumber(), ("Failed to open file input stream" + shownPath).c_str());
+    FileBesideStream stream(file, shownPath);
+    Write(stream, listener);
+    if (!file.MoveIntoPlace(Platform::ExistingFile::Replace))
+        throw KXException(file.ErrorNumber(), ("Failed to replace file " + shownPath).c_str());
+}

@@ -1,0 +1,197 @@
+#include "Ifc/StepRecordStore.h"
+
+#include <algorithm>
+
+#include "Ifc/StepTape.h"
+
+namespace {
+
+// Tape blocks are this large unless one record needs more.
+constexpr size_t BlockSize = size_t{1} << 20;
+constexpr size_t NotFound = static_cast<size_t>(-1);
+
+// Sorts the entries by key, keeping for every key only the entry read last.
+template <typename Entry, typename Key>
+void SortKeepingLast(std::vector<Entry>& entries, Key key)
+{
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
+    auto kept = entries.begin();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const auto following = std::next(entry);
+        if (following != entries.end() && key(*following) == key(*entry))
+            continue;
+        *kept++ = *entry;
+    }
+    entries.erase(kept, entries.end());
+    entries.shrink_to_fit();
+}
+
+} // namespace
+
+StepRecordStore::StepRecordStore() = default;
+StepRecordStore::~StepRecordStore() = default;
+
+uint32_t StepRecordStore::InternName(std::string_view name)
+{
+    const auto found = m_nameNumbers.find(name);
+    if (found != m_nameNumbers.end())
+        return found->second;
+    const auto number = static_cast<uint32_t>(m_names.size());
+    const std::string& kept = m_names.emplace_back(name);
+    m_nameNumbers.emplace(kept, number);
+    return number;
+}
+
+uint8_t* StepRecordStore::NewBlock(size_t size)
+{
+    m_tapeBytes += size;
+    return m_blocks.emplace_back(std::make_unique_for_overwrite<uint8_t[]>(size)).get();
+}
+
+const uint8_t* StepRecordStore::Keep(std::string_view bytes)
+{
+    uint8_t* kept;
+    if (bytes.size() > BlockSize) {
+        // A record too large for a block gets one of its own; the current block goes on filling.
+        kept = NewBlock(bytes.size());
+    } else {
+        if (m_block == nullptr || BlockSize - m_blockUsed < bytes.size()) {
+            m_block = NewBlock(BlockSize);
+            m_blockUsed = 0;
+        }
+        kept = m_block + m_blockUsed;
+        m_blockUsed += bytes.size();
+    }
+    std::copy(bytes.begin(), bytes.end(), kept);
+    return kept;
+}
+
+void StepRecordStore::AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength)
+{
+    const uint8_t* kept = Keep(tape);
+    if (tagLength > 0)
+        m_tags.push_back({{reinterpret_cast<const char*>(kept) + tagOffset, tagLength}, m_slots.size()});
+    m_slots.push_back({id, kept, nullptr});
+    m_largestId = m_anyRecord ? std::max(m_largestId, id) : id;
+    m_anyRecord = true;
+}
+
+void StepRecordStore::FinishReading()
+{
+    for (size_t position = 1; position < m_slots.size() && m_idsAscend; ++position)
+        m_idsAscend = m_slots[position - 1].id < m_slots[position].id;
+    if (!m_idsAscend) {
+        m_idIndex.reserve(m_slots.size());
+        for (size_t position = 0; position < m_slots.size(); ++position)
+            m_idIndex.push_back({m_slots[position].id, position});
+        SortKeepingLast(m_idIndex, [](const IdEntry& entry) { return entry.id; });
+    }
+    SortKeepingLast(m_tags, [](const Tag& tag) { return tag.text; });
+}
+
+StepRecord& StepRecordStore::Append(int64_t id, const std::string& name)
+{
+    StepRecord& record = m_records.emplace_back();
+    record.id = id;
+    record.name = name;
+    const size_t position = m_slots.size();
+    if (m_idsAscend && !m_slots.empty() && m_slots.back().id >= id) {
+        // Only reached by a caller who gave an id out of order: index every record.
+        m_idsAscend = false;
+        for (size_t earlier = 0; earlier < m_slots.size(); ++earlier)
+            m_idIndex.push_back({m_slots[earlier].id, earlier});
+        m_idIndex.push_back({id, position});
+        SortKeepingLast(m_idIndex, [](const IdEntry& entry) { return entry.id; });
+    } else if (!m_idsAscend) {
+        const auto at = std::upper_bound(m_idIndex.begin(), m_idIndex.end(), id,
+            [](int64_t value, const IdEntry& entry) { return value < entry.id; });
+        if (at != m_idIndex.begin() && std::prev(at)->id == id)
+            std::prev(at)->position = position;
+        else
+            m_idIndex.insert(at, {id, position});
+    }
+    m_slots.push_back({id, nullptr, &record});
+    m_positions.emplace(&record, position);
+    m_largestId = m_anyRecord ? std::max(m_largestId, id) : id;
+    m_anyRecord = true;
+    return record;
+}
+
+size_t StepRecordStore::PositionOf(int64_t id) const
+{
+    if (m_idsAscend) {
+        const auto at = std::lower_bound(m_slots.begin(), m_slots.end(), id,
+            [](const Slot& slot, int64_t value) { return slot.id < value; });
+        return at != m_slots.end() && at->id == id ? static_cast<size_t>(at - m_slots.begin()) : NotFound;
+    }
+    const auto at = std::lower_bound(m_idIndex.begin(), m_idIndex.end(), id,
+        [](const IdEntry& entry, int64_t value) { return entry.id < value; });
+    return at != m_idIndex.end() && at->id == id ? at->position : NotFound;
+}
+
+StepRecord* StepRecordStore::Materialise(size_t position)
+{
+    Slot& slot = m_slots[position];
+    if (slot.record != nullptr)
+        return slot.record;
+    StepTape::Cursor cursor(slot.tape);
+    StepRecord& record = m_records.emplace_back();
+    record.id = slot.id;
+    record.name = m_names[static_cast<size_t>(cursor.GetUnsigned())];
+    record.line = static_cast<int32_t>(cursor.GetUnsigned());
+    record.arguments.reserve(4);
+    StepTape::GetArguments(cursor, record.arguments);
+    slot.record = &record;
+    m_positions.emplace(&record, position);
+    return &record;
+}
+
+StepRecord* StepRecordStore::FindById(int64_t id)
+{
+    const size_t position = PositionOf(id);
+    return position == NotFound ? nullptr : Materialise(position);
+}
+
+StepRecord* StepRecordStore::FindByTag(std::string_view tag)
+{
+    const auto at = std::lower_bound(
+        m_tags.begin(), m_tags.end(), tag, [](const Tag& entry, std::string_view value) { return entry.text < value; });
+    return at != m_tags.end() && at->text == tag ? Materialise(at->position) : nullptr;
+}
+
+bool StepRecordStore::HasName(size_t position, uint32_t number, const std::string& name) const
+{
+    const Slot& slot = m_slots[position];
+    if (slot.record != nullptr)
+        return slot.record->name == name;
+    return StepTape::Cursor(slot.tape).GetUnsigned() == number;
+}
+
+StepRecord* StepRecordStore::Next(const std::string& name, const StepRecord* after)
+{
+    size_t position = 0;
+    if (after != nullptr) {
+        const auto found = m_positions.find(after);
+        if (found != m_positions.end())
+            position = found->second + 1;
+    }
+    const auto known = m_nameNumbers.find(name);
+    // A name that no record was read with can only match records made or changed in memory.
+    const uint32_t number = known != m_nameNumbers.end() ? known->second : UINT32_MAX;
+    for (; position < m_slots.size(); ++position)
+        if (HasName(position, number, name))
+            return Materialise(position);
+    return nullptr;
+}
+
+StepRecordStore::View StepRecordStore::At(size_t position) const
+{
+    const Slot& slot = m_slots[position];
+    return {slot.record, slot.id, slot.tape};
+}
+
+size_t StepRecordStore::CompactBytes() const
+{
+    return m_tapeBytes + m_slots.capacity() * sizeof(Slot) + m_idIndex.capacity() * sizeof(IdEntry)
+        + m_tags.capacity() * sizeof(Tag);
+}

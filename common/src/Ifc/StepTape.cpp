@@ -1,0 +1,54 @@
+#include "Ifc/StepTape.h"
+
+namespace StepTape {
+
+namespace {
+
+StepArgument Text(StepArgument::StepArgumentType kind, std::string_view text)
+{
+    StepArgument argument(kind);
+    argument.text.assign(text.data(), text.size());
+    return argument;
+}
+
+} // namespace
+
+void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
+{
+    for (;;) {
+        switch (cursor.GetToken()) {
+        case End:
+            return;
+        case Omitted:
+            arguments.emplace_back(StepArgument::EOmitted);
+            break;
+        case String:
+            arguments.push_back(Text(StepArgument::EString, cursor.GetText()));
+            break;
+        case Integer:
+            arguments.emplace_back(StepArgument::EInteger).integer = cursor.GetSigned();
+            break;
+        case Real:
+            arguments.emplace_back(StepArgument::EReal).real = cursor.GetReal();
+            break;
+        case Constant:
+            arguments.push_back(Text(StepArgument::EConstant, cursor.GetText()));
+            break;
+        case Reference:
+            arguments.emplace_back(StepArgument::EReference).integer = cursor.GetSigned();
+            break;
+        case List:
+            GetArguments(cursor, arguments.emplace_back(StepArgument::EList).items);
+            break;
+        case Typed:
+            arguments.push_back(Text(StepArgument::ETyped, cursor.GetText()));
+            GetArguments(cursor, arguments.back().items);
+            break;
+        default:
+            arguments.emplace_back(StepArgument::EUndefined);
+            break;
+        }
+    }
+}
+
+} // namespace StepTape

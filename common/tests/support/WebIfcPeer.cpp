@@ -1,0 +1,144 @@
+#include "support/WebIfcPeer.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/ToolRun.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The peer script (its modes: WebIfcCommand).
+constexpr const char* Script = R"JS(
+const [, , modulePath, mode, file, out, extra] = process.argv;
+const W = require(modulePath);
+const fs = require('fs');
+const now = () => Number(process.hrtime.bigint()) / 1e9;
+(async () => {
+  const api = new W.IfcAPI();
+  await api.Init();
+  api.SetLogLevel(W.LogLevel.LOG_LEVEL_OFF);
+  if (mode === 'report') {
+    const model = api.OpenModel(new Uint8Array(fs.readFileSync(file)));
+    const ids = api.GetAllLines(model);
+    const counts = {}, lines = {}, errors = [];
+    for (let i = 0; i < ids.size(); i++) {
+      const id = ids.get(i);
+      const name = api.GetNameFromTypeCode(api.GetLineType(model, id)).toUpperCase();
+      counts[name] = (counts[name] || 0) + 1;
+      try { lines[id] = api.GetLine(model, id); } catch (e) { errors.push(id); }
+    }
+    fs.writeFileSync(out, JSON.stringify({schema: api.GetModelSchema(model), counts, lines, errors}));
+  } else if (mode === 'bench') {
+    const t0 = now();
+    const model = api.OpenModel(new Uint8Array(fs.readFileSync(file)));
+    const t1 = now();
+    fs.writeFileSync(out, api.SaveModel(model));
+    const t2 = now();
+    const lookups = Number(extra);
+    const all = api.GetAllLines(model);
+    const ids = [];
+    for (let i = 0; i < lookups; i++) ids.push(all.get(Math.floor(Math.random() * all.size())));
+    const t3 = now();
+    for (const id of ids) api.GetLine(model, id);
+    const t4 = now();
+    const guids = [];
+    for (const id of ids) {
+      const guid = api.GetGuidFromExpressId(model, id);
+      if (guid !== undefined) guids.push(guid);
+    }
+    api.CreateIfcGuidToExpressIdMapping(model);
+    const t5 = now();
+    for (const guid of guids) api.GetExpressIdFromGuid(model, guid);
+    const t6 = now();
+    console.log(JSON.stringify({open: t1 - t0, save: t2 - t1, lines: all.size(),
+      byId: (t4 - t3) / lookups, byGuid: guids.length ? (t6 - t5) / guids.length : 0}));
+  }
+  process.exit(0);
+})().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });
+)JS";
+
+std::string ToolsFolder()
+{
+    if (const char* folder = std::getenv("KORVEX_TOOLS_DIR"); folder != nullptr && *folder != '\0')
+        return folder;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache != '\0')
+        return std::string(cache) + "/korvex-tools";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.cache/korvex-tools";
+}
+
+// The script's file, written once per process into the temporary folder and
+// removed when the process ends.
+class ScriptFile {
+public:
+    ScriptFile() : m_path(fs::temp_directory_path() / ("korvex-web-ifc-" + std::to_string(getpid()) + ".js"))
+    {
+        std::ofstream(m_path) << Script;
+    }
+    ~ScriptFile()
+    {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+    std::string Path() const { return m_path.string(); }
+
+private:
+    fs::path m_path;
+};
+
+} // namespace
+
+std::string WebIfcModule()
+{
+    const fs::path module = fs::path(ToolsFolder()) / "web-ifc" / "node_modules" / "web-ifc";
+    std::error_code error;
+    if (!fs::exists(module / "package.json", error) || RunTool({"node", "--version"}) != 0)
+        return {};
+    return module.string();
+}
+
+std::string WebIfcMissing()
+{
+    if (!WebIfcModule().empty())
+        return {};
+    return "web-ifc is not installed under " + ToolsFolder()
+        + "/web-ifc (or node is missing): scripts/install-deps installs it from npm";
+}
+
+std::vector<std::string> WebIfcCommand(const std::vector<std::string>& arguments)
+{
+    static const ScriptFile script;
+    std::vector<std::string> command{"node", script.Path(), WebIfcModule()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+int RunWebIfc(const std::vector<std::string>& arguments, std::string& output)
+{
+    return RunTool(WebIfcCommand(arguments), &output);
+}
+
+bool ReadWithWebIfc(const fs::path& file, Json::Value& report, std::string& error)
+{
+    const fs::path out = fs::path(file).concat(".web-ifc.json");
+    std::string output;
+    if (RunWebIfc({"report", file.string(), out.string()}, output) != 0) {
+        error = "web-ifc could not read " + file.string() + ": " + output;
+        return false;
+    }
+    std::ifstream in(out);
+    Json::CharReaderBuilder builder;
+    std::string parseError;
+    const bool parsed = Json::parseFromStream(builder, in, &report, &parseError);
+    fs::remove(out);
+    if (!parsed)
+        error = "web-ifc's report is not JSON: " + parseError;
+    return parsed;
+}
+
+} // namespace korvex::test

@@ -1,0 +1,42 @@
+#pragma once
+// web-ifc, the IFC reader of the That Open engine, as a second reader of the IFC
+// files we write: scripts/install-deps installs a pinned version from npm into the
+// tool folder ($KORVEX_TOOLS_DIR, else $XDG_CACHE_HOME/korvex-tools, else
+// ~/.cache/korvex-tools), and node runs it.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+namespace korvex::test {
+
+// The folder of the web-ifc module; empty when it is not installed or node is missing.
+std::string WebIfcModule();
+// Why web-ifc cannot be used, for a skipped test; empty when it can.
+std::string WebIfcMissing();
+
+// The command that runs the peer script under node: node <script> <module>
+// <arguments...>. The script's modes:
+//   report <file> <out>: writes the report of ReadWithWebIfc as JSON to <out>;
+//   bench <file> <out> <lookups>: opens the file and saves it to <out>, then looks
+//     <lookups> random records up by id and by GlobalId, and prints the seconds
+//     taken as JSON: "open", "save", "byId" and "byGuid" (each look-up), "lines".
+std::vector<std::string> WebIfcCommand(const std::vector<std::string>& arguments);
+// Runs that command; answers the exit code, what node printed goes to `output`.
+int RunWebIfc(const std::vector<std::string>& arguments, std::string& output);
+
+// Opens the file in web-ifc and answers its report: "schema", "counts" (records
+// per upper-case entity name), "lines" (every record as web-ifc reads it, by id)
+// and "errors" (ids of records web-ifc could not read). False, with the reason in
+// `error`, when web-ifc could not open the file.
+bool ReadWithWebIfc(const std::filesystem::path& file, Json::Value& report, std::string& error);
+
+} // namespace korvex::test
+
+// Skips the test, saying why, when web-ifc cannot be run.
+#define KORVEX_SKIP_WITHOUT_WEB_IFC()                                                   \
+    do {                                                                                \
+        if (const std::string missing = korvex::test::WebIfcMissing(); !missing.empty()) \
+            GTEST_SKIP() << missing;                                                    \
+    } while (false)

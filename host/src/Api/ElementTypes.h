@@ -1,0 +1,202 @@
+#pragma once
+// The host's element records: the header every element has, one block of data per
+// kind, the element record that carries them (API_Element), its memo (polygon and
+// library-part parameters, API_ElementMemo) and its user data. Records are plain
+// data: an add-on may zero them before a call. Names of the host's element kinds
+// are its type codes; more kinds and fields are added as add-ons read them.
+#include "Api/ApiGuid.h"
+#include "Api/Geometry.h"
+#include "GS/GSTypes.h"
+
+namespace Host {
+
+enum ElementType : Int32 {
+    NoElement = 0,
+    WallElement = 1,
+    ColumnElement = 2,
+    BeamElement = 3,
+    WindowElement = 4,
+    DoorElement = 5,
+    ObjectElement = 6,
+    LampElement = 7,
+    SlabElement = 8,
+    RoofElement = 9,
+    MeshElement = 10,
+    ZoneElement = 17,
+    CurtainWallElement = 37,
+    ShellElement = 43,
+    SkylightElement = 44,
+    MorphElement = 45,
+    StairElement = 47,
+    RailingElement = 51,
+};
+
+// Renovation status codes of the header.
+enum RenovationStatus : Int16 {
+    RenovationUndefined = -1,
+    RenovationNew = 0,
+    RenovationExisting = 1,
+    RenovationNewAlternative = 2,
+    RenovationDemolished = 3,
+};
+
+struct ElementHeader {
+    Int32 type = NoElement; // ElementType
+    API_Guid guid;
+    Int16 story = 0; // story index
+    Int16 layer = 0; // layer attribute index
+    API_Guid group;  // null when the element is in no group
+    API_Guid hotlink;
+    Int16 renovation = RenovationNew;
+    API_Guid renovationFilter;
+    Int16 reservationOwner = 0; // Teamwork reservation: owner and lock ids
+    Int16 lockId = 0;
+};
+
+// How a structure is built: its attribute index is the one of that kind.
+enum StructureKind : Int32 { BasicStructure = 0, CompositeStructure = 1, ProfileStructure = 2 };
+
+struct WallData {
+    Coord begin;
+    Coord end;
+    double thickness = 0.0;
+    double endThickness = 0.0; // differs from thickness for a trapezoid wall
+    double height = 0.0;
+    double baseOffset = 0.0;
+    bool flipped = false;
+    Int32 shape = 0; // 0 straight, 2 polygonal, other trapezoid
+    Int32 structure = BasicStructure;
+    Int16 buildingMaterial = 0;
+    Int16 composite = 0;
+    Int16 profile = 0;
+    Int16 contourPen = 0;
+    Int16 contourLineType = 0;
+};
+
+struct SlabData {
+    double thickness = 0.0;
+    double level = 0.0;
+    Int32 structure = BasicStructure;
+    Int16 buildingMaterial = 0;
+    Int16 composite = 0;
+};
+
+struct ColumnData {
+    Coord origin;
+    double height = 0.0;
+    double baseOffset = 0.0;
+    double width = 0.0;
+    double depth = 0.0;
+    Int16 buildingMaterial = 0;
+};
+
+struct BeamData {
+    Coord begin;
+    Coord end;
+    double level = 0.0;
+    double height = 0.0;
+    double width = 0.0;
+    Int16 buildingMaterial = 0;
+};
+
+struct RoofData {
+    Int32 shape = 0; // 0 plane, other polygonal
+    double thickness = 0.0;
+    double level = 0.0;
+    double angle = 0.0;
+    Int32 structure = BasicStructure;
+    Int16 buildingMaterial = 0;
+    Int16 composite = 0;
+};
+
+struct ShellData {
+    Int32 shape = 0; // 0 extruded, 1 revolved, other ruled
+    double thickness = 0.0;
+    Int32 structure = BasicStructure;
+    Int16 buildingMaterial = 0;
+    Int16 composite = 0;
+};
+
+// Doors, windows and skylights: placed in an owner element.
+struct OpeningData {
+    API_Guid owner;
+    Int32 libraryPart = 0; // library-part index
+    double width = 0.0;
+    double height = 0.0;
+    double location = 0.0; // along the owner's reference line
+    double lower = 0.0;    // sill height
+    double revealOffset = 0.0;
+    UInt16 fixPoint = 0;
+    bool directionFlipped = false;
+};
+
+// Objects and lamps: library-part instances.
+struct ObjectData {
+    Coord3 position;
+    double angle = 0.0;
+    double width = 0.0;
+    double depth = 0.0;
+    Int32 libraryPart = 0;
+};
+
+struct ZoneData {
+    Int16 category = 0; // zone-category attribute index
+    char16_t name[256] = {};
+    char16_t number[32] = {};
+    Coord position;
+    Coord referencePosition;
+    double height = 0.0;
+};
+
+} // namespace Host
+
+// One element: its header and the data block of its kind (the other blocks are
+// left as they are).
+struct API_Element {
+    Host::ElementHeader header;
+    Host::WallData wall;
+    Host::SlabData slab;
+    Host::ColumnData column;
+    Host::BeamData beam;
+    Host::RoofData roof;
+    Host::ShellData shell;
+    Host::OpeningData opening; // doors, windows, skylights
+    Host::ObjectData object;   // objects, lamps
+    Host::ZoneData zone;
+};
+
+namespace Host {
+
+// Parts of the memo to read (ACAPI_Element_GetMemo).
+enum MemoPart : UInt64 { MemoPolygon = 0x1, MemoParameters = 0x2 };
+
+enum LibraryParameterType : Int32 { NumberParameter = 1, TextParameter = 12, BooleanParameter = 13 };
+
+// One library-part parameter of the memo; arrays are not held yet.
+struct LibraryParameter {
+    char name[32] = {};
+    Int32 type = NumberParameter;
+    double value = 0.0;
+    char16_t text[256] = {};
+};
+
+} // namespace Host
+
+// The element's memo. Handles are host handles owned by the memo: release them
+// with Host_DisposeMemo. Polygon points are 1-based: coords[0] is unused and
+// contourEnds[i] is the index of contour i's closing point (contourEnds[0] = 0).
+struct API_ElementMemo {
+    Host::Coord** coords = nullptr;
+    Int32** contourEnds = nullptr;
+    Host::PolyArc** arcs = nullptr;
+    Host::LibraryParameter** parameters = nullptr;
+};
+
+// User data that one add-on keeps on one element; dataHdl holds the bytes (null
+// for none) and belongs to the caller after a read.
+struct API_ElementUserData {
+    Int32 dataVersion = 0;
+    UInt16 platformSign = 0;
+    GSFlags flags = 0;
+    GSHandle dataHdl = nullptr;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// The script that answers modal dialogs: a queue of expected dialogs, each with
+// the texts to type, the check boxes to set and the button to click, and a record
+// of every dialog shown (its title and the items it showed) and of every failure:
+// a dialog nobody expected or with another title, an item the answer names that
+// the dialog lacks, a button click that did not close the dialog. A failing
+// dialog is cancelled. Main thread only, like the dialogs themselves.
+#include <string>
+#include <vector>
+
+#include "DG/DGTypes.h"
+#include "GS/HostLibsExport.h"
+
+namespace DG {
+
+class ModalDialog;
+
+struct TypedText {
+    ItemKind kind = ItemKind::TextEdit;
+    int ordinal = 0; // among the dialog's items of that kind, from 0
+    std::string text; // UTF-8
+};
+
+struct CheckState {
+    int ordinal = 0; // among the dialog's check boxes, from 0
+    bool checked = true;
+};
+
+struct ScriptedAnswer {
+    std::string title; // the dialog's title, UTF-8; empty accepts any title
+    std::vector<TypedText> typed;
+    std::vector<CheckState> checks;
+    std::string button; // the text of the button to click; empty closes the window
+};
+
+struct ShownItem {
+    ItemKind kind = ItemKind::Button;
+    std::string text;
+    bool visible = false;
+    Rect rect;
+};
+
+struct ShownDialog {
+    std::string title;
+    std::vector<ShownItem> items; // as they stood when the dialog was shown
+    bool accepted = false;
+};
+
+class KXHostLibsExport DialogScript {
+public:
+    static void Expect(ScriptedAnswer answer);
+    static std::size_t PendingAnswers();
+    static std::vector<ShownDialog> Shown();
+    static std::vector<std::string> Failures();
+    static void RecordFailure(const std::string& failure);
+    // Forgets the queue, the dialogs shown and the failures.
+    static void Reset();
+
+    // Answers the dialog from the script (ModalDialog::Invoke).
+    static bool Answer(ModalDialog& dialog);
+};
+
+} // namespace DG

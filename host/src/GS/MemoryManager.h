@@ -1,0 +1,27 @@
+#pragma once
+// The host memory manager. It serves every module of the process from its first
+// static initialiser to the last static destructor: it keeps no state that is
+// constructed or destroyed, so add-ons may allocate while they load and free
+// while the process exits. Each block knows its own size.
+#include <cstddef>
+
+#include "GS/GSTypes.h"
+#include "GS/HostLibsExport.h"
+
+namespace GS {
+
+class KXHostLibsExport MemoryManager {
+public:
+    // A block of at least `size` bytes, or null when memory is exhausted and
+    // `answerNullOnFailure` is set; without it, exhausted memory ends the process.
+    // No flags are defined; pass 0.
+    static void* Allocate(std::size_t size, GSFlags flags, bool answerNullOnFailure);
+    // Frees a block of Allocate; null is ignored.
+    static void Free(void* block);
+    // The size asked for when the block was allocated.
+    static std::size_t SizeOf(const void* block);
+    // Blocks allocated and not yet freed, for leak checks in tests.
+    static std::size_t LiveBlocks();
+};
+
+} // namespace GS

@@ -1,0 +1,228 @@
+#include "Project/ElementJson.h"
+
+#include "Project/JsonReading.h"
+#include "Project/RecordFields.h"
+#include "Project/RecordKinds.h"
+#include "Project/StoredDataJson.h"
+
+namespace HostProject {
+
+namespace {
+
+Json::Value PolygonToJson(const std::vector<std::vector<Host::Coord>>& contours)
+{
+    Json::Value json(Json::arrayValue);
+    for (const std::vector<Host::Coord>& contour : contours) {
+        Json::Value points(Json::arrayValue);
+        for (const Host::Coord& point : contour)
+            points.append(ToJson(point));
+        json.append(points);
+    }
+    return json;
+}
+
+std::vector<std::vector<Host::Coord>> PolygonFromJson(const Json::Value& json)
+{
+    std::vector<std::vector<Host::Coord>> contours;
+    Items(json, [&](const Json::Value& contour, Json::ArrayIndex) {
+        contours.emplace_back();
+        Items(contour, [&](const Json::Value& point, Json::ArrayIndex) { FromJson(point, contours.back().emplace_back()); });
+    });
+    return contours;
+}
+
+std::vector<Field<Host::PolyArc>> ArcFields()
+{
+    return {MakeField("begin", &Host::PolyArc::begin), MakeField("end", &Host::PolyArc::end),
+        MakeField("angle", &Host::PolyArc::angle)};
+}
+
+Json::Value ParameterToJson(const Host::LibraryParameter& parameter)
+{
+    Json::Value json(Json::objectValue);
+    json["name"] = parameter.name;
+    json["type"] = parameter.type;
+    if (parameter.type == Host::TextParameter)
+        json["text"] = TextToJson(parameter.text, std::size(parameter.text));
+    else
+        json["value"] = parameter.value;
+    return json;
+}
+
+Host::LibraryParameter ParameterFromJson(const Json::Value& json)
+{
+    OnlyMembers(json, {"name", "type", "value", "text"});
+    Host::LibraryParameter parameter;
+    const std::string name = Text(json["name"]);
+    if (name.empty() || name.size() >= sizeof(parameter.name))
+        throw FieldError("a parameter name has 1 to 31 characters");
+    std::copy(name.begin(), name.end(), parameter.name);
+    Member(json, "type", [&](const Json::Value& v) { FromJson(v, parameter.type); });
+    Member(json, "value", [&](const Json::Value& v) { FromJson(v, parameter.value); });
+    Member(json, "text", [&](const Json::Value& v) { TextFromJson(v, parameter.text, std::size(parameter.text)); });
+    return parameter;
+}
+
+std::vector<Field<Relation>> RelationFields()
+{
+    return {MakeField("kind", &Relation::kind), MakeField("element", &Relation::element)};
+}
+
+std::map<std::string, double> QuantitiesFromJson(const Json::Value& json)
+{
+    if (!json.isObject())
+        throw FieldError("not an object");
+    std::map<std::string, double> quantities;
+    for (const std::string& name : json.getMemberNames())
+        Member(json, name.c_str(), [&](const Json::Value& value) { FromJson(value, quantities[name]); });
+    return quantities;
+}
+
+Json::Value BodyToJson(const Body& body)
+{
+    Json::Value json(Json::objectValue);
+    json["vertices"] = Json::Value(Json::arrayValue);
+    for (const Host::Coord3& vertex : body.vertices)
+        json["vertices"].append(ToJson(vertex));
+    json["polygons"] = Json::Value(Json::arrayValue);
+    for (const std::vector<Int32>& polygon : body.polygons) {
+        Json::Value indices(Json::arrayValue);
+        for (const Int32 index : polygon)
+            indices.append(index);
+        json["polygons"].append(indices);
+    }
+    return json;
+}
+
+// Polygons name vertices that exist.
+Body BodyFromJson(const Json::Value& json)
+{
+    OnlyMembers(json, {"vertices", "polygons"});
+    Body body;
+    Member(json, "vertices", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& vertex, Json::ArrayIndex) { FromJson(vertex, body.vertices.emplace_back()); });
+    });
+    Member(json, "polygons", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& polygon, Json::ArrayIndex) {
+            std::vector<Int32>& indices = body.polygons.emplace_back();
+            Items(polygon, [&](const Json::Value& index, Json::ArrayIndex) {
+                FromJson(index, indices.emplace_back());
+                if (indices.back() < 0 || static_cast<std::size_t>(indices.back()) >= body.vertices.size())
+                    throw FieldError("no such vertex");
+            });
+        });
+    });
+    return body;
+}
+
+Json::Value IfcPropertyToJson(const IfcProperty& property)
+{
+    Json::Value json(Json::objectValue);
+    json["set"] = property.propertySet;
+    json["name"] = property.name;
+    json["type"] = property.type;
+    json["primitiveType"] = property.primitiveType;
+    json["values"] = Json::Value(Json::arrayValue);
+    for (const std::string& value : property.values)
+        json["values"].append(value);
+    return json;
+}
+
+IfcProperty IfcPropertyFromJson(const Json::Value& json)
+{
+    OnlyMembers(json, {"set", "name", "type", "primitiveType", "values"});
+    IfcProperty property;
+    Member(json, "set", [&](const Json::Value& v) { property.propertySet = Text(v); });
+    Member(json, "name", [&](const Json::Value& v) { property.name = Text(v); });
+    Member(json, "type", [&](const Json::Value& v) { FromJson(v, property.type); });
+    Member(json, "primitiveType", [&](const Json::Value& v) { FromJson(v, property.primitiveType); });
+    Member(json, "values", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& value, Json::ArrayIndex) { property.values.push_back(Text(value)); });
+    });
+    return property;
+}
+
+} // namespace
+
+Json::Value ElementToJson(const ProjectElement& element)
+{
+    const Host::ElementHeader& header = element.record.header;
+    const ElementKind* kind = FindKind(ElementKinds(), header.type);
+    Json::Value json(Json::objectValue);
+    json["kind"] = kind != nullptr ? kind->name : std::to_string(header.type);
+    json["guid"] = ToJson(header.guid);
+    json["layer"] = header.layer;
+    json["story"] = header.story;
+    json["group"] = ToJson(header.group);
+    json["renovation"] = header.renovation;
+    json["data"] = kind != nullptr ? kind->dataToJson(element.record) : Json::Value(Json::objectValue);
+    json["polygon"] = PolygonToJson(element.contours);
+    json["arcs"] = Json::Value(Json::arrayValue);
+    for (const Host::PolyArc& arc : element.arcs)
+        json["arcs"].append(FieldsToJson(ArcFields(), arc));
+    json["parameters"] = Json::Value(Json::arrayValue);
+    for (const Host::LibraryParameter& parameter : element.parameters)
+        json["parameters"].append(ParameterToJson(parameter));
+    json["relations"] = Json::Value(Json::arrayValue);
+    for (const Relation& relation : element.relations)
+        json["relations"].append(FieldsToJson(RelationFields(), relation));
+    json["quantities"] = Json::Value(Json::objectValue);
+    for (const auto& [name, value] : element.quantities)
+        json["quantities"][name] = value;
+    json["body"] = BodyToJson(element.body);
+    json["ifcProperties"] = Json::Value(Json::arrayValue);
+    for (const IfcProperty& property : element.ifcProperties)
+        json["ifcProperties"].append(IfcPropertyToJson(property));
+    json["ifcAttributes"] = Json::Value(Json::arrayValue);
+    for (const IfcAttribute& attribute : element.ifcAttributes) {
+        Json::Value item(Json::objectValue);
+        item["name"] = attribute.name;
+        item["value"] = attribute.value;
+        json["ifcAttributes"].append(item);
+    }
+    json["userData"] = UserDataToJson(element.userData);
+    return json;
+}
+
+ProjectElement ElementFromJson(const Json::Value& json)
+{
+    OnlyMembers(json, {"kind", "guid", "layer", "story", "group", "renovation", "data", "polygon", "arcs", "parameters",
+                          "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData"});
+    const ElementKind* kind = FindKind(ElementKinds(), Text(json["kind"]));
+    if (kind == nullptr)
+        throw JsonError("kind: unknown element kind \"" + json["kind"].asString() + "\"");
+    ProjectElement element;
+    Host::ElementHeader& header = element.record.header;
+    header.type = kind->type;
+    Member(json, "guid", [&](const Json::Value& v) { FromJson(v, header.guid); });
+    Member(json, "layer", [&](const Json::Value& v) { FromJson(v, header.layer); });
+    Member(json, "story", [&](const Json::Value& v) { FromJson(v, header.story); });
+    Member(json, "group", [&](const Json::Value& v) { FromJson(v, header.group); });
+    Member(json, "renovation", [&](const Json::Value& v) { FromJson(v, header.renovation); });
+    Member(json, "data", [&](const Json::Value& v) { kind->dataFromJson(element.record, v); });
+    Member(json, "polygon", [&](const Json::Value& v) { element.contours = PolygonFromJson(v); });
+    Member(json, "arcs", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& arc, Json::ArrayIndex) { FieldsFromJson(ArcFields(), arc, element.arcs.emplace_back()); });
+    });
+    Member(json, "parameters", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& parameter, Json::ArrayIndex) { element.parameters.push_back(ParameterFromJson(parameter)); });
+    });
+    Member(json, "relations", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& item, Json::ArrayIndex) { FieldsFromJson(RelationFields(), item, element.relations.emplace_back()); });
+    });
+    Member(json, "quantities", [&](const Json::Value& v) { element.quantities = QuantitiesFromJson(v); });
+    Member(json, "body", [&](const Json::Value& v) { element.body = BodyFromJson(v); });
+    Member(json, "ifcProperties", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& item, Json::ArrayIndex) { element.ifcProperties.push_back(IfcPropertyFromJson(item)); });
+    });
+    Member(json, "ifcAttributes", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& item, Json::ArrayIndex) {
+            OnlyMembers(item, {"name", "value"});
+            element.ifcAttributes.push_back({Text(item["name"]), Text(item["value"])});
+        });
+    });
+    Member(json, "userData", [&](const Json::Value& v) { element.userData = UserDataFromJson(v); });
+    return element;
+}
+
+} // namespace HostProject

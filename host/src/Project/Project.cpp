@@ -1,0 +1,123 @@
+#include "Project/Project.h"
+
+#include <algorithm>
+
+#include "GS/Guid.h"
+
+namespace HostProject {
+
+Project::Project()
+{
+    m_floorPlan.type = Host::FloorPlanDatabase;
+    m_floorPlan.databaseId = GS::Guid::Generate().ToAPIGuid();
+    m_currentDatabase = m_floorPlan;
+    Host::Story ground;
+    const std::u16string name = u"Ground floor";
+    std::copy(name.begin(), name.end(), ground.name);
+    m_stories.push_back(ground);
+}
+
+API_Guid Project::AddElement(ProjectElement element)
+{
+    if (element.record.header.guid == API_Guid{})
+        element.record.header.guid = GS::Guid::Generate().ToAPIGuid();
+    if (FindElement(element.record.header.guid) != nullptr)
+        return API_Guid{};
+    m_elements.push_back(std::move(element));
+    return m_elements.back().Guid();
+}
+
+ProjectElement* Project::FindElement(const API_Guid& guid)
+{
+    auto found = std::find_if(m_elements.begin(), m_elements.end(), [&guid](const ProjectElement& element) {
+        return element.Guid() == guid;
+    });
+    return found == m_elements.end() ? nullptr : &*found;
+}
+
+const ProjectElement* Project::FindElement(const API_Guid& guid) const
+{
+    return const_cast<Project*>(this)->FindElement(guid);
+}
+
+bool Project::RemoveElement(const API_Guid& guid)
+{
+    const ProjectElement* element = FindElement(guid);
+    if (element == nullptr)
+        return false;
+    m_elements.erase(m_elements.begin() + (element - m_elements.data()));
+    std::erase(m_selection, guid);
+    std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
+    for (ProjectElement& other : m_elements)
+        std::erase_if(other.relations, [&guid](const Relation& relation) { return relation.element == guid; });
+    return true;
+}
+
+std::vector<API_Guid> Project::Elements(Int32 type) const
+{
+    std::vector<API_Guid> guids;
+    for (const ProjectElement& element : m_elements)
+        if (type == Host::NoElement || element.Type() == type)
+            guids.push_back(element.Guid());
+    return guids;
+}
+
+bool Project::IsEditable(const ProjectElement& element) const
+{
+    const ProjectAttribute* layer = FindAttribute(Host::LayerAttribute, element.record.header.layer);
+    return layer == nullptr || (layer->record.header.flags & (Host::LayerLocked | Host::LayerHidden)) == 0;
+}
+
+Int16 Project::AddAttribute(ProjectAttribute attribute)
+{
+    std::vector<std::optional<ProjectAttribute>>& kind = m_attributes[attribute.record.header.type];
+    attribute.record.header.index = static_cast<Int16>(kind.size() + 1);
+    if (attribute.record.header.guid == API_Guid{})
+        attribute.record.header.guid = GS::Guid::Generate().ToAPIGuid();
+    kind.push_back(std::move(attribute));
+    return static_cast<Int16>(kind.size());
+}
+
+Project::AttributeLookup Project::Lookup(Int32 type, Int32 index) const
+{
+    auto kind = m_attributes.find(type);
+    if (kind == m_attributes.end() || index < 1 || static_cast<std::size_t>(index) > kind->second.size())
+        return AttributeLookup::OutOfRange;
+    return kind->second[index - 1] ? AttributeLookup::Present : AttributeLookup::Deleted;
+}
+
+ProjectAttribute* Project::FindAttribute(Int32 type, Int32 index)
+{
+    if (Lookup(type, index) != AttributeLookup::Present)
+        return nullptr;
+    return &*m_attributes[type][index - 1];
+}
+
+const ProjectAttribute* Project::FindAttribute(Int32 type, Int32 index) const
+{
+    return const_cast<Project*>(this)->FindAttribute(type, index);
+}
+
+bool Project::DeleteAttribute(Int32 type, Int32 index)
+{
+    if (Lookup(type, index) != AttributeLookup::Present)
+        return false;
+    m_attributes[type][index - 1].reset();
+    return true;
+}
+
+Int32 Project::AttributeCount(Int32 type) const
+{
+    auto kind = m_attributes.find(type);
+    return kind == m_attributes.end() ? 0 : static_cast<Int32>(kind->second.size());
+}
+
+Int16 Project::FindAttributeByName(Int32 type, const GS::UniString& name) const
+{
+    for (Int32 index = 1; index <= AttributeCount(type); ++index)
+        if (const ProjectAttribute* attribute = FindAttribute(type, index); attribute != nullptr && attribute->name == name)
+            return static_cast<Int16>(index);
+    return 0;
+}
+
+} // namespace HostProject

@@ -1,0 +1,96 @@
+#pragma once
+// The in-memory project the host serves to add-ons: elements (in the order they
+// were added), attributes of each kind (indices from 1; a deleted attribute keeps
+// its index), stories, the selection, module data by add-on and name, library
+// parts, favourites, worksheets and connected libraries, the current database and
+// the drawing scale, solid-element links. A value: copying it is how the host keeps undo steps.
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Api/ApiGuid.h"
+#include "Api/ProjectTypes.h"
+#include "Project/ProjectAttribute.h"
+#include "Project/ProjectElement.h"
+#include "Project/ProjectRecords.h"
+
+namespace HostProject {
+
+class Project {
+public:
+    enum class AttributeLookup { Present, Deleted, OutOfRange };
+    using ModuleDataKey = std::pair<Host::ModuleId, std::u16string>;
+
+    Project();
+
+    // Adds the element; a null GUID gets a new one. Answers its GUID, or the null
+    // GUID when an element with that GUID exists already.
+    API_Guid AddElement(ProjectElement element);
+    ProjectElement* FindElement(const API_Guid& guid);
+    const ProjectElement* FindElement(const API_Guid& guid) const;
+    // Also drops the element from the selection, the solid links and the other
+    // elements' relations; false when there is no such element.
+    bool RemoveElement(const API_Guid& guid);
+    // The element's GUIDs of the type (NoElement: all), in the order they were added.
+    std::vector<API_Guid> Elements(Int32 type = Host::NoElement) const;
+    // An element is editable unless its layer is locked or hidden.
+    bool IsEditable(const ProjectElement& element) const;
+
+    // Appends the attribute to its kind and answers its index.
+    Int16 AddAttribute(ProjectAttribute attribute);
+    AttributeLookup Lookup(Int32 type, Int32 index) const;
+    // Null when the index is deleted or out of range.
+    ProjectAttribute* FindAttribute(Int32 type, Int32 index);
+    const ProjectAttribute* FindAttribute(Int32 type, Int32 index) const;
+    bool DeleteAttribute(Int32 type, Int32 index);
+    // The highest index of the kind, deleted ones included.
+    Int32 AttributeCount(Int32 type) const;
+    // The index of the attribute of the kind with that name; 0 when there is none.
+    Int16 FindAttributeByName(Int32 type, const GS::UniString& name) const;
+
+    std::vector<Host::Story>& Stories() { return m_stories; }
+    const std::vector<Host::Story>& Stories() const { return m_stories; }
+    Int16 ActiveStory() const { return m_activeStory; }
+    void SetActiveStory(Int16 story) { m_activeStory = story; }
+
+    std::vector<API_Guid>& Selection() { return m_selection; }
+    const std::vector<API_Guid>& Selection() const { return m_selection; }
+
+    std::map<ModuleDataKey, StoredData>& ModuleData() { return m_moduleData; }
+    const std::map<ModuleDataKey, StoredData>& ModuleData() const { return m_moduleData; }
+
+    std::vector<LibraryPart>& LibraryParts() { return m_libraryParts; }
+    const std::vector<LibraryPart>& LibraryParts() const { return m_libraryParts; }
+    std::vector<SolidLink>& SolidLinks() { return m_solidLinks; }
+    const std::vector<SolidLink>& SolidLinks() const { return m_solidLinks; }
+    std::vector<Favourite>& Favourites() { return m_favourites; }
+    const std::vector<Favourite>& Favourites() const { return m_favourites; }
+    std::vector<Worksheet>& Worksheets() { return m_worksheets; }
+    const std::vector<Worksheet>& Worksheets() const { return m_worksheets; }
+    std::vector<Library>& Libraries() { return m_libraries; }
+    const std::vector<Library>& Libraries() const { return m_libraries; }
+
+    const Host::DatabaseInfo& FloorPlan() const { return m_floorPlan; }
+    const Host::DatabaseInfo& CurrentDatabase() const { return m_currentDatabase; }
+    void SetCurrentDatabase(const Host::DatabaseInfo& database) { m_currentDatabase = database; }
+    double DrawingScale() const { return m_drawingScale; }
+    void SetDrawingScale(double scale) { m_drawingScale = scale; }
+
+private:
+    std::vector<ProjectElement> m_elements;
+    std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
+    std::vector<Host::Story> m_stories;
+    Int16 m_activeStory = 0;
+    std::vector<API_Guid> m_selection;
+    std::map<ModuleDataKey, StoredData> m_moduleData;
+    std::vector<LibraryPart> m_libraryParts;
+    std::vector<SolidLink> m_solidLinks;
+    std::vector<Favourite> m_favourites;
+    std::vector<Worksheet> m_worksheets;
+    std::vector<Library> m_libraries;
+    Host::DatabaseInfo m_floorPlan;
+    Host::DatabaseInfo m_currentDatabase;
+    double m_drawingScale = 100.0;
+};
+
+} // namespace HostProject

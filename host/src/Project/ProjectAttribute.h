@@ -1,0 +1,22 @@
+#pragma once
+// One attribute of the in-memory project: the attribute record the host answers,
+// its name as the host keeps it (UTF-16), a composite's skins and the user data
+// that add-ons keep on it, by add-on.
+#include <map>
+#include <vector>
+
+#include "Api/AttributeTypes.h"
+#include "Api/CommandTypes.h"
+#include "GS/UniString.h"
+#include "Project/ProjectRecords.h"
+
+namespace HostProject {
+
+struct ProjectAttribute {
+    API_Attribute record;
+    GS::UniString name;
+    std::vector<Host::CompositeSkin> skins;
+    std::map<Host::ModuleId, StoredData> userData;
+};
+
+} // namespace HostProject

@@ -1,0 +1,41 @@
+#pragma once
+// One element of the in-memory project: the element record the host answers, its
+// memo (polygon contours, arcs, library-part parameters), its relations,
+// quantities (by name), 3D body, IFC properties and attributes, and the user data
+// that add-ons keep on it, by add-on.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Api/CommandTypes.h"
+#include "Api/ElementTypes.h"
+#include "GS/UniString.h"
+#include "Project/ProjectRecords.h"
+
+namespace HostProject {
+
+struct ProjectElement {
+    API_Element record;
+    // Contours of the element's polygon, each without its closing point; the first
+    // is the outline, the others holes.
+    std::vector<std::vector<Host::Coord>> contours;
+    std::vector<Host::PolyArc> arcs;
+    std::vector<Host::LibraryParameter> parameters;
+    std::vector<Relation> relations;
+    std::map<std::string, double> quantities;
+    Body body;
+    std::vector<IfcProperty> ifcProperties;
+    std::vector<IfcAttribute> ifcAttributes;
+    std::map<Host::ModuleId, StoredData> userData;
+
+    const API_Guid& Guid() const { return record.header.guid; }
+    Int32 Type() const { return record.header.type; }
+};
+
+// A favourite: an element's settings saved under a name.
+struct Favourite {
+    GS::UniString name;
+    ProjectElement element;
+};
+
+} // namespace HostProject

@@ -1,0 +1,165 @@
+#include "Project/RecordKinds.h"
+
+#include "Project/RecordFields.h"
+
+namespace HostProject {
+
+namespace {
+
+// A kind whose data block is the record's member `block`, with these fields.
+template <typename Record, typename Block>
+RecordKind<Record> Kind(const char* name, Int32 type, Block Record::*block, std::vector<Field<Block>> fields)
+{
+    return {name, type,
+        [block, fields](const Record& record) { return FieldsToJson(fields, record.*block); },
+        [block, fields](Record& record, const Json::Value& data) { FieldsFromJson(fields, data, record.*block); }};
+}
+
+// A kind without a data block of its own.
+template <typename Record>
+RecordKind<Record> PlainKind(const char* name, Int32 type)
+{
+    return {name, type, [](const Record&) { return Json::Value(Json::objectValue); },
+        [](Record&, const Json::Value& data) {
+            if (!data.isObject() || !data.empty())
+                throw FieldError("the kind has no data fields");
+        }};
+}
+
+std::vector<Field<Host::WallData>> WallFields()
+{
+    using W = Host::WallData;
+    return {MakeField("begin", &W::begin), MakeField("end", &W::end), MakeField("thickness", &W::thickness),
+        MakeField("endThickness", &W::endThickness), MakeField("height", &W::height),
+        MakeField("baseOffset", &W::baseOffset), MakeField("flipped", &W::flipped), MakeField("shape", &W::shape),
+        MakeField("structure", &W::structure), MakeField("buildingMaterial", &W::buildingMaterial),
+        MakeField("composite", &W::composite), MakeField("profile", &W::profile),
+        MakeField("contourPen", &W::contourPen), MakeField("contourLineType", &W::contourLineType)};
+}
+
+std::vector<Field<Host::SlabData>> SlabFields()
+{
+    using S = Host::SlabData;
+    return {MakeField("thickness", &S::thickness), MakeField("level", &S::level), MakeField("structure", &S::structure),
+        MakeField("buildingMaterial", &S::buildingMaterial), MakeField("composite", &S::composite)};
+}
+
+std::vector<Field<Host::ColumnData>> ColumnFields()
+{
+    using C = Host::ColumnData;
+    return {MakeField("origin", &C::origin), MakeField("height", &C::height), MakeField("baseOffset", &C::baseOffset),
+        MakeField("width", &C::width), MakeField("depth", &C::depth), MakeField("buildingMaterial", &C::buildingMaterial)};
+}
+
+std::vector<Field<Host::BeamData>> BeamFields()
+{
+    using B = Host::BeamData;
+    return {MakeField("begin", &B::begin), MakeField("end", &B::end), MakeField("level", &B::level),
+        MakeField("height", &B::height), MakeField("width", &B::width), MakeField("buildingMaterial", &B::buildingMaterial)};
+}
+
+std::vector<Field<Host::RoofData>> RoofFields()
+{
+    using R = Host::RoofData;
+    return {MakeField("shape", &R::shape), MakeField("thickness", &R::thickness), MakeField("level", &R::level),
+        MakeField("angle", &R::angle), MakeField("structure", &R::structure),
+        MakeField("buildingMaterial", &R::buildingMaterial), MakeField("composite", &R::composite)};
+}
+
+std::vector<Field<Host::ShellData>> ShellFields()
+{
+    using S = Host::ShellData;
+    return {MakeField("shape", &S::shape), MakeField("thickness", &S::thickness), MakeField("structure", &S::structure),
+        MakeField("buildingMaterial", &S::buildingMaterial), MakeField("composite", &S::composite)};
+}
+
+std::vector<Field<Host::OpeningData>> OpeningFields()
+{
+    using O = Host::OpeningData;
+    return {MakeField("owner", &O::owner), MakeField("libraryPart", &O::libraryPart), MakeField("width", &O::width),
+        MakeField("height", &O::height), MakeField("location", &O::location), MakeField("lower", &O::lower),
+        MakeField("revealOffset", &O::revealOffset), MakeField("fixPoint", &O::fixPoint),
+        MakeField("directionFlipped", &O::directionFlipped)};
+}
+
+std::vector<Field<Host::ObjectData>> ObjectFields()
+{
+    using O = Host::ObjectData;
+    return {MakeField("position", &O::position), MakeField("angle", &O::angle), MakeField("width", &O::width),
+        MakeField("depth", &O::depth), MakeField("libraryPart", &O::libraryPart)};
+}
+
+std::vector<Field<Host::ZoneData>> ZoneFields()
+{
+    using Z = Host::ZoneData;
+    return {MakeField("category", &Z::category), MakeField("name", &Z::name), MakeField("number", &Z::number),
+        MakeField("position", &Z::position), MakeField("referencePosition", &Z::referencePosition),
+        MakeField("height", &Z::height)};
+}
+
+std::vector<ElementKind> MakeElementKinds()
+{
+    return {Kind("wall", Host::WallElement, &API_Element::wall, WallFields()),
+        Kind("column", Host::ColumnElement, &API_Element::column, ColumnFields()),
+        Kind("beam", Host::BeamElement, &API_Element::beam, BeamFields()),
+        Kind("window", Host::WindowElement, &API_Element::opening, OpeningFields()),
+        Kind("door", Host::DoorElement, &API_Element::opening, OpeningFields()),
+        Kind("object", Host::ObjectElement, &API_Element::object, ObjectFields()),
+        Kind("lamp", Host::LampElement, &API_Element::object, ObjectFields()),
+        Kind("slab", Host::SlabElement, &API_Element::slab, SlabFields()),
+        Kind("roof", Host::RoofElement, &API_Element::roof, RoofFields()),
+        PlainKind<API_Element>("mesh", Host::MeshElement),
+        Kind("zone", Host::ZoneElement, &API_Element::zone, ZoneFields()),
+        Kind("shell", Host::ShellElement, &API_Element::shell, ShellFields()),
+        Kind("skylight", Host::SkylightElement, &API_Element::opening, OpeningFields())};
+}
+
+std::vector<AttributeKind> MakeAttributeKinds()
+{
+    using namespace Host;
+    return {Kind("pen", PenAttribute, &API_Attribute::pen,
+                std::vector<Field<PenData>>{MakeField("color", &PenData::color), MakeField("width", &PenData::width)}),
+        Kind("layer", LayerAttribute, &API_Attribute::layer,
+            std::vector<Field<LayerData>>{MakeField("connectionClass", &LayerData::connectionClass)}),
+        Kind("lineType", LineTypeAttribute, &API_Attribute::lineType,
+            std::vector<Field<LineTypeData>>{MakeField("kind", &LineTypeData::kind), MakeField("period", &LineTypeData::period)}),
+        Kind("fill", FillAttribute, &API_Attribute::fill, std::vector<Field<FillData>>{MakeField("kind", &FillData::kind)}),
+        Kind("composite", CompositeAttribute, &API_Attribute::composite,
+            std::vector<Field<CompositeData>>{MakeField("usage", &CompositeData::usage)}),
+        Kind("material", MaterialAttribute, &API_Attribute::material,
+            std::vector<Field<MaterialData>>{MakeField("surface", &MaterialData::surface),
+                MakeField("fill", &MaterialData::fill), MakeField("textureName", &MaterialData::textureName)}),
+        PlainKind<API_Attribute>("city", CityAttribute),
+        PlainKind<API_Attribute>("layerCombination", LayerCombinationAttribute),
+        Kind("zoneCategory", ZoneCategoryAttribute, &API_Attribute::zoneCategory,
+            std::vector<Field<ZoneCategoryData>>{MakeField("code", &ZoneCategoryData::code),
+                MakeField("stampName", &ZoneCategoryData::stampName), MakeField("color", &ZoneCategoryData::color)}),
+        PlainKind<API_Attribute>("font", FontAttribute),
+        Kind("profile", ProfileAttribute, &API_Attribute::profile,
+            std::vector<Field<ProfileData>>{MakeField("usage", &ProfileData::usage)}),
+        PlainKind<API_Attribute>("penTable", PenTableAttribute),
+        PlainKind<API_Attribute>("dimensionPreference", DimensionPreferenceAttribute),
+        Kind("buildingMaterial", BuildingMaterialAttribute, &API_Attribute::buildingMaterial,
+            std::vector<Field<BuildingMaterialData>>{MakeField("fill", &BuildingMaterialData::fill),
+                MakeField("material", &BuildingMaterialData::material), MakeField("cutPen", &BuildingMaterialData::cutPen),
+                MakeField("connectionPriority", &BuildingMaterialData::connectionPriority),
+                MakeField("density", &BuildingMaterialData::density),
+                MakeField("heatCapacity", &BuildingMaterialData::heatCapacity),
+                MakeField("thermalConductivity", &BuildingMaterialData::thermalConductivity)})};
+}
+
+} // namespace
+
+const std::vector<ElementKind>& ElementKinds()
+{
+    static const std::vector<ElementKind> kinds = MakeElementKinds();
+    return kinds;
+}
+
+const std::vector<AttributeKind>& AttributeKinds()
+{
+    static const std::vector<AttributeKind> kinds = MakeAttributeKinds();
+    return kinds;
+}
+
+} // namespace HostProject

@@ -1,0 +1,23 @@
+#pragma once
+// What every host call needs: the running host, the calling add-on (the guard of
+// the function table has checked that both exist), and the checks that several
+// calls share: an open project, the phase of the caller.
+#include "Api/EntryPoints.h"
+#include "Runtime/AddonHost.h"
+
+namespace HostRuntime {
+
+AddonHost& CurrentHost();
+LoadedAddon& Caller(Host::ModuleToken token);
+// The open project; null without one (the call then answers APIERR_NOPLAN).
+HostProject::Project* OpenProject();
+
+// Registrations are accepted only while the caller runs RegisterInterface.
+bool IsRegistering(const LoadedAddon& caller);
+// Handlers are accepted from Initialize on.
+bool IsInitialized(const LoadedAddon& caller);
+
+// Copies a text into a fixed-size byte field, NUL-terminated, cut to fit.
+void CopyBytes(const std::string& text, char* field, std::size_t capacity);
+
+} // namespace HostRuntime

@@ -1,0 +1,147 @@
+// The environment and database selectors the host serves: story settings
+// ('GSTO'), the current database ('GDAT', 'CDAT'), worksheet databases ('GWDI',
+// 'GDBI', 'NDAT') and the drawing scale ('GSCL', 'CDRS'). Without an open project
+// they answer APIERR_NOPLAN; a null argument APIERR_BADPARS.
+#include <algorithm>
+
+#include "Api/ErrorCodes.h"
+#include "GS/Blocks.h"
+#include "GS/Array.h"
+#include "GS/Guid.h"
+#include "Runtime/CallContext.h"
+
+namespace HostRuntime {
+
+namespace {
+
+// Runs `body` with the open project, or answers APIERR_NOPLAN / APIERR_BADPARS.
+template <typename Body>
+GSErrCode WithProject(void* required, Body body)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (required == nullptr)
+        return APIERR_BADPARS;
+    return body(*project);
+}
+
+const Host::DatabaseInfo* FindDatabase(const HostProject::Project& project, const Host::DatabaseInfo& wanted)
+{
+    if (wanted.type == Host::FloorPlanDatabase)
+        return &project.FloorPlan();
+    for (const HostProject::Worksheet& sheet : project.Worksheets())
+        if (sheet.info.type == wanted.type && sheet.info.databaseId == wanted.databaseId)
+            return &sheet.info;
+    return nullptr;
+}
+
+// 'GSTO': par1 receives the story settings; its story handle belongs to the caller.
+GSErrCode GetStories(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        auto* info = static_cast<Host::StoryInfo*>(par1);
+        *info = Host::StoryInfo{};
+        const std::vector<Host::Story>& stories = project.Stories();
+        info->firstStory = stories.empty() ? 0 : stories.front().index;
+        info->lastStory = stories.empty() ? -1 : stories.back().index;
+        info->activeStory = project.ActiveStory();
+        info->stories = reinterpret_cast<Host::Story**>(GS::NewHandleFrom(stories.data(), stories.size() * sizeof(Host::Story)));
+        return info->stories == nullptr ? APIERR_MEMFULL : NoError;
+    });
+}
+
+// 'GDAT': par1 receives the current database.
+GSErrCode GetCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        *static_cast<Host::DatabaseInfo*>(par1) = project.CurrentDatabase();
+        return NoError;
+    });
+}
+
+// 'CDAT': par1 names the database to make current (type, and unique id for a worksheet).
+GSErrCode ChangeCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        const Host::DatabaseInfo* database = FindDatabase(project, *static_cast<const Host::DatabaseInfo*>(par1));
+        if (database == nullptr)
+            return APIERR_BADDATABASE;
+        project.SetCurrentDatabase(*database);
+        return NoError;
+    });
+}
+
+// 'GWDI': par1 receives the unique ids of the worksheets (GS::Array<API_Guid>*).
+GSErrCode ListWorksheets(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        auto* ids = static_cast<GS::Array<API_Guid>*>(par1);
+        ids->Clear();
+        for (const HostProject::Worksheet& sheet : project.Worksheets())
+            ids->Push(sheet.info.databaseId);
+        return NoError;
+    });
+}
+
+// 'GDBI': par1 names a database by type and unique id and receives its record.
+GSErrCode GetDatabase(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        auto* info = static_cast<Host::DatabaseInfo*>(par1);
+        const Host::DatabaseInfo* database = FindDatabase(project, *info);
+        if (database == nullptr)
+            return APIERR_BADDATABASE;
+        *info = *database;
+        return NoError;
+    });
+}
+
+// 'NDAT': par1 gives a new worksheet's name and receives its record.
+GSErrCode NewWorksheet(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        auto* info = static_cast<Host::DatabaseInfo*>(par1);
+        info->type = Host::WorksheetDatabase;
+        info->databaseId = GS::Guid::Generate().ToAPIGuid();
+        project.Worksheets().push_back(HostProject::Worksheet{*info});
+        return NoError;
+    });
+}
+
+// 'GSCL': par1 receives the drawing scale (double*).
+GSErrCode GetDrawingScale(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        *static_cast<double*>(par1) = project.DrawingScale();
+        return NoError;
+    });
+}
+
+// 'CDRS': par1 gives the new drawing scale (double*); par2 is the host's redraw flag.
+GSErrCode ChangeDrawingScale(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        const double scale = *static_cast<const double*>(par1);
+        if (!(scale > 0.0))
+            return APIERR_BADPARS;
+        project.SetDrawingScale(scale);
+        return NoError;
+    });
+}
+
+} // namespace
+
+void AddProjectSelectors(SelectorTable& table)
+{
+    table.Add(SelectorGroup::Environment, FourCharCode("GSTO"), &GetStories);
+    table.Add(SelectorGroup::Database, FourCharCode("GDAT"), &GetCurrentDatabase);
+    table.Add(SelectorGroup::Database, FourCharCode("CDAT"), &ChangeCurrentDatabase);
+    table.Add(SelectorGroup::Database, FourCharCode("GWDI"), &ListWorksheets);
+    table.Add(SelectorGroup::Database, FourCharCode("GDBI"), &GetDatabase);
+    table.Add(SelectorGroup::Database, FourCharCode("NDAT"), &NewWorksheet);
+    table.Add(SelectorGroup::Database, FourCharCode("GSCL"), &GetDrawingScale);
+    table.Add(SelectorGroup::Database, FourCharCode("CDRS"), &ChangeDrawingScale);
+}
+
+} // namespace HostRuntime

@@ -1,0 +1,72 @@
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "DG/Palette.h"
+#include "Platform/HostLoop.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+struct Message {
+    short message;
+    short item;
+    bool operator==(const Message& other) const = default;
+};
+
+std::vector<Message> g_messages;
+
+short Callback(short message, short, short item, void* userData, void* data)
+{
+    g_messages.push_back({message, item});
+    if (message == DG::PaletteTooltip && item == 1) {
+        static_cast<DG::TooltipData*>(data)->text = GS::UniString::FromUtf8("Building materials");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Palette, APersonsActionsReachThePalettesCallback)
+{
+    Platform::HostLoop::MakeCurrentThreadMain();
+    g_messages.clear();
+    const short id = DGCreateBlankDockablePalette(42, 42, 3, 4, 0, 0, &Callback, nullptr, API_Guid{});
+    ASSERT_NE(id, 0);
+    DGSetDialogTitle(id, GS::UniString::FromUtf8("Korvex"));
+    const short first = DGAppendDialogItem(id, 1, 2, 0, 0, 40, 40);
+    const short second = DGAppendDialogItem(id, 1, 2, 0, 0, 40, 40);
+    DGSetItemImage(id, second, 32101);
+    DGSetDialogMinSize(id, 85, 45);
+    DGSetDialogSize(id, 0, 85, 45, 1, false);
+    DG::MoveItemTo(id, second, 43, 1);
+    DGShowItem(id, 0);
+    DGBeginProcessEvents(id);
+    DGBeginProcessEvents(id);
+    EXPECT_FALSE(DGIsModelessDialogVisible(id));
+    DGShowModelessDialog(id, -32768);
+    EXPECT_TRUE(DGIsModelessDialogVisible(id));
+
+    const std::optional<DG::PaletteState> state = DG::Palettes::State(id);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->title, "Korvex");
+    ASSERT_EQ(state->items.size(), 2u);
+    EXPECT_EQ(state->items[1].rect, (DG::Rect{43, 1, 83, 41}));
+    EXPECT_EQ(state->items[1].iconResId, 32101);
+    EXPECT_TRUE(state->items[0].visible);
+
+    DG::Palettes::Click(id, first);
+    EXPECT_EQ(DG::Palettes::Tooltip(id, first), "Building materials");
+    EXPECT_EQ(DG::Palettes::Tooltip(id, second), std::nullopt);
+    DG::Palettes::Resize(id, 40, 100);
+    EXPECT_EQ(DG::Palettes::State(id)->width, 85) << "not below the minimum size";
+    DG::Palettes::CloseByUser(id);
+    EXPECT_FALSE(DG::Palettes::State(id));
+    EXPECT_THAT(g_messages, ElementsAre(Message{DG::PaletteOpened, 0}, Message{DG::PaletteClicked, first},
+                                Message{DG::PaletteTooltip, first}, Message{DG::PaletteTooltip, second},
+                                Message{DG::PaletteResized, 0}, Message{DG::PaletteClosed, 0}));
+    DGShowModelessDialog(id, 0);
+    EXPECT_FALSE(DGIsModelessDialogVisible(id)) << "a closed palette is gone";
+}
