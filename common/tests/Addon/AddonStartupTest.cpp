@@ -16,6 +16,7 @@
 #include "Crypto/MD5.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
+#include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "support/LoopbackHttp.h"
 #include "support/TempDir.h"
@@ -113,6 +114,26 @@ TEST_F(AddonStartupTest, IdentificationGetters)
     EXPECT_EQ(addon.GetPluginServerUrl(), L"https://tools.example/plugin/");
     EXPECT_FALSE(addon.IsAddonRunning());
     EXPECT_FALSE(addon.IsTestMode());
+}
+
+TEST_F(AddonStartupTest, TheProjectIsFocusedWhileTheHostMainWindowIsInFront)
+{
+    const Platform::WindowHandle mainWindow = Platform::WindowTable::CreateTopLevelWindow("HostMain", "Host");
+    const Platform::WindowHandle palette = Platform::WindowTable::CreateTopLevelWindow("HostPalette", "Palette");
+    TestAddon addon;
+    addon.InitAddon(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mainWindow)), "archicad", "", nullptr, false);
+    const std::pair<Platform::WindowHandle, bool> cases[] = {
+        {mainWindow, true},
+        {palette, false},
+        {Platform::WindowFocus::OtherProcessWindow, false},
+        {Platform::NoWindow, false},
+    };
+    for (const auto& [front, focused] : cases) {
+        Platform::WindowFocus::SetForeground(front);
+        EXPECT_EQ(addon.IsProjectFocused(), focused) << front;
+    }
+    Platform::WindowTable::Destroy(mainWindow);
+    Platform::WindowTable::Destroy(palette);
 }
 
 TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsTheElementRoutesInOrder)
