@@ -78,6 +78,29 @@ bool TestAddon::OnBeforeCefBridgeStart()
 void TestAddon::OnProcessCompleted()
 {
     Note("OnProcessCompleted");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_completionThreads.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::thread::id> TestAddon::CompletionThreads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_completionThreads;
+}
+
+void TestAddon::MarkChanges(std::uint32_t flags, const ChangeBox& box, int marker)
+{
+    m_changeFlags = flags;
+    m_changeBox = box;
+    m_changeMarker = marker;
+}
+
+CProgressWindowBase* TestAddon::CreateProgressWindow(void* mainWindow)
+{
+    if (!m_giveProgressWindow)
+        return nullptr;
+    m_progressWindow = new RecordingProgressWindow(this, mainWindow);
+    return m_progressWindow;
 }
 
 bool TestAddon::DoProcessFilesOfDirectory(const std::wstring&, std::wstring&, MKXProgressListener*)

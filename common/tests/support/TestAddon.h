@@ -13,6 +13,7 @@
 
 #include "Addon/AddonBase.h"
 #include "support/ElementHandlerDouble.h"
+#include "support/RecordingProgressWindow.h"
 
 namespace korvex::test {
 
@@ -43,6 +44,18 @@ public:
     void PlantMachineIdentifier(std::string identifier);
     int MachineIdentifierReads();
 
+    // Gives the add-on a recording progress window; call before InitAddon.
+    void GiveProgressWindow() { m_giveProgressWindow = true; }
+    RecordingProgressWindow* ProgressWindow() { return m_progressWindow; }
+    // The threads OnProcessCompleted ran on.
+    std::vector<std::thread::id> CompletionThreads();
+    // The change bookkeeping that ProcessCompleted resets.
+    void MarkChanges(std::uint32_t flags, const ChangeBox& box, int marker);
+    std::uint32_t ChangeFlags() const { return m_changeFlags; }
+    ChangeBox ChangedBox() const { return m_changeBox; }
+    int ChangeMarker() const { return m_changeMarker; }
+    using AddonBase::EmptyChangeBox;
+
     std::vector<std::string> SlotCalls();
     std::vector<UndoStep> UndoSteps();
     int DrainsScheduled();
@@ -61,6 +74,7 @@ protected:
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;
     std::string MachineIdentifier() override;
+    CProgressWindowBase* CreateProgressWindow(void* mainWindow) override;
 
 private:
     void Note(const std::string& slot);
@@ -76,6 +90,9 @@ private:
     // Cleared by the destructor: drains still queued on the HostLoop then do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ElementHandlerDouble* m_elements = nullptr;
+    bool m_giveProgressWindow = false;
+    RecordingProgressWindow* m_progressWindow = nullptr;
+    std::vector<std::thread::id> m_completionThreads;
 };
 
 } // namespace korvex::test
