@@ -42,7 +42,8 @@ std::wstring AddonAuthenticator::BuildPrompt(const std::wstring& resource, bool 
 
 bool AddonAuthenticator::AskInLoginWindow(const std::wstring& prompt, std::wstring& userName, std::wstring& password)
 {
-    std::optional<Platform::LoginDialogAnswer> answer = Platform::ShowLoginDialog(Platform::LoginDialogRequest{prompt});
+    const Platform::LoginDialogRequest request{prompt, LocalizationManager::GetW(LocalizedStringCode::STR_LOGIN_TITLE)};
+    std::optional<Platform::LoginDialogAnswer> answer = Platform::ShowLoginDialog(request);
     if (!answer)
         return false;
     userName = answer->userName;

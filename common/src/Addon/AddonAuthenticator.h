@@ -18,7 +18,8 @@ public:
     // "{0}" inside the resource stays as it is.
     static std::wstring BuildPrompt(const std::wstring& resource, bool proxyLogin, const std::wstring& realm,
         TLastError lastError);
-    // Shows the login window with the prompt. The outputs take what was typed
-    // when the window was confirmed; true only when the password is not empty.
+    // Shows the login window, titled with the localised login title, with the
+    // prompt. The outputs take what was typed when the window was confirmed;
+    // true only when the password is not empty.
     static bool AskInLoginWindow(const std::wstring& prompt, std::wstring& userName, std::wstring& password);
 };

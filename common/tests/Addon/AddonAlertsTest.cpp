@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "Addon/AddonBase.h"
 #include "Config/LocalizationManager.h"
@@ -93,11 +94,18 @@ TEST_F(AddonAlertsTest, OnlyYesApproves)
 
 TEST_F(AddonAlertsTest, AWorkerShowsItsWarningItself)
 {
-    std::async(std::launch::async, [this]() { addon.ShowWarning(L"Error: GUID failure"); }).get();
+    const std::thread::id worker = std::async(std::launch::async, [this]() {
+        addon.ShowWarning(L"Error: GUID failure");
+        return std::this_thread::get_id();
+    }).get();
     const auto shown = ui->Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, L"Careful");
+    EXPECT_EQ(shown[0].text, L"Error: GUID failure");
     EXPECT_EQ(shown[0].icons, Platform::DialogIconWarning);
+    // The box is modal on the worker's own thread.
+    ASSERT_EQ(ui->Shown().size(), 1u);
+    EXPECT_EQ(ui->Shown()[0].thread, worker);
 }
 
 } // namespace

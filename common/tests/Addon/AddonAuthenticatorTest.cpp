@@ -29,6 +29,7 @@ protected:
                 {"ILLEGAL_USERNAME", 1, "That user name cannot be used."},
                 {"ILLEGAL_PASSWORD", 1, "That password cannot be used."},
                 {"INVALID_CREDENTIALS", 1, "The login was refused."},
+                {"STR_LOGIN_TITLE", 1, "Log in"},
             });
         LocalizationManager::ResetForTests(CUtils::StringUTF8ToWstring(m_dir.Path().string()), nullptr);
     }
@@ -101,29 +102,6 @@ TEST_F(AddonAuthenticatorTest, WithoutALoginWindowTheAnswerIsCancel)
 
 namespace {
 
-// The scripted login window that also notes the thread each window was shown on.
-class ThreadNotingLogin : public Platform::ScriptedLoginUserInterface {
-public:
-    std::optional<Platform::LoginDialogAnswer> ShowLoginDialog(const Platform::LoginDialogRequest& request) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_threadMutex);
-            m_threads.push_back(std::this_thread::get_id());
-        }
-        return ScriptedLoginUserInterface::ShowLoginDialog(request);
-    }
-
-    std::vector<std::thread::id> Threads()
-    {
-        std::lock_guard<std::mutex> lock(m_threadMutex);
-        return m_threads;
-    }
-
-private:
-    std::mutex m_threadMutex;
-    std::vector<std::thread::id> m_threads;
-};
-
 // The add-on object as the source of logins; the test's thread is the main thread.
 class AddonCredentialsTest : public AddonAuthenticatorTest {
 protected:
@@ -142,7 +120,7 @@ protected:
         });
     }
 
-    std::shared_ptr<ThreadNotingLogin> ui = std::make_shared<ThreadNotingLogin>();
+    std::shared_ptr<Platform::ScriptedLoginUserInterface> ui = std::make_shared<Platform::ScriptedLoginUserInterface>();
     Platform::ScopedUserInterface installed{ui};
     korvex::test::TestAddon addon;
 };
@@ -157,9 +135,11 @@ TEST_F(AddonCredentialsTest, AWorkerIsAnsweredOnTheMainThread)
     EXPECT_TRUE(AskFromWorker(user, password));
     EXPECT_EQ(user, L"alice");
     EXPECT_EQ(password, L"secret");
-    ASSERT_EQ(ui->Threads().size(), 1u);
-    EXPECT_EQ(ui->Threads()[0], std::this_thread::get_id());
+    ASSERT_EQ(ui->Shown().size(), 1u);
+    EXPECT_EQ(ui->Shown()[0].kind, Platform::ShownDialog::LoginWindow);
+    EXPECT_EQ(ui->Shown()[0].thread, std::this_thread::get_id());
     EXPECT_EQ(ui->LoginDialogs()[0].prompt, L"Proxy host:8080 asks for a login.\nRealm: corp\n\n");
+    EXPECT_EQ(ui->LoginDialogs()[0].title, L"Log in");
 }
 
 TEST_F(AddonCredentialsTest, AnEmptyPasswordOrCancelAnswersFalse)
@@ -182,6 +162,7 @@ TEST_F(AddonCredentialsTest, AfterStoppingNobodyIsAsked)
     std::wstring password;
     EXPECT_FALSE(AskFromWorker(user, password));
     EXPECT_TRUE(ui->LoginDialogs().empty());
+    EXPECT_TRUE(ui->Shown().empty());
     EXPECT_TRUE(password.empty());
 }
 
@@ -192,7 +173,7 @@ TEST_F(AddonCredentialsTest, OnTheMainThreadTheWindowIsAskedDirectly)
     std::wstring password;
     EXPECT_TRUE(addon.GetCredentialsForRealm(L"srv", false, L"", WebAuthenticator::EInvalidPassword, user, password));
     EXPECT_EQ(password, L"secret");
-    ASSERT_EQ(ui->Threads().size(), 1u);
-    EXPECT_EQ(ui->Threads()[0], std::this_thread::get_id());
+    ASSERT_EQ(ui->Shown().size(), 1u);
+    EXPECT_EQ(ui->Shown()[0].thread, std::this_thread::get_id());
     EXPECT_EQ(ui->LoginDialogs()[0].prompt, L"Server srv asks for a login.\n\nThat password cannot be used.");
 }

@@ -151,6 +151,37 @@ TEST_F(ProgressOperationTest, QueuedMessagesWaitForTheirTurn)
     ASSERT_TRUE(PumpUntil([&ran]() { return ran; }));
 }
 
+TEST_F(ProgressOperationTest, ARequestPostedWhileACommandRunsIsHandledAfterIt)
+{
+    bool ran = false;
+    std::function<int()> request = [&ran]() {
+        ran = true;
+        return 0;
+    };
+    window->WhileRunning([this, &request]() { addon.PostUserMessage(AddonBase::ETest, 0, &request); });
+    window->SetProgressValue(60, 100, 0);
+    EXPECT_FALSE(ran) << "the request ran inside the command";
+    ASSERT_TRUE(PumpUntil([&ran]() { return ran; }));
+    window->WhileRunning(nullptr);
+}
+
+TEST_F(ProgressOperationTest, AWorkersRequestWaitsForTheCommandPostedBeforeIt)
+{
+    size_t commandsWhenTheRequestRan = 0;
+    bool ran = false;
+    std::function<int()> request = [&]() {
+        commandsWhenTheRequestRan = window->Commands().size();
+        ran = true;
+        return 0;
+    };
+    std::async(std::launch::async, [&]() {
+        window->SetProgressValue(10, 100, 0);
+        addon.PostUserMessage(AddonBase::ETest, 0, &request);
+    }).get();
+    ASSERT_TRUE(PumpUntil([&ran]() { return ran; }));
+    EXPECT_EQ(commandsWhenTheRequestRan, 1u);
+}
+
 TEST_F(ProgressOperationTest, OneOperationAtATime)
 {
     {

@@ -1,7 +1,9 @@
 #pragma once
 // A progress window for tests: it keeps every command it ran with the thread it
 // ran on, and the position it would show (tenths of a percent). A switch makes
-// each command leave a non-zero result, as a failing window does.
+// each command leave a non-zero result, as a failing window does; a hook runs in
+// the middle of each command.
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +33,8 @@ public:
             m_commands.push_back({command, std::this_thread::get_id(), position});
             SetResult(m_failWith);
         }
+        if (m_whileRunning)
+            m_whileRunning();
         if (command == EValueChanged)
             ClearBusy();
         return true;
@@ -41,6 +45,9 @@ public:
         std::lock_guard<std::mutex> lock(m_recordMutex);
         m_failWith = result;
     }
+
+    // Runs in the middle of every later command; set it before the commands run.
+    void WhileRunning(std::function<void()> hook) { m_whileRunning = std::move(hook); }
 
     std::vector<RanCommand> Commands()
     {
@@ -58,6 +65,7 @@ private:
     std::mutex m_recordMutex;
     std::vector<RanCommand> m_commands;
     int m_failWith = 0;
+    std::function<void()> m_whileRunning;
 };
 
 } // namespace korvex::test

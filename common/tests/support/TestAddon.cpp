@@ -1,5 +1,6 @@
 #include "support/TestAddon.h"
 
+#include "Addon/NativeProgressWindow.h"
 #include "Addon/UndoableOperation.h"
 #include "Platform/HostLoop.h"
 
@@ -97,6 +98,8 @@ void TestAddon::MarkChanges(std::uint32_t flags, const ChangeBox& box, int marke
 
 CProgressWindowBase* TestAddon::CreateProgressWindow(void* mainWindow)
 {
+    if (m_nativeProgressTitle)
+        return new NativeProgressWindow(*this, mainWindow, *m_nativeProgressTitle);
     if (!m_giveProgressWindow)
         return nullptr;
     m_progressWindow = new RecordingProgressWindow(this, mainWindow);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -46,6 +47,9 @@ public:
 
     // Gives the add-on a recording progress window; call before InitAddon.
     void GiveProgressWindow() { m_giveProgressWindow = true; }
+    // Gives the add-on its own progress window with the title, the add-on as its
+    // handler; call before InitAddon.
+    void GiveNativeProgressWindow(std::wstring title) { m_nativeProgressTitle = std::move(title); }
     RecordingProgressWindow* ProgressWindow() { return m_progressWindow; }
     // The threads OnProcessCompleted ran on.
     std::vector<std::thread::id> CompletionThreads();
@@ -91,6 +95,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ElementHandlerDouble* m_elements = nullptr;
     bool m_giveProgressWindow = false;
+    std::optional<std::wstring> m_nativeProgressTitle;
     RecordingProgressWindow* m_progressWindow = nullptr;
     std::vector<std::thread::id> m_completionThreads;
 };
