@@ -23,15 +23,16 @@ std::wstring AddonAuthenticator::BuildPrompt(const std::wstring& resource, bool 
         resource);
     if (!realm.empty())
         prompt += L"\n" + WithArgument(LocalizedStringCode::STR_REALM, realm);
+    prompt += L"\n\n";
     switch (lastError) {
     case EInvalidUserName:
-        prompt += L"\n" + LocalizationManager::GetW(LocalizedStringCode::ILLEGAL_USERNAME);
+        prompt += LocalizationManager::GetW(LocalizedStringCode::ILLEGAL_USERNAME);
         break;
     case EInvalidPassword:
-        prompt += L"\n" + LocalizationManager::GetW(LocalizedStringCode::ILLEGAL_PASSWORD);
+        prompt += LocalizationManager::GetW(LocalizedStringCode::ILLEGAL_PASSWORD);
         break;
     case ECredentialsRejected:
-        prompt += L"\n" + LocalizationManager::GetW(LocalizedStringCode::INVALID_CREDENTIALS);
+        prompt += LocalizationManager::GetW(LocalizedStringCode::INVALID_CREDENTIALS);
         break;
     default:
         break;
@@ -39,14 +40,19 @@ std::wstring AddonAuthenticator::BuildPrompt(const std::wstring& resource, bool 
     return prompt;
 }
 
-bool AddonAuthenticator::GetCredentialsForRealm(const std::wstring& resource, bool proxyLogin,
-    const std::wstring& realm, TLastError lastError, std::wstring& userName, std::wstring& password)
+bool AddonAuthenticator::AskInLoginWindow(const std::wstring& prompt, std::wstring& userName, std::wstring& password)
 {
-    std::optional<Platform::LoginDialogAnswer> answer =
-        Platform::ShowLoginDialog(Platform::LoginDialogRequest{BuildPrompt(resource, proxyLogin, realm, lastError)});
+    const Platform::LoginDialogRequest request{prompt, LocalizationManager::GetW(LocalizedStringCode::STR_LOGIN_TITLE)};
+    std::optional<Platform::LoginDialogAnswer> answer = Platform::ShowLoginDialog(request);
     if (!answer)
         return false;
     userName = answer->userName;
     password = answer->password;
-    return true;
+    return !password.empty();
+}
+
+bool AddonAuthenticator::GetCredentialsForRealm(const std::wstring& resource, bool proxyLogin,
+    const std::wstring& realm, TLastError lastError, std::wstring& userName, std::wstring& password)
+{
+    return AskInLoginWindow(BuildPrompt(resource, proxyLogin, realm, lastError), userName, password);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Addon/AddonWaits.h"
+#include "Addon/CProgressWindowBase.h"
 #include "Addon/ElementHandlerBase.h"
 #include "Addon/IElementHandler.h"
 #include "Addon/UndoableOperation.h"
@@ -132,6 +133,7 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     if (!m_brand.empty())
         m_addonId += "_" + m_brand;
     CUtils::ClearTempDir();
+    m_progressWindow.reset(CreateProgressWindow(mainWindow));
 }
 
 void AddonBase::CreateHiddenWindow()
@@ -334,6 +336,16 @@ bool AddonBase::ShowApproval(const std::wstring& text, const std::wstring& title
 void AddonBase::ShowAlert(const std::wstring& text, const std::wstring& title)
 {
     CUtils::ShowMessageBox(m_mainWindow, title, text, 1);
+}
+
+bool AddonBase::ShowApproval(const std::wstring& text, LocalizedStringCode title)
+{
+    return ShowApproval(text, LocalizationManager::GetW(title));
+}
+
+void AddonBase::ShowAlert(const std::wstring& text, LocalizedStringCode title)
+{
+    ShowAlert(text, LocalizationManager::GetW(title));
 }
 
 void AddonBase::ShowWarning(const std::wstring& text)

@@ -28,20 +28,25 @@
 
 #include "Addon/AccessTokenList.h"
 #include "Addon/AddonIdentification.h"
+#include "Addon/ProgressWindowHandler.h"
+#include "Config/LocalizedStringCode.h"
 #include "DLLExport.h"
 #include "Formats/KXVersion.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
 #include "Network/HTTPServer.h"
+#include "Network/WebAuthenticator.h"
 
 namespace MTUtils {
 class Thread;
 }
+class CProgressWindowBase;
 class ElementHandlerBase;
 class MKXProgressListener;
+class ProgressOperation;
 class UndoableOperation;
 
-class DLLExport AddonBase : public HTTPServer, public AddonIdentification {
+class DLLExport AddonBase : public HTTPServer, public WebAuthenticator, public ProgressWindowHandler, public AddonIdentification {
 public:
     enum UserMessage : int32_t {
         EProcessDirectory = 1,
@@ -154,6 +159,28 @@ public:
     virtual bool ShowApproval(const std::wstring& text, const std::wstring& title);
     virtual void ShowAlert(const std::wstring& text, const std::wstring& title);
     virtual void ShowWarning(const std::wstring& text);
+    // The same with the title's localised text.
+    bool ShowApproval(const std::wstring& text, LocalizedStringCode title);
+    void ShowAlert(const std::wstring& text, LocalizedStringCode title);
+
+    // Asks the user for a login on the main thread: from another thread it waits
+    // for the main thread (false once the services stopped, without asking).
+    bool GetCredentialsForRealm(const std::wstring& resource, bool proxyLogin, const std::wstring& realm,
+        TLastError lastError, std::wstring& userName, std::wstring& password) override;
+    // Asks with the prompt; true only when a non-empty password was confirmed.
+    // The default shows the login window.
+    virtual bool DoGetCredentialsForRealm(const std::wstring& prompt, TLastError lastError, std::wstring& userName,
+        std::wstring& password);
+
+    // Progress: the add-on's one progress window (null when the add-on has none).
+    CProgressWindowBase* GetProgressWindow() { return m_progressWindow.get(); }
+    // Runs the window's command on the main thread (true); from another thread it
+    // posts the command there and answers false.
+    bool HandleProgressWindowCommand(CProgressWindowBase& window, Command command) override;
+    void HideProgressWindow();
+    // Closes a long operation on the main thread (from another thread it waits
+    // for it): OnProcessCompleted, then the change bookkeeping starts afresh.
+    void ProcessCompleted();
 
     // Runs the operation as one undo step on the main thread: at once there,
     // queued from any other thread. Takes the operation over and frees it once it ran.
@@ -172,6 +199,8 @@ protected:
     virtual int HandleCustomUserMessage(UserMessage kind, int value, void* data);
     virtual bool ShouldDeferToEventLoop(UserMessage kind) { return false; }
     virtual bool ScheduleEventLoopDrain() { return false; }
+    // The progress window, made once by InitAddon for the host main window.
+    virtual CProgressWindowBase* CreateProgressWindow(void* mainWindow) = 0;
 
     void ReceivedRequest(HTTPRequest& request) override;
     bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request) override;
@@ -186,7 +215,23 @@ protected:
     // The machine identifier that the UID hash is made of (tests plant their own).
     virtual std::string MachineIdentifier();
 
+    // What a long operation changed in the host, kept by the add-on until
+    // ProcessCompleted: change bits, the box of the changed elements (empty: the
+    // minima at the largest double, the maxima at its negative) and a marker.
+    struct ChangeBox {
+        double minimum[3];
+        double maximum[3];
+    };
+    static constexpr ChangeBox EmptyChangeBox = {{1.7976931348623157e308, 1.7976931348623157e308,
+                                                      1.7976931348623157e308},
+        {-1.7976931348623157e308, -1.7976931348623157e308, -1.7976931348623157e308}};
+    std::uint32_t m_changeFlags = 0;
+    ChangeBox m_changeBox = EmptyChangeBox;
+    int m_changeMarker = 0;
+
 private:
+    friend class ProgressOperation;
+
     // Where a sender's answer goes; shared, so that a handler finishing after the
     // sender gave up writes into live memory.
     struct ResultSlot {
@@ -199,6 +244,16 @@ private:
         MHTTPRequestHandler* handler;
         HTTPRequest* request;
     };
+    // The data of ECredentialsRequest.
+    struct CredentialsCall {
+        const std::wstring& resource;
+        bool proxyLogin;
+        const std::wstring& realm;
+        TLastError lastError;
+        std::wstring& userName;
+        std::wstring& password;
+    };
+    static constexpr int ResultNoCredentials = 76;
     struct QueuedUserMessage {
         UserMessage kind;
         void* data;
@@ -209,6 +264,7 @@ private:
     bool Enqueue(UserMessage kind, int value, void* data, std::shared_ptr<ResultSlot> result, const char* caller);
     void Notify();
     int DispatchGuarded(UserMessage kind, int value, void* data);
+    int AnswerCredentialsCall(const CredentialsCall& call);
     void ArchiveOldLogs();
     void CreateHiddenWindow();
     void RegisterElementRoutes();
@@ -239,4 +295,6 @@ private:
     KXVersion m_version;
     std::unique_ptr<MTUtils::Thread> m_uidWorker;
     bool m_uidWorkerRunning = false;
+    std::unique_ptr<CProgressWindowBase> m_progressWindow;
+    ProgressOperation* m_currentProgress = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "Addon/AddonBase.h"
 #include "Addon/AddonWaits.h"
+#include "Addon/CProgressWindowBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
@@ -142,6 +143,16 @@ int AddonBase::HandleUserMessage(UserMessage kind, int value, void* data)
         call->handler->HandleRequest(*call->request);
         return 0;
     }
+    case EHandleProgressWindowCommand: {
+        auto* window = static_cast<CProgressWindowBase*>(data);
+        window->HandleProgressWindowCommand(*window, static_cast<ProgressWindowHandler::Command>(value));
+        return 0;
+    }
+    case EHandleProcessCompeted:
+        ProcessCompleted();
+        return 0;
+    case ECredentialsRequest:
+        return AnswerCredentialsCall(*static_cast<CredentialsCall*>(data));
     case EShowCef:
     case EBrindServerWindowToForeground:
         return 0;

@@ -39,7 +39,8 @@ void CDialogUtils::ShowMessageBox(void* owner, std::wstring caption, std::wstrin
     Platform::CurrentUserInterface()->ShowMessage(request);
 }
 
-int CDialogUtils::ShowYesNoAskMessageBox(void* owner, std::wstring caption, std::wstring text, std::wstring, std::wstring)
+int CDialogUtils::ShowYesNoAskMessageBox(void* owner, std::wstring caption, std::wstring text, std::wstring yesText,
+    std::wstring noText)
 {
     Platform::MessageBoxRequest request;
     request.owner = owner;
@@ -47,6 +48,8 @@ int CDialogUtils::ShowYesNoAskMessageBox(void* owner, std::wstring caption, std:
     request.text = std::move(text);
     request.buttons = Platform::DialogButtons::YesNo;
     request.icons = Platform::DialogIconQuestion;
+    request.yesText = std::move(yesText);
+    request.noText = std::move(noText);
     return Platform::CurrentUserInterface()->ShowMessage(request) == Platform::DialogAnswer::Yes ? 1 : 2;
 }
 

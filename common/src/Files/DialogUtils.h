@@ -11,8 +11,8 @@ public:
     // An OK box. `type` bit 8 adds the warning icon, bit 2 the information icon;
     // other bits are ignored.
     static void ShowMessageBox(void* owner, std::wstring caption, std::wstring text, int type);
-    // A question with Yes and No: 1 for Yes, 2 otherwise (also when it cannot be
-    // shown). The last two texts are accepted and not used.
+    // A question with Yes and No, the buttons showing the last two texts: 1 for
+    // Yes, 2 otherwise (also when it cannot be shown).
     static int ShowYesNoAskMessageBox(void* owner, std::wstring caption, std::wstring text, std::wstring yesText,
         std::wstring noText);
     // The save dialog for a proposed file name; the chosen path, empty when cancelled.

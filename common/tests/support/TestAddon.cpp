@@ -1,5 +1,6 @@
 #include "support/TestAddon.h"
 
+#include "Addon/NativeProgressWindow.h"
 #include "Addon/UndoableOperation.h"
 #include "Platform/HostLoop.h"
 
@@ -78,6 +79,31 @@ bool TestAddon::OnBeforeCefBridgeStart()
 void TestAddon::OnProcessCompleted()
 {
     Note("OnProcessCompleted");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_completionThreads.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::thread::id> TestAddon::CompletionThreads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_completionThreads;
+}
+
+void TestAddon::MarkChanges(std::uint32_t flags, const ChangeBox& box, int marker)
+{
+    m_changeFlags = flags;
+    m_changeBox = box;
+    m_changeMarker = marker;
+}
+
+CProgressWindowBase* TestAddon::CreateProgressWindow(void* mainWindow)
+{
+    if (m_nativeProgressTitle)
+        return new NativeProgressWindow(*this, mainWindow, *m_nativeProgressTitle);
+    if (!m_giveProgressWindow)
+        return nullptr;
+    m_progressWindow = new RecordingProgressWindow(this, mainWindow);
+    return m_progressWindow;
 }
 
 bool TestAddon::DoProcessFilesOfDirectory(const std::wstring&, std::wstring&, MKXProgressListener*)

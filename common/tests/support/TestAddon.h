@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "Addon/AddonBase.h"
 #include "support/ElementHandlerDouble.h"
+#include "support/RecordingProgressWindow.h"
 
 namespace korvex::test {
 
@@ -43,6 +45,21 @@ public:
     void PlantMachineIdentifier(std::string identifier);
     int MachineIdentifierReads();
 
+    // Gives the add-on a recording progress window; call before InitAddon.
+    void GiveProgressWindow() { m_giveProgressWindow = true; }
+    // Gives the add-on its own progress window with the title, the add-on as its
+    // handler; call before InitAddon.
+    void GiveNativeProgressWindow(std::wstring title) { m_nativeProgressTitle = std::move(title); }
+    RecordingProgressWindow* ProgressWindow() { return m_progressWindow; }
+    // The threads OnProcessCompleted ran on.
+    std::vector<std::thread::id> CompletionThreads();
+    // The change bookkeeping that ProcessCompleted resets.
+    void MarkChanges(std::uint32_t flags, const ChangeBox& box, int marker);
+    std::uint32_t ChangeFlags() const { return m_changeFlags; }
+    ChangeBox ChangedBox() const { return m_changeBox; }
+    int ChangeMarker() const { return m_changeMarker; }
+    using AddonBase::EmptyChangeBox;
+
     std::vector<std::string> SlotCalls();
     std::vector<UndoStep> UndoSteps();
     int DrainsScheduled();
@@ -61,6 +78,7 @@ protected:
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;
     std::string MachineIdentifier() override;
+    CProgressWindowBase* CreateProgressWindow(void* mainWindow) override;
 
 private:
     void Note(const std::string& slot);
@@ -76,6 +94,10 @@ private:
     // Cleared by the destructor: drains still queued on the HostLoop then do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ElementHandlerDouble* m_elements = nullptr;
+    bool m_giveProgressWindow = false;
+    std::optional<std::wstring> m_nativeProgressTitle;
+    RecordingProgressWindow* m_progressWindow = nullptr;
+    std::vector<std::thread::id> m_completionThreads;
 };
 
 } // namespace korvex::test

@@ -12,6 +12,7 @@ namespace Platform {
 
 struct LoginDialogRequest {
     std::wstring prompt;
+    std::wstring title{};
 };
 
 struct LoginDialogAnswer {

@@ -6,6 +6,7 @@ namespace Platform {
 
 std::optional<LoginDialogAnswer> ScriptedLoginUserInterface::ShowLoginDialog(const LoginDialogRequest& request)
 {
+    NoteShown(ShownDialog::LoginWindow);
     std::unique_lock<std::mutex> guard(m_loginMutex);
     m_loginDialogs.push_back(request);
     if (m_logins.empty()) {

@@ -21,6 +21,7 @@ std::optional<T> TakeFront(std::deque<T>& queue)
 DialogAnswer ScriptedUserInterface::ShowMessage(const MessageBoxRequest& request)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_shown.push_back({ShownDialog::MessageBox, std::this_thread::get_id()});
     m_messages.push_back(request);
     std::optional<DialogAnswer> answer = TakeFront(m_answers);
     lock.unlock();
@@ -32,6 +33,7 @@ DialogAnswer ScriptedUserInterface::ShowMessage(const MessageBoxRequest& request
 std::optional<std::wstring> ScriptedUserInterface::ShowSaveDialog(const SaveDialogRequest& request)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_shown.push_back({ShownDialog::SaveDialog, std::this_thread::get_id()});
     m_saveDialogs.push_back(request);
     std::optional<std::optional<std::wstring>> answer = TakeFront(m_savePaths);
     lock.unlock();
@@ -43,6 +45,7 @@ std::optional<std::wstring> ScriptedUserInterface::ShowSaveDialog(const SaveDial
 std::optional<std::wstring> ScriptedUserInterface::PickFolder(const FolderPickerRequest& request)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_shown.push_back({ShownDialog::FolderPicker, std::this_thread::get_id()});
     m_folderPickers.push_back(request);
     std::optional<std::optional<std::wstring>> answer = TakeFront(m_folders);
     lock.unlock();
@@ -68,6 +71,24 @@ void ScriptedUserInterface::NoteUnexpected(const std::string& what)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_strict)
         m_unexpected.push_back(what + " was not expected; it was cancelled");
+}
+
+void ScriptedUserInterface::NoteShown(ShownDialog::Kind kind)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shown.push_back({kind, std::this_thread::get_id()});
+}
+
+std::vector<ShownDialog> ScriptedUserInterface::Shown() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_shown;
+}
+
+std::unique_ptr<ProgressWindow> ScriptedUserInterface::CreateProgressWindow(const ProgressWindowRequest& request)
+{
+    NoteShown(ShownDialog::ProgressWindow);
+    return m_progressWindows->Create(request);
 }
 
 void ScriptedUserInterface::QueueAnswer(DialogAnswer answer)
@@ -118,12 +139,15 @@ void ScriptedUserInterface::Clear()
     m_listChoices.clear();
     m_listChoosers.clear();
     m_unexpected.clear();
+    m_shown.clear();
+    m_progressWindows->Clear();
 }
 
 DialogAnswer ScriptedUserInterface::ShowListChooser(const ListChooserRequest& request, const ListChooserConfirm& confirm)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_shown.push_back({ShownDialog::ListChooser, std::this_thread::get_id()});
         m_listChoosers.push_back(request);
     }
     while (true) {

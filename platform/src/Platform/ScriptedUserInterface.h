@@ -3,16 +3,20 @@
 // the host stand-in and the tests install it in place of the headless one. When a
 // queue is empty the answer is that of a cancelled dialog, as the headless
 // provider gives; a strict provider (ExpectEveryDialog) also records such a dialog
-// as unexpected. Safe to use from several threads.
+// as unexpected. Every dialog is recorded with the thread that asked for it, so
+// that tests see whether the user was asked on the main thread. Progress windows
+// are recording ones (ProgressWindowRecorder.h). Safe to use from several threads.
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/ListChooser.h"
 #include "Platform/PlatformExport.h"
+#include "Platform/ProgressWindowRecorder.h"
 #include "Platform/UserInterface.h"
 
 namespace Platform {
@@ -29,7 +33,16 @@ struct ScriptedListChoice {
     static ScriptedListChoice Cancelled() { return {Cancel, 0}; }
 };
 
-class KXPlatformExport ScriptedUserInterface : public UserInterface, public ListChooserProvider {
+// A dialog shown through a scripted provider and the thread that asked for it.
+struct ShownDialog {
+    enum Kind { MessageBox, SaveDialog, FolderPicker, ListChooser, LoginWindow, ProgressWindow };
+    Kind kind;
+    std::thread::id thread;
+};
+
+class KXPlatformExport ScriptedUserInterface : public UserInterface,
+                                               public ListChooserProvider,
+                                               public ProgressWindowProvider {
 public:
     DialogAnswer ShowMessage(const MessageBoxRequest& request) override;
     std::optional<std::wstring> ShowSaveDialog(const SaveDialogRequest& request) override;
@@ -50,7 +63,10 @@ public:
     // The dialogs shown without a queued answer while strict, in order.
     std::vector<std::string> UnexpectedDialogs() const;
 
-    // Forgets the queued answers and the record.
+    // Every dialog shown so far, in order, with the thread that asked for it.
+    std::vector<ShownDialog> Shown() const;
+
+    // Forgets the queued answers and the records.
     void Clear();
 
     // List choosers: each takes the queued choices, first in first out, until a
@@ -61,9 +77,15 @@ public:
     void QueueListChoice(ScriptedListChoice choice);
     std::vector<ListChooserRequest> ListChoosers() const;
 
+    // Progress windows record into ProgressWindows().
+    std::unique_ptr<Platform::ProgressWindow> CreateProgressWindow(const ProgressWindowRequest& request) override;
+    ProgressWindowRecorder& ProgressWindows() { return *m_progressWindows; }
+
 protected:
     // Records an unexpected dialog when strict (used by derived providers).
     void NoteUnexpected(const std::string& what);
+    // Records a dialog with the calling thread (used by derived providers).
+    void NoteShown(ShownDialog::Kind kind);
 
 private:
     mutable std::mutex m_mutex;
@@ -77,6 +99,8 @@ private:
     std::vector<FolderPickerRequest> m_folderPickers;
     std::deque<ScriptedListChoice> m_listChoices;
     std::vector<ListChooserRequest> m_listChoosers;
+    std::vector<ShownDialog> m_shown;
+    std::shared_ptr<ProgressWindowRecorder> m_progressWindows = std::make_shared<ProgressWindowRecorder>();
 };
 
 // Installs a provider for the lifetime of the object and restores the previous

@@ -49,6 +49,9 @@ struct MessageBoxRequest {
     unsigned icons = DialogIconNone; // DialogIcon bits
     // Which button is preselected; None preselects the first one.
     DialogAnswer defaultAnswer = DialogAnswer::None;
+    // Texts of the Yes and No buttons; empty for the provider's own.
+    std::wstring yesText{};
+    std::wstring noText{};
 };
 
 struct FileTypeFilter {
