@@ -120,9 +120,13 @@ TEST_F(DXFWalkTest, LayersWithPlotFlagZeroBuildNothing)
 
 TEST_F(DXFWalkTest, WithoutLayerRecordsEveryEntityPasses)
 {
-    Walk({{0, "LINE"}, {8, "A"}, {0, "INSERT"}, {8, "B"}});
-    EXPECT_EQ(1u, m_converter.calls.size());
-    EXPECT_EQ(1u, m_entities.GetInserts().size());
+    // As drawings without TABLES hold them: an INSERT and DIMENSIONs on layers
+    // that no record describes.
+    Walk({{0, "LINE"}, {8, "A"}, {0, "INSERT"}, {8, "B"}, {2, "Door"}, {0, "DIMENSION"}, {8, "Dims"}, {70, "1"},
+        {0, "DIMENSION"}, {8, "Dims"}, {70, "2"}});
+    EXPECT_EQ((std::vector<int>{3, 7, 7}), m_converter.Kinds());
+    ASSERT_EQ(1u, m_entities.GetInserts().size());
+    EXPECT_EQ(L"Door", m_entities.GetInserts()[0].GetBlockName());
 }
 
 TEST_F(DXFWalkTest, PolylineRuns)
