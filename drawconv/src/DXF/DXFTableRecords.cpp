@@ -16,9 +16,7 @@ bool TDXFTableRecord::ReadCommonGroup(const TDXFPair& pair)
 
 TDXFLayer::TDXFLayer(TDXFGroups groups)
 {
-    for (const TDXFPair& pair : groups) {
-        if (ReadCommonGroup(pair))
-            continue;
+    ReadGroups(groups, [this](const TDXFPair& pair) {
         switch (pair.code) {
         case 2: name = DecodeDxfText(pair.value); break;
         case 6: lineTypeName = DecodeDxfText(pair.value); break;
@@ -26,14 +24,12 @@ TDXFLayer::TDXFLayer(TDXFGroups groups)
         case 290: plotFlag = DxfInt(pair.value); break;
         default: break;
         }
-    }
+    });
 }
 
 TDXFLineType::TDXFLineType(TDXFGroups groups)
 {
-    for (const TDXFPair& pair : groups) {
-        if (ReadCommonGroup(pair))
-            continue;
+    ReadGroups(groups, [this](const TDXFPair& pair) {
         switch (pair.code) {
         case 340: styleHandle = DxfHandle(pair.value); break;
         case 2: name = DecodeDxfText(pair.value); break;
@@ -54,14 +50,12 @@ TDXFLineType::TDXFLineType(TDXFGroups groups)
         case 49: dashLengths.push_back(DxfDouble(pair.value)); break;
         default: break;
         }
-    }
+    });
 }
 
 TDXFTextStyle::TDXFTextStyle(TDXFGroups groups)
 {
-    for (const TDXFPair& pair : groups) {
-        if (ReadCommonGroup(pair))
-            continue;
+    ReadGroups(groups, [this](const TDXFPair& pair) {
         switch (pair.code) {
         case 2: name = DecodeDxfText(pair.value); break;
         case 70: flags = DxfInt(pair.value); break;
@@ -73,14 +67,12 @@ TDXFTextStyle::TDXFTextStyle(TDXFGroups groups)
         case 4: bigFontFile = DecodeDxfText(pair.value); break;
         default: break;
         }
-    }
+    });
 }
 
 TDXFDimStyle::TDXFDimStyle(TDXFGroups groups)
 {
-    for (const TDXFPair& pair : groups) {
-        if (ReadCommonGroup(pair))
-            continue;
+    ReadGroups(groups, [this](const TDXFPair& pair) {
         switch (pair.code) {
         case 2: name = DecodeDxfText(pair.value); break;
         case 70: flags = DxfInt(pair.value); break;
@@ -93,7 +85,7 @@ TDXFDimStyle::TDXFDimStyle(TDXFGroups groups)
         case 140: textHeight = DxfDouble(pair.value); break;
         default: break;
         }
-    }
+    });
     for (double* length : {&arrowSize, &extensionLineOffset, &baselineSpacing, &extensionLineExtension,
              &dimensionLineExtension, &textHeight})
         *length *= scale;

@@ -15,6 +15,16 @@ struct TDXFTableRecord {
     int64_t secondaryHandle = -1; // group 105 (dimension styles carry theirs there)
 
 protected:
+    // Reads the common groups and hands every other pair, in order, to `readGroup`.
+    template <typename ReadGroup>
+    void ReadGroups(TDXFGroups groups, ReadGroup readGroup)
+    {
+        for (const TDXFPair& pair : groups)
+            if (!ReadCommonGroup(pair))
+                readGroup(pair);
+    }
+
+private:
     // Takes the pair when it is one of the common groups; false otherwise.
     bool ReadCommonGroup(const TDXFPair& pair);
 };
