@@ -59,6 +59,8 @@ public:
 
     // -1.0 when unset.
     double lineTypeSize = -1.0;
+    // The layer the element was drawn on (DXF drawings); empty when unknown.
+    std::wstring layerName;
     std::wstring lineTypeName;
     std::unique_ptr<TACLineTypeDef> lineTypeDef;
     // Filled by the DXF reader only.

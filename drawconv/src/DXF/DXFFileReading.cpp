@@ -1,0 +1,202 @@
+// Reading a DXF file into its sections: the file's bytes are read once, up to the
+// size measured when it was opened, and the values of the stored pairs are cut out
+// of them in place.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "Config/KXLogger.h"
+#include "DXF/DXFNumbers.h"
+#include "DXF/DXFReader.h"
+#include "Files/NativePath.h"
+#include "Addon/MKXProgressListener.h"
+
+namespace {
+
+constexpr const char* kFunction = "CDXFReader::ReadFileToSections";
+constexpr int64_t kLinesPerReport = 10000;
+// What the binary form of the format puts first.
+constexpr std::string_view kBinarySentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+
+// The lines of a byte block, ended at LF, CR or CR LF, counted as they are taken.
+class LineCursor {
+public:
+    LineCursor(char* begin, char* end) : m_cursor(begin), m_begin(begin), m_end(end) {}
+
+    // The next line, [begin, lineEnd) with *lineEnd its line end (or the NUL after the
+    // block); false when no line is left.
+    bool Next(char*& begin, char*& lineEnd)
+    {
+        if (m_cursor == m_end)
+            return false;
+        begin = m_cursor;
+        char* p = m_cursor;
+        while (p != m_end && *p != '\n' && *p != '\r')
+            ++p;
+        lineEnd = p;
+        if (p != m_end)
+            m_cursor = (*p == '\r' && p + 1 != m_end && p[1] == '\n') ? p + 2 : p + 1;
+        else
+            m_cursor = p;
+        ++m_lines;
+        return true;
+    }
+    int64_t Lines() const { return m_lines; }
+    size_t Offset() const { return static_cast<size_t>(m_cursor - m_begin); }
+
+private:
+    char* m_cursor;
+    char* m_begin;
+    char* m_end;
+    int64_t m_lines = 0;
+};
+
+int32_t SaturatedLine(int64_t line)
+{
+    return line > 2147483647 ? 2147483647 : static_cast<int32_t>(line);
+}
+
+bool StartsWith(const char* value, std::string_view prefix)
+{
+    return std::strncmp(value, prefix.data(), prefix.size()) == 0;
+}
+
+// One pass over the lines: the pairs of known sections are stored.
+class SectionScan {
+public:
+    SectionScan(LineCursor& lines, TDXFSections& sections, MKXProgressListener* listener, size_t fileSize)
+        : m_lines(lines), m_sections(sections), m_listener(listener), m_fileSize(fileSize)
+    {
+    }
+
+    // Reads a pair; its value ends in a NUL in place. False when the block ends
+    // before the pair is whole.
+    bool ReadPair(TDXFPair& pair)
+    {
+        char* begin = nullptr;
+        char* end = nullptr;
+        if (!m_lines.Next(begin, end))
+            return false;
+        pair.code = DxfInt(std::string_view(begin, static_cast<size_t>(end - begin)));
+        if (!m_lines.Next(begin, end))
+            return false;
+        *end = '\0';
+        pair.value = begin;
+        pair.lineNumber = SaturatedLine(m_lines.Lines());
+        return true;
+    }
+
+    int Run()
+    {
+        TDXFPair pair;
+        while (ReadPair(pair)) {
+            if (StartsWith(pair.value, "EOF"))
+                break;
+            if (pair.code != 0 || !StartsWith(pair.value, "SECTION"))
+                continue;
+            TDXFPair name;
+            if (!ReadPair(name))
+                break;
+            const int index = CDXFReader::GetSectionIndex(name.value);
+            if (name.code != 2)
+                continue;
+            if (index < 0) {
+                KX_LOG_AS(true, kFunction, "DXFReader found unknown section: {0}", index);
+                if (!ReadPair(pair))
+                    break;
+                continue;
+            }
+            if (!StoreSection(m_sections.pairs[index]))
+                return kDxfCancelled;
+        }
+        return kDxfRead;
+    }
+
+private:
+    // Stores pairs up to the ENDSEC; false when the listener cancels.
+    bool StoreSection(std::vector<TDXFPair>& list)
+    {
+        TDXFPair pair;
+        while (ReadPair(pair)) {
+            if (pair.code == 0 && StartsWith(pair.value, "ENDSEC"))
+                return true;
+            list.push_back(pair);
+            if (!ReportProgress())
+                return false;
+        }
+        return true;
+    }
+
+    bool ReportProgress()
+    {
+        const int64_t quotient = m_lines.Lines() / kLinesPerReport;
+        if (m_listener == nullptr || quotient == m_lastQuotient)
+            return true;
+        m_lastQuotient = quotient;
+        return m_listener->SetProgressValue(static_cast<double>(m_lines.Offset()), static_cast<double>(m_fileSize), 0.0);
+    }
+
+    LineCursor& m_lines;
+    TDXFSections& m_sections;
+    MKXProgressListener* m_listener;
+    size_t m_fileSize;
+    // Per read, so that two reads in a row report alike.
+    int64_t m_lastQuotient = 0;
+};
+
+// Reads at most `size` bytes of the file into a fresh buffer with a NUL after
+// them; false when the file cannot be read.
+bool ReadBytes(std::ifstream& stream, size_t size, TDXFSections& sections)
+{
+    sections.buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+    stream.read(sections.buffer.get(), static_cast<std::streamsize>(size));
+    if (stream.bad())
+        return false;
+    sections.bufferSize = static_cast<size_t>(stream.gcount());
+    sections.buffer[sections.bufferSize] = '\0';
+    return true;
+}
+
+void ReserveSections(TDXFSections& sections, size_t size)
+{
+    sections.pairs[DXFSection::Header].reserve(500);
+    sections.pairs[DXFSection::Classes].reserve(500);
+    sections.pairs[DXFSection::ThumbnailImage].reserve(500 + size / 1000);
+    sections.pairs[DXFSection::Entities].reserve(size / 10);
+    sections.pairs[DXFSection::Objects].reserve(size / 1000);
+    sections.pairs[DXFSection::Blocks].reserve(size / 1000);
+}
+
+} // namespace
+
+int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& sections, MKXProgressListener* listener)
+{
+    for (auto& list : sections.pairs)
+        list.clear();
+    const std::string nativePath = NativePath(path);
+    // Only a regular file has a size to measure (a folder or a pipe has none).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(nativePath, error))
+        return kDxfCannotOpen;
+    std::ifstream stream(nativePath, std::ios::binary);
+    if (!stream)
+        return kDxfCannotOpen;
+    // Measured once: the file is shared with writers and may grow while it is read.
+    stream.seekg(0, std::ios::end);
+    const std::streamoff measured = stream.tellg();
+    stream.seekg(0, std::ios::beg);
+    if (measured < 0 || !stream)
+        return kDxfCannotOpen;
+    const auto size = static_cast<size_t>(measured);
+    if (!ReadBytes(stream, size, sections))
+        return kDxfCannotOpen;
+    char* bytes = sections.buffer.get();
+    if (std::string_view(bytes, sections.bufferSize).starts_with(kBinarySentinel)) {
+        KX_LOG_AS(true, kFunction, "DXFReader cannot read binary DXF: {0}", path);
+        return kDxfBinary;
+    }
+    ReserveSections(sections, size);
+    LineCursor lines(bytes, bytes + sections.bufferSize);
+    return SectionScan(lines, sections, listener, size).Run();
+}
