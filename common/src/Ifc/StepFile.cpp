@@ -51,6 +51,7 @@ void StepFile::Read(InputStream& input, int64_t size, MKXProgressListener* liste
     ParseStep(input, size, listener, *m_records, result);
     m_header = std::move(result.header);
     m_trailer = std::move(result.trailer);
+    m_complete = result.complete;
     m_records->FinishReading();
     m_lastId = m_records->LargestId();
     InterpretHeader();
