@@ -35,9 +35,9 @@ protected:
 TEST_F(ElementRecordFixtureTest, ListsTheFixtureIdsPerKind)
 {
     std::vector<std::string> ids{"stale"};
-    handler.ListElements(EElementWall, ids);
+    handler.ListWalls(ids);
     EXPECT_EQ(ids, std::vector<std::string>{kWallId});
-    handler.ListElements(EElementSlab, ids);
+    handler.ListSlabs(ids);
     EXPECT_TRUE(ids.empty());
 }
 
