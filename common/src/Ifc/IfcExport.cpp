@@ -270,12 +270,13 @@ void AddObjectParameters(IfcStepFile& file, const TParametersStorage& storage, i
     set.AssignToRef(recordId);
 }
 
-// "Object instance", then "Object parameters" when the record has parameters.
+// "Object instance", then "Object parameters" when the record has parameters: a
+// property set must hold at least one property.
 template <typename Attributes>
 void AddObjectSets(IfcStepFile& file, const Attributes& attributes, int64_t recordId)
 {
     AddObjectInstance(file, attributes.object, attributes.object_type, recordId);
-    if (attributes.parameters_link != nullptr)
+    if (attributes.parameters_link != nullptr && !attributes.parameters_link->records.empty())
         AddObjectParameters(file, *attributes.parameters_link, recordId);
 }
 
@@ -308,6 +309,7 @@ void AddSingleValue(RecordSet& set, const IFCUserDataProperty& property, const s
     }
 }
 
+// The record takes the upper bound first, as the IFC bounded value has it.
 void AddBoundedValue(RecordSet& set, const IFCUserDataProperty& property, const std::wstring& name)
 {
     const IFCUserDataValue lower = property.GetValue(0, 0);
@@ -315,12 +317,12 @@ void AddBoundedValue(RecordSet& set, const IFCUserDataProperty& property, const 
     const IFCUserDataValueType type = property.GetValueType(0);
     switch (type.GetPrimitiveTypeAsEnum()) {
     case IFCPrimitiveType::EInteger:
-        set.AddPropertyBoundedRecord(name, static_cast<int64_t>(lower.GetValueAsInt()),
-            static_cast<int64_t>(upper.GetValueAsInt()), type.GetIFCType(), NoConstraint);
+        set.AddPropertyBoundedRecord(name, static_cast<int64_t>(upper.GetValueAsInt()),
+            static_cast<int64_t>(lower.GetValueAsInt()), type.GetIFCType(), NoConstraint);
         break;
     case IFCPrimitiveType::EReal:
         set.AddPropertyBoundedRecord(
-            name, lower.GetValueAsReal(), upper.GetValueAsReal(), type.GetIFCType(), NoConstraint);
+            name, upper.GetValueAsReal(), lower.GetValueAsReal(), type.GetIFCType(), NoConstraint);
         break;
     default: throw KXException(0, "Non numeric bounded value");
     }
@@ -575,7 +577,7 @@ bool IfcExport::DecorateElement(IfcStepFile& file, TElementType type, const Step
         AddElementSets(file, *info, recordId);
         return true;
     } catch (const KXException& error) {
-        message = Utf8(error.GetError());
+        message = error.what();
     } catch (const IFCUserDataException& error) {
         message = error.what();
     }
@@ -643,8 +645,10 @@ void IfcExport::AddMaterialSets(IfcStepFile& file)
 
 bool IfcExport::GetMaterialUserData(const TStructureRef& structure, KorvexUserData& out)
 {
+    // A structure without an id names no attribute: the host is not asked.
     const TAttributeType type = StructureAttributeType(structure.structure_type);
-    return type != EAttributeUnknown && GetAttributeUserData(type, static_cast<const char*>(structure.id), out);
+    return type != EAttributeUnknown && structure.id &&
+        GetAttributeUserData(type, static_cast<const char*>(structure.id), out);
 }
 
 bool IfcExport::GetAttributeUserData(TAttributeType type, const std::string& id, KorvexUserData& out)

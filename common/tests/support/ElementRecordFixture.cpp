@@ -168,6 +168,10 @@ void FillFromFixture(const Json::Value& element, int flags, TElementInfo& info)
         const std::string text = element["user_data"].asString();
         EXPECT_EQ(info.user_data.ReadFromMemory(text.c_str()), 0) << "malformed fixture user data: " << text;
     }
+    if ((flags & ElementHandlerBase::FlagIfc) && element.isMember("ifc")) {
+        const std::string text = element["ifc"].asString();
+        EXPECT_EQ(info.ifc.Parse(text.c_str()), 0) << "malformed fixture IFC data: " << text;
+    }
 }
 
 void LoadFixture(ElementHandlerDouble& handler, const Json::Value& fixture)

@@ -10,7 +10,8 @@
 // reads ("volume": {"gross", "net"}, "length": {"min", "max"}, "reveal":
 // {"width", "height"}, "sill_height": {"nominal", ...}, plain numbers, and
 // "layers": [{"volume", "surface", "building_material"}]); "user_data" as the
-// document's XML text. Members left out keep the record's defaults.
+// document's XML text; "ifc" as the XML text of the IFC data (property sets under
+// one root element). Members left out keep the record's defaults.
 #include <json/value.h>
 
 #include "Elements/TElementInfo.h"
@@ -18,7 +19,7 @@
 
 namespace korvex::test {
 
-// Fills the parts the flags ask for (attributes 4, quantities 8, user data 16)
+// Fills the parts the flags ask for (attributes 4, quantities 8, user data 16, IFC data 32)
 // from the fixture element; the record's kind says how its quantities read.
 void FillFromFixture(const Json::Value& element, int flags, TElementInfo& info);
 
