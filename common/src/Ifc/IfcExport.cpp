@@ -1,5 +1,6 @@
 #include "Ifc/IfcExport.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <json/value.h>
@@ -25,6 +26,7 @@
 #include "Ifc/QuantitiesReport.h"
 #include "Ifc/StepCodes.h"
 #include "Streams/FileBesideOutputStream.h"
+#include "Text/TextConversions.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/IFCUserDataProperty.h"
 #include "UserData/IFCUserDataPropertySet.h"
@@ -32,7 +34,6 @@
 #include "UserData/IFCUserDataValueType.h"
 #include "UserData/KorvexXMLProperties.h"
 #include "UserData/KorvexXMLPropertySets.h"
-#include "Text/TextConversions.h"
 
 using RecordSet = IfcStepFile::IfcRecordSet;
 using RecordIds = std::vector<int64_t>;
