@@ -318,6 +318,11 @@ StepRecord& IfcStepFile::IfcRecordSet::AddPropertyEnumeratedValuesRecord(
     return EndMember(record, std::wstring());
 }
 
+StepArgument IfcStepFile::IfcRecordSet::TypedValue(const std::wstring& type, StepArgument value)
+{
+    return Typed(TypeName(type, true), std::move(value));
+}
+
 IfcStepFile::IfcComplexRecord IfcStepFile::IfcRecordSet::StartNested(const char* entity, const std::wstring& name)
 {
     CheckOpen();

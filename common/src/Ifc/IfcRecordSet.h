@@ -67,6 +67,10 @@ public:
     // A value of the enumeration; the values go into the third argument.
     StepRecord& AddPropertyEnumeratedValuesRecord(const StepRecord& enumeration, const std::wstring& name,
         const std::wstring& description);
+    // A typed value type(value) for the items of list, table and enumeration
+    // records; the type name is checked as the properties' is and upper-cased.
+    static StepArgument TypedValue(const std::wstring& type, StepArgument value);
+
     // Start a nested set; members are added through the handle.
     IfcComplexRecord AddComplexPropertyRefRecord(const std::wstring& name);
     IfcComplexRecord AddComplexQuantityRefRecord(const std::wstring& name);

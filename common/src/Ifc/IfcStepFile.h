@@ -44,6 +44,8 @@ public:
     // with "IFCOWNERHISTORY record MUST be added to the file prior to guid element",
     // appending nothing.
     StepRecord& AddGuidRecord(const std::string& entity);
+    // The id of the file's first owner-history record; nothing when it has none.
+    std::optional<int64_t> FindOwnerHistory();
     // A builder for a set record of the entity ("IFCPROPERTYSET",
     // "IFCELEMENTQUANTITY"); nothing is written yet. It must not outlive the file.
     IfcRecordSet AddRecordSet(const std::string& entity, const std::wstring& name, const wchar_t* description);
@@ -66,8 +68,6 @@ public:
 private:
     void ReadUnits();
     void ReadUnit(const StepRecord& unit);
-    // The owner history's id; nothing when the file has none.
-    std::optional<int64_t> FindOwnerHistory();
 
     std::optional<int64_t> m_ownerHistoryId;
     size_t m_ownerHistorySearched = 0; // records already searched for one

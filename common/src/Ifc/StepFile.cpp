@@ -4,15 +4,12 @@
 
 #include "Addon/MKXProgressListener.h"
 #include "Diagnostics/exceptions.h"
-#include "Files/NativePath.h"
 #include "Ifc/StepCodes.h"
 #include "Ifc/StepParser.h"
 #include "Ifc/StepRecordStore.h"
 #include "Ifc/StepWriter.h"
-#include "Platform/FileReplace.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "Streams/FileInputStream.h"
-#include "Text/TextConversions.h"
 
 namespace {
 
@@ -51,6 +48,7 @@ void StepFile::Read(InputStream& input, int64_t size, MKXProgressListener* liste
     ParseStep(input, size, listener, *m_records, result);
     m_header = std::move(result.header);
     m_trailer = std::move(result.trailer);
+    m_complete = result.complete;
     m_records->FinishReading();
     m_lastId = m_records->LargestId();
     InterpretHeader();
@@ -140,13 +138,5 @@ void StepFile::Write(OutputStream& out, MKXProgressListener* listener)
 
 void StepFile::Write(MKXProgressListener* listener)
 {
-    const std::string path = NativePath(m_path);
-    const std::string shownPath = CTextConversions::WstringToStringUTF8(m_path);
-    Platform::FileBeside file(path);
-    if (!file.IsOpen())
-        throw KXException(file.ErrorNumber(), ("Failed to open file input stream" + shownPath).c_str());
-    FileBesideOutputStream stream(file, shownPath);
-    Write(stream, listener);
-    if (!file.MoveIntoPlace(Platform::ExistingFile::Replace))
-        throw KXException(file.ErrorNumber(), ("Failed to replace file " + shownPath).c_str());
+    WriteFileBeside(m_path, [this, listener](OutputStream& out) { Write(out, listener); });
 }

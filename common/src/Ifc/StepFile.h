@@ -62,6 +62,9 @@ public:
 
     const std::wstring& GetPath() const { return m_path; }
     const std::string& GetTrailer() const { return m_trailer; }
+    // False when the file read ended before its "END-ISO-10303-21;" line (a
+    // truncated file, whose records are only a part); true for a model not read.
+    bool IsComplete() const { return m_complete; }
     const std::vector<StepRecord>& GetHeaderRecords() const { return m_header; }
     // The decoded first and sixth arguments of the FILE_NAME header record.
     const std::wstring& GetFileName() const { return m_fileName; }
@@ -81,6 +84,7 @@ private:
 
     std::wstring m_path;
     std::string m_trailer;
+    bool m_complete = true;
     std::vector<StepRecord> m_header;
     std::unique_ptr<StepRecordStore> m_records;
     int64_t m_lastId = 0;

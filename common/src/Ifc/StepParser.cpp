@@ -197,6 +197,7 @@ void Parser::Run()
             if (!Section(false))
                 return;
         } else if (word == "END-ISO-10303-21;") {
+            m_result.complete = true;
             ReadTrailer();
             return;
         } else {

@@ -17,6 +17,9 @@ class StepRecordStore;
 struct StepParseResult {
     std::vector<StepRecord> header;
     std::string trailer;
+    // Whether the input held its "END-ISO-10303-21;" line: false for a file cut
+    // short after a complete record or section.
+    bool complete = false;
 };
 
 // `size`: the input's length, against which progress is reported (0: none is).

@@ -148,3 +148,13 @@ std::optional<double> LeadingDoubleC(const std::string& text)
         return std::nullopt;
     return scan.value;
 }
+
+std::string FixedC(double value, int decimals)
+{
+    // Room for the largest double in fixed notation: 309 digits, sign, point and
+    // the decimals (to_chars refuses more than fit).
+    char buffer[400];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ec == std::errc() ? result.ptr : buffer);
+}

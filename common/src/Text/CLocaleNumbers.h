@@ -2,7 +2,8 @@
 // Numbers read from text as the C library's strtod and strtoll (wcstoll) read them
 // in the C locale, whatever the process locale is: leading white space, a sign,
 // the number, the rest of the text ignored. The scans work on a bounded range of
-// characters that needs no terminating NUL. Internal to the library.
+// characters that needs no terminating NUL. FixedC prints as "%Lf" does in the C
+// locale. Internal to the library.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -62,3 +63,7 @@ CIntegerScan ScanCInteger(std::wstring_view text, int base);
 // empty when no number stands first or it is out of range.
 std::optional<int> LeadingIntC(const std::string& text);
 std::optional<double> LeadingDoubleC(const std::string& text);
+
+// The value as the C library's "%.*Lf" prints it in the C locale: fixed notation,
+// `decimals` digits after the point, "-" when negative, "nan" and "inf" spelled so.
+std::string FixedC(double value, int decimals = 6);

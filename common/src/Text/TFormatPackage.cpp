@@ -6,6 +6,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "Text/CLocaleNumbers.h"
 #include "utils.h"
 
 // The records are shared by reference with the add-ons, which build them with
@@ -44,14 +45,13 @@ void Assign(std::wstring& out, const std::wstring& wide)
 template <class Number>
 std::string NumberText(Number value)
 {
-    // Room for the largest double in fixed notation: 309 digits, sign, point, 6 decimals.
-    char buffer[400];
-    std::to_chars_result result;
-    if constexpr (std::is_floating_point_v<Number>)
-        result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-    else
-        result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    if constexpr (std::is_floating_point_v<Number>) {
+        return FixedC(value);
+    } else {
+        char buffer[24];
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+        return std::string(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    }
 }
 
 template <class Text>

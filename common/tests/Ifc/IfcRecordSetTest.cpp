@@ -23,18 +23,10 @@ namespace {
 
 const std::string WallRecord = "#6=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',#5,'Wall',$,$,$,$,$);\n";
 
-// The data lines after the fixture's six records, GUIDs (the first argument of 22
-// characters) shown as 'GUID'.
+// The data lines after the fixture's six records, GUIDs shown as 'GUID'.
 std::string AddedLines(IfcStepFile& file)
 {
-    std::string lines = DataLines(Written(file));
-    lines = lines.substr(lines.find("#7="));
-    for (size_t at = 0; (at = lines.find("('", at)) != std::string::npos; at += 2) {
-        const size_t end = lines.find('\'', at + 2);
-        if (end - at - 2 == 22 && lines.compare(end, 2, "',") == 0)
-            lines.replace(at + 2, 22, "GUID");
-    }
-    return lines;
+    return korvex::test::AddedLines(file, 7);
 }
 
 class IfcRecordSetTest : public testing::Test {

@@ -155,6 +155,18 @@ TEST(StepRead, AcceptsTheFramingForms)
     EXPECT_EQ(ReadStepText(std::string(Start) + "#1=IFCWALL(1)\xFF#2=IFCWALL(2);").GetRecordCount(), 1u);
 }
 
+TEST(StepRead, TellsWhetherTheEndLineWasRead)
+{
+    const std::string whole = std::string(Start) + "#1=IFCWALL(1);\nENDSEC;\n";
+    EXPECT_TRUE(ReadStepText(whole + "END-ISO-10303-21;\n").IsComplete());
+    // Cut short after the data section, inside it, and inside a record.
+    EXPECT_FALSE(ReadStepText(whole).IsComplete());
+    EXPECT_FALSE(ReadStepText(std::string(Start) + "#1=IFCWALL(1);\n").IsComplete());
+    EXPECT_FALSE(ReadStepText(std::string(Start) + "#1=IFCWALL(1)").IsComplete());
+    // A model made in memory is whole.
+    EXPECT_TRUE(StepFile().IsComplete());
+}
+
 TEST(StepRead, BuildsTheArgumentTree)
 {
     StepFile file = ReadStepText(IfcText("#7=IFCWALL('it''s',-3,2.5,.T.,#12,(1,$),IFCLABEL('x'),*);\n"));

@@ -3,7 +3,9 @@
 // and records every call it gets (operation, kind, id, flags, thread), so that
 // tests see what the element routes ask of the host side. Deletions are
 // overridden for walls only: every other kind keeps the default that refuses.
-// Header-only, so that fuzz targets use it as well.
+// A filler set by the test (support/ElementRecordFixture.h feeds one from a JSON
+// fixture) gives the records their content. Header-only, so that fuzz targets use
+// it as well.
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,6 +27,8 @@
 #include "Addon/IWallHandler.h"
 #include "Addon/IWindowHandler.h"
 #include "Addon/IZoneHandler.h"
+#include <functional>
+
 #include "Diagnostics/exceptions.h"
 
 namespace korvex::test {
@@ -71,6 +75,10 @@ public:
 
     // The ids that the kind lists, in order.
     void Store(TElementType type, std::vector<std::string> ids);
+    // Fills each record that get is asked for (flags, record), after the header.
+    void SetFiller(std::function<void(int, TElementInfo&)> filler);
+    // The get of this id throws KXException (kFailingCode), as kFailingId does.
+    void FailOn(const std::string& id);
     std::vector<ElementCall> Calls();
     std::vector<ElementCall> CallsOf(const std::string& operation);
 
@@ -120,6 +128,8 @@ private:
     std::set<TElementType> m_withoutInterface;
     std::mutex m_mutex;
     std::map<TElementType, std::vector<std::string>> m_ids;
+    std::function<void(int, TElementInfo&)> m_filler;
+    std::set<std::string> m_failing{kFailingId};
     std::vector<ElementCall> m_calls;
     int m_created = 0;
 };
@@ -136,6 +146,18 @@ inline void ElementHandlerDouble::Store(TElementType type, std::vector<std::stri
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ids[type] = std::move(ids);
+}
+
+inline void ElementHandlerDouble::SetFiller(std::function<void(int, TElementInfo&)> filler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_filler = std::move(filler);
+}
+
+inline void ElementHandlerDouble::FailOn(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing.insert(id);
 }
 
 inline std::vector<ElementCall> ElementHandlerDouble::Calls()
@@ -176,9 +198,16 @@ inline void ElementHandlerDouble::DoGet(int flags, TElementInfo& info)
 {
     const std::string id = static_cast<const char*>(info.header.id);
     Record({"get", info.header.type, id, flags, std::this_thread::get_id()});
-    if (id == kFailingId)
-        throw KXException(kFailingCode, "Failed to get element data");
+    std::function<void(int, TElementInfo&)> filler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failing.count(id))
+            throw KXException(kFailingCode, "Failed to get element data");
+        filler = m_filler;
+    }
     info.header.layer = 3;
+    if (filler)
+        filler(flags, info);
 }
 
 inline std::string ElementHandlerDouble::DoSet(int flags, TElementInfo& info)

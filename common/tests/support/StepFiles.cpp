@@ -53,6 +53,21 @@ std::string DataLines(const std::string& written)
     return lines;
 }
 
+std::string AddedLines(StepFile& file, int64_t firstId)
+{
+    std::string lines = DataLines(Written(file));
+    const size_t first = lines.find("#" + std::to_string(firstId) + "=");
+    if (first == std::string::npos)
+        return std::string();
+    lines = lines.substr(first);
+    for (size_t at = 0; (at = lines.find("('", at)) != std::string::npos; at += 2) {
+        const size_t end = lines.find('\'', at + 2);
+        if (end - at - 2 == 22 && lines.compare(end, 2, "',") == 0)
+            lines.replace(at + 2, 22, "GUID");
+    }
+    return lines;
+}
+
 std::map<std::string, int> CountByName(StepFile& file)
 {
     std::map<std::string, int> counts;

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for tests of the STEP model: files from text, written text, record counts.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -28,6 +29,11 @@ std::string Written(StepFile& file);
 // The lines of the data section of written text, without their line breaks, one
 // after another with "\n" after each.
 std::string DataLines(const std::string& written);
+
+// The data lines of the written model from the record #firstId on (as DataLines
+// gives them), GUIDs (a first argument of 22 characters) shown as 'GUID'; empty
+// when there is no such record.
+std::string AddedLines(StepFile& file, int64_t firstId);
 
 // The number of data records per entity name.
 std::map<std::string, int> CountByName(StepFile& file);

@@ -1,0 +1,3 @@
+#include "Addon/AttributeHandlerBase.h"
+
+AttributeHandlerBase::~AttributeHandlerBase() = default;
