@@ -45,6 +45,9 @@ struct HostOptions {
     // Answer dialogs from scripts (Platform::ScriptedLoginUserInterface and
     // DG::DialogScript), recording unexpected ones; else dialogs are headless.
     bool scriptedUserInterface = true;
+    // The server application kind the environment record tells CheckEnvironment
+    // (1: the host application itself).
+    Int32 serverApplication = 1;
     // Echo debug output, reports and beeps to standard error.
     bool echo = false;
     std::string mainWindowTitle = "Korvex host";
