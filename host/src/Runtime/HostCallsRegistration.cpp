@@ -54,6 +54,8 @@ GSErrCode ACAPI_Register_SupportedService(Host::ModuleToken token, GSType comman
     LoadedAddon& caller = Caller(token);
     if (!IsRegistering(caller))
         return APIERR_REFUSEDCMD;
+    if (CurrentHost().Options().refusedRegistrations.contains(command))
+        return APIERR_REFUSEDPAR;
     return CurrentHost().Commands().Register(token, caller.Id(), command, version);
 }
 
@@ -84,6 +86,8 @@ GSErrCode ACAPI_Install_ModulCommandHandler(Host::ModuleToken token, GSType comm
 {
     if (!IsInitialized(Caller(token)))
         return APIERR_REFUSEDCMD;
+    if (CurrentHost().Options().refusedInstallations.contains(command))
+        return APIERR_REFUSEDPAR;
     return CurrentHost().Commands().Install(token, command, version, handler);
 }
 

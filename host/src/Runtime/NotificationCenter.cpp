@@ -40,17 +40,17 @@ struct Recipient {
 };
 
 // Sends the batch to one add-on; appends its handler's answers.
-void Deliver(const Recipient& recipient, Host::ElementEvent code, std::vector<GSErrCode>& answers)
+void Deliver(const Recipient& recipient, Host::ElementEvent code, std::vector<std::pair<Host::ModuleToken, GSErrCode>>& answers)
 {
     Host::ElementNotification frame;
     frame.code = Host::ElementBatchBegin;
-    answers.push_back(recipient.handler(&frame));
+    answers.emplace_back(recipient.token, recipient.handler(&frame));
     for (const Host::ElementHeader& header : recipient.elements) {
         Host::ElementNotification notification{code, header};
-        answers.push_back(recipient.handler(&notification));
+        answers.emplace_back(recipient.token, recipient.handler(&notification));
     }
     frame.code = Host::ElementBatchEnd;
-    answers.push_back(recipient.handler(&frame));
+    answers.emplace_back(recipient.token, recipient.handler(&frame));
 }
 
 } // namespace
@@ -140,10 +140,19 @@ void NotificationCenter::SendElementEvents(Host::ElementEvent code, const std::v
         if (!recipient.elements.empty())
             recipients.push_back(std::move(recipient));
     }
-    std::vector<GSErrCode> answers;
+    std::vector<std::pair<Host::ModuleToken, GSErrCode>> answers;
     for (const Recipient& recipient : recipients)
         Deliver(recipient, code, answers);
     m_elementAnswers = std::move(answers);
+}
+
+std::vector<GSErrCode> NotificationCenter::ElementAnswers(Host::ModuleToken token) const
+{
+    std::vector<GSErrCode> answers;
+    for (const auto& [from, answer] : m_elementAnswers)
+        if (from == token)
+            answers.push_back(answer);
+    return answers;
 }
 
 } // namespace HostRuntime

@@ -34,9 +34,9 @@ public:
     // New elements go to the add-ons that catch their type, other events to the
     // add-ons that observe the element.
     void SendElementEvents(Host::ElementEvent code, const std::vector<Host::ElementHeader>& elements);
-    // What the handlers answered to the last element events sent, in order, the
-    // frames of each batch included (the host itself does not use the answers).
-    const std::vector<GSErrCode>& ElementAnswers() const { return m_elementAnswers; }
+    // What the add-on's handler answered to the last element events sent, in
+    // order, the frames of its batch included (the host itself does not use them).
+    std::vector<GSErrCode> ElementAnswers(Host::ModuleToken token) const;
 
 private:
     template <typename Handler>
@@ -53,7 +53,7 @@ private:
     std::vector<Entry<Host::ElementEventHandler>> m_newElements;
     std::vector<Entry<Host::ElementEventHandler>> m_observers;
     std::set<std::pair<Host::ModuleToken, API_Guid>> m_attached;
-    std::vector<GSErrCode> m_elementAnswers;
+    std::vector<std::pair<Host::ModuleToken, GSErrCode>> m_elementAnswers;
 };
 
 } // namespace HostRuntime
