@@ -26,16 +26,6 @@ std::string FolderOf(const std::string& file)
     return cut == std::string::npos ? std::string() : file.substr(0, cut);
 }
 
-void* AllocateFromHost(std::size_t size)
-{
-    return GS::MemoryManager::Allocate(size, 0, true);
-}
-
-void FreeToHost(void* block)
-{
-    GS::MemoryManager::Free(block);
-}
-
 } // namespace
 
 std::string GetAddonModuleFolder()
@@ -51,7 +41,9 @@ std::string GetAddonModuleFolder()
 void BootstrapCommonLibrary()
 {
     try {
-        SetAllocator(&AllocateFromHost, &FreeToHost);
+        // The host's own functions: the library copy may stay loaded after the
+        // add-on's file is closed, and must not call into it then.
+        SetAllocator(&GS::MemoryManager::AllocateOrNull, &GS::MemoryManager::Free);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
     }

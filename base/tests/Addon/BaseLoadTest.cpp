@@ -146,3 +146,19 @@ TEST_F(BaseLoad, AHostFunctionWithAnEmptySlotAnswersNotSupported)
     EXPECT_EQ(Call(kBaseId, FourCharCode("KXC6"), 2, {}, {}).code, APIERR_NOTSUPPORTED);
     EXPECT_EQ(Host().Record().Reports(), std::vector<HostRuntime::ReportEntry>({{"Error in APIEnv_GetLibrariesID", true}}));
 }
+
+TEST_F(BaseLoad, ItsLibraryCopyStillAllocatesAfterTheAddOnWasClosed)
+{
+    StartHost({kBase});
+    Host().Shutdown();
+    m_host.reset();
+    // The copy may stay loaded after the add-on's file is gone; the allocator it
+    // was handed must not have gone with the add-on (regression: a wild jump).
+    void* library = dlopen(KORVEX_COMMON_BASE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Instance = void* (*)();
+    const auto logger = reinterpret_cast<Instance>(dlsym(library, "_ZN9CKXLogger11GetInstanceEv"));
+    ASSERT_NE(logger, nullptr);
+    EXPECT_NE(logger(), nullptr);
+    dlclose(library);
+}
