@@ -162,3 +162,13 @@ TEST_F(BaseLoad, ItsLibraryCopyStillAllocatesAfterTheAddOnWasClosed)
     EXPECT_NE(logger(), nullptr);
     dlclose(library);
 }
+
+TEST_F(BaseLoad, ItBringsTheBaseCopyOfTheLibraryAndNotTheToolsCopy)
+{
+    StartHost({kBase});
+    void* base = dlopen(KORVEX_COMMON_BASE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(base, nullptr) << "libKorvex_Common_Base.so came with the add-on";
+    EXPECT_EQ(dlopen(KORVEX_COMMON_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the tools add-on's copy is not its own";
+    if (base != nullptr)
+        dlclose(base);
+}
