@@ -73,7 +73,7 @@ GSErrCode AnswerStored(Record& record, GSPtr result, Int32 newestVersion)
     record.dataHdl = nullptr;
     if (record.dataVersion > newestVersion)
         return kNewerData;
-    return ReturnText(result, bytes);
+    return AnswerText(result, bytes);
 }
 
 // A host handle with the text's bytes, null for an empty text.

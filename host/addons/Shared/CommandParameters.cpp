@@ -1,11 +1,8 @@
 #include "CommandParameters.h"
 
-#include <cstring>
-#include <vector>
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
-#include "GS/Blocks.h"
 
 namespace AddonCommands {
 
@@ -100,50 +97,6 @@ GSErrCode ReadInteger(GSHandle list, const char* name, Int32& value, std::option
 GSErrCode ReadText(GSHandle list, const char* name, std::string& value, std::optional<std::string> fallback)
 {
     return ReadEntry(list, name, Host::TextEntry, value, fallback, [](const Host::CommandParameter& e) { return std::string(e.text); });
-}
-
-std::string PackBytes(const void* bytes, std::size_t count)
-{
-    const auto* in = static_cast<const unsigned char*>(bytes);
-    std::string text;
-    unsigned group = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < count * 8; ++i) {
-        group = group << 1 | ((in[i / 8] >> (7 - i % 8)) & 1);
-        if (++bits == 7) {
-            text.push_back(static_cast<char>(0x80 | group));
-            group = 0;
-            bits = 0;
-        }
-    }
-    if (bits > 0)
-        text.push_back(static_cast<char>(0x80 | (group << (7 - bits))));
-    return text;
-}
-
-int UnpackBytes(const char* text, void* bytes, std::size_t count)
-{
-    auto* out = static_cast<unsigned char*>(bytes);
-    const std::size_t length = std::strlen(text);
-    const std::size_t totalBits = length * 7;
-    for (std::size_t byte = 0; byte < count && byte * 8 < totalBits; ++byte) {
-        unsigned value = 0;
-        for (std::size_t bit = byte * 8; bit < byte * 8 + 8; ++bit) {
-            const unsigned character = bit < totalBits ? static_cast<unsigned char>(text[bit / 7]) : 0;
-            value = value << 1 | ((character >> (6 - bit % 7)) & 1);
-        }
-        out[byte] = static_cast<unsigned char>(value);
-    }
-    const std::size_t usedCharacters = (count * 8 + 6) / 7;
-    return length > usedCharacters ? 1 : 0;
-}
-
-GSErrCode ReturnText(GSPtr result, const std::string& text)
-{
-    if (result == nullptr || GS::GetPtrSize(result) < text.size() + 1)
-        return kBufferTooSmall;
-    std::memcpy(result, text.c_str(), text.size() + 1);
-    return static_cast<GSErrCode>(text.size());
 }
 
 } // namespace AddonCommands

@@ -1,20 +1,24 @@
 #pragma once
 // Add-on command parameter lists as the host's own add-ons use them: making and
-// filling a list, reading its entries by name with their expected kind, the
-// packing of bytes into text entries (7 bits per character, bit 7 set) and the
-// result-buffer contract of text answers (the text and a NUL when the caller's
-// buffer holds them, else kBufferTooSmall).
+// filling a list and reading its entries by name with their expected kind. The
+// packing of bytes into text entries and the result-buffer contract of text
+// answers are the base add-on's command wire (Wire/), which these add-ons share.
 #include <optional>
 #include <string>
 
 #include "Api/CommandTypes.h"
 #include "Api/ProjectTypes.h"
 #include "GS/GSTypes.h"
+#include "Wire/PackedBytes.h"
+#include "Wire/ResultBuffer.h"
+#include "Wire/ResultCodes.h"
 
 namespace AddonCommands {
 
-// The answer that asks the caller for a larger result buffer.
-constexpr GSErrCode kBufferTooSmall = 0x2AA6CD7B;
+using KorvexBase::AnswerText;
+using KorvexBase::kBufferTooSmall;
+using KorvexBase::PackBytes;
+using KorvexBase::UnpackBytes;
 
 // Owns a new parameter list ('PLCI'); frees it ('PLCF') when it goes.
 class ParameterList {
@@ -53,14 +57,5 @@ GSErrCode CountEntries(GSHandle list, Int32& count);
 // the host's error; an entry of another kind gives APIERR_BADPARS.
 GSErrCode ReadInteger(GSHandle list, const char* name, Int32& value, std::optional<Int32> fallback = std::nullopt);
 GSErrCode ReadText(GSHandle list, const char* name, std::string& value, std::optional<std::string> fallback = std::nullopt);
-
-std::string PackBytes(const void* bytes, std::size_t count);
-// Rebuilds up to `count` bytes from a packed text; 0 when the text was used up,
-// 1 when characters remain.
-int UnpackBytes(const char* text, void* bytes, std::size_t count);
-
-// Copies the text and a NUL into the caller's result buffer: its length, or
-// kBufferTooSmall when the buffer is absent or too small (nothing written).
-GSErrCode ReturnText(GSPtr result, const std::string& text);
 
 } // namespace AddonCommands

@@ -54,7 +54,7 @@ GSErrCode AttributeProbe(GSHandle parameters, GSPtr result)
     if (!name.empty())
         attribute.header.uniName = &uniName;
     const GSErrCode error = ACAPI_Attribute_Get(&attribute);
-    return error != NoError ? error : ReturnText(result, std::to_string(attribute.header.index) + " " + attribute.header.name);
+    return error != NoError ? error : AnswerText(result, std::to_string(attribute.header.index) + " " + attribute.header.name);
 }
 
 GSErrCode SelectionProbe(GSHandle, GSPtr result)
@@ -68,7 +68,7 @@ GSErrCode SelectionProbe(GSHandle, GSPtr result)
     std::string text;
     for (const Host::SelectionEntry& entry : entries)
         text += GS::Guid(entry.guid).ToString() + "\n";
-    return ReturnText(result, text);
+    return AnswerText(result, text);
 }
 
 GSErrCode ModuleDataProbe(GSHandle parameters, GSPtr result)
@@ -79,7 +79,7 @@ GSErrCode ModuleDataProbe(GSHandle parameters, GSPtr result)
         return error;
     const std::string bytes = data.dataHdl == nullptr ? "" : std::string(*data.dataHdl, GS::GetHandleSize(data.dataHdl));
     GS::DisposeHandle(data.dataHdl);
-    return ReturnText(result, bytes);
+    return AnswerText(result, bytes);
 }
 
 GSErrCode ElementProbe(GSHandle parameters, GSPtr result)
@@ -87,7 +87,7 @@ GSErrCode ElementProbe(GSHandle parameters, GSPtr result)
     API_Element element;
     element.header.guid = GuidEntry(parameters);
     const GSErrCode error = ACAPI_Element_Get(&element, 0);
-    return error != NoError ? error : ReturnText(result, std::to_string(element.header.type));
+    return error != NoError ? error : AnswerText(result, std::to_string(element.header.type));
 }
 
 // A host call from a thread of the add-on's own.
@@ -118,7 +118,7 @@ GSErrCode BaseModuleDataGet(GSHandle parameters, GSPtr result)
         }
         const std::string text = answer >= 0 ? std::string(buffer, static_cast<std::size_t>(answer)) : "";
         GS::DisposePtr(buffer);
-        return answer >= 0 ? ReturnText(result, text) : answer;
+        return answer >= 0 ? AnswerText(result, text) : answer;
     }
 }
 
@@ -147,7 +147,7 @@ GSErrCode BaseElementData(GSHandle parameters, GSPtr result)
                                                       : ACAPI_Command_Call(&kBaseId, FourCharCode("KXC1"), 2, list.Handle(), buffer, true);
     const std::string text = answer > 0 && answer != kBufferTooSmall ? std::string(buffer, static_cast<std::size_t>(answer)) : "";
     GS::DisposePtr(buffer);
-    return operation == "get" && answer >= 0 ? ReturnText(result, text) : answer;
+    return operation == "get" && answer >= 0 ? AnswerText(result, text) : answer;
 }
 
 GSErrCode UndoProbe(GSHandle parameters, GSPtr)

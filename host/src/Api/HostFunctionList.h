@@ -13,6 +13,7 @@
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
 #include "Api/ElementTypes.h"
+#include "Api/LibraryTypes.h"
 #include "Api/NotificationTypes.h"
 #include "Api/ProjectTypes.h"
 #include "GS/Array.h"

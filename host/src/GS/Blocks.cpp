@@ -1,12 +1,21 @@
 #include "GS/Blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Api/ErrorCodes.h"
 #include "GS/MemoryManager.h"
 
 namespace GS {
+
+namespace {
+
+// Handles made and not yet disposed of; a plain atomic needs no construction,
+// so handles may be made while modules load and disposed of while they unload.
+std::atomic<std::size_t> g_liveHandles{0};
+
+} // namespace
 
 GSPtr NewPtr(std::size_t size)
 {
@@ -41,6 +50,7 @@ GSHandle NewHandle(std::size_t size)
         MemoryManager::Free(handle);
         return nullptr;
     }
+    ++g_liveHandles;
     return handle;
 }
 
@@ -84,6 +94,12 @@ void DisposeHandle(GSHandle handle)
         return;
     DisposePtr(*handle);
     MemoryManager::Free(handle);
+    --g_liveHandles;
+}
+
+std::size_t LiveHandles()
+{
+    return g_liveHandles.load();
 }
 
 } // namespace GS

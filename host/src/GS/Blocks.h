@@ -26,5 +26,7 @@ KXHostLibsExport std::size_t GetHandleSize(GSConstHandle handle);
 // the handle as it was.
 KXHostLibsExport GSErrCode SetHandleSize(GSHandle handle, std::size_t size);
 KXHostLibsExport void DisposeHandle(GSHandle handle);
+// Handles made and not yet disposed of, in the whole process, for leak checks in tests.
+KXHostLibsExport std::size_t LiveHandles();
 
 } // namespace GS

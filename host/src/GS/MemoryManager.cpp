@@ -34,6 +34,11 @@ BlockHeader* HeaderOf(const void* block)
 
 } // namespace
 
+void* MemoryManager::AllocateOrNull(std::size_t size)
+{
+    return Allocate(size, 0, true);
+}
+
 void* MemoryManager::Allocate(std::size_t size, GSFlags, bool answerNullOnFailure)
 {
     void* raw = size <= SIZE_MAX - sizeof(BlockHeader) ? std::malloc(sizeof(BlockHeader) + size) : nullptr;

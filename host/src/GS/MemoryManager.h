@@ -16,6 +16,9 @@ public:
     // `answerNullOnFailure` is set; without it, exhausted memory ends the process.
     // No flags are defined; pass 0.
     static void* Allocate(std::size_t size, GSFlags flags, bool answerNullOnFailure);
+    // Allocate(size, 0, true): for modules that hand the memory manager on as a
+    // plain allocation function, which outlives them as the host libraries do.
+    static void* AllocateOrNull(std::size_t size);
     // Frees a block of Allocate; null is ignored.
     static void Free(void* block);
     // The size asked for when the block was allocated.

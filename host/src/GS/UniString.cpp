@@ -124,7 +124,7 @@ Int32 CHCompareTexts(const char* left, const char* right, Int32 caseMode, CharCo
 {
     const UniString a(left, code);
     const UniString b(right, code);
-    if (caseMode == 1 && a.IsEqualIgnoringCase(b))
+    if (caseMode == 2 && a.IsEqualIgnoringCase(b))
         return 0;
     const auto order = a <=> b;
     return order == 0 ? 0 : (order < 0 ? -1 : 1);

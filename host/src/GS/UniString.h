@@ -55,8 +55,9 @@ private:
 };
 
 // The host's text comparison of two byte texts in the given encoding: 0 when
-// equal, negative or positive by the order of their code units. Case mode 1
-// ignores the case of ASCII letters; any other mode compares exactly.
+// equal, negative or positive by the order of their code units. Case mode 2
+// ignores the case of ASCII letters; any other mode, case mode 1 among them,
+// compares exactly.
 KXHostLibsExport Int32 CHCompareTexts(const char* left, const char* right, Int32 caseMode, CharCode code = CharCode::Default);
 
 } // namespace GS

@@ -69,6 +69,9 @@ public:
     const std::vector<Worksheet>& Worksheets() const { return m_worksheets; }
     std::vector<Library>& Libraries() { return m_libraries; }
     const std::vector<Library>& Libraries() const { return m_libraries; }
+    // How often the libraries were reloaded while the project is open.
+    int LibraryReloads() const { return m_libraryReloads; }
+    void CountLibraryReload() { ++m_libraryReloads; }
 
     const Host::DatabaseInfo& FloorPlan() const { return m_floorPlan; }
     const Host::DatabaseInfo& CurrentDatabase() const { return m_currentDatabase; }
@@ -88,6 +91,7 @@ private:
     std::vector<Favourite> m_favourites;
     std::vector<Worksheet> m_worksheets;
     std::vector<Library> m_libraries;
+    int m_libraryReloads = 0;
     Host::DatabaseInfo m_floorPlan;
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;

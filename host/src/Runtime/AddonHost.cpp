@@ -78,7 +78,7 @@ std::string AddonHost::Load(const std::filesystem::path& file)
     LoadedAddon& addon = *m_addons.emplace_back(std::move(opened));
     GS::UniString displayName;
     GS::UniString description;
-    Host::EnvironmentRecord environment{1, &displayName, &description};
+    Host::EnvironmentRecord environment{m_options.serverApplication, &displayName, &description};
     const API_AddonType type = addon.CallCheckEnvironment(&environment);
     addon.SetDescription(displayName, description);
     if (type != Host::AddonNormal) {

@@ -45,6 +45,13 @@ struct HostOptions {
     // Answer dialogs from scripts (Platform::ScriptedLoginUserInterface and
     // DG::DialogScript), recording unexpected ones; else dialogs are headless.
     bool scriptedUserInterface = true;
+    // The server application kind the environment record tells CheckEnvironment
+    // (1: the host application itself).
+    Int32 serverApplication = 1;
+    // Add-on commands whose registration, or whose handler's installation, the
+    // host refuses with APIERR_REFUSEDPAR (to see how add-ons meet a failure).
+    std::set<GSType> refusedRegistrations;
+    std::set<GSType> refusedInstallations;
     // Echo debug output, reports and beeps to standard error.
     bool echo = false;
     std::string mainWindowTitle = "Korvex host";
@@ -107,6 +114,7 @@ public:
     // Sends a message to the registered window's callback; APIERR_WINDNOTEXIST without one.
     GSErrCode SendModelessMessage(Int32 referenceId, Int32 message, void* parameter);
 
+    const HostOptions& Options() const { return m_options; }
     CommandRegistry& Commands() { return m_commands; }
     MenuRegistry& Menus() { return m_menus; }
     NotificationCenter& Notifications() { return m_notifications; }

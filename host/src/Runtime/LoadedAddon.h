@@ -5,9 +5,11 @@
 // life. Opening checks the exports and the exported entry record; a file that
 // fails any check is closed again with a message that says why.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "Api/CommandTypes.h"
 #include "Api/EntryPoints.h"
@@ -56,9 +58,14 @@ public:
         m_description = description;
     }
     bool KeepsInMemory() const { return m_keepInMemory; }
-    // Whether the add-on published the library it carries.
+    // Whether the add-on published the library it carries, and its files by name.
     bool HasBuiltInLibrary() const { return m_builtInLibrary; }
-    void SetBuiltInLibrary(bool published) { m_builtInLibrary = published; }
+    const std::map<std::string, std::string_view>& BuiltInLibraryFiles() const { return m_builtInFiles; }
+    void SetBuiltInLibrary(std::map<std::string, std::string_view> files)
+    {
+        m_builtInLibrary = true;
+        m_builtInFiles = std::move(files);
+    }
     void SetKeepInMemory(bool keep) { m_keepInMemory = keep; }
     // A symbol the add-on exports; null when it has none.
     void* Symbol(const char* name) const;
@@ -89,6 +96,7 @@ private:
     GS::UniString m_description;
     bool m_keepInMemory = false;
     bool m_builtInLibrary = false;
+    std::map<std::string, std::string_view> m_builtInFiles;
 };
 
 } // namespace HostRuntime

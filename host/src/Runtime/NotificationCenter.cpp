@@ -39,17 +39,18 @@ struct Recipient {
     std::vector<Host::ElementHeader> elements;
 };
 
-void Deliver(const Recipient& recipient, Host::ElementEvent code)
+// Sends the batch to one add-on; appends its handler's answers.
+void Deliver(const Recipient& recipient, Host::ElementEvent code, std::vector<std::pair<Host::ModuleToken, GSErrCode>>& answers)
 {
     Host::ElementNotification frame;
     frame.code = Host::ElementBatchBegin;
-    recipient.handler(&frame);
+    answers.emplace_back(recipient.token, recipient.handler(&frame));
     for (const Host::ElementHeader& header : recipient.elements) {
         Host::ElementNotification notification{code, header};
-        recipient.handler(&notification);
+        answers.emplace_back(recipient.token, recipient.handler(&notification));
     }
     frame.code = Host::ElementBatchEnd;
-    recipient.handler(&frame);
+    answers.emplace_back(recipient.token, recipient.handler(&frame));
 }
 
 } // namespace
@@ -127,7 +128,7 @@ void NotificationCenter::SendSelection(const Host::SelectionInfo& selection) con
         entry.handler(&selection);
 }
 
-void NotificationCenter::SendElementEvents(Host::ElementEvent code, const std::vector<Host::ElementHeader>& elements) const
+void NotificationCenter::SendElementEvents(Host::ElementEvent code, const std::vector<Host::ElementHeader>& elements)
 {
     std::vector<Recipient> recipients;
     const bool isNew = code == Host::ElementNew || code == Host::ElementCopied;
@@ -139,8 +140,19 @@ void NotificationCenter::SendElementEvents(Host::ElementEvent code, const std::v
         if (!recipient.elements.empty())
             recipients.push_back(std::move(recipient));
     }
+    std::vector<std::pair<Host::ModuleToken, GSErrCode>> answers;
     for (const Recipient& recipient : recipients)
-        Deliver(recipient, code);
+        Deliver(recipient, code, answers);
+    m_elementAnswers = std::move(answers);
+}
+
+std::vector<GSErrCode> NotificationCenter::ElementAnswers(Host::ModuleToken token) const
+{
+    std::vector<GSErrCode> answers;
+    for (const auto& [from, answer] : m_elementAnswers)
+        if (from == token)
+            answers.push_back(answer);
+    return answers;
 }
 
 } // namespace HostRuntime

@@ -33,7 +33,10 @@ public:
     void SendSelection(const Host::SelectionInfo& selection) const;
     // New elements go to the add-ons that catch their type, other events to the
     // add-ons that observe the element.
-    void SendElementEvents(Host::ElementEvent code, const std::vector<Host::ElementHeader>& elements) const;
+    void SendElementEvents(Host::ElementEvent code, const std::vector<Host::ElementHeader>& elements);
+    // What the add-on's handler answered to the last element events sent, in
+    // order, the frames of its batch included (the host itself does not use them).
+    std::vector<GSErrCode> ElementAnswers(Host::ModuleToken token) const;
 
 private:
     template <typename Handler>
@@ -50,6 +53,7 @@ private:
     std::vector<Entry<Host::ElementEventHandler>> m_newElements;
     std::vector<Entry<Host::ElementEventHandler>> m_observers;
     std::set<std::pair<Host::ModuleToken, API_Guid>> m_attached;
+    std::vector<std::pair<Host::ModuleToken, GSErrCode>> m_elementAnswers;
 };
 
 } // namespace HostRuntime

@@ -1,10 +1,12 @@
-// The environment and database selectors the host serves: story settings
-// ('GSTO'), the current database ('GDAT', 'CDAT'), worksheet databases ('GWDI',
-// 'GDBI', 'NDAT') and the drawing scale ('GSCL', 'CDRS'). Without an open project
+// The environment, database and automation selectors the host serves: story
+// settings ('GSTO'), the current database ('GDAT', 'CDAT'), worksheet databases
+// ('GWDI', 'GDBI', 'NDAT'), the drawing scale ('GSCL', 'CDRS') and the active
+// library list ('GLIB', 'SLIB', 'RLIB'). Without an open project
 // they answer APIERR_NOPLAN; a null argument APIERR_BADPARS.
 #include <algorithm>
 
 #include "Api/ErrorCodes.h"
+#include "Api/LibraryTypes.h"
 #include "GS/Blocks.h"
 #include "GS/Array.h"
 #include "GS/Guid.h"
@@ -130,10 +132,52 @@ GSErrCode ChangeDrawingScale(LoadedAddon&, void* par1, void*, void*)
     });
 }
 
+// 'GLIB': par1, a GS::Array<API_LibraryInfo>*, receives the library list.
+GSErrCode GetLibraries(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        auto* list = static_cast<GS::Array<API_LibraryInfo>*>(par1);
+        list->Clear();
+        for (const HostProject::Library& library : project.Libraries())
+            list->Push(API_LibraryInfo{IO::Location(library.location), library.name, library.type, library.readOnly});
+        return NoError;
+    });
+}
+
+// 'SLIB': par1, a GS::Array<API_LibraryInfo>*, becomes the library list.
+GSErrCode SetLibraries(LoadedAddon&, void* par1, void*, void*)
+{
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        const auto* list = static_cast<const GS::Array<API_LibraryInfo>*>(par1);
+        std::vector<HostProject::Library> libraries;
+        for (std::size_t i = 0; i < list->GetSize(); ++i) {
+            const API_LibraryInfo& info = (*list)[i];
+            if (info.location.IsEmpty())
+                return APIERR_BADPARS;
+            libraries.push_back({info.location.ToUtf8Path(), info.name, info.libraryType, info.readOnly, false});
+        }
+        project.Libraries() = std::move(libraries);
+        return NoError;
+    });
+}
+
+// 'RLIB': reloads the libraries of the list; counted.
+GSErrCode ReloadLibraries(LoadedAddon&, void*, void*, void*)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    project->CountLibraryReload();
+    return NoError;
+}
+
 } // namespace
 
 void AddProjectSelectors(SelectorTable& table)
 {
+    table.Add(SelectorGroup::Environment, APIEnv_GetLibrariesID, &GetLibraries);
+    table.Add(SelectorGroup::Environment, APIEnv_SetLibrariesID, &SetLibraries);
+    table.Add(SelectorGroup::Automate, APIDo_ReloadLibrariesID, &ReloadLibraries);
     table.Add(SelectorGroup::Environment, FourCharCode("GSTO"), &GetStories);
     table.Add(SelectorGroup::Database, FourCharCode("GDAT"), &GetCurrentDatabase);
     table.Add(SelectorGroup::Database, FourCharCode("CDAT"), &ChangeCurrentDatabase);

@@ -9,12 +9,14 @@
 TEST(Blocks, PointersAndHandlesKnowTheirSizeAndAreReleased)
 {
     const std::size_t before = GS::MemoryManager::LiveBlocks();
+    const std::size_t handlesBefore = GS::LiveHandles();
     GSPtr pointer = GS::NewClearPtr(10);
     ASSERT_NE(pointer, nullptr);
     EXPECT_EQ(GS::GetPtrSize(pointer), 10u);
     EXPECT_EQ(pointer[9], 0);
     GSHandle handle = GS::NewHandleFrom("abcdef", 6);
     ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(GS::LiveHandles(), handlesBefore + 1) << "a pointer is no handle";
     EXPECT_EQ(GS::GetHandleSize(handle), 6u);
     EXPECT_EQ(GS::SetHandleSize(handle, 8), NoError);
     EXPECT_EQ(std::memcmp(*handle, "abcdef\0\0", 8), 0) << "the contents stay, the new bytes are zero";
@@ -23,6 +25,7 @@ TEST(Blocks, PointersAndHandlesKnowTheirSizeAndAreReleased)
     GS::DisposePtr(pointer);
     GS::DisposeHandle(handle);
     EXPECT_EQ(GS::MemoryManager::LiveBlocks(), before);
+    EXPECT_EQ(GS::LiveHandles(), handlesBefore);
 }
 
 TEST(Blocks, NullBlocksHaveNoSizeAndReleasingThemDoesNothing)

@@ -39,10 +39,12 @@ TEST(UniString, CodePagesDecodeUndefinedBytesAndEncodeUnmappableCharacters)
     unsetenv("KORVEX_ANSI_CODEPAGE");
 }
 
-TEST(UniString, HostTextComparisonIgnoresAsciiCaseInModeOne)
+TEST(UniString, HostTextComparisonIsExactInModeOneAndIgnoresAsciiCaseInModeTwo)
 {
-    EXPECT_EQ(GS::CHCompareTexts("get", "GET", 1), 0);
+    EXPECT_EQ(GS::CHCompareTexts("get", "GET", 2), 0);
+    EXPECT_NE(GS::CHCompareTexts("get", "GET", 1), 0) << "case mode 1 is exact";
     EXPECT_NE(GS::CHCompareTexts("get", "GET", 0), 0);
+    EXPECT_EQ(GS::CHCompareTexts("get", "get", 1), 0);
     EXPECT_LT(GS::CHCompareTexts("get", "set", 1), 0);
     EXPECT_NE(GS::CHCompareTexts("gets", "get", 1), 0);
     EXPECT_TRUE(UniString::FromUtf8("Korvex").IsEqualIgnoringCase(UniString::FromUtf8("kORVEX")));

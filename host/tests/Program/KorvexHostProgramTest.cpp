@@ -108,7 +108,7 @@ TEST(KorvexHostProgram, RunsTheSampleProjectWithItsAddonsUntilItIsEnded)
     HostProgram program({"--dump"});
     ASSERT_TRUE(program.WaitForError("press Ctrl-C to stop")) << program.Err();
     EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Err();
-    EXPECT_THAT(program.Err(), HasSubstr("initialised KorvexFakeBase (0)"));
+    EXPECT_THAT(program.Err(), HasSubstr("initialised KorvexBase (0)"));
     EXPECT_THAT(program.Err(), HasSubstr("[debug] TestAddon: the base add-on answered KXC5 with 0"));
     EXPECT_THAT(program.Err(), HasSubstr("[debug] TestAddon: project event 0x4"));
     EXPECT_THAT(program.Err(), HasSubstr("[debug] TestAddon: UnloadAddon"));

@@ -15,7 +15,8 @@ namespace {
 
 class AddonLifecycle : public HostFixture {};
 
-constexpr const char* kBase = "KorvexFakeBase";
+constexpr const char* kBase = "KorvexBase";
+constexpr const char* kFakeBase = "KorvexFakeBase";
 constexpr const char* kTest = "KorvexTestAddon";
 
 } // namespace
@@ -122,7 +123,7 @@ TEST_F(AddonLifecycle, TheBaseAddonsCommandsServeTheTestAddon)
     const ProbeAnswer read = Probe("base-module-get", {{"name", "worksheet"}});
     EXPECT_EQ(read.text, "<worksheet><name>Plan</name></worksheet>") << "read through a growing buffer";
     EXPECT_EQ(Probe("base-module-get", {{"name", "projection"}}).code, APIERR_NOMODULEDATA);
-    EXPECT_THAT(DebugLines("FakeBase KXC4"), testing::Contains("FakeBase KXC4 answered " + std::to_string(0x2AA6CD7B)));
+    EXPECT_TRUE(Host().Find(kBase)->KeepsInMemory()) << "the data commands pin the base add-on";
 }
 
 TEST_F(AddonLifecycle, FilesThatAreNoAddonsOfThisHostAreRefused)
@@ -142,11 +143,11 @@ TEST_F(AddonLifecycle, AnAbsentBaseAddonDeclinesAndCommandsToItFail)
 {
     setenv("KORVEX_FAKE_BASE", "absent", 1);
     m_host = std::make_unique<HostRuntime::AddonHost>();
-    EXPECT_THAT(m_host->Load(AddonFile(kBase)), testing::HasSubstr("declined to load"));
+    EXPECT_THAT(m_host->Load(AddonFile(kFakeBase)), testing::HasSubstr("declined to load"));
     EXPECT_EQ(m_host->Load(AddonFile(kTest)), "");
     m_host->Initialize();
     unsetenv("KORVEX_FAKE_BASE");
     EXPECT_THAT(DebugLines("TestAddon: the base"),
         ElementsAre("TestAddon: the base add-on answered KXC5 with " + std::to_string(APIERR_MODULNOTINSTALLED)));
-    EXPECT_EQ(m_host->Find(kBase)->Phase(), HostRuntime::AddonPhase::Declined);
+    EXPECT_EQ(m_host->Find(kFakeBase)->Phase(), HostRuntime::AddonPhase::Declined);
 }

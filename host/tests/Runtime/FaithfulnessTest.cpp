@@ -24,7 +24,7 @@ protected:
     // wall on each layer.
     void StartWithProject(HostRuntime::HostOptions options = {})
     {
-        StartHost({"KorvexFakeBase", "KorvexTestAddon"}, std::move(options));
+        StartHost({"KorvexBase", "KorvexTestAddon"}, std::move(options));
         HostProject::ProjectBuilder builder;
         const Int16 walls = builder.AddLayer("Walls");
         const Int16 locked = builder.AddLayer("Locked", Host::LayerLocked);
@@ -81,7 +81,7 @@ TEST_F(Faithfulness, AttributeCodesTellDeletedOutOfRangeAndUnknown)
 
 TEST_F(Faithfulness, CallsWithoutAProjectAnswerNoPlan)
 {
-    StartHost({"KorvexFakeBase", "KorvexTestAddon"});
+    StartHost({"KorvexBase", "KorvexTestAddon"});
     EXPECT_EQ(Probe("attribute", {}, {{"type", Host::PenAttribute}, {"index", 1}}).code, APIERR_NOPLAN);
     EXPECT_EQ(Probe("selection").code, APIERR_NOPLAN);
     EXPECT_EQ(Probe("moduledata", {{"name", "palette"}}).code, APIERR_NOPLAN);

@@ -58,7 +58,8 @@ TEST_F(FakeBase, AttributeDataChecksItsEntries)
     const std::vector<std::pair<std::string, Int32>> layer{{"type", Host::LayerAttribute}, {"index", 1}};
     EXPECT_EQ(Base("KXC2", {{"operation", "get"}}, layer).code, APIERR_NOUSERDATA);
     EXPECT_EQ(Base("KXC2", {{"operation", "set"}, {"data", "layer data"}}, layer).code, NoError);
-    EXPECT_EQ(Base("KXC2", {{"operation", "GET"}}, layer).text, "layer data") << "the operation ignores case";
+    EXPECT_EQ(Base("KXC2", {{"operation", "get"}}, layer).text, "layer data");
+    EXPECT_EQ(Base("KXC2", {{"operation", "GET"}}, layer).code, APIERR_BADPARS) << "the operation is compared exactly";
     EXPECT_EQ(Base("KXC2", {{"operation", "get"}, {"type", "2"}}, {{"index", 1}}).code, 2) << "a type sent as text";
     EXPECT_EQ(Base("KXC2", {{"operation", "get"}}, {{"type", Host::LayerAttribute}, {"index", 9}}).code, APIERR_BADINDEX);
     EXPECT_EQ(Base("KXC2", {{"operation", "get"}}, {{"type", Host::LayerAttribute}}).code, APIERR_BADNAME) << "no index";

@@ -15,7 +15,8 @@ const Host::ModuleId kTestAddon{1263489624, 99};
 
 std::filesystem::path AddonFile(const std::string& name)
 {
-    return std::filesystem::path(KORVEX_HOST_ADDON_DIR) / (name + ".apx");
+    const std::filesystem::path folder(KORVEX_HOST_ADDON_DIR);
+    return (name == "KorvexFakeBase" ? folder / "fake" : folder) / (name + ".apx");
 }
 
 HostFixture::HostFixture()

@@ -15,6 +15,8 @@
 
 namespace korvex::test {
 
+// The add-on of the build by its name (the fake base add-on lives in a folder of
+// its own, which korvex-host does not load).
 std::filesystem::path AddonFile(const std::string& name);
 
 struct ProbeAnswer {

@@ -1,0 +1,93 @@
+#include "Addon/SyncActions.h"
+
+#include "Api/ErrorCodes.h"
+
+namespace KorvexBase::SyncActions {
+
+namespace {
+
+ActionRecorder g_recorder = nullptr;
+
+GSErrCode Tell(const char* action, const API_Guid* element = nullptr, Int32 flags = 0)
+{
+    return g_recorder != nullptr ? g_recorder(action, element, flags) : NoError;
+}
+
+} // namespace
+
+void SetRecorder(ActionRecorder recorder)
+{
+    g_recorder = recorder;
+}
+
+GSErrCode ResetIfcSyncDecision()
+{
+    return Tell("ResetIfcSyncDecision");
+}
+
+GSErrCode SyncIfcProperties(const API_Guid& element, IfcSyncMode mode)
+{
+    return Tell("SyncIfcProperties", &element, static_cast<Int32>(mode));
+}
+
+GSErrCode SyncFollowers(const API_Guid& element, FollowerMode mode)
+{
+    return Tell("SyncFollowers", &element, static_cast<Int32>(mode));
+}
+
+GSErrCode DeleteFollowers(const API_Guid& element)
+{
+    return Tell("DeleteFollowers", &element);
+}
+
+GSErrCode RebuildElementSyncRegistry()
+{
+    return Tell("RebuildElementSyncRegistry");
+}
+
+GSErrCode ClearElementSyncRegistry()
+{
+    return Tell("ClearElementSyncRegistry");
+}
+
+GSErrCode RegisterIfcDefinitionManager()
+{
+    return Tell("RegisterIfcDefinitionManager");
+}
+
+GSErrCode DeinitializeIfcDefinitions()
+{
+    return Tell("DeinitializeIfcDefinitions");
+}
+
+GSErrCode ResyncCompositeIfc()
+{
+    return Tell("ResyncCompositeIfc");
+}
+
+GSErrCode RefreshMeshFollowers()
+{
+    return Tell("RefreshMeshFollowers");
+}
+
+GSErrCode RememberMapLayoutPlacement()
+{
+    return Tell("RememberMapLayoutPlacement");
+}
+
+GSErrCode RestoreMapLayoutPlacement()
+{
+    return Tell("RestoreMapLayoutPlacement");
+}
+
+GSErrCode RegisterProjectSettingsFactory()
+{
+    return Tell("RegisterProjectSettingsFactory");
+}
+
+} // namespace KorvexBase::SyncActions
+
+extern "C" void KorvexBaseSetActionRecorder(KorvexBase::ActionRecorder recorder)
+{
+    KorvexBase::SyncActions::SetRecorder(recorder);
+}
