@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <unordered_set>
 
 #include "Addon/MKXProgressListener.h"
 #include "Config/KXLogger.h"
@@ -18,14 +20,16 @@
 #include "Drawing/CACUse.h"
 #include "Drawing/DialectValues.h"
 #include "Drawing/PicturePath.h"
+#include "Drawing/RemovalList.h"
 #include "Files/NativePath.h"
 #include "Platform/FileAccess.h"
+#include "Platform/FileReplace.h"
 #include "utils.h"
 
-// Where the elements being read go, and the progress count they add to.
 // How many elements pass between two progress reports.
 constexpr long long kReportEvery = 300;
 
+// Where the elements being read go, and the progress count they add to.
 struct CDocumentXMLParser::Target {
     Target(CACDocument& document, std::map<std::string, CACBlock*>& blocks, std::vector<CACDocumentElement*>& elements,
         std::vector<std::unique_ptr<TACPattern>>& patterns)
@@ -550,4 +554,168 @@ TACTransformation CDocumentXMLParser::ParseTransformation() const
         transformation = TACTransformation{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
     }
     return transformation;
+}
+
+bool CDocumentXMLParser::SaveCopyWithoutNodes(TiXmlDocument& xmlDocument, const std::vector<TXMLRemoveInfo>& removals,
+    const std::wstring& path)
+{
+    RemoveNodes(xmlDocument, removals);
+    TiXmlPrinter printer;
+    xmlDocument.Accept(&printer);
+    int error = 0;
+    if (Platform::WriteWholeFile(NativePath(path), printer.Str(), Platform::WholeFileOptions{}, error))
+        return true;
+    KX_LOG(true, "The cropped drawing {0} could not be written: {1}", path, std::strerror(error));
+    return false;
+}
+
+namespace {
+
+// Whether an ancestor of the node is among the nodes that go as a whole.
+bool InsideRemoved(const TiXmlNode& node, const std::unordered_set<const TiXmlNode*>& removed)
+{
+    for (const TiXmlNode* parent = node.Parent(); parent != nullptr; parent = parent->Parent())
+        if (removed.count(parent) != 0)
+            return true;
+    return false;
+}
+
+// The texts of the subpaths of path data: each from an "M" or "m" up to the next;
+// text before the first move is dropped.
+std::vector<std::string> SubpathTexts(const std::string& data)
+{
+    std::vector<std::string> pieces;
+    size_t start = data.find_first_of("Mm");
+    while (start != std::string::npos) {
+        const size_t next = data.find_first_of("Mm", start + 1);
+        pieces.push_back(data.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        start = next;
+    }
+    return pieces;
+}
+
+// The position after the separators (blanks and commas) from `position` on.
+size_t SkipSeparators(const std::string& text, size_t position)
+{
+    const size_t found = text.find_first_not_of(" \t\r\n,", position);
+    return found == std::string::npos ? text.size() : found;
+}
+
+bool IsDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
+// The position after the number that starts at `position` (sign, digits, point,
+// digits, exponent); `position` itself when none starts there.
+size_t SkipNumber(const std::string& text, size_t position)
+{
+    size_t at = position;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    const size_t digits = at;
+    while (at < text.size() && IsDigit(text[at]))
+        ++at;
+    if (at < text.size() && text[at] == '.')
+        for (++at; at < text.size() && IsDigit(text[at]);)
+            ++at;
+    if (at == digits || (at == digits + 1 && text[digits] == '.'))
+        return position;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (exponent < text.size() && IsDigit(text[exponent])) {
+            while (exponent < text.size() && IsDigit(text[exponent]))
+                ++exponent;
+            at = exponent;
+        }
+    }
+    return at;
+}
+
+std::string ShortestText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// The subpath text with its relative move "m dx dy" written as the absolute move
+// to (x, y); the pairs that follow the move, which are relative lines, get an
+// explicit "l". Other texts are returned as they are.
+std::string WithAbsoluteMove(const std::string& piece, double x, double y)
+{
+    if (piece.empty() || piece.front() != 'm')
+        return piece;
+    size_t at = SkipSeparators(piece, 1);
+    for (int coordinate = 0; coordinate < 2; ++coordinate) {
+        const size_t end = SkipNumber(piece, at);
+        if (end == at)
+            return piece;
+        at = SkipSeparators(piece, end);
+    }
+    std::string absolute = "M" + ShortestText(x) + "," + ShortestText(y) + " ";
+    if (at < piece.size() && SkipNumber(piece, at) != at)
+        absolute += "l";
+    return absolute + piece.substr(at);
+}
+
+std::vector<long long> SubpathNumbers(const std::string& list)
+{
+    std::vector<long long> numbers;
+    for (const std::string& part : CUtils::Split(list, ';', true, true))
+        numbers.push_back(CUtils::ToLongLong(part.c_str(), 10, -1));
+    return numbers;
+}
+
+} // namespace
+
+void CDocumentXMLParser::RemoveNodes(TiXmlDocument& xmlDocument, const std::vector<TXMLRemoveInfo>& removals)
+{
+    RemovalList merged;
+    for (const TXMLRemoveInfo& removal : removals)
+        if (removal.node != nullptr && removal.node != &xmlDocument && removal.node->GetDocument() == &xmlDocument)
+            merged.Add(removal.node, removal.subpaths);
+    std::unordered_set<const TiXmlNode*> removed;
+    for (const TXMLRemoveInfo& removal : merged.Items())
+        if (removal.subpaths.empty())
+            removed.insert(removal.node);
+    // Decided while the tree is whole: a node inside one that goes is not reached again.
+    std::vector<const TXMLRemoveInfo*> changes;
+    for (const TXMLRemoveInfo& removal : merged.Items())
+        if (!InsideRemoved(*removal.node, removed))
+            changes.push_back(&removal);
+    for (const TXMLRemoveInfo* change : changes) {
+        if (change->subpaths.empty())
+            change->node->Parent()->RemoveChild(change->node);
+        else if (TiXmlElement* element = change->node->ToElement())
+            RemovePathSubpaths(*element, SubpathNumbers(change->subpaths));
+    }
+}
+
+void CDocumentXMLParser::RemovePathSubpaths(TiXmlElement& node, const std::vector<long long>& indices)
+{
+    TiXmlAttribute* data = GetNamedAttribute(&node, "d", true);
+    if (data == nullptr)
+        return;
+    const std::vector<std::string> pieces = SubpathTexts(data->ValueStr());
+    // Where each subpath starts, for the relative moves that lose what stood before them.
+    CACDocument scratch(L"");
+    auto& parsed = *new CACPath(scratch);
+    const bool starts = DialectValues::ParsePathData(data->ValueStr(), parsed) && parsed.subpaths.size() == pieces.size();
+    std::string kept;
+    bool previousRemoved = false;
+    for (size_t number = 0; number < pieces.size(); ++number) {
+        const bool removed =
+            std::find(indices.begin(), indices.end(), static_cast<long long>(number)) != indices.end();
+        if (!removed) {
+            const TACSubPath* subpath = starts ? &parsed.subpaths[number] : nullptr;
+            kept += previousRemoved && subpath != nullptr && !subpath->segments.empty()
+                ? WithAbsoluteMove(pieces[number], subpath->segments.front().x, subpath->segments.front().y)
+                : pieces[number];
+        }
+        previousRemoved = removed;
+    }
+    data->SetValue(kept);
 }

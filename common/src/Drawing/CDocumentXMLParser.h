@@ -73,6 +73,24 @@ public:
     // The first two numbers of the element's "origin" attribute, 0 when missing.
     static void ParseXYOffset(TiXmlElement* element, double& x, double& y);
 
+    // Applies the removals to the XML document (RemoveNodes) and writes it, in
+    // UTF-8, to the path: beside it first, then moved into place, so that a failed
+    // save leaves no file behind (and an earlier file as it was). False, logged,
+    // when the file could not be written.
+    static bool SaveCopyWithoutNodes(TiXmlDocument& xmlDocument, const std::vector<TXMLRemoveInfo>& removals,
+        const std::wstring& path);
+    // Removes each listed node of the document with everything inside it, or, for
+    // a record with subpath indices, those subpaths from the node's "d". Each node
+    // is changed once (removing it as a whole wins); nodes of another document, and
+    // nodes inside a node that goes as a whole, are passed over.
+    static void RemoveNodes(TiXmlDocument& xmlDocument, const std::vector<TXMLRemoveInfo>& removals);
+    // Removes the subpaths of those numbers (counted from 0; each begins at an "M"
+    // or "m") from the element's "d"; text before the first move is dropped. A kept
+    // subpath that begins with a relative move right after a removed one gets the
+    // absolute move to its start, so that it stays where it was. An element
+    // without "d" is left as it is.
+    static void RemovePathSubpaths(TiXmlElement& node, const std::vector<long long>& indices);
+
 protected:
     struct Target;
 
