@@ -34,10 +34,9 @@ template <typename Warn> void RemoveMissing(VfkSegments& segments, Warn warn)
 // Where the ends of the not yet placed entries of a boundary list are: by point
 // index and by exact coordinates, each to the ordered positions in the list, so
 // that the first match in list order is found without scanning the list.
-class EndIndex {
+template <typename Line> class EndIndex {
 public:
-    EndIndex(const std::vector<int32_t>& list, const std::vector<const VfkSegments*>& lines,
-        const std::vector<VfkPoint>& points)
+    EndIndex(const std::vector<int32_t>& list, const std::vector<Line>& lines, const std::vector<VfkPoint>& points)
         : m_list(list)
         , m_lines(lines)
         , m_points(points)
@@ -69,7 +68,7 @@ public:
 private:
     void Update(size_t k, bool add)
     {
-        const VfkSegments& segments = *m_lines[static_cast<size_t>(m_list[k])];
+        const VfkSegments& segments = m_lines[static_cast<size_t>(m_list[k])].segments;
         for (int32_t point : {FirstPoint(segments), LastPoint(segments)}) {
             if (point < 0 || static_cast<size_t>(point) >= m_points.size())
                 continue;
@@ -84,29 +83,11 @@ private:
     }
 
     const std::vector<int32_t>& m_list;
-    const std::vector<const VfkSegments*>& m_lines;
+    const std::vector<Line>& m_lines;
     const std::vector<VfkPoint>& m_points;
     std::unordered_map<int32_t, std::set<size_t>> m_byPoint;
     std::map<std::pair<double, double>, std::set<size_t>> m_byCoordinates;
 };
-
-std::vector<const VfkSegments*> SegmentLists(const std::vector<VfkBoundary>& lines)
-{
-    std::vector<const VfkSegments*> result;
-    result.reserve(lines.size());
-    for (const VfkBoundary& line : lines)
-        result.push_back(&line.segments);
-    return result;
-}
-
-std::vector<const VfkSegments*> SegmentLists(const std::vector<VfkOutline>& lines)
-{
-    std::vector<const VfkSegments*> result;
-    result.reserve(lines.size());
-    for (const VfkOutline& line : lines)
-        result.push_back(&line.segments);
-    return result;
-}
 
 void AppendVertex(const VfkSegment& segment, const std::vector<VfkPoint>& points, VfkCollected& out)
 {
@@ -117,10 +98,11 @@ void AppendVertex(const VfkSegment& segment, const std::vector<VfkPoint>& points
 }
 
 // Appends the vertices of `list`'s polylines joined end to end into rings.
-void CollectChains(const std::vector<int32_t>& list, const std::vector<const VfkSegments*>& lines,
+template <typename Line>
+void CollectChains(const std::vector<int32_t>& list, const std::vector<Line>& lines,
     const std::vector<VfkPoint>& points, VfkCollected& out)
 {
-    auto line = [&](size_t k) -> const VfkSegments& { return *lines[static_cast<size_t>(list[k])]; };
+    auto line = [&](size_t k) -> const VfkSegments& { return lines[static_cast<size_t>(list[k])].segments; };
     const size_t n = list.size();
     if (n == 0)
         return;
@@ -164,28 +146,68 @@ void CollectChains(const std::vector<int32_t>& list, const std::vector<const Vfk
     }
 }
 
+// Orders `list` (indices into `lines`) into chains joined end to end, the first
+// match in list order first; true when more than one chain was needed.
+template <typename Line>
+bool OrderChains(std::vector<int32_t>& list, const std::vector<Line>& lines, const std::vector<VfkPoint>& points)
+{
+    const size_t n = list.size();
+    if (n == 0)
+        return false;
+    auto line = [&](size_t k) -> const VfkSegments& { return lines[static_cast<size_t>(list[k])].segments; };
+    EndIndex<Line> ends(list, lines, points);
+    const int32_t start = FirstPoint(line(0));
+    int32_t end = LastPoint(line(0));
+    bool severalRings = false;
+    for (size_t i = 1; i < n; ++i) {
+        const size_t found = ends.Find(end);
+        if (found == n) {
+            severalRings = true;
+            ends.Remove(i);
+            end = LastPoint(line(i));
+            continue;
+        }
+        ends.Remove(i);
+        ends.Remove(found);
+        std::swap(list[i], list[found]);
+        if (found != i)
+            ends.Add(found);
+        const VfkSegments& entry = line(i);
+        const bool firstMatches = FirstPoint(entry) == end
+            || (LastPoint(entry) != end && ends.Coordinates(FirstPoint(entry)) == ends.Coordinates(end));
+        end = firstMatches ? LastPoint(entry) : FirstPoint(entry);
+        if (end == start && i >= 3 && i + 2 <= n) {
+            severalRings = true;
+            ends.Remove(i + 1);
+            end = LastPoint(line(i + 1));
+            ++i;
+        }
+    }
+    return severalRings;
+}
+
 } // namespace
 
 void VfkParcel::SortBoundaries()
 {
-    severalRings = owner->OrderBoundaries(boundaries, SegmentLists(owner->ParcelBoundaries())) || severalRings;
+    severalRings = owner->OrderBoundaries(boundaries, owner->ParcelBoundaries()) || severalRings;
 }
 
 void VfkParcel::CollectPoints(VfkCollected& out) const
 {
     out.Clear();
-    CollectChains(boundaries, SegmentLists(owner->ParcelBoundaries()), owner->Points(), out);
+    CollectChains(boundaries, owner->ParcelBoundaries(), owner->Points(), out);
 }
 
 void VfkBuilding::SortBoundaries()
 {
-    severalRings = owner->OrderBoundaries(outlines, SegmentLists(owner->Outlines())) || severalRings;
+    severalRings = owner->OrderBoundaries(outlines, owner->Outlines()) || severalRings;
 }
 
 void VfkBuilding::CollectPoints(VfkCollected& out) const
 {
     out.Clear();
-    CollectChains(outlines, SegmentLists(owner->Outlines()), owner->Points(), out);
+    CollectChains(outlines, owner->Outlines(), owner->Points(), out);
 }
 
 std::vector<const VfkSegments*> VfkBpej::CollectBoundaries() const
@@ -358,39 +380,12 @@ void VfkMapData::ComputeBounds()
     }
 }
 
-bool VfkMapData::OrderBoundaries(std::vector<int32_t>& list, const std::vector<const VfkSegments*>& lines) const
+bool VfkMapData::OrderBoundaries(std::vector<int32_t>& list, const std::vector<VfkBoundary>& lines) const
 {
-    const size_t n = list.size();
-    if (n == 0)
-        return false;
-    auto line = [&](size_t k) -> const VfkSegments& { return *lines[static_cast<size_t>(list[k])]; };
-    EndIndex ends(list, lines, m_points);
-    const int32_t start = FirstPoint(line(0));
-    int32_t end = LastPoint(line(0));
-    bool severalRings = false;
-    for (size_t i = 1; i < n; ++i) {
-        const size_t found = ends.Find(end);
-        if (found == n) {
-            severalRings = true;
-            ends.Remove(i);
-            end = LastPoint(line(i));
-            continue;
-        }
-        ends.Remove(i);
-        ends.Remove(found);
-        std::swap(list[i], list[found]);
-        if (found != i)
-            ends.Add(found);
-        const VfkSegments& entry = line(i);
-        const bool firstMatches = FirstPoint(entry) == end
-            || (LastPoint(entry) != end && ends.Coordinates(FirstPoint(entry)) == ends.Coordinates(end));
-        end = firstMatches ? LastPoint(entry) : FirstPoint(entry);
-        if (end == start && i >= 3 && i + 2 <= n) {
-            severalRings = true;
-            ends.Remove(i + 1);
-            end = LastPoint(line(i + 1));
-            ++i;
-        }
-    }
-    return severalRings;
+    return OrderChains(list, lines, m_points);
+}
+
+bool VfkMapData::OrderBoundaries(std::vector<int32_t>& list, const std::vector<VfkOutline>& lines) const
+{
+    return OrderChains(list, lines, m_points);
 }

@@ -177,7 +177,8 @@ public:
 
     // Orders `list` (indices into `lines`) into chains that join end to end; true
     // when more than one chain was needed. The first match in list order wins.
-    bool OrderBoundaries(std::vector<int32_t>& list, const std::vector<const VfkSegments*>& lines) const;
+    bool OrderBoundaries(std::vector<int32_t>& list, const std::vector<VfkBoundary>& lines) const;
+    bool OrderBoundaries(std::vector<int32_t>& list, const std::vector<VfkOutline>& lines) const;
 
     const std::map<std::string, VfkParcel>& Parcels() const { return m_parcels; }
     const std::map<std::string, VfkBpej>& BpejAreas() const { return m_bpej; }
