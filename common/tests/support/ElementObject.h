@@ -8,6 +8,7 @@
 
 #include <json/value.h>
 
+#include "Addon/ElementHandlerBase.h"
 #include "Diagnostics/exceptions.h"
 #include "Elements/CreateElementInfo.h"
 #include "Elements/ElementJson.h"
@@ -16,36 +17,21 @@
 
 namespace korvex::test::ElementObject {
 
-constexpr int kGeometry = 0x1;
-constexpr int kPlacement = 0x2;
-constexpr int kAttributes = 0x4;
-constexpr int kQuantities = 0x8;
-constexpr int kUserData = 0x10;
-constexpr int kIfc = 0x20;
-constexpr int kSolidOperations = 0x40;
+constexpr int kGeometry = ElementHandlerBase::FlagGeometry;
+constexpr int kPlacement = ElementHandlerBase::FlagPlacement;
+constexpr int kAttributes = ElementHandlerBase::FlagAttributes;
+constexpr int kQuantities = ElementHandlerBase::FlagQuantities;
+constexpr int kUserData = ElementHandlerBase::FlagUserData;
+constexpr int kIfc = ElementHandlerBase::FlagIfc;
+constexpr int kSolidOperations = ElementHandlerBase::FlagSolidOperations;
 constexpr int kAllParts = 0x7F;
 
-// "header" always, then every member whose flag bit is set; a member whose part
-// writes nothing stays null.
+// "header" always, then every member whose flag bit is set, as the element routes
+// answer; a member whose part writes nothing stays null.
 inline Json::Value Write(TElementInfo& info, int flags)
 {
     Json::Value out(Json::objectValue);
-    info.header.ToJson(out["header"]);
-    const TElementInfo& record = info;
-    if (flags & kGeometry)
-        info.geometry.ToJson(out["geometry"]);
-    if (flags & kPlacement)
-        record.GetPlacement().ToJson(out["placement"]);
-    if (flags & kAttributes)
-        record.GetAttributes().ToJson(out["attributes"]);
-    if (flags & kQuantities)
-        record.GetQuantities().ToJson(out["quantities"]);
-    if (flags & kUserData)
-        info.user_data.ToJson(out["user_data"]);
-    if (flags & kIfc)
-        info.ifc.ToJSON(out["ifc"]);
-    if (flags & kSolidOperations)
-        info.solid_operations.ToJson(out["solid_operations"]);
+    ElementHandlerBase::ElementToJson(info, flags, out);
     return out;
 }
 

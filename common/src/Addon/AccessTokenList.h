@@ -1,0 +1,48 @@
+#pragma once
+// Who may use the add-on's local web API. Every request except a CORS preflight
+// must come from a loopback address and carry, in the header
+// "X-Korvex-Access-Token", the token issued to the bridge process at its latest
+// launch (compared in constant time). While test mode is on, a request without a
+// token is admitted too, for that request alone; the bridge command route "cef"
+// never is. Any other token is refused, in test mode as well.
+//
+// Requests admitted otherwise than by the issued token, and refused ones, leave a
+// record for the log, at most MaxObservedRecords (the oldest go first); records
+// are never consulted and log lines never carry a token.
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Addon/AccessTokenRecord.h"
+#include "DLLExport.h"
+#include "MTUtils/Mutex.h"
+
+class DLLExport AccessTokenList {
+public:
+    static constexpr std::size_t MaxObservedRecords = 256;
+    static constexpr int TokenLength = 48;
+    // Digits and ASCII letters of both cases.
+    static constexpr int TokenAlphabetSize = 62;
+    // The local part of the bridge command route.
+    static constexpr const wchar_t* BridgeRoute = L"cef";
+
+    // A new token from the secure random source; the previous one no longer admits.
+    std::string Issue();
+    // Whether the request may be routed; records it unless the issued token admitted it.
+    bool Admit(const std::string& token, const Network::NetAddress& remote, const std::wstring& localPart,
+        bool testMode);
+
+    std::vector<AccessTokenRecord> IssuedRecords();
+    std::vector<AccessTokenRecord> ObservedRecords();
+
+    static bool IsLoopback(const Network::NetAddress& address);
+
+private:
+    bool MatchesActiveToken(const std::string& token);
+    void Observe(const std::string& token, const Network::NetAddress& remote, bool admitted);
+
+    MTUtils::Mutex m_mutex;
+    std::vector<AccessTokenRecord> m_issued;
+    std::deque<AccessTokenRecord> m_observed;
+};

@@ -1,0 +1,383 @@
+#include "Addon/AddonBase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "Addon/AddonWaits.h"
+#include "Addon/ElementHandlerBase.h"
+#include "Addon/IElementHandler.h"
+#include "Addon/UndoableOperation.h"
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
+#include "Config/KXLogger.h"
+#include "Config/LocalizationManager.h"
+#include "Crypto/MD5.h"
+#include "Diagnostics/exceptions.h"
+#include "Formats/PCUIDGenerator.h"
+#include "MTUtils/LockedSection.h"
+#include "MTUtils/Thread.h"
+#include "MTUtils/UnlockedSection.h"
+#include "Network/HTTPRequest.h"
+#include "Platform/HostLoop.h"
+#include "Platform/WindowFocus.h"
+#include "Platform/WindowTable.h"
+#include "utils.h"
+
+namespace {
+
+// The add-on whose hidden window takes the notifications: set by InitAddon,
+// cleared by StopConcurrentServices.
+std::atomic<AddonBase*> g_currentAddon{nullptr};
+
+// The MD5 of empty input: the machine identifier could not be read.
+constexpr const char* EmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
+// GetUIDHash waits for the worker in slices of this many milliseconds.
+constexpr int UIDHashSliceMs = 1000;
+
+std::wstring& CachedApplicationVersion()
+{
+    static std::wstring version = L"unknown";
+    return version;
+}
+
+std::string OrEmpty(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+// The hidden window's procedure: a queue notification goes to the current add-on.
+bool korvexNewWndProc(const Platform::WindowMessage& message)
+{
+    KX_LOG_AS(false, "AddonBase::korvexNewWndProc", "SCOPE STARTED korvexNewWndProc {0} wPARAM {1} lParam {2}",
+        message.message, message.wParam, message.lParam);
+    bool handled = false;
+    if (message.message == AddonBase::QueueNotification && message.wParam == AddonBase::QueueNotificationParam) {
+        AddonBase* addon = g_currentAddon.load();
+        handled = addon != nullptr && addon->OnQueueNotification();
+    }
+    KX_LOG_AS(false, "AddonBase::korvexNewWndProc", "SCOPE FINISHED ExecuteAddonCommand korvexNewWndProc {0}",
+        message.message);
+    return handled;
+}
+
+} // namespace
+
+const AddonBase::ElementRoute AddonBase::ElementRoutes[13] = {
+    {EElementWall, L"element/wall/(id)"},
+    {EElementSlab, L"element/slab/(id)"},
+    {EElementDoor, L"element/door/(id)"},
+    {EElementWindow, L"element/window/(id)"},
+    {EElementColumn, L"element/column/(id)"},
+    {EElementBeam, L"element/beam/(id)"},
+    {EElementRoof, L"element/roof/(id)"},
+    {EElementShell, L"element/shell/(id)"},
+    {EElementSkylight, L"element/skylight/(id)"},
+    {EElementLamp, L"element/lamp/(id)"},
+    {EElementObject, L"element/object/(id)"},
+    {EElementOpening, L"element/opening/(id)"},
+    {EElementZone, L"element/zone/(id)"},
+};
+
+AddonBase::AddonBase(bool marshalRequests, bool marshalProcessing, int itemsCheckInterval, KXVersion version)
+    : HTTPServer(ServerName)
+    , m_mainThreadId(CUtils::GetCurrentThreadId())
+    , m_marshalRequests(marshalRequests)
+    , m_marshalProcessing(marshalProcessing)
+    , m_itemsCheckInterval(itemsCheckInterval)
+    , m_version(version)
+{
+    ArchiveOldLogs();
+    KX_LOG(false, "AddonBase::AddonBase");
+}
+
+AddonBase::~AddonBase()
+{
+    if (m_hiddenWindow != 0)
+        Platform::WindowTable::Destroy(m_hiddenWindow);
+    StopConcurrentServices();
+    // The routes borrow the handlers below: no request may run in them any more.
+    StopServer();
+    m_elementHandler.reset();
+    m_handlers.clear();
+}
+
+void AddonBase::ArchiveOldLogs()
+{
+    const std::wstring folder = CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false) + L"/Logs";
+    std::vector<std::wstring> files;
+    CUtils::GetFilesInDirectory(files, folder);
+    for (const std::wstring& file : files) {
+        if (file.find(L".log") == std::wstring::npos)
+            continue;
+        if (CUtils::CopyFileToPath(file, folder + L"/archive"))
+            CUtils::DeleteFileKX(file);
+    }
+}
+
+void AddonBase::InitAddon(void* mainWindow, const char* software, const char* brand, const char* serverUrl,
+    bool hideOnClose)
+{
+    StartUIDHashWorker();
+    m_mainThreadId = CUtils::GetCurrentThreadId();
+    m_mainWindow = mainWindow;
+    g_currentAddon.store(this);
+    m_brand = OrEmpty(brand);
+    m_windowClassName = m_brand.empty() ? DefaultWindowClass : m_brand;
+    CreateHiddenWindow();
+    if (software && *software)
+        m_software = software;
+    m_serverUrl = OrEmpty(serverUrl);
+    m_addonId = CUtils::WstringToStringUTF8(GetAddonName());
+    if (!m_brand.empty())
+        m_addonId += "_" + m_brand;
+    CUtils::ClearTempDir();
+}
+
+void AddonBase::CreateHiddenWindow()
+{
+    m_hiddenWindow = Platform::WindowTable::CreateMessageWindow(m_windowClassName, m_windowClassName, korvexNewWndProc);
+    if (m_hiddenWindow == Platform::NoWindow)
+        throw KXException(0, "Failed to initialize handler window");
+}
+
+void AddonBase::InitServer(int startPort, int portCount, const void* certificate, int certificateLength,
+    const void* key, int keyLength)
+{
+    StartServer(true, startPort, portCount, certificate, certificateLength, key, keyLength);
+    m_elementHandler.reset(InitElementHandler());
+    if (m_elementHandler)
+        RegisterElementRoutes();
+    InitAdditionalHandlers(m_handlers);
+}
+
+void AddonBase::RegisterElementRoutes()
+{
+    m_elementHandler->Bind(this);
+    for (const ElementRoute& route : ElementRoutes) {
+        const TElementType kind = static_cast<TElementType>(route.kind);
+        IElementHandler* handler = m_elementHandler->GetInterface(kind);
+        if (handler == nullptr)
+            continue;
+        const std::string features = ElementHandlerBase::FeaturesToText(handler->GetFeatures(kind));
+        RegisterRequestHandler(*m_elementHandler, route.path + CUtils::StringUTF8ToWstring(features), FilteredRoute);
+    }
+}
+
+std::wstring AddonBase::GetAddOnVersion() const
+{
+    return std::to_wstring(m_version.major) + L"." + std::to_wstring(m_version.minor) + L"." +
+        std::to_wstring(m_version.build);
+}
+
+std::string AddonBase::GetAddonAssembmlyDate() const
+{
+    return m_version.assemblyDate;
+}
+
+std::wstring AddonBase::GetAddonName()
+{
+    return CUtils::StringUTF8ToWstring(DefaultAddonName);
+}
+
+std::wstring AddonBase::GetApplicationVersion()
+{
+    return CachedApplicationVersion();
+}
+
+std::wstring AddonBase::GetBrandGuid()
+{
+    return CUtils::ToLowerCase(CUtils::StringUTF8ToWstring(m_brand));
+}
+
+std::wstring AddonBase::GetSoftware()
+{
+    return CUtils::StringUTF8ToWstring(m_software);
+}
+
+std::wstring AddonBase::GetBuildType()
+{
+    const std::wstring buildType = Config()->GetProperty("build_type");
+    return buildType.empty() ? L"release" : buildType;
+}
+
+std::wstring AddonBase::GetServerUrl()
+{
+    std::wstring url = CUtils::StringUTF8ToWstring(m_serverUrl);
+    if (url.empty() || url.back() != L'/')
+        url += L'/';
+    return url;
+}
+
+std::wstring AddonBase::GetPluginServerUrl()
+{
+    return GetServerUrl() + L"plugin/";
+}
+
+std::string AddonBase::GetAddonId()
+{
+    return m_addonId;
+}
+
+std::string AddonBase::GetWindowClassName()
+{
+    return m_windowClassName;
+}
+
+bool AddonBase::IsCurrentThreadMain() const
+{
+    return CUtils::GetCurrentThreadId() == m_mainThreadId;
+}
+
+bool AddonBase::IsProjectFocused() const
+{
+    return m_mainWindow != nullptr &&
+        Platform::WindowFocus::Foreground() == reinterpret_cast<std::uintptr_t>(m_mainWindow);
+}
+
+bool AddonBase::IsTestMode()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_testMode;
+}
+
+void AddonBase::SetTestMode(bool on)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    m_testMode = on;
+}
+
+void AddonBase::StopConcurrentServices()
+{
+    std::deque<QueuedUserMessage> dropped;
+    std::unique_ptr<MTUtils::Thread> worker;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        AddonBase* self = this;
+        g_currentAddon.compare_exchange_strong(self, nullptr);
+        for (QueuedUserMessage& message : m_queue) {
+            if (message.result)
+                message.result->result = ResultStopped;
+        }
+        dropped.swap(m_queue);
+        m_stopping = true;
+        m_condition.Broadcast();
+        worker = std::move(m_uidWorker);
+    }
+    // Joined without the mutex, which the worker takes to store its hash: the
+    // worker calls the add-on's slots and must end before the add-on goes.
+    worker.reset();
+    // Operations handed over and never run are freed all the same.
+    for (const QueuedUserMessage& message : dropped) {
+        if (message.kind == EUndoableOperation)
+            delete static_cast<UndoableOperation*>(message.data);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Machine identity.
+
+void AddonBase::StartUIDHashWorker()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    if (!m_uidHash.empty() || m_uidWorkerRunning || m_stopping)
+        return;
+    // A finished worker is joined before the next one takes its place.
+    m_uidWorker.reset();
+    m_uidWorkerRunning = true;
+    m_uidWorker = std::make_unique<MTUtils::Thread>(&AddonBase::UIDHashWorker, this, true);
+}
+
+void AddonBase::UIDHashWorker(void* argument)
+{
+    auto* addon = static_cast<AddonBase*>(argument);
+    const std::string uid = addon->MachineIdentifier();
+    MD5 digest;
+    digest.Update(uid.data(), static_cast<unsigned int>(uid.size()));
+    digest.Finalize();
+    const std::string hex = digest.HexDigest();
+    if (hex == EmptyDigest)
+        addon->ShowWarning(L"Error: GUID failure");
+    MTUtils::LockedSection lock(addon->m_mutex);
+    addon->m_uidHash = CUtils::StringUTF8ToWstring(hex);
+    addon->m_uidWorkerRunning = false;
+    addon->m_condition.Broadcast();
+}
+
+std::string AddonBase::MachineIdentifier()
+{
+    return PCUIDGenerator::GetUID();
+}
+
+std::wstring AddonBase::GetUIDHash()
+{
+    StartUIDHashWorker();
+    MTUtils::LockedSection lock(m_mutex);
+    int budget = AddonWaits::Current().uidHash;
+    while (m_uidHash.empty() && !m_stopping && budget > 0) {
+        const int slice = std::min(budget, UIDHashSliceMs);
+        if (!m_condition.Wait(m_mutex, slice))
+            budget -= slice;
+    }
+    return m_uidHash;
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes.
+
+bool AddonBase::ShowApproval(const std::wstring& text, const std::wstring& title)
+{
+    return CUtils::ShowYesNoAskMessageBox(m_mainWindow, title, text, LocalizationManager::GetW(LocalizedStringCode::STR_YES),
+               LocalizationManager::GetW(LocalizedStringCode::STR_NO)) == 1;
+}
+
+void AddonBase::ShowAlert(const std::wstring& text, const std::wstring& title)
+{
+    CUtils::ShowMessageBox(m_mainWindow, title, text, 1);
+}
+
+void AddonBase::ShowWarning(const std::wstring& text)
+{
+    CUtils::ShowMessageBox(m_mainWindow, LocalizationManager::GetW(LocalizedStringCode::STR_WARNING), text, 8);
+}
+
+// ---------------------------------------------------------------------------
+// Admission.
+
+std::string AddonBase::GenerateCEFAccessToken()
+{
+    return m_tokens.Issue();
+}
+
+void AddonBase::ReceivedRequest(HTTPRequest& request)
+{
+    if (request.GetMethod() == "OPTIONS") {
+        HTTPServer::ReceivedRequest(request);
+        return;
+    }
+    const std::string token = request.GetHeaders().GetHeader(AccessTokenHeader);
+    if (m_tokens.Admit(token, request.GetRemoteAddress(), request.GetURI().GetLocalPart(), IsTestMode()))
+        HTTPServer::ReceivedRequest(request);
+    else
+        request.Respond(403, "Access forbidden");
+}
+
+bool AddonBase::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request)
+{
+    return !HandleRequestInMainThread(handler, request, false);
+}
+
+bool AddonBase::HandleRequestInMainThread(MHTTPRequestHandler& handler, HTTPRequest& request, bool force)
+{
+    if (!m_marshalRequests && !force)
+        return false;
+    if (IsCurrentThreadMain()) {
+        if (!force)
+            throw KXException(0, "Already in main thread. This should not be called from main thread, otherwise "
+                                 "there will be an infinite loop");
+        return false;
+    }
+    RequestCall call{&handler, &request};
+    SendMainThreadMessage(EHandleRequestInUIThread, 0, &call, false);
+    return true;
+}

@@ -1,0 +1,242 @@
+#pragma once
+// The add-on object: one per add-on, at once the local HTTP server of the web
+// interface (on the loopback address), the owner of the access tokens that admit
+// its clients, of the main-thread queue through which every other thread reaches
+// the host, and of the request handlers behind the web API.
+//
+// The host's main thread is the one that calls InitAddon. Other threads hand it
+// work as messages: SendMainThreadMessage waits for the answer,
+// PostUserMessage does not. The messages are taken one per notification of the
+// hidden message window, on the main thread, by the process-wide HostLoop that
+// the host drives. A message answers -741561 while pending, -741562 when stopping
+// ended its wait unhandled, -10 when its handler threw (the user sees one alert),
+// -100000 for a kind nobody handles.
+//
+// Admission: see AccessTokenList. Routes flagged FilteredRoute run on the main
+// thread while requests are marshalled (first constructor flag), on the server's
+// worker otherwise.
+//
+// StopConcurrentServices ends every wait: queued senders get -741562 and nothing
+// is queued afterwards; a message already being handled is waited for, since its
+// handler uses the sender's data. The destructor stops the services and the server.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Addon/AccessTokenList.h"
+#include "Addon/AddonIdentification.h"
+#include "DLLExport.h"
+#include "Formats/KXVersion.h"
+#include "MTUtils/CondVar.h"
+#include "MTUtils/Mutex.h"
+#include "Network/HTTPServer.h"
+
+namespace MTUtils {
+class Thread;
+}
+class ElementHandlerBase;
+class MKXProgressListener;
+class UndoableOperation;
+
+class DLLExport AddonBase : public HTTPServer, public AddonIdentification {
+public:
+    enum UserMessage : int32_t {
+        EProcessDirectory = 1,
+        ECredentialsRequest = 2,
+        EHandleProcessCompeted = 5,
+        EBrindServerWindowToForeground = 7,
+        EHandleProgressWindowCommand = 10,
+        EPlaceDocument = 11,
+        EHandleRequestInUIThread = 12,
+        EShowCef = 13,
+        EGatherVersionedItems = 14,
+        EGatherOutdatedItemsDetails = 15,
+        EOutdatedVersionedItems = 16,
+        ECreateParsedDocuments = 17,
+        ECreateMesh = 18,
+        ECreateAttributes = 19,
+        EVelmoraExportRRFFile = 20,
+        EUndoableOperation = 21,
+        ETest = 22,
+        ECreateWorksheet = 23,
+    };
+
+    // Results of main-thread messages.
+    static constexpr int ResultPending = -741561;
+    static constexpr int ResultStopped = -741562;
+    static constexpr int ResultHandlerThrew = -10;
+    static constexpr int ResultNotHandled = -100000;
+
+    // The window message that tells the hidden window a message is queued.
+    static constexpr unsigned QueueNotification = 0x400;
+    static constexpr std::uint64_t QueueNotificationParam = 74561;
+    // Milliseconds a sender that asked for it pauses after its answer.
+    static constexpr int PauseAfterMs = 500;
+
+    static constexpr const char* ServerName = "Korvex Tools Addon Web API";
+    static constexpr const char* DefaultAddonName = "Korvex Tools";
+    static constexpr const char* DefaultWindowClass = "Korvex CEF";
+    static constexpr const char* AccessTokenHeader = "X-Korvex-Access-Token";
+
+    // One element route: kind code and path, in the order they are registered.
+    struct ElementRoute {
+        int kind;
+        const wchar_t* path;
+    };
+    static const ElementRoute ElementRoutes[13];
+
+    AddonBase(bool marshalRequests, bool marshalProcessing, int itemsCheckInterval, KXVersion version);
+    ~AddonBase() override;
+    AddonBase(const AddonBase&) = delete;
+    AddonBase& operator=(const AddonBase&) = delete;
+
+    // Start-up, on the host's main thread; null texts count as empty. Throws
+    // KXException "Failed to initialize handler window" when the hidden window
+    // cannot be made.
+    void InitAddon(void* mainWindow, const char* software, const char* brand, const char* serverUrl, bool hideOnClose);
+    // Listens on the first free port of the range (TLS with a certificate) and
+    // registers the routes.
+    void InitServer(int startPort, int portCount, const void* certificate = nullptr, int certificateLength = 0,
+        const void* key = nullptr, int keyLength = 0);
+
+    // Identification.
+    std::wstring GetAddOnVersion() const;
+    std::string GetAddonAssembmlyDate() const;
+    std::wstring GetAddonName() override;
+    static std::wstring GetApplicationVersion();
+    std::wstring GetBrandGuid() override;
+    std::wstring GetSoftware() override;
+    std::wstring GetBuildType() override;
+    std::wstring GetServerUrl();
+    std::wstring GetPluginServerUrl() override;
+    // The add-on name, and "_" and the brand when one was given.
+    std::string GetAddonId();
+    // The hidden window's class name: the brand, or DefaultWindowClass.
+    std::string GetWindowClassName();
+    // 32 lower-case hexadecimal digits of the MD5 of the machine identifier;
+    // waits for the worker up to its budget; empty when it has not finished or
+    // the services stopped.
+    std::wstring GetUIDHash();
+
+    void* GetMainWindowHandle() const { return m_mainWindow; }
+    bool IsCurrentThreadMain() const;
+    // Whether the host main window is in front.
+    bool IsProjectFocused() const;
+    bool IsTestMode();
+    void SetTestMode(bool on);
+    bool IsAddonRunning() { return false; }
+
+    // Ends every wait and refuses further messages; harmless twice.
+    void StopConcurrentServices();
+
+    // Admission.
+    // A new bridge token; the previous one no longer admits.
+    std::string GenerateCEFAccessToken();
+    AccessTokenList& GetAccessTokens() { return m_tokens; }
+    // True when the request was handled on the main thread (the caller must not
+    // handle it again). Off the main thread it waits for the main thread; on the
+    // main thread it answers false when forced and throws otherwise.
+    bool HandleRequestInMainThread(MHTTPRequestHandler& handler, HTTPRequest& request, bool force);
+
+    // The queue.
+    // Called for each notification of the hidden window; true when consumed.
+    bool OnQueueNotification();
+    // Handles the oldest message; false when the queue was empty.
+    bool HandleMessageQueue();
+    // The add-on calls it from its event-loop entry.
+    void DrainEventLoopQueue();
+    void ShowCefWindow();
+
+    // Message boxes on the host main window.
+    virtual bool ShowApproval(const std::wstring& text, const std::wstring& title);
+    virtual void ShowAlert(const std::wstring& text, const std::wstring& title);
+    virtual void ShowWarning(const std::wstring& text);
+
+    // Runs the operation as one undo step on the main thread: at once there,
+    // queued from any other thread. Takes the operation over and frees it once it ran.
+    virtual void ExecuteUndoableOperation(UndoableOperation* operation);
+
+protected:
+    // Slots the add-on fills.
+    virtual bool OnBeforeCefBridgeStart() = 0;
+    virtual void AddonFinished() {}
+    virtual void OnProcessCompleted() = 0;
+    virtual bool DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result,
+        MKXProgressListener* listener) = 0;
+    virtual bool DoVelmoraExportRRFFile() = 0;
+    virtual void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) = 0;
+    virtual ElementHandlerBase* InitElementHandler() { return nullptr; }
+    virtual int HandleCustomUserMessage(UserMessage kind, int value, void* data);
+    virtual bool ShouldDeferToEventLoop(UserMessage kind) { return false; }
+    virtual bool ScheduleEventLoopDrain() { return false; }
+
+    void ReceivedRequest(HTTPRequest& request) override;
+    bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request) override;
+
+    // Queues the message and waits for its answer (see the results above). A call
+    // from the main thread would wait for itself: it answers ResultStopped.
+    int SendMainThreadMessage(UserMessage kind, int value, void* data, bool pauseAfter);
+    void PostUserMessage(UserMessage kind, int value, void* data);
+    virtual int HandleUserMessage(UserMessage kind, int value, void* data);
+
+    ElementHandlerBase* GetElementHandler() { return m_elementHandler.get(); }
+    // The machine identifier that the UID hash is made of (tests plant their own).
+    virtual std::string MachineIdentifier();
+
+private:
+    // Where a sender's answer goes; shared, so that a handler finishing after the
+    // sender gave up writes into live memory.
+    struct ResultSlot {
+        int result = ResultPending;
+        // Set once the main thread has taken the message.
+        bool taken = false;
+    };
+    // The data of EHandleRequestInUIThread.
+    struct RequestCall {
+        MHTTPRequestHandler* handler;
+        HTTPRequest* request;
+    };
+    struct QueuedUserMessage {
+        UserMessage kind;
+        void* data;
+        int value;
+        std::shared_ptr<ResultSlot> result; // null for posted messages
+    };
+
+    bool Enqueue(UserMessage kind, int value, void* data, std::shared_ptr<ResultSlot> result, const char* caller);
+    void Notify();
+    int DispatchGuarded(UserMessage kind, int value, void* data);
+    void ArchiveOldLogs();
+    void CreateHiddenWindow();
+    void RegisterElementRoutes();
+    void StartUIDHashWorker();
+    static void UIDHashWorker(void* addon);
+
+    std::string m_windowClassName;
+    std::atomic<long long> m_mainThreadId;
+    void* m_mainWindow = nullptr;
+    std::uint64_t m_hiddenWindow = 0;
+    bool m_testMode = false;
+    std::wstring m_uidHash;
+    std::string m_addonId;
+    std::string m_brand;
+    std::string m_software = "archicad";
+    std::string m_serverUrl;
+    AccessTokenList m_tokens;
+    std::unique_ptr<ElementHandlerBase> m_elementHandler;
+    std::vector<std::unique_ptr<MHTTPRequestHandler>> m_handlers;
+    bool m_marshalRequests;
+    bool m_marshalProcessing;
+    int m_itemsCheckInterval;
+    std::deque<QueuedUserMessage> m_queue;
+    bool m_stopping = false;
+    bool m_drainScheduled = false;
+    MTUtils::Mutex m_mutex;
+    MTUtils::CondVar m_condition;
+    KXVersion m_version;
+    std::unique_ptr<MTUtils::Thread> m_uidWorker;
+    bool m_uidWorkerRunning = false;
+};

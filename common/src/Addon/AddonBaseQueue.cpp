@@ -1,0 +1,196 @@
+// The main-thread queue of AddonBase: messages from any thread, handled one per
+// notification of the hidden window on the main thread.
+#include <memory>
+
+#include "Addon/AddonBase.h"
+#include "Addon/AddonWaits.h"
+#include "Addon/UndoableOperation.h"
+#include "Config/KXLogger.h"
+#include "Config/LocalizationManager.h"
+#include "Diagnostics/exceptions.h"
+#include "MTUtils/LockedSection.h"
+#include "MTUtils/UnlockedSection.h"
+#include "Network/HTTPRequest.h"
+#include "Platform/HostLoop.h"
+#include "utils.h"
+
+int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bool pauseAfter)
+{
+    if (IsCurrentThreadMain()) {
+        KX_LOG(true, "AddonBase::SendMainThreadMessage - message {0} sent from the main thread would wait for itself",
+            static_cast<int>(kind));
+        return ResultStopped;
+    }
+    auto slot = std::make_shared<ResultSlot>();
+    if (!Enqueue(kind, value, data, slot, "AddonBase::SendMainThreadMessage"))
+        return ResultStopped;
+    MTUtils::LockedSection lock(m_mutex);
+    const int limit = AddonWaits::Current().mainThreadSend;
+    // A message already taken is waited for even when stopping: its handler
+    // uses the sender's data.
+    while (slot->result == ResultPending && !(m_stopping && !slot->taken)) {
+        if (!m_condition.Wait(m_mutex, limit == 0 ? -1 : limit) && limit != 0 && !slot->taken)
+            break;
+    }
+    if (slot->result != ResultPending && !m_stopping && pauseAfter) {
+        // Spaces out batches of messages; the mutex is free meanwhile, so that
+        // admissions and other senders go on.
+        MTUtils::UnlockedSection unlocked(m_mutex);
+        CUtils::SleepMs(PauseAfterMs);
+    }
+    return m_stopping || slot->result == ResultPending ? ResultStopped : slot->result;
+}
+
+void AddonBase::PostUserMessage(UserMessage kind, int value, void* data)
+{
+    Enqueue(kind, value, data, nullptr, "AddonBase::PostUserMessage");
+}
+
+bool AddonBase::Enqueue(UserMessage kind, int value, void* data, std::shared_ptr<ResultSlot> result, const char* caller)
+{
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        if (m_stopping)
+            return false;
+        m_queue.push_back({kind, data, value, std::move(result)});
+        KX_LOG_AS(false, caller, "AddonBase::SendMainThreadMessage - Issue WM_USER, 74561 Message {0}",
+            static_cast<int>(kind));
+    }
+    Notify();
+    return true;
+}
+
+void AddonBase::Notify()
+{
+    Platform::HostLoop::Post({m_hiddenWindow, QueueNotification, QueueNotificationParam, 0});
+}
+
+bool AddonBase::OnQueueNotification()
+{
+    UserMessage kind{};
+    bool hasMessage = false;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        if (m_drainScheduled)
+            return true;
+        hasMessage = !m_queue.empty();
+        if (hasMessage)
+            kind = m_queue.front().kind;
+    }
+    if (hasMessage && ShouldDeferToEventLoop(kind) && ScheduleEventLoopDrain()) {
+        MTUtils::LockedSection lock(m_mutex);
+        m_drainScheduled = true;
+        return true;
+    }
+    return HandleMessageQueue();
+}
+
+bool AddonBase::HandleMessageQueue()
+{
+    KX_LOG(false, "HandleMessageQueue");
+    KX_LOG_SCOPE("HandleMessageQueue");
+    QueuedUserMessage message{};
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        if (m_queue.empty())
+            return false;
+        message = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (message.result)
+            message.result->taken = true;
+    }
+    KX_LOG(false, "HandleMessageQueue {0}", static_cast<int>(message.kind));
+    const int result = DispatchGuarded(message.kind, message.value, message.data);
+    if (message.result) {
+        MTUtils::LockedSection lock(m_mutex);
+        message.result->result = result;
+        m_condition.Broadcast();
+    }
+    return true;
+}
+
+int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
+{
+    const std::wstring title = LocalizationManager::GetW(LocalizedStringCode::STR_OPERATION_RESULT);
+    try {
+        const int result = HandleUserMessage(kind, value, data);
+        KX_LOG(false, "HandleUserMessage command: {0} res: {1}", static_cast<int>(kind), result);
+        return result;
+    } catch (const KXException& exception) {
+        exception.Print();
+        KX_LOG(true, "HandleMessageQueue KXException");
+        KX_LOG(true, "HandleMessageQueue KXException {0}", exception.ToString(0, true));
+        ShowAlert(L"Error in HandleMessageQueue - request " + std::to_wstring(static_cast<int>(kind)) + L" exc:" +
+                exception.ToWstring(0, false),
+            title);
+    } catch (const std::exception& exception) {
+        KX_LOG(true, "HandleMessageQueue std::exception");
+        KX_LOG(true, "HandleMessageQueue std::exception {0}", exception.what());
+        ShowAlert(L"Error in HandleMessageQueue - exc: " + CUtils::StringUTF8ToWstring(exception.what()), title);
+    } catch (...) {
+        KX_LOG(true, "HandleMessageQueue Exception (...)");
+        ShowAlert(L"Error in HandleMessageQueue - exc (...) ", title);
+    }
+    return ResultHandlerThrew;
+}
+
+int AddonBase::HandleUserMessage(UserMessage kind, int value, void* data)
+{
+    switch (kind) {
+    case EHandleRequestInUIThread: {
+        auto* call = static_cast<RequestCall*>(data);
+        call->handler->HandleRequest(*call->request);
+        return 0;
+    }
+    case EShowCef:
+    case EBrindServerWindowToForeground:
+        return 0;
+    case EUndoableOperation: {
+        std::unique_ptr<UndoableOperation> operation(static_cast<UndoableOperation*>(data));
+        operation->Perform();
+        return 0;
+    }
+    default:
+        return HandleCustomUserMessage(kind, value, data);
+    }
+}
+
+int AddonBase::HandleCustomUserMessage(UserMessage kind, int value, void* data)
+{
+    return ResultNotHandled;
+}
+
+void AddonBase::DrainEventLoopQueue()
+{
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        m_drainScheduled = false;
+    }
+    HandleMessageQueue();
+    bool moreWaiting = false;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        moreWaiting = !m_queue.empty();
+    }
+    if (moreWaiting && ScheduleEventLoopDrain()) {
+        MTUtils::LockedSection lock(m_mutex);
+        m_drainScheduled = true;
+    }
+}
+
+void AddonBase::ShowCefWindow()
+{
+    PostUserMessage(EShowCef, 0, nullptr);
+}
+
+void AddonBase::ExecuteUndoableOperation(UndoableOperation* operation)
+{
+    if (IsCurrentThreadMain()) {
+        std::unique_ptr<UndoableOperation> owned(operation);
+        owned->Perform();
+        return;
+    }
+    // Not queued once stopping began: nobody would run it.
+    if (!Enqueue(EUndoableOperation, 0, operation, nullptr, "AddonBase::PostUserMessage"))
+        delete operation;
+}

@@ -1,0 +1,32 @@
+#include "Addon/AddonWaits.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_divisor{1};
+
+int Scaled(int milliseconds, int divisor)
+{
+    return milliseconds == 0 ? 0 : std::max(1, milliseconds / divisor);
+}
+
+} // namespace
+
+AddonWaits AddonWaits::Current()
+{
+    const int divisor = g_divisor.load();
+    AddonWaits waits;
+    if (divisor == 1)
+        return waits;
+    for (int* wait : {&waits.mainThreadSend, &waits.uidHash, &waits.bridgeWindow, &waits.bridgeExit, &waits.ipcListen,
+             &waits.listenAndEvent, &waits.pluginLock, &waits.runnerStart, &waits.items, &waits.threadJoin})
+        *wait = Scaled(*wait, divisor);
+    return waits;
+}
+
+void AddonWaits::ScaleForTests(int divisor)
+{
+    g_divisor.store(std::max(1, divisor));
+}

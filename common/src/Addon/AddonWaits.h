@@ -1,0 +1,35 @@
+#pragma once
+// Every wait of the add-on framework in one table, so that no wait is written
+// twice and none can hang a test: release builds keep the values below; a test
+// may scale the whole table down (ScaleForTests) so that a wait that would hang
+// fails its test instead. Every wait in milliseconds; 0 means without limit.
+#include "DLLExport.h"
+
+struct DLLExport AddonWaits {
+    // A sender of a main-thread message waits for its answer.
+    int mainThreadSend = 0;
+    // GetUIDHash waits for the machine-identity worker.
+    int uidHash = 35000;
+    // A launched bridge shows its window.
+    int bridgeWindow = 300000;
+    // A bridge asked to end exits.
+    int bridgeExit = 3000;
+    // The bridge's IPC_LISTEN long poll.
+    int ipcListen = 10000;
+    // Status long polls ("listen" and "event").
+    int listenAndEvent = 30000;
+    // The system-wide plug-in update lock.
+    int pluginLock = 300000;
+    // The plug-in runner starts.
+    int runnerStart = 31000;
+    // The items-version check.
+    int items = 900000;
+    // A worker thread joins at shutdown.
+    int threadJoin = 300000;
+
+    // The table in use.
+    static AddonWaits Current();
+    // Test builds only: every limited wait divided by divisor (at least 1 ms
+    // each); 1 restores the release values.
+    static void ScaleForTests(int divisor);
+};

@@ -1,0 +1,3 @@
+#include "Addon/UndoableOperation.h"
+
+UndoableOperation::~UndoableOperation() = default;

@@ -1,0 +1,235 @@
+// The main-thread queue of the add-on object, driven as the host drives it: the
+// test's thread is the main thread and pumps the HostLoop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "Addon/AddonBase.h"
+#include "Addon/UndoableOperation.h"
+#include "Diagnostics/exceptions.h"
+#include "Platform/HostLoop.h"
+#include "Platform/ScriptedUserInterface.h"
+#include "support/HostLoopPump.h"
+#include "support/TestAddon.h"
+#include "utils.h"
+
+namespace korvex::test {
+namespace {
+
+class AddonQueueTest : public ::testing::Test {
+protected:
+    AddonQueueTest()
+    {
+        Platform::HostLoop::MakeCurrentThreadMain();
+        Platform::HostLoop::Drain();
+        addon.InitAddon(nullptr, "archicad", "", nullptr, false);
+    }
+
+    std::vector<std::wstring> AlertTexts()
+    {
+        std::vector<std::wstring> texts;
+        for (const Platform::MessageBoxRequest& message : ui->Messages())
+            texts.push_back(message.text);
+        return texts;
+    }
+
+    // Waits (without pumping) until the loop holds the count of notifications.
+    static bool WaitForPending(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPumpBound;
+        while (Platform::HostLoop::PendingCount() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
+    Platform::ScopedUserInterface scopedUi{ui};
+    TestAddon addon;
+};
+
+TEST_F(AddonQueueTest, ConcurrentSendersAreServedInOrderWithTheirOwnResults)
+{
+    constexpr int senders = 8;
+    std::vector<int> order;
+    std::vector<std::future<int>> results;
+    for (int i = 0; i < senders; ++i) {
+        results.push_back(std::async(std::launch::async, [&, i]() {
+            return addon.SendCall([&order, i]() {
+                order.push_back(i);
+                return 100 + i;
+            });
+        }));
+        // The next sender starts once this one is queued, so the order is known.
+        ASSERT_TRUE(WaitForPending(i + 1));
+    }
+    ASSERT_TRUE(PumpUntil([&]() { return order.size() == senders; }));
+    for (int i = 0; i < senders; ++i)
+        EXPECT_EQ(results[i].get(), 100 + i);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(AddonQueueTest, ThrowingHandlersAnswerMinusTenWithOneAlert)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> handler;
+        std::wstring alert;
+    };
+    const Case cases[] = {
+        {"KXException", []() -> int { throw KXException(0, "broken step"); },
+            L"Error in HandleMessageQueue - request 22 exc:"},
+        {"std::exception", []() -> int { throw std::runtime_error("bad state"); },
+            L"Error in HandleMessageQueue - exc: bad state"},
+        {"anything else", []() -> int { throw 42; }, L"Error in HandleMessageQueue - exc (...) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->Clear();
+        EXPECT_EQ(PumpWhile([&]() { return addon.SendCall(c.handler); }), AddonBase::ResultHandlerThrew);
+        const std::vector<std::wstring> alerts = AlertTexts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].rfind(c.alert, 0), 0u) << CUtils::WstringToStringUTF8(alerts[0]);
+    }
+}
+
+TEST_F(AddonQueueTest, KindsNobodyHandlesAnswerMinusOneHundredThousand)
+{
+    EXPECT_EQ(PumpWhile([&]() { return addon.SendMainThreadMessage(AddonBase::EPlaceDocument, 0, nullptr, false); }),
+        AddonBase::ResultNotHandled);
+    EXPECT_EQ(PumpWhile([&]() { return addon.SendMainThreadMessage(AddonBase::EBrindServerWindowToForeground, 0,
+                                   nullptr, false); }),
+        0);
+}
+
+TEST_F(AddonQueueTest, StoppingCompletesWaitingSendersAndRefusesLaterOnes)
+{
+    bool ran = false;
+    std::vector<std::future<int>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::async(std::launch::async, [&]() {
+            return addon.SendCall([&ran]() {
+                ran = true;
+                return 1;
+            });
+        }));
+        ASSERT_TRUE(WaitForPending(i + 1));
+    }
+    addon.StopConcurrentServices();
+    for (std::future<int>& sender : waiting)
+        EXPECT_EQ(sender.get(), AddonBase::ResultStopped);
+    EXPECT_EQ(std::async(std::launch::async, [&]() { return addon.SendCall([&ran]() { ran = true; return 1; }); })
+                  .get(),
+        AddonBase::ResultStopped);
+    addon.PostUserMessage(AddonBase::ETest, 0, nullptr);
+    EXPECT_FALSE(addon.HandleMessageQueue()) << "nothing is queued after stopping";
+    Platform::HostLoop::Drain();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(AddonQueueTest, ASendFromTheMainThreadAnswersAtOnceWithoutQueuing)
+{
+    bool ran = false;
+    EXPECT_EQ(addon.SendCall([&ran]() { ran = true; return 1; }), AddonBase::ResultStopped);
+    EXPECT_FALSE(addon.HandleMessageQueue());
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(AddonQueueTest, DeferredKindsWaitForTheScheduledDrainOneMessagePerCall)
+{
+    addon.DeferToEventLoop({AddonBase::ETest});
+    std::vector<int> handled;
+    std::vector<std::future<int>> senders;
+    for (int i = 0; i < 3; ++i) {
+        senders.push_back(std::async(std::launch::async, [&, i]() {
+            return addon.SendCall([&handled, i]() {
+                handled.push_back(i);
+                return i;
+            });
+        }));
+        ASSERT_TRUE(WaitForPending(i + 1));
+    }
+    // The first notification schedules a drain; the other two find it scheduled
+    // and leave their messages to it.
+    EXPECT_EQ(Platform::HostLoop::Drain(), 3u);
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(addon.DrainsScheduled(), 1);
+    ASSERT_TRUE(PumpUntil([&]() { return handled.size() == 3; }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(senders[i].get(), i);
+    EXPECT_EQ(handled, (std::vector<int>{0, 1, 2}));
+    // Each drain takes one message and schedules the next while any wait.
+    EXPECT_EQ(addon.DrainsScheduled(), 3);
+}
+
+TEST_F(AddonQueueTest, APausedSendLeavesTheAddonMutexFree)
+{
+    auto paused = std::async(std::launch::async, [&]() { return addon.SendCall([]() { return 5; }, true); });
+    ASSERT_TRUE(WaitForPending(1));
+    EXPECT_EQ(Platform::HostLoop::Drain(), 1u);
+    // Every call that takes the add-on mutex answers at once while the sender
+    // sleeps its pause; holding the mutex there would stall one of them for it.
+    std::chrono::steady_clock::duration longest{};
+    while (paused.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const auto started = std::chrono::steady_clock::now();
+        addon.SetTestMode(!addon.IsTestMode());
+        longest = std::max(longest, std::chrono::steady_clock::now() - started);
+    }
+    EXPECT_EQ(paused.get(), 5);
+    EXPECT_LT(longest, std::chrono::milliseconds(AddonBase::PauseAfterMs / 2));
+}
+
+class CountedOperation : public UndoableOperation {
+public:
+    CountedOperation(std::thread::id& performedOn, int& destroyed) : m_performedOn(performedOn), m_destroyed(destroyed) {}
+    ~CountedOperation() override { ++m_destroyed; }
+    void Perform() override { m_performedOn = std::this_thread::get_id(); }
+    std::wstring GetName() override { return L"Counted"; }
+
+private:
+    std::thread::id& m_performedOn;
+    int& m_destroyed;
+};
+
+TEST_F(AddonQueueTest, AnOperationFromAWorkerIsPerformedAndFreedOnTheMainThread)
+{
+    std::thread::id performedOn;
+    int destroyed = 0;
+    std::thread([&]() { addon.ExecuteUndoableOperation(new CountedOperation(performedOn, destroyed)); }).join();
+    EXPECT_EQ(destroyed, 0);
+    ASSERT_TRUE(PumpUntil([&]() { return destroyed == 1; }));
+    EXPECT_EQ(performedOn, std::this_thread::get_id());
+}
+
+TEST_F(AddonQueueTest, AnOperationOnTheMainThreadIsPerformedAtOnceAndFreed)
+{
+    std::thread::id performedOn;
+    int destroyed = 0;
+    addon.ExecuteUndoableOperation(new CountedOperation(performedOn, destroyed));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(performedOn, std::this_thread::get_id());
+}
+
+TEST_F(AddonQueueTest, OperationsQueuedWhenStoppingAreFreedUnperformed)
+{
+    std::thread::id performedOn;
+    int destroyed = 0;
+    std::thread([&]() { addon.ExecuteUndoableOperation(new CountedOperation(performedOn, destroyed)); }).join();
+    addon.StopConcurrentServices();
+    EXPECT_EQ(destroyed, 1);
+    std::thread([&]() { addon.ExecuteUndoableOperation(new CountedOperation(performedOn, destroyed)); }).join();
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(performedOn, std::thread::id());
+}
+
+} // namespace
+} // namespace korvex::test

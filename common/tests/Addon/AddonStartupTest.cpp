@@ -1,0 +1,247 @@
+// Construction and start-up of the add-on object: the log archive, the hidden
+// window's class and the add-on id by brand, the server's port and route table,
+// the identification getters and the machine-identity hash.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "Addon/AddonBase.h"
+#include "Addon/AddonWaits.h"
+#include "Crypto/MD5.h"
+#include "Platform/HostLoop.h"
+#include "Platform/ScriptedUserInterface.h"
+#include "Platform/WindowFocus.h"
+#include "Platform/WindowTable.h"
+#include "support/LoopbackHttp.h"
+#include "support/TempDir.h"
+#include "support/TestAddon.h"
+#include "utils.h"
+
+namespace korvex::test {
+namespace {
+
+std::string Md5Hex(const std::string& text)
+{
+    MD5 digest;
+    digest.Update(text.data(), static_cast<unsigned int>(text.size()));
+    digest.Finalize();
+    return digest.HexDigest();
+}
+
+// A listening socket on 127.0.0.1 that holds its port; -1 when the port is taken.
+int HoldPort(int port)
+{
+    const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(descriptor, 1) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+class AddonStartupTest : public ::testing::Test {
+protected:
+    AddonStartupTest() { Platform::HostLoop::MakeCurrentThreadMain(); }
+
+    std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
+    Platform::ScopedUserInterface scopedUi{ui};
+};
+
+TEST_F(AddonStartupTest, ConstructionArchivesTheLogsOfTheModule)
+{
+    const std::filesystem::path logs = std::filesystem::path(CUtils::WstringToStringUTF8(
+                                           CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false))) /
+        "Logs";
+    std::filesystem::create_directories(logs);
+    WriteFile(logs / "old.log", "old");
+    WriteFile(logs / "older.log.1", "older");
+    WriteFile(logs / "notes.txt", "notes");
+    TestAddon addon;
+    EXPECT_FALSE(std::filesystem::exists(logs / "old.log"));
+    EXPECT_FALSE(std::filesystem::exists(logs / "older.log.1"));
+    EXPECT_EQ(ReadFile(logs / "archive" / "old.log"), "old");
+    EXPECT_EQ(ReadFile(logs / "archive" / "older.log.1"), "older");
+    EXPECT_TRUE(std::filesystem::exists(logs / "notes.txt"));
+}
+
+TEST_F(AddonStartupTest, TheBrandNamesTheWindowClassAndTheAddonId)
+{
+    struct Case {
+        const char* brand;
+        std::string windowClass;
+        std::string addonId;
+        std::wstring brandGuid;
+    };
+    const Case cases[] = {
+        {"", "Korvex CEF", "Korvex Tools", L""},
+        {nullptr, "Korvex CEF", "Korvex Tools", L""},
+        {"Xy", "Xy", "Korvex Tools_Xy", L"xy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        TestAddon addon;
+        addon.InitAddon(nullptr, nullptr, c.brand, nullptr, false);
+        EXPECT_EQ(addon.GetWindowClassName(), c.windowClass);
+        EXPECT_EQ(addon.GetAddonId(), c.addonId);
+        EXPECT_EQ(addon.GetBrandGuid(), c.brandGuid);
+        EXPECT_EQ(addon.GetSoftware(), L"archicad");
+        EXPECT_TRUE(addon.IsCurrentThreadMain());
+        EXPECT_EQ(Platform::WindowTable::FindTopLevelByCaption(c.windowClass), Platform::NoWindow)
+            << "the hidden window is message-only";
+    }
+}
+
+TEST_F(AddonStartupTest, IdentificationGetters)
+{
+    TestAddon addon;
+    addon.InitAddon(nullptr, "archicad", "", "https://tools.example", false);
+    EXPECT_EQ(addon.GetAddOnVersion(), L"1.2.3");
+    EXPECT_EQ(addon.GetAddonAssembmlyDate(), "2026-12-12");
+    EXPECT_EQ(addon.GetAddonName(), L"Korvex Tools");
+    EXPECT_EQ(AddonBase::GetApplicationVersion(), L"unknown");
+    EXPECT_EQ(addon.GetBuildType(), L"release");
+    EXPECT_EQ(addon.GetServerUrl(), L"https://tools.example/");
+    EXPECT_EQ(addon.GetPluginServerUrl(), L"https://tools.example/plugin/");
+    EXPECT_FALSE(addon.IsAddonRunning());
+    EXPECT_FALSE(addon.IsTestMode());
+}
+
+TEST_F(AddonStartupTest, TheProjectIsFocusedWhileTheHostMainWindowIsInFront)
+{
+    const Platform::WindowHandle mainWindow = Platform::WindowTable::CreateTopLevelWindow("HostMain", "Host");
+    const Platform::WindowHandle palette = Platform::WindowTable::CreateTopLevelWindow("HostPalette", "Palette");
+    TestAddon addon;
+    addon.InitAddon(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mainWindow)), "archicad", "", nullptr, false);
+    const std::pair<Platform::WindowHandle, bool> cases[] = {
+        {mainWindow, true},
+        {palette, false},
+        {Platform::WindowFocus::OtherProcessWindow, false},
+        {Platform::NoWindow, false},
+    };
+    for (const auto& [front, focused] : cases) {
+        Platform::WindowFocus::SetForeground(front);
+        EXPECT_EQ(addon.IsProjectFocused(), focused) << front;
+    }
+    Platform::WindowTable::Destroy(mainWindow);
+    Platform::WindowTable::Destroy(palette);
+}
+
+TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsTheElementRoutesInOrder)
+{
+    // Two taken ports at the start of the range.
+    int first = 0;
+    int held[2] = {-1, -1};
+    for (int base = 30000 + static_cast<int>((getpid() * 13) % 25000); held[1] < 0; base += 3) {
+        if (held[0] >= 0)
+            close(held[0]);
+        held[0] = HoldPort(base);
+        held[1] = held[0] >= 0 ? HoldPort(base + 1) : -1;
+        first = base;
+    }
+    TestAddon addon;
+    addon.LeaveOutElementKinds({EElementSlab});
+    addon.InitAddon(nullptr, "archicad", "", nullptr, false);
+    addon.InitServer(first, 10);
+    const std::vector<int> ports = addon.GetPorts();
+    close(held[0]);
+    close(held[1]);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_GE(ports[0], first + 2);
+
+    addon.SetTestMode(true);
+    const HttpResponse index = Exchange(ports[0], "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    ASSERT_EQ(index.status, 200);
+    Json::Value page;
+    std::istringstream(index.body) >> page;
+    std::vector<std::string> elementRoutes;
+    for (const Json::Value& route : page["handlers"]) {
+        if (route.asString().rfind("element/", 0) == 0)
+            elementRoutes.push_back(route.asString());
+    }
+    const std::vector<std::string> expected = {
+        "element/wall/(id)[list,get,modify,create,delete]",
+        "element/door/(id)[list,get,modify,create]",
+        "element/window/(id)[list,get,modify,create]",
+        "element/column/(id)[list,get,modify,create]",
+        "element/beam/(id)[list,get,modify,create]",
+        "element/roof/(id)[list,get,modify,create]",
+        "element/shell/(id)[list,get,modify,create]",
+        "element/skylight/(id)[list,get,modify,create]",
+        "element/lamp/(id)[list,get,modify,create]",
+        "element/object/(id)[list,get,modify,create]",
+        "element/opening/(id)[list,get,modify,create]",
+        "element/zone/(id)[list,get,modify,create]",
+    };
+    EXPECT_EQ(elementRoutes, expected);
+    EXPECT_EQ(addon.SlotCalls(), (std::vector<std::string>{"InitElementHandler", "InitAdditionalHandlers"}));
+}
+
+TEST_F(AddonStartupTest, TheUIDHashIsTheDigestOfTheMachineIdentifierFromOneWorker)
+{
+    TestAddon addon;
+    addon.PlantMachineIdentifier("User:anna ProductID:00330-80000 board 42");
+    addon.InitAddon(nullptr, "archicad", "", nullptr, false);
+    auto other = std::async(std::launch::async, [&]() { return addon.GetUIDHash(); });
+    const std::wstring hash = addon.GetUIDHash();
+    EXPECT_EQ(other.get(), hash);
+    EXPECT_EQ(CUtils::WstringToStringUTF8(hash), Md5Hex("User:anna ProductID:00330-80000 board 42"));
+    EXPECT_EQ(addon.MachineIdentifierReads(), 1);
+    EXPECT_TRUE(ui->Messages().empty());
+}
+
+TEST_F(AddonStartupTest, AnEmptyMachineIdentifierWarnsOnceAndKeepsTheDigest)
+{
+    TestAddon addon;
+    addon.PlantMachineIdentifier("");
+    addon.InitAddon(nullptr, "archicad", "", nullptr, false);
+    EXPECT_EQ(addon.GetUIDHash(), L"d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(addon.GetUIDHash(), L"d41d8cd98f00b204e9800998ecf8427e");
+    const std::vector<Platform::MessageBoxRequest> shown = ui->Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, L"Error: GUID failure");
+    EXPECT_EQ(addon.MachineIdentifierReads(), 1);
+}
+
+TEST_F(AddonStartupTest, AUIDHashWaitEndsWhenTheServicesStop)
+{
+    TestAddon addon;
+    addon.StopConcurrentServices();
+    // No worker starts once stopping began; the wait answers at once, empty.
+    EXPECT_EQ(addon.GetUIDHash(), L"");
+    EXPECT_EQ(addon.MachineIdentifierReads(), 0);
+}
+
+TEST(AddonWaitsTest, TestsMayScaleEveryLimitedWaitDown)
+{
+    const AddonWaits release = AddonWaits::Current();
+    EXPECT_EQ(release.mainThreadSend, 0);
+    EXPECT_EQ(release.uidHash, 35000);
+    EXPECT_EQ(release.bridgeWindow, 300000);
+    EXPECT_EQ(release.bridgeExit, 3000);
+    EXPECT_EQ(release.ipcListen, 10000);
+    EXPECT_EQ(release.listenAndEvent, 30000);
+    EXPECT_EQ(release.pluginLock, 300000);
+    EXPECT_EQ(release.runnerStart, 31000);
+    EXPECT_EQ(release.items, 900000);
+    EXPECT_EQ(release.threadJoin, 300000);
+    AddonWaits::ScaleForTests(1000);
+    const AddonWaits scaled = AddonWaits::Current();
+    AddonWaits::ScaleForTests(1);
+    EXPECT_EQ(scaled.mainThreadSend, 0) << "no limit stays no limit";
+    EXPECT_EQ(scaled.uidHash, 35);
+    EXPECT_EQ(scaled.bridgeExit, 3);
+    EXPECT_EQ(AddonWaits::Current().uidHash, 35000);
+}
+
+} // namespace
+} // namespace korvex::test

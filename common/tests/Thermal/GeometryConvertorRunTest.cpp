@@ -1,0 +1,146 @@
+// GeometryConvertor::Run: the request and answer documents of the thermal-bridge
+// export, a golden building, and requests that must answer "error" rather than
+// throw.
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "Thermal/GeometryConvertor.h"
+#include "support/GoldenJson.h"
+#include "support/TempDir.h"
+#include "support/ToolRun.h"
+
+namespace {
+
+using korvex::test::ParseJson;
+
+const std::filesystem::path kData = std::filesystem::path(KORVEX_TEST_DATA_DIR) / "Thermal";
+
+Json::Value Convert(const Json::Value& request)
+{
+    Json::Value answer;
+    GeometryConvertor().Run(request, answer);
+    return answer;
+}
+
+Json::Value OneBoxRequest(const char* extra)
+{
+    return ParseJson(std::string(R"({"shapes": [{"faces": [
+        {"normal": {"x": 0, "y": 0, "z": -1}, "outline": [{"x": 0, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}, {"x": 1, "y": 1, "z": 0}, {"x": 1, "y": 0, "z": 0}]},
+        {"normal": {"x": 0, "y": 0, "z": 1}, "outline": [{"x": 0, "y": 0, "z": 1}, {"x": 1, "y": 0, "z": 1}, {"x": 1, "y": 1, "z": 1}, {"x": 0, "y": 1, "z": 1}]},
+        {"normal": {"x": 0, "y": -1, "z": 0}, "outline": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 1}, {"x": 0, "y": 0, "z": 1}]},
+        {"normal": {"x": 1, "y": 0, "z": 0}, "outline": [{"x": 1, "y": 0, "z": 0}, {"x": 1, "y": 1, "z": 0}, {"x": 1, "y": 1, "z": 1}, {"x": 1, "y": 0, "z": 1}]},
+        {"normal": {"x": 0, "y": 1, "z": 0}, "outline": [{"x": 1, "y": 1, "z": 0}, {"x": 0, "y": 1, "z": 0}, {"x": 0, "y": 1, "z": 1}, {"x": 1, "y": 1, "z": 1}]},
+        {"normal": {"x": -1, "y": 0, "z": 0}, "outline": [{"x": 0, "y": 1, "z": 0}, {"x": 0, "y": 0, "z": 0}, {"x": 0, "y": 0, "z": 1}, {"x": 0, "y": 1, "z": 1}]}],
+        "outside_normal": {"x": 1, "y": 0, "z": 0}}])") + extra + "}");
+}
+
+// The XML parsed by Python's xml.etree; prints what expression gives for the root r.
+int ParseWithPython(const std::string& xml, const std::string& expression, std::string* output)
+{
+    korvex::test::TempDir folder;
+    korvex::test::WriteFile(folder / "model.xml", xml);
+    const std::string script = "import sys, xml.etree.ElementTree as E\n"
+                               "r = E.parse(sys.argv[1]).getroot()\n"
+                               "sys.stdout.write(" + expression + ")\n";
+    return korvex::test::RunTool({"python3", "-c", script, (folder / "model.xml").string()}, output);
+}
+
+TEST(GeometryConvertorRun, Operations)
+{
+    struct Case {
+        const char* why;
+        const char* extra;
+        bool converts;
+    };
+    const Case cases[] = {{"no operation converts", "", true},
+        {"\"thermiq\" converts", R"(, "operation": "thermiq")", true},
+        {"another operation does not", R"(, "operation": "Thermiq")", false},
+        {"an empty operation converts", R"(, "operation": "")", true}};
+    for (const Case& c : cases) {
+        const Json::Value answer = Convert(OneBoxRequest(c.extra));
+        EXPECT_EQ(answer.isMember("blocks"), c.converts) << c.why;
+        EXPECT_EQ(answer.isMember("report"), c.converts) << c.why;
+        EXPECT_FALSE(answer.isMember("xml")) << c.why;
+        EXPECT_FALSE(answer.isMember("error")) << c.why;
+    }
+}
+
+TEST(GeometryConvertorRun, XmlWithAnotherOperationDescribesTheEmptyModel)
+{
+    const Json::Value answer = Convert(OneBoxRequest(R"(, "operation": "other", "generate_xml": true)"));
+    EXPECT_EQ(answer.getMemberNames(), std::vector<std::string>{"xml"});
+    const std::string xml = answer["xml"].asString();
+    EXPECT_NE(xml.find("Exporter: 'Korvex'"), std::string::npos);
+    EXPECT_NE(xml.find("<MeshBlock3D name=\"\""), std::string::npos);
+    EXPECT_EQ(xml.find("<Block3D "), std::string::npos);
+}
+
+TEST(GeometryConvertorRun, AnswerFedBackConvertsAgain)
+{
+    const Json::Value first = Convert(OneBoxRequest(""));
+    ASSERT_EQ(first["blocks"].size(), 1u);
+    const Json::Value second = Convert(first);
+    EXPECT_EQ(second["blocks"].size(), 2u) << "the first answer's block stays in the model";
+    EXPECT_EQ(second["report"].size(), 1u);
+}
+
+TEST(GeometryConvertorRun, BadRequestsAnswerError)
+{
+    const char* const requests[] = {
+        R"({"blocks": [{"lambda": "much"}]})",
+        R"({"operation": {}})",
+        R"({"generate_xml": "yes please"})",
+        R"({"shapes": [{"faces": [{"outline": [{"x": 1e300, "y": 0, "z": 0}]}]}]})",
+        R"({"shapes": [{"faces": [{"outline": [{"x": 0, "y": 0, "z": 0}]}], "outside_normal": 5}]})",
+        R"([1, 2])",
+    };
+    for (const char* request : requests) {
+        Json::Value answer(Json::objectValue);
+        answer["kept"] = true;
+        EXPECT_NO_THROW(GeometryConvertor().Run(ParseJson(request), answer)) << request;
+        EXPECT_TRUE(answer.isMember("error")) << request;
+        EXPECT_FALSE(answer.isMember("blocks")) << request;
+        EXPECT_TRUE(answer["kept"].asBool()) << request;
+    }
+}
+
+TEST(GeometryConvertorRun, FlatEntryPoint)
+{
+    EXPECT_EQ(GC_Compute(), 0);
+}
+
+TEST(GeometryConvertorRun, GoldenBuilding)
+{
+    const Json::Value request = ParseJson(korvex::test::ReadFile(kData / "building_request.json"));
+    ASSERT_TRUE(request.isObject());
+    Json::Value answer = Convert(request);
+    ASSERT_FALSE(answer.isMember("error")) << answer["error"].asString();
+    const std::string xml = answer["xml"].asString();
+    answer.removeMember("xml");
+    EXPECT_TRUE(korvex::test::MatchesGolden(answer, "Thermal/building_answer.json"));
+    if (std::getenv("KORVEX_UPDATE_GOLDEN") != nullptr)
+        korvex::test::WriteFile(kData / "building.xml", xml);
+    EXPECT_EQ(xml, korvex::test::ReadFile(kData / "building.xml"));
+    std::string output;
+    ASSERT_EQ(ParseWithPython(xml, "str(len(r.findall('.//Block3D')))", &output), 0) << output;
+    EXPECT_EQ(output, std::to_string(answer["blocks"].size()));
+}
+
+TEST(GeometryConvertorRun, NamesThatNeedEscapingReadBack)
+{
+    const std::string name = "Dům \"A\" & <B> -- \x01 tab\there";
+    const std::string readBack = "Dům \"A\" & <B> --  tab\there";
+    Json::Value request = OneBoxRequest(R"(, "generate_xml": true, "layers": [{"thickness": 1, "material_index": 1}])");
+    request["project_name"] = name;
+    request["signer"] = "me--you";
+    request["materials"][0]["id"] = 1;
+    request["materials"][0]["name"] = name;
+    request["shapes"][0]["layers"][0]["material_index"] = 1;
+    const std::string xml = Convert(request)["xml"].asString();
+    std::string output;
+    ASSERT_EQ(ParseWithPython(xml, "r.get('name') + '|' + r.find('.//Block3D').get('materialName')", &output), 0)
+        << output << "\n" << xml;
+    EXPECT_EQ(output, readBack + "|" + readBack);
+}
+
+} // namespace

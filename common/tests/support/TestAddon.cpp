@@ -1,0 +1,141 @@
+#include "support/TestAddon.h"
+
+#include "Addon/UndoableOperation.h"
+#include "Platform/HostLoop.h"
+
+namespace korvex::test {
+
+TestAddon::TestAddon(bool marshalRequests) : AddonBase(marshalRequests, false, 0, KXVersion(1, 2, 3, "2026-12-12"))
+{
+}
+
+TestAddon::~TestAddon()
+{
+    // The server goes first: its requests may still call the slots above.
+    *m_alive = false;
+    StopConcurrentServices();
+    StopServer();
+}
+
+void TestAddon::PlantMachineIdentifier(std::string identifier)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_machineIdentifier = std::move(identifier);
+}
+
+int TestAddon::MachineIdentifierReads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_machineIdentifierReads;
+}
+
+std::string TestAddon::MachineIdentifier()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_machineIdentifierReads;
+    return m_machineIdentifier;
+}
+
+int TestAddon::SendCall(const std::function<int()>& call, bool pauseAfter)
+{
+    std::function<int()> copy = call;
+    return SendMainThreadMessage(ETest, 0, &copy, pauseAfter);
+}
+
+std::vector<std::string> TestAddon::SlotCalls()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_slotCalls;
+}
+
+std::vector<UndoStep> TestAddon::UndoSteps()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_undoSteps;
+}
+
+int TestAddon::DrainsScheduled()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_drainsScheduled;
+}
+
+void TestAddon::ExecuteUndoableOperation(UndoableOperation* operation)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_undoSteps.push_back({operation->GetName(), std::this_thread::get_id()});
+    }
+    AddonBase::ExecuteUndoableOperation(operation);
+}
+
+bool TestAddon::OnBeforeCefBridgeStart()
+{
+    Note("OnBeforeCefBridgeStart");
+    return true;
+}
+
+void TestAddon::OnProcessCompleted()
+{
+    Note("OnProcessCompleted");
+}
+
+bool TestAddon::DoProcessFilesOfDirectory(const std::wstring&, std::wstring&, MKXProgressListener*)
+{
+    Note("DoProcessFilesOfDirectory");
+    return true;
+}
+
+bool TestAddon::DoVelmoraExportRRFFile()
+{
+    Note("DoVelmoraExportRRFFile");
+    return true;
+}
+
+void TestAddon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>&)
+{
+    Note("InitAdditionalHandlers");
+}
+
+ElementHandlerBase* TestAddon::InitElementHandler()
+{
+    Note("InitElementHandler");
+    m_elements = new ElementHandlerDouble(m_withoutInterface);
+    return m_elements;
+}
+
+int TestAddon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
+{
+    if (kind == ETest && data != nullptr)
+        return (*static_cast<std::function<int()>*>(data))();
+    return AddonBase::HandleCustomUserMessage(kind, value, data);
+}
+
+bool TestAddon::ShouldDeferToEventLoop(UserMessage kind)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deferred.count(kind) != 0;
+}
+
+bool TestAddon::ScheduleEventLoopDrain()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_deferred.empty())
+            return false;
+        ++m_drainsScheduled;
+    }
+    Platform::HostLoop::PostCall([this, alive = m_alive]() {
+        if (*alive)
+            DrainEventLoopQueue();
+    });
+    return true;
+}
+
+void TestAddon::Note(const std::string& slot)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_slotCalls.push_back(slot);
+}
+
+} // namespace korvex::test
