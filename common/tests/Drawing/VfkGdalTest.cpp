@@ -2,6 +2,7 @@
 // the parcels with closed rings and each parcel's area must agree.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -74,8 +75,9 @@ std::map<std::string, double> GdalAreas(const std::filesystem::path& file)
     database.replace_extension(".db");
     std::filesystem::remove(database);
     std::string output;
-    const int code
-        = RunTool({"ogrinfo", "-ro", "-q", file.string(), "-sql", "SELECT ID, OGR_GEOM_AREA FROM PAR"}, &output);
+    // A few seconds' work: a hanging reader fails the test instead of stalling it.
+    const int code = RunTool({"ogrinfo", "-ro", "-q", file.string(), "-sql", "SELECT ID, OGR_GEOM_AREA FROM PAR"},
+        &output, "", nullptr, std::chrono::minutes(2));
     EXPECT_EQ(code, 0) << output;
     std::map<std::string, double> areas;
     std::istringstream lines(output);
