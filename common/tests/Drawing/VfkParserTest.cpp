@@ -7,6 +7,7 @@
 #include "Addon/MKXProgressListener.h"
 #include "Drawing/VfkFixtures.h"
 #include "Drawing/VfkMapData.h"
+#include "support/ProgressLog.h"
 #include "support/TempDir.h"
 
 using namespace korvex::test;
@@ -321,37 +322,21 @@ TEST_F(VfkParse, InnerLinesKeepTheirPlaceholders)
     EXPECT_EQ(map.InnerLines()[0].typeCode, 21800);
 }
 
-namespace {
-
-class CancellingListener : public MKXProgressListener {
-public:
-    bool SetProgressValue(double value, double maximum, double minimum) override
-    {
-        ++calls;
-        lastValue = value;
-        lastMaximum = maximum;
-        EXPECT_EQ(minimum, 0.0);
-        return calls < 2;
-    }
-    double GetCurrentProgressPercentage() override { return 0; }
-    int calls = 0;
-    double lastValue = 0;
-    double lastMaximum = 0;
-};
-
-} // namespace
-
 TEST_F(VfkParse, ListenerSeesProgressEveryThousandLinesAndCancels)
 {
     std::vector<std::string> lines {Sobr};
     for (int i = 0; i < 5000; ++i)
         lines.push_back(Point(std::to_string(i), i, i));
     const std::string text = Lines(lines);
-    CancellingListener listener;
+    ProgressLog listener(2);
     EXPECT_FALSE(Parse(text, &listener));
-    EXPECT_EQ(listener.calls, 2);
-    EXPECT_EQ(listener.lastMaximum, static_cast<double>(text.size()));
-    EXPECT_GT(listener.lastValue, 0.0);
+    ASSERT_EQ(listener.reports.size(), 2u);
+    for (const std::vector<double>& report : listener.reports) {
+        EXPECT_GT(report[0], 0.0);
+        EXPECT_EQ(report[1], static_cast<double>(text.size()));
+        EXPECT_EQ(report[2], 0.0);
+    }
+    EXPECT_LT(listener.reports[0][0], listener.reports[1][0]);
     EXPECT_EQ(map.Points().size(), 1999u);
     EXPECT_TRUE(map.BuildingTypes().empty()); // not finished
 }

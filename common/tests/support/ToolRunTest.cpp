@@ -54,12 +54,13 @@ TEST(ToolRun, AProgramThatReadsItsInputSeesItsEnd)
 TEST(ToolRun, AHangingProgramIsKilledWithWhatItStartedAtItsTimeLimit)
 {
     // The shell starts a sleeper that keeps the output open, prints its id and
-    // waits for it.
+    // waits for it. The limit leaves a loaded machine ample time to print the id.
     std::string output;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunTool({"sh", "-c", "sleep 600 & echo $!; wait"}, &output, "", nullptr, 300ms), -1);
+    EXPECT_EQ(RunTool({"sh", "-c", "sleep 600 & echo $!; wait"}, &output, "", nullptr, 5s), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
-    EXPECT_NE(output.find("did not end within 300 ms and was killed"), std::string::npos) << output;
+    EXPECT_NE(output.find("did not end within 5000 ms and was killed"), std::string::npos) << output;
+    ASSERT_TRUE(!output.empty() && output[0] >= '0' && output[0] <= '9') << output;
     const long sleeper = std::stol(output);
     EXPECT_TRUE(EndsWithin(sleeper, 30s)) << sleeper;
 }
