@@ -75,6 +75,14 @@ std::string Attribute(const char* name, std::string_view value)
     return std::string(name) + "=\"" + Escaped(value) + "\"";
 }
 
+// " style=..." as a path's attributes go after its id.
+std::string StyleAfterBlank(const char* value)
+{
+    std::string out(" ");
+    out += Attribute("style", value);
+    return out;
+}
+
 std::string XY(const VfkPoint& point)
 {
     return Two(point.x) + "," + Two(point.y);
@@ -399,7 +407,7 @@ private:
                 continue;
             parcel.CollectPoints(m_collected);
             if (m_collected.points.size() > 2)
-                WritePath(parcel.severalRings, id, " " + Attribute("style", "fill:none;stroke:black;stroke-width:0.2"));
+                WritePath(parcel.severalRings, id, StyleAfterBlank("fill:none;stroke:black;stroke-width:0.2"));
         }
         GroupEnd();
     }
@@ -496,7 +504,7 @@ private:
         GroupStart({"KX_hranice_budov", "KX_hranice_budov", "30", "255,191,0", "", "10"});
         for (const auto& [id, building] : m_map.Buildings()) {
             building.CollectPoints(m_collected);
-            WritePath(building.severalRings, id, " " + Attribute("style", "fill:none;stroke:black;stroke-width:1"));
+            WritePath(building.severalRings, id, StyleAfterBlank("fill:none;stroke:black;stroke-width:1"));
         }
         GroupEnd();
     }
@@ -544,7 +552,7 @@ private:
                     m_collected.segments.push_back(segment);
                 }
             }
-            WritePath(true, "InnerDrawing\t", " " + Attribute("style", "fill:none;stroke:red;stroke-width:1"));
+            WritePath(true, "InnerDrawing\t", StyleAfterBlank("fill:none;stroke:red;stroke-width:1"));
         }
         GroupEnd();
     }
