@@ -1,54 +1,136 @@
 #include "support/ToolRun.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 namespace korvex::test {
 
-int RunTool(const std::vector<std::string>& arguments, std::string* output, const std::string& folder, long* peakKilobytes)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// In the child: its own process group (so that a time-out kills whatever it
+// starts too), killed when the test process ends, standard input from /dev/null
+// and both outputs into the pipe; then the program. Never returns.
+[[noreturn]] void ExecChild(const std::vector<std::string>& arguments, int pipeFds[2], const std::string& folder,
+    pid_t parent)
+{
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int input = open("/dev/null", O_RDONLY);
+    if (input >= 0 && input != STDIN_FILENO) {
+        dup2(input, STDIN_FILENO);
+        close(input);
+    }
+    dup2(pipeFds[1], STDOUT_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        _exit(127);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+// Reads the pipe until every writer closed it; false when the deadline came first.
+bool ReadUntilEnd(int fd, std::string& text, Clock::time_point deadline)
+{
+    char buffer[4096];
+    for (;;) {
+        pollfd ready {fd, POLLIN, 0};
+        const int waiting = MillisecondsLeft(deadline);
+        const int polled = poll(&ready, 1, waiting);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            if (waiting == 0)
+                return false;
+            continue;
+        }
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return true;
+        text.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+// Collects the child; false when it is still running at the deadline. The
+// output has ended, so it is about to end: looking every few milliseconds costs
+// nothing.
+bool Collect(pid_t child, int& status, rusage& usage, Clock::time_point deadline)
+{
+    for (;;) {
+        const pid_t collected = wait4(child, &status, WNOHANG, &usage);
+        if (collected == child)
+            return true;
+        if (collected < 0 && errno != EINTR)
+            return false;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+int RunTool(const std::vector<std::string>& arguments, std::string* output, const std::string& folder, long* peakKilobytes,
+    std::chrono::milliseconds timeLimit)
 {
     if (arguments.empty())
         return -1;
     int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
+    const pid_t parent = getpid();
+    const Clock::time_point deadline = Clock::now() + timeLimit;
     const pid_t child = fork();
     if (child < 0) {
         close(pipeFds[0]);
         close(pipeFds[1]);
         return -1;
     }
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (!folder.empty() && chdir(folder.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    if (child == 0)
+        ExecChild(arguments, pipeFds, folder, parent);
+    // Also here, so that a kill at the time limit cannot come before the child's own call.
+    setpgid(child, child);
     close(pipeFds[1]);
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = read(pipeFds[0], buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(count));
-    }
+    const bool ended = ReadUntilEnd(pipeFds[0], text, deadline);
     close(pipeFds[0]);
     int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child)
+    rusage usage {};
+    if (!ended || !Collect(child, status, usage, deadline)) {
+        kill(-child, SIGKILL);
+        waitpid(child, &status, 0);
+        if (output != nullptr)
+            *output = text + "\n" + arguments[0] + " did not end within "
+                + std::to_string(timeLimit.count()) + " ms and was killed\n";
         return -1;
+    }
     if (peakKilobytes != nullptr)
         *peakKilobytes = usage.ru_maxrss;
     if (output != nullptr)

@@ -1,16 +1,25 @@
 #pragma once
-// Runs a peer program (zip, unzip, 7z, ...) with an argument vector, never
-// through a shell, and collects what it printed.
+// Runs a peer program (zip, unzip, 7z, ogrinfo, ...) with an argument vector,
+// never through a shell, and collects what it printed. A program that does not
+// end within its time limit is killed with everything it started, and a program
+// left behind by a test process that ends (a test killed for taking too long)
+// is killed with it, so a hanging peer never outlives or stalls the run.
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace korvex::test {
 
-// The exit code (-1 when the program could not be run); standard output and
-// standard error go to `output` when given. `folder`: the working folder, when
-// not empty. `peakKilobytes`, when given, receives the program's peak resident
-// memory.
+// Longer than any peer takes on the largest test files, shorter than the longest
+// test time-out, so that the test reports the hang itself.
+inline constexpr std::chrono::seconds kToolTimeLimit {25 * 60};
+
+// The exit code (-1 when the program could not be run or was killed at its time
+// limit); standard output and standard error go to `output` when given, followed
+// by a line that says so when the time limit killed the program. Standard input
+// reads /dev/null. `folder`: the working folder, when not empty.
+// `peakKilobytes`, when given, receives the program's peak resident memory.
 int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr, const std::string& folder = "",
-    long* peakKilobytes = nullptr);
+    long* peakKilobytes = nullptr, std::chrono::milliseconds timeLimit = kToolTimeLimit);
 
 } // namespace korvex::test

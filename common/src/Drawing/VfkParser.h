@@ -1,0 +1,31 @@
+#pragma once
+// Reads a land-register exchange file (header lines, block definitions and data
+// rows separated by semicolons) into a VfkMapData.
+//
+// The file is read into one buffer and cut into lines in place; CR, LF and CR LF
+// each end a line. Fields are split at semicolons outside double quotes, and a
+// line whose quote is still open continues on the next line. Rows are read by
+// the kind of the last block definition; rows of a definition that lacks a
+// column the kind needs are skipped (one warning line on the standard output).
+// Malformed rows are skipped, never read past: at most 64 fields per line,
+// vertex ordinals from 1 to 100000.
+#include <string>
+
+#include "DLLExport.h"
+
+class MKXProgressListener;
+class VfkMapData;
+
+class DLLExport VfkParser {
+public:
+    // Highest vertex ordinal read; rows beyond it (or below 1) are skipped.
+    static constexpr long long MaxOrdinal = 100000;
+    // Fields of one line kept; the rest are ignored with a warning.
+    static constexpr int MaxFields = 64;
+
+    static bool ParseFile(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
+    // True when the whole file was read (and the map finished); false when it
+    // cannot be read, is empty, or the listener cancelled (the map then keeps
+    // what was added so far).
+    static bool Parse(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
+};

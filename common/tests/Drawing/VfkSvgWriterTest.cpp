@@ -1,0 +1,262 @@
+#include "Drawing/VfkSvgWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Drawing/VfkFixtures.h"
+#include "Drawing/VfkParser.h"
+#include "support/TempDir.h"
+
+using namespace korvex::test;
+using namespace korvex::test::vfk;
+
+namespace {
+
+const std::string GroupTail = " RApen=\"1\"";
+
+class VfkWrite : public ::testing::Test {
+protected:
+    // The map of the text, written; the whole file's text.
+    std::string Written(const std::vector<std::string>& lines, bool centre = false)
+    {
+        WriteFile(m_dir / "map.vfk", Lines(lines));
+        ::testing::internal::CaptureStdout();
+        const bool parsed = VfkParser::Parse(WidePath(m_dir / "map.vfk"), map, nullptr);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(parsed);
+        EXPECT_TRUE(VfkSvgWriter::Write(map, WidePath(m_dir / "map.svg"), 1000, centre, 1.5, -2.25));
+        return ReadFile(m_dir / "map.svg");
+    }
+
+    // The lines of the group whose layer is `layer`, without its start and end.
+    static std::string Group(const std::string& svg, const std::string& layer)
+    {
+        const size_t start = svg.find("<g layer=\"" + layer + "\"");
+        const size_t body = svg.find("\r\n", start) + 2;
+        const size_t end = svg.find("    </g>\r\n", body);
+        return svg.substr(body, end - body);
+    }
+
+    TempDir m_dir;
+    VfkMapData map;
+};
+
+std::vector<std::string> Square()
+{
+    return {Sobr, Point("1", 0, 0), Point("2", 10, 0), Point("3", 10, 10), Point("4", 0, 10), Sbp,
+        ParcelVertex("100", "1", 1), ParcelVertex("100", "2", 2), ParcelVertex("100", "3", 3),
+        ParcelVertex("200", "1", 1), ParcelVertex("200", "4", 2), ParcelVertex("200", "3", 3), Hp,
+        "&DHP;100;0;20200;10;20", "&DHP;200;0;21100;10;", Op, "&DOP;1;\"10\";-5.00;-5.00;2.5;;10;\"PC\";1031;5"};
+}
+
+} // namespace
+
+TEST_F(VfkWrite, EmptyMapHasTheHeaderAndNineEmptyGroups)
+{
+    const std::string svg = Written({Header});
+    const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+                              "<svg\r\n"
+                              "    xmlns=\"http://www.w3.org/2000/svg\"\r\n"
+                              "    width=\"2000\"\r\n"
+                              "    height=\"2000\"\r\n"
+                              "    viewBox=\"0.00 0.00 0.00 0.00\"\r\n"
+                              "    units=\"1000\" origin=\"1.50 -2.25\"\r\n"
+                              "    id=\"1\"\r\n"
+                              "    version=\"1.1\"\r\n"
+                              "    xmlns:xlink=\"http://www.w3.org/1999/xlink\">\r\n"
+                              "    <g layer=\"KX_mapove_znacky\" line-style=\"KX_znacky_kultur\" RApen=\"1\" "
+                              "ADlineWeight=\"-3\" ADcolor=\"255,255,255\" text-style=\"\" font-size=\"10\" "
+                              "font-name=\"Arial\" is-bold=\"0\" is-italic=\"0\">\r\n"
+                              "        <symbol id=\"KX_symbol_302\" description=\"Chmelnice\">\r\n"
+                              "            <line x1=\"-0.5\" y1=\"0\" x2=\"0.5\" y2=\"0\" stroke=\"red\" "
+                              "stroke-width=\"0.01\" />\r\n";
+    EXPECT_EQ(svg.substr(0, start.size()), start);
+    const std::string end = "    <g layer=\"KX_vnitrni_kresby\" line-style=\"KX_vnitrni_kresby\" RApen=\"1\" "
+                            "ADlineWeight=\"-3\" ADcolor=\"153,153,153\" text-style=\"\" font-size=\"5\" "
+                            "font-name=\"Arial\" is-bold=\"0\" is-italic=\"0\">\r\n"
+                            "    </g>\r\n"
+                            "</svg>";
+    EXPECT_EQ(svg.substr(svg.size() - end.size()), end);
+    size_t symbols = 0;
+    for (size_t at = svg.find("<symbol "); at != std::string::npos; at = svg.find("<symbol ", at + 1))
+        ++symbols;
+    EXPECT_EQ(symbols, 22u); // the 21 map symbols and the arrow
+    EXPECT_NE(
+        svg.find("        <symbol id=\"KX_symbol_303\" description=\"Vinice\">\r\n"
+                 "            <line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"2.5\" stroke=\"green\" stroke-width=\"0.01\" />\r\n"
+                 "            <path d=\"M -0.75,0 "),
+        std::string::npos);
+    EXPECT_NE(
+        svg.find("<circle cx=\"0\" cy=\"0.75\" r=\"0.75\" fill=\"none\" stroke=\"orange\" stroke-width=\"0.01\" />"),
+        std::string::npos);
+    EXPECT_EQ(svg.find('\n', 0), svg.find("\r\n", 0) + 1);
+}
+
+TEST_F(VfkWrite, CentredOriginAndViewBoxComeFromTheBounds)
+{
+    const std::string svg = Written({Sobr, Point("1", 10, 20), Point("2", 30, 60)}, true);
+    EXPECT_NE(svg.find("    viewBox=\"10.00 20.00 20.00 40.00\"\r\n    units=\"1000\" origin=\"20.00 40.00\"\r\n"),
+        std::string::npos);
+}
+
+TEST_F(VfkWrite, ParcelPolygonNumberAndCadastralBoundary)
+{
+    const std::string svg = Written(Square());
+    EXPECT_EQ(Group(svg, "KX_hranice_parcel"),
+        "        <path id=\"10\" style=\"fill:none;stroke:black;stroke-width:0.2\" "
+        "d=\"M10.00,10.00  10.00,0.00 0.00,0.00 0.00,10.00 10.00,10.00\"/>\r\n");
+    EXPECT_EQ(Group(svg, "KX_hranice_KU"),
+        "        <path style=\"fill:none;stroke:black;stroke-width:1\" d=\"M0.00,0.00 10.00,0.00 10.00,10.00 \"/>\r\n");
+    const std::string numbers = Group(svg, "KX_text_parcel");
+    EXPECT_EQ(numbers.substr(0, numbers.find("\r\n")),
+        "        <text id=\"10\" x=\"5.00\" y=\"5.00\" text-anchor=\"middle\" alignment-baseline=\"hanging\" "
+        "fill=\"black\" font-size=\"2.50\">10</text>");
+}
+
+TEST_F(VfkWrite, CircleWithRadiusAroundTheFirstPoint)
+{
+    const std::string svg = Written({Sobr, Point("1", 0, 0), Point("2", 10, 0), Point("3", 10, 10), Sbp,
+        ParcelVertex("100", "1", 1, "\"15 2.5\""), ParcelVertex("100", "2", 2), ParcelVertex("100", "3", 3), Hp,
+        "&DHP;100;0;21100;10;", Op, "&DOP;1;\"10\";-5.00;-5.00;2.5;;10;\"PC\";1031;5"});
+    EXPECT_EQ(Group(svg, "KX_hranice_parcel"),
+        "        <path id=\"10\" style=\"fill:none;stroke:black;stroke-width:0.2\" d=\"M 2.500000 0.000000 "
+        "A 2.500000 2.500000 0 1 0 -2.500000 0.000000 A 2.500000 2.500000 0 1 0 2.500000 0.000000\"/>\r\n");
+}
+
+TEST_F(VfkWrite, ArcsAndCollinearArcs)
+{
+    // A half circle 0,0 -> 5,5 -> 10,0 and an "arc" through three points on one line.
+    std::vector<std::string> lines {Sobr, Point("1", 0, 0), Point("2", 5, 5), Point("3", 10, 0), Point("4", 20, 0),
+        Point("5", 30, 0), Sbp, OutlineVertex("7", "1", 1), OutlineVertex("7", "2", 2, "\"16\""),
+        OutlineVertex("7", "3", 3), OutlineVertex("7", "4", 4, "\"16\""), OutlineVertex("7", "5", 5), Ob,
+        "&DOB;7;900;\"OB\";;;;;0"};
+    const std::string svg = Written(lines);
+    EXPECT_EQ(Group(svg, "KX_hranice_budov"),
+        "        <path id=\"900\" style=\"fill:none;stroke:black;stroke-width:1\" d=\"M0.00,0.00  A 5.000000 5.000000 "
+        "0 1 0 10.000000 0.000000  L 30.00,0.00\"/>\r\n");
+}
+
+TEST_F(VfkWrite, CircleThroughThreePointsAndInvalidCircles)
+{
+    const VfkPoint a {0, 0}, b {2, 0}, c {1, 1};
+    EXPECT_EQ(VfkSvgWriter::CircleElement(a, b, c, " style=\"s\""),
+        "<circle  style=\"s\" cx = \"1.000000\" cy=\"0.000000\" r=\"1.000000\" />");
+    EXPECT_EQ(VfkSvgWriter::CircleElement(a, b, VfkPoint {4, 0}, ""), "Invalid Points for Circle");
+    EXPECT_FALSE(VfkSvgWriter::ArcCommand(a, b, VfkPoint {4, 0}).has_value());
+    EXPECT_TRUE(VfkSvgWriter::IsLargeArc(VfkPoint {1, 0}, VfkPoint {0, 1}, VfkPoint {-0.1, -1}, VfkPoint {0, 0}));
+    EXPECT_FALSE(VfkSvgWriter::IsLargeArc(VfkPoint {1, 0}, VfkPoint {0, 1}, VfkPoint {-1, 0.1}, VfkPoint {0, 0}));
+}
+
+TEST_F(VfkWrite, TextAnchorsOfReferencePoints)
+{
+    struct Case {
+        int32_t reference;
+        const char* anchor;
+        const char* baseline;
+    };
+    for (const Case& c : {Case {1, "start", "baseline"}, Case {3, "end", "baseline"}, Case {5, "middle", "hanging"},
+             Case {7, "start", "middle"}, Case {9, "end", "middle"}, Case {0, "middle", "middle"},
+             Case {10, "middle", "middle"}}) {
+        EXPECT_EQ(VfkSvgWriter::TextAnchors(c.reference),
+            std::string("text-anchor=\"") + c.anchor + "\" alignment-baseline=\"" + c.baseline + "\"")
+            << c.reference;
+    }
+}
+
+TEST_F(VfkWrite, BuildingLabelsFromTheirTypes)
+{
+    const std::string svg = Written({Bud, "&DBUD;900;1;123", "&DBUD;901;3;77", "&DBUD;902;9;5", Obdebo,
+        "&DOBDEBO;1;900;-1;-2", "&DOBDEBO;2;901;-3;-4"});
+    EXPECT_EQ(Group(svg, "KX_cisla_budov"),
+        "        <text x=\"1.00\" y=\"2.00\" text-anchor=\"start\" alignment-baseline=\"baseline\" fill=\"black\" "
+        "font-size=\"1.00\">č.p. 123</text>\r\n"
+        "        <text x=\"3.00\" y=\"4.00\" text-anchor=\"start\" alignment-baseline=\"baseline\" fill=\"black\" "
+        "font-size=\"1.00\">bez čp/če</text>\r\n");
+}
+
+TEST_F(VfkWrite, SeveralRingsAreClosedAndRestarted)
+{
+    std::vector<std::string> lines {Sobr, Point("1", 0, 0), Point("2", 4, 0), Point("3", 4, 4), Point("5", 10, 10),
+        Point("6", 14, 10), Point("7", 14, 14), Sbp};
+    for (auto [line, first, second] : {std::tuple {"A", "1", "2"}, {"B", "2", "3"}, {"C", "3", "1"}, {"D", "5", "6"},
+             {"E", "6", "7"}, {"F", "7", "5"}}) {
+        lines.push_back(ParcelVertex(line, first, 1));
+        lines.push_back(ParcelVertex(line, second, 2));
+    }
+    lines.push_back(Hp);
+    for (const char* line : {"A", "B", "C", "D", "E", "F"})
+        lines.push_back(std::string("&DHP;") + line + ";0;21100;10;");
+    lines.push_back(Op);
+    lines.push_back("&DOP;1;\"10\";0;0;1;;10;\"PC\";1031;1");
+    const std::string svg = Written(lines);
+    ASSERT_TRUE(map.Parcels().at("10").severalRings);
+    EXPECT_EQ(Group(svg, "KX_hranice_parcel"),
+        "        <path id=\"10\" style=\"fill:none;stroke:black;stroke-width:0.2\" d=\"M0.00,0.00  4.00,0.00 4.00,4.00 "
+        "0.00,0.00Z M 10.00,10.00  14.00,10.00 14.00,14.00 10.00,10.00Z\"/>\r\n");
+}
+
+TEST_F(VfkWrite, ArrowsBpejAndOtherTexts)
+{
+    std::vector<std::string> lines = Square();
+    lines.insert(lines.end(),
+        {"&DOP;2;;-7;-8;;50;10;\"SPC\";1033;", "&DOP;3;;-1;-1;;;10;\"ZDP\";2305;", Sbm, "&DSBM;1;1;-1;-2;;;50;\"3\"",
+            "&DSBM;2;1;-3;-4;;;51;\"3\"", Hbpej, "&DHBPEJ;50;\"123\";\"456\"", "&DHBPEJ;51;\"123\";\"789\"", Obpej,
+            "&DOBPEJ;1;\"123\";\"123\";-7;-8;1;0;0;5", Dpm, "&DDPM;7;;\"TPP\";\"Mlýn\";-3;-4;1.5;0;0;2"});
+    const std::string svg = Written(lines);
+    const std::string numbers = Group(svg, "KX_text_parcel");
+    EXPECT_NE(numbers.find("        <!-- Parcels arrows usage -->\r\n"
+                           "        <line x1=\"5.00\" y1=\"5.00\" x2=\"7.00\" y2=\"8.00\" stroke=\"black\" "
+                           "stroke-width=\"0.20\" />\r\n"
+                           "        <use x=\"7.00\" y=\"8.00\" xlink:href=\"#KX_symbol_arrow\" "
+                           "transform=\"rotate(45.00 7.00 8.00)\"/>\r\n"),
+        std::string::npos);
+    EXPECT_NE(Group(svg, "KX_mapove_znacky")
+                  .find("        <!-- Parcel symbols: -->\r\n"
+                        "        <use x=\"1.00\" y=\"1.00\" xlink:href=\"#KX_symbol_2305\"/>\r\n"),
+        std::string::npos);
+    EXPECT_EQ(Group(svg, "KX_BPEJ"),
+        "        <path id=\"123\" style=\"fill:none;stroke:orange;stroke-width:1\" d=\"M1.00,2.00  M 3.00,4.00 \"/>\r\n"
+        "        <text x=\"7.00\" y=\"8.00\" text-anchor=\"middle\" alignment-baseline=\"hanging\" fill=\"black\" "
+        "font-size=\"1.00\">123</text>\r\n"
+        "\r\n"
+        "        <path id=\"456\" style=\"fill:none;stroke:orange;stroke-width:1\" d=\"M1.00,2.00 \"/>\r\n"
+        "\r\n"
+        "        <path id=\"789\" style=\"fill:none;stroke:orange;stroke-width:1\" d=\"M3.00,4.00 \"/>\r\n"
+        "\r\n");
+    EXPECT_EQ(Group(svg, "KX_prvky_mapy"),
+        "        <text x=\"3.00\" y=\"4.00\" text-anchor=\"middle\" alignment-baseline=\"baseline\" fill=\"black\" "
+        "font-size=\"1.50\">Mlýn</text>\r\n");
+}
+
+TEST_F(VfkWrite, HostileTextsAreEscaped)
+{
+    std::vector<std::string> lines = Square();
+    lines.insert(lines.end(), {Dpm, "&DDPM;7;;\"TPP\";\"a & b <image href='/etc/passwd'/> \"\"q\";-3;-4;1;0;0;1"});
+    const std::string svg = Written(lines);
+    EXPECT_EQ(svg.find("<image"), std::string::npos);
+    EXPECT_NE(
+        Group(svg, "KX_prvky_mapy").find(">a &amp; b &lt;image href=&apos;/etc/passwd&apos;/&gt; &quot;&quot;q</text>"),
+        std::string::npos);
+}
+
+TEST_F(VfkWrite, InnerDrawingsSkipPlaceholders)
+{
+    const std::string svg = Written({Sobr, Point("1", 1, 1), Point("2", 2, 2), Sbp, OtherVertex("8", "1", 2),
+        OtherVertex("8", "2", 3), OtherVertex("9", "1", 4), Dpm, "&DDPM;8;;\"X\";;;;;;21800;",
+        "&DDPM;9;;\"X\";;;;;;21800;", "&DDPM;10;;\"X\";;;;;;21800;"});
+    EXPECT_EQ(Group(svg, "KX_vnitrni_kresby"),
+        "        <path id=\"InnerDrawing\t\" style=\"fill:none;stroke:red;stroke-width:1\" d=\"M1.00,1.00  "
+        "2.00,2.00\"/>\r\n"
+        "        <path id=\"InnerDrawing\t\" style=\"fill:none;stroke:red;stroke-width:1\" d=\"M1.00,1.00 \"/>\r\n");
+}
+
+TEST_F(VfkWrite, UnwritablePathAnswersFalseAndLeavesNothing)
+{
+    VfkMapData empty;
+    EXPECT_FALSE(VfkSvgWriter::Write(empty, WidePath(m_dir / "missing" / "map.svg"), 1, false, 0, 0));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "missing"));
+    EXPECT_TRUE(VfkSvgWriter::Write(empty, WidePath(m_dir / "map.svg"), 1, false, 0, 0));
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 1);
+}
