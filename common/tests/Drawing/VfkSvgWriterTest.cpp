@@ -444,3 +444,14 @@ TEST_F(VfkWrite, CircleThroughThreePointsReadsBackAsCircleOrNothing)
         }
     }
 }
+
+TEST_F(VfkWrite, AnglesAndSizesBeyondFloatReadAsZero)
+{
+    // A text, and a symbol placed at it, with numbers that no float holds: read as
+    // numbers that cannot be read, so the map writes no infinite rotation or size.
+    Written({Dpm, "&DDPM;8;;\"TPP\";\"a\";-3;-4;1e300;1e300;302;2", "&DDPM;9;;\"TPP\";\"b\";-3;-4;-1e300;-1e300;0;2"});
+    for (const VfkText& text : Map().OtherTexts()) {
+        EXPECT_EQ(text.angle, 0.0f) << text.text;
+        EXPECT_EQ(text.size, 0.0f) << text.text;
+    }
+}
