@@ -70,6 +70,18 @@ std::vector<std::string> Square()
         "&DHP;100;0;20200;10;20", "&DHP;200;0;21100;10;", Op, "&DOP;1;\"10\";-5.00;-5.00;2.5;;10;\"PC\";1031;5"};
 }
 
+// A map with every kind of content: polygons, numbers, an arrow, a land-type
+// symbol, BPEJ areas and an other-element text.
+std::vector<std::string> FullMap()
+{
+    std::vector<std::string> lines = Square();
+    lines.insert(lines.end(),
+        {"&DOP;2;;-7;-8;;50;10;\"SPC\";1033;", "&DOP;3;;-1;-1;;;10;\"ZDP\";2305;", Sbm, "&DSBM;1;1;-1;-2;;;50;\"3\"",
+            "&DSBM;2;1;-3;-4;;;51;\"3\"", Hbpej, "&DHBPEJ;50;\"123\";\"456\"", "&DHBPEJ;51;\"123\";\"789\"", Obpej,
+            "&DOBPEJ;1;\"123\";\"123\";-7;-8;1;0;0;5", Dpm, "&DDPM;7;;\"TPP\";\"Mlýn\";-3;-4;1.5;0;0;2"});
+    return lines;
+}
+
 } // namespace
 
 TEST_F(VfkWrite, EmptyMapHasTheHeaderAndNineEmptyGroups)
@@ -218,12 +230,7 @@ TEST_F(VfkWrite, SeveralRingsAreClosedAndRestarted)
 
 TEST_F(VfkWrite, ArrowsBpejAndOtherTexts)
 {
-    std::vector<std::string> lines = Square();
-    lines.insert(lines.end(),
-        {"&DOP;2;;-7;-8;;50;10;\"SPC\";1033;", "&DOP;3;;-1;-1;;;10;\"ZDP\";2305;", Sbm, "&DSBM;1;1;-1;-2;;;50;\"3\"",
-            "&DSBM;2;1;-3;-4;;;51;\"3\"", Hbpej, "&DHBPEJ;50;\"123\";\"456\"", "&DHBPEJ;51;\"123\";\"789\"", Obpej,
-            "&DOBPEJ;1;\"123\";\"123\";-7;-8;1;0;0;5", Dpm, "&DDPM;7;;\"TPP\";\"Mlýn\";-3;-4;1.5;0;0;2"});
-    const std::string svg = Written(lines);
+    const std::string svg = Written(FullMap());
     const std::string numbers = Group(svg, "KX_text_parcel");
     EXPECT_NE(numbers.find("        <!-- Parcels arrows usage -->\r\n"
                            "        <line x1=\"5.00\" y1=\"5.00\" x2=\"7.00\" y2=\"8.00\" stroke=\"black\" "
@@ -281,21 +288,6 @@ TEST_F(VfkWrite, UnwritablePathAnswersFalseAndLeavesNothing)
         std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
-namespace {
-
-// A map with every kind of content: polygons, numbers, an arrow, a land-type
-// symbol, BPEJ areas and an other-element text.
-std::vector<std::string> FullMap()
-{
-    std::vector<std::string> lines = Square();
-    lines.insert(lines.end(),
-        {"&DOP;2;;-7;-8;;50;10;\"SPC\";1033;", "&DOP;3;;-1;-1;;;10;\"ZDP\";2305;", Sbm, "&DSBM;1;1;-1;-2;;;50;\"3\"",
-            "&DSBM;2;1;-3;-4;;;51;\"3\"", Hbpej, "&DHBPEJ;50;\"123\";\"456\"", "&DHBPEJ;51;\"123\";\"789\"", Obpej,
-            "&DOBPEJ;1;\"123\";\"123\";-7;-8;1;0;0;5", Dpm, "&DDPM;7;;\"TPP\";\"Mlýn\";-3;-4;1.5;0;0;2"});
-    return lines;
-}
-
-} // namespace
 
 TEST_F(VfkWrite, ReadBackNoticesWhatTheFileLost)
 {
