@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -148,6 +149,14 @@ double Number(Field field)
 {
     const CDoubleScan scan = ScanCDouble(field);
     return scan.consumed > 0 && std::isfinite(scan.value) ? scan.value : 0.0;
+}
+
+// A number kept as a float (angles, sizes): 0, as for a number that cannot be
+// read, when no float holds it; it would become infinite, which the written map
+// cannot carry.
+float FloatNumber(double value)
+{
+    return std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<float>(value) : 0.0f;
 }
 
 long long Integer(Field field)
@@ -469,9 +478,9 @@ private:
         if (Has(layout.y))
             text.x = -Number(Column(layout.y));
         const double angle = Number(Column(layout.angle));
-        text.angle = angle != 0.0 ? static_cast<float>(0.9 * angle) : 0.0f;
+        text.angle = angle != 0.0 ? FloatNumber(0.9 * angle) : 0.0f;
         if (Has(layout.size))
-            text.size = static_cast<float>(Number(Column(layout.size)));
+            text.size = FloatNumber(Number(Column(layout.size)));
         if (Has(layout.reference))
             text.referencePoint = Int32(Column(layout.reference));
         return text;

@@ -7,8 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include <utf8.h>
+
 #include "Files/NativePath.h"
+#include "Platform/CodePage.h"
 #include "Platform/FileReplace.h"
+#include "utils.h"
 
 namespace {
 
@@ -38,13 +42,25 @@ std::string Six(double value)
     return out;
 }
 
-// Map text as element content or attribute value: markup characters become
-// references, and control characters that XML cannot hold are left out.
+// Map text as UTF-8. Text that is not UTF-8 (bytes of a file whose code page was
+// not converted) is taken as written in the ANSI code page, as the dialect reader
+// takes such text: left as it is, a byte that looks like the start of a
+// multi-byte character makes the XML reader swallow the markup after it.
+std::string AsUtf8(std::string_view text)
+{
+    if (utf8::is_valid(text.begin(), text.end()))
+        return std::string(text);
+    return CUtils::WstringToStringUTF8(
+        Platform::CodePageToWide(text, Platform::AnsiCodePage()).value_or(std::wstring()));
+}
+
+// Map text as element content or attribute value: UTF-8, markup characters
+// become references, and control characters that XML cannot hold are left out.
 std::string Escaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (char c : AsUtf8(text)) {
         switch (c) {
         case '&':
             out += "&amp;";
