@@ -6,10 +6,7 @@
 #include <sqlite3.h>
 
 #include "Catalogue/BuildingMaterialRow.h"
-#if __has_include("Catalogue/CMaterialXMLParser.h")
 #include "Catalogue/CMaterialXMLParser.h"
-#define KORVEX_HAVE_READER 1
-#endif
 #include "Catalogue/MaterialDBForms.h"
 #include "Config/MDBAccessListener.h"
 #include "Formats/XmlOneLinePrinter.h"
@@ -721,9 +718,7 @@ void CDBAccess::ReadSandwichUserData(CompositeStructDefinition& sandwich)
     const TiXmlElement& thermal = data.GetData("ThermalProperties");
     for (const TiXmlAttribute* attribute = thermal.FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
         sandwich.thermalProperties.attributes[attribute->Name()] = CUtils::StringUTF8ToWstring(attribute->Value());
-#ifdef KORVEX_HAVE_READER
     CMaterialXMLParser::ProcessEtics(&data.GetData("Etics"), sandwich.etics);
-#endif
 }
 
 int CDBAccess::GetSandwichUserData(std::string korvexId, KorvexUserData& data)
@@ -852,9 +847,7 @@ int CDBAccess::InsertNewSandwich(const CompositeStruct& sandwich, const std::str
     const int64_t sandwichId = sqlite3_last_insert_rowid(m_db);
 
     KorvexUserData data;
-#ifdef KORVEX_HAVE_READER
     CMaterialXMLParser::FillCompositeStructUserData(sandwich, data);
-#endif
     const int stored = SetKXUserData(data, SandwichUserDataName(std::to_string(sandwichId)));
     if (stored != SQLITE_OK) {
         Abandon();

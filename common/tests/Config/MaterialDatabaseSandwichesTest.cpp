@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "Catalogue/CMaterialXMLParser.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "UserData/KorvexUserData.h"
 #include "support/MaterialDatabaseFixture.h"
@@ -331,6 +332,72 @@ TEST_F(MaterialDatabaseSandwichesTest, UserDataRowsAreFoundByExactNameInAnyCase)
     KorvexUserData broken;
     EXPECT_GT(Database().GetKXUserData(broken, "broken"), KorvexUserData::kParseErrorBase);
     EXPECT_TRUE(m_listener.results.empty());
+}
+
+TEST_F(MaterialDatabaseSandwichesTest, StoredSandwichReadsBackItsUserData)
+{
+    CompositeStruct sandwich = SampleSandwich("Wall", {1});
+    sandwich.ifcPropertiesXml =
+        "<IFC><IFCProperties Name=\"Pset_WallCommon\"><Property Name=\"IsExternal\">1</Property></IFCProperties></IFC>";
+    sandwich.propertySetsXml = "<Properties><Pset Guid=\"g1\"><Property Guid=\"p1\">v &amp; w</Property></Pset></Properties>";
+    sandwich.thermalProperties.attributes = {{"name", L"Tepelná"}, {"u_value", L"0.18"}};
+    SandwichAnchor anchor;
+    anchor.name = L"Kotva";
+    anchor.montage = "B";
+    anchor.guid = "anchor-guid";
+    anchor.rpanel = 1.5;
+    sandwich.etics.usageCategory = L"C";
+    sandwich.etics.panelWidth = 0.5;
+    sandwich.etics.anchors = {anchor};
+    std::string storedName;
+    ASSERT_EQ(Insert(sandwich, storedName), 0);
+
+    const CompositeStructDefinition read = Database().GetSandwich(1);
+    EXPECT_EQ(read.ifcPropertiesXml, sandwich.ifcPropertiesXml);
+    KorvexUserData written;
+    written.GetPropertySets().SetFromSerializedData(sandwich.propertySetsXml);
+    KorvexUserData readBack;
+    readBack.GetPropertySets().SetFromSerializedData(read.propertySetsXml);
+    std::string writtenText;
+    std::string readText;
+    written.Serialize(writtenText);
+    readBack.Serialize(readText);
+    EXPECT_EQ(readText, writtenText);
+    EXPECT_NE(readText.find("v &amp; w"), std::string::npos);
+    EXPECT_EQ(read.thermalProperties.attributes, sandwich.thermalProperties.attributes);
+    EXPECT_EQ(read.etics.usageCategory, L"C");
+    EXPECT_EQ(read.etics.panelWidth, 0.5);
+    ASSERT_EQ(read.etics.anchors.size(), 1u);
+    EXPECT_EQ(read.etics.anchors[0].name, L"Kotva");
+    EXPECT_EQ(read.etics.anchors[0].guid, "anchor-guid");
+    EXPECT_EQ(read.etics.anchors[0].rpanel, 1.5);
+
+    KorvexUserData stored;
+    EXPECT_EQ(Database().GetSandwichUserData("kx_wall", stored), 0);
+    EXPECT_TRUE(stored.HasData("Etics"));
+}
+
+TEST_F(MaterialDatabaseSandwichesTest, SandwichWithoutStoredDocumentReadsEmptyUserData)
+{
+    std::string storedName;
+    ASSERT_EQ(Insert(SampleSandwich("Wall", {1}), storedName), 0);
+    Exec("DELETE FROM user_data");
+    const CompositeStructDefinition read = Database().GetSandwich(1);
+    EXPECT_EQ(read.ifcPropertiesXml, "");
+    EXPECT_EQ(read.propertySetsXml, "");
+    EXPECT_TRUE(read.thermalProperties.attributes.empty());
+    TiXmlElement empty("Etics");
+    EticsStruct expected;
+    CMaterialXMLParser::ProcessEtics(&empty, expected);
+    EXPECT_EQ(read.etics.usageCategory, expected.usageCategory);
+    EXPECT_EQ(read.etics.montageType, expected.montageType);
+    EXPECT_TRUE(read.etics.anchors.empty());
+
+    Exec("INSERT INTO user_data (name, value) VALUES ('Sandwich_1_UserData', '<broken')");
+    const CompositeStructDefinition broken = Database().GetSandwich(1);
+    EXPECT_EQ(broken.index, 1);
+    EXPECT_EQ(broken.layers.size(), 1u);
+    EXPECT_TRUE(broken.etics.usageCategory.empty());
 }
 
 } // namespace
