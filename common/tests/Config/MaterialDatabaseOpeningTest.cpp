@@ -12,26 +12,26 @@ namespace {
 
 using MaterialDatabaseOpeningTest = MaterialDatabaseTest;
 
-const std::vector<std::string> kBuildingMaterialColumns = {"id|integer|1|NULL|1", "korvex_id|TEXT|0|NULL|0",
-    "name|TEXT|0|NULL|0", "manufacturer|TEXT|0|NULL|0", "description|TEXT|0|NULL|0", "cutfill|integer|0|NULL|0",
-    "cutfillbackgroundpen|integer|0|NULL|0", "cutfillpen_rgb|integer|0|NULL|0", "cutfillpen_type|integer|0|NULL|0",
+const std::vector<std::string> kBuildingMaterialColumns = {"id|INTEGER|1|NULL|1", "korvex_id|TEXT|0|NULL|0",
+    "name|TEXT|0|NULL|0", "manufacturer|TEXT|0|NULL|0", "description|TEXT|0|NULL|0", "cutfill|INTEGER|0|NULL|0",
+    "cutfillbackgroundpen|INTEGER|0|NULL|0", "cutfillpen_rgb|INTEGER|0|NULL|0", "cutfillpen_type|INTEGER|0|NULL|0",
     "cutfillpen_thickness|REAL|0|NULL|0", "heatcapacity|REAL|0|NULL|0", "cutfillorientation|TEXT|0|NULL|0",
-    "connpriority|integer|0|NULL|0", "thermalconductivity|REAL|0|NULL|0", "cutmaterial|integer|0|NULL|0",
-    "density|REAL|0|NULL|0", "flags|integer|0|NULL|0", "embodiedenergy|REAL|0|NULL|0",
-    "showuncutlines|integer|0|NULL|0", "embodiedcarbon|REAL|0|NULL|0", "collisiondetection|integer|0|NULL|0",
-    "texturename|TEXT|0|NULL|0", "fillindex|integer|0|NULL|0", "textstatus|integer|0|NULL|0",
-    "fillcolor|integer|0|NULL|0", "xsize|REAL|0|NULL|0", "ysize|REAL|0|NULL|0", "rotationangle|REAL|0|NULL|0",
-    "img_emissioncolor|integer|0|NULL|0", "img_surfacecolor|integer|0|NULL|0", "img_specularcolor|integer|0|NULL|0",
-    "img_type|integer|0|NULL|0", "img_ambientreflection|integer|0|NULL|0", "img_diffusereflection|integer|0|NULL|0",
-    "img_specularreflection|integer|0|NULL|0", "img_transparency|integer|0|NULL|0", "img_shine|integer|0|NULL|0",
-    "img_transparencyattenuation|integer|0|NULL|0", "img_emissionattenuation|integer|0|NULL|0",
-    "surf_file|TEXT|0|NULL|0", "cut_fill_type_allplan|integer|0|NULL|0", "cut_fill_pattern_allplan|integer|0|NULL|0",
-    "cut_fill_style_allplan|integer|0|NULL|0"};
+    "connpriority|INTEGER|0|NULL|0", "thermalconductivity|REAL|0|NULL|0", "cutmaterial|INTEGER|0|NULL|0",
+    "density|REAL|0|NULL|0", "flags|INTEGER|0|NULL|0", "embodiedenergy|REAL|0|NULL|0",
+    "showuncutlines|INTEGER|0|NULL|0", "embodiedcarbon|REAL|0|NULL|0", "collisiondetection|INTEGER|0|NULL|0",
+    "texturename|TEXT|0|NULL|0", "fillindex|INTEGER|0|NULL|0", "textstatus|INTEGER|0|NULL|0",
+    "fillcolor|INTEGER|0|NULL|0", "xsize|REAL|0|NULL|0", "ysize|REAL|0|NULL|0", "rotationangle|REAL|0|NULL|0",
+    "img_emissioncolor|INTEGER|0|NULL|0", "img_surfacecolor|INTEGER|0|NULL|0", "img_specularcolor|INTEGER|0|NULL|0",
+    "img_type|INTEGER|0|NULL|0", "img_ambientreflection|INTEGER|0|NULL|0", "img_diffusereflection|INTEGER|0|NULL|0",
+    "img_specularreflection|INTEGER|0|NULL|0", "img_transparency|INTEGER|0|NULL|0", "img_shine|INTEGER|0|NULL|0",
+    "img_transparencyattenuation|INTEGER|0|NULL|0", "img_emissionattenuation|INTEGER|0|NULL|0",
+    "surf_file|TEXT|0|NULL|0", "cut_fill_type_allplan|INTEGER|0|NULL|0", "cut_fill_pattern_allplan|INTEGER|0|NULL|0",
+    "cut_fill_style_allplan|INTEGER|0|NULL|0"};
 
-const std::vector<std::string> kLayerColumns = {"id|integer|1|NULL|1", "sandwich|integer|0|NULL|0",
-    "building_material|integer|0|NULL|0", "description|TEXT|0|NULL|0", "level|integer|0|NULL|0",
-    "type|TEXT|0|NULL|0", "thickness|REAL|0|NULL|0", "weight|integer|0|NULL|0", "rvt_function|integer|1|'0'|0",
-    "allp_unit_id|integer|1|'0'|0", "allp_trade_id|integer|1|'0'|0", "allp_layer_id|integer|1|'0'|0"};
+const std::vector<std::string> kLayerColumns = {"id|INTEGER|1|NULL|1", "sandwich|INTEGER|0|NULL|0",
+    "building_material|INTEGER|0|NULL|0", "description|TEXT|0|NULL|0", "level|INTEGER|0|NULL|0",
+    "type|TEXT|0|NULL|0", "thickness|REAL|0|NULL|0", "weight|INTEGER|0|NULL|0", "rvt_function|INTEGER|1|'0'|0",
+    "allp_unit_id|INTEGER|1|'0'|0", "allp_trade_id|INTEGER|1|'0'|0", "allp_layer_id|INTEGER|1|'0'|0"};
 
 TEST_F(MaterialDatabaseOpeningTest, FreshFileHoldsEveryTableAndColumn)
 {
@@ -41,23 +41,25 @@ TEST_F(MaterialDatabaseOpeningTest, FreshFileHoldsEveryTableAndColumn)
 
     EXPECT_EQ(Columns("building_material"), kBuildingMaterialColumns);
     EXPECT_EQ(Columns("layer"), kLayerColumns);
-    EXPECT_EQ(Columns("attributes"), (std::vector<std::string> {"id|integer|1|NULL|1", "name|TEXT|0|NULL|0",
+    EXPECT_EQ(Columns("attributes"), (std::vector<std::string> {"id|INTEGER|1|NULL|1", "name|TEXT|0|NULL|0",
                                          "type|TEXT|0|NULL|0", "archicad_id|TEXT|0|NULL|0", "allplan_id|TEXT|0|NULL|0"}));
     EXPECT_EQ(Columns("b_m_attr_values"),
-        (std::vector<std::string> {"id|integer|1|NULL|1", "building_material_id|integer|0|NULL|0",
-            "attr_id|integer|0|NULL|0", "value|TEXT|0|NULL|0"}));
-    EXPECT_EQ(Columns("sandwich"), (std::vector<std::string> {"id|integer|1|NULL|1", "korvex_id|TEXT|0|NULL|0",
-                                       "name|text|0|NULL|0", "description|text|0|NULL|0", "image|TEXT|0|NULL|0"}));
+        (std::vector<std::string> {"id|INTEGER|1|NULL|1", "building_material_id|INTEGER|0|NULL|0",
+            "attr_id|INTEGER|0|NULL|0", "value|TEXT|0|NULL|0"}));
+    EXPECT_EQ(Columns("sandwich"), (std::vector<std::string> {"id|INTEGER|1|NULL|1", "korvex_id|TEXT|0|NULL|0",
+                                       "name|TEXT|0|NULL|0", "description|TEXT|0|NULL|0", "image|TEXT|0|NULL|0"}));
     EXPECT_EQ(Columns("line_layer"),
-        (std::vector<std::string> {"id|integer|1|NULL|1", "sandwich|integer|0|NULL|0", "pen|integer|0|NULL|0",
-            "color|integer|0|NULL|0", "line_type|integer|0|NULL|0", "level|integer|0|NULL|0"}));
-    EXPECT_EQ(Columns("dialogs"), (std::vector<std::string> {"id|integer|1|NULL|1", "dialog|TEXT|1|NULL|0",
-                                      "x|integer|0|NULL|0", "y|integer|0|NULL|0"}));
+        (std::vector<std::string> {"id|INTEGER|1|NULL|1", "sandwich|INTEGER|0|NULL|0", "pen|INTEGER|0|NULL|0",
+            "color|INTEGER|0|NULL|0", "line_type|INTEGER|0|NULL|0", "level|INTEGER|0|NULL|0"}));
+    EXPECT_EQ(Columns("dialogs"), (std::vector<std::string> {"id|INTEGER|1|NULL|1", "dialog|TEXT|1|NULL|0",
+                                      "x|INTEGER|0|NULL|0", "y|INTEGER|0|NULL|0"}));
     EXPECT_EQ(Columns("user_data"),
-        (std::vector<std::string> {"id|integer|1|NULL|1", "name|TEXT|1|NULL|0", "value|TEXT|1|NULL|0"}));
+        (std::vector<std::string> {"id|INTEGER|1|NULL|1", "name|TEXT|1|NULL|0", "value|TEXT|1|NULL|0"}));
 
     const std::string create = Scalar("SELECT sql FROM sqlite_master WHERE name = 'building_material'");
     EXPECT_NE(create.find("\"surf_file\" TEXT NULL\t, \"cut_fill_type_allplan\" integer NULL"), std::string::npos);
+    EXPECT_NE(Scalar("SELECT sql FROM sqlite_master WHERE name = 'sandwich'").find("\"name\" text, \"description\" text"),
+        std::string::npos);
     EXPECT_NE(Scalar("SELECT sql FROM sqlite_master WHERE name = 'b_m_attr_values'").find("\"value\" TEXT NULL , FOREIGN"),
         std::string::npos);
 }
@@ -88,15 +90,15 @@ TEST_F(MaterialDatabaseOpeningTest, OldTablesGainTheirNewColumns)
     Database();
     EXPECT_TRUE(m_listener.results.empty());
     EXPECT_EQ(Columns("building_material"),
-        (std::vector<std::string> {"id|integer|1|NULL|1", "name|TEXT|0|NULL|0", "surf_file|TEXT|0|NULL|0",
-            "korvex_id|TEXT|0|NULL|0", "cut_fill_type_allplan|integer|0|NULL|0",
-            "cut_fill_pattern_allplan|integer|0|NULL|0", "cut_fill_style_allplan|integer|0|NULL|0"}));
+        (std::vector<std::string> {"id|INTEGER|1|NULL|1", "name|TEXT|0|NULL|0", "surf_file|TEXT|0|NULL|0",
+            "korvex_id|TEXT|0|NULL|0", "cut_fill_type_allplan|INTEGER|0|NULL|0",
+            "cut_fill_pattern_allplan|INTEGER|0|NULL|0", "cut_fill_style_allplan|INTEGER|0|NULL|0"}));
     EXPECT_EQ(Rows("SELECT name, korvex_id, cut_fill_type_allplan FROM building_material"),
         (std::vector<std::string> {"Old brick|NULL|NULL"}));
     EXPECT_EQ(Columns("sandwich").back(), "korvex_id|TEXT|0|NULL|0");
     EXPECT_EQ(Columns("layer"),
-        (std::vector<std::string> {"id|integer|1|NULL|1", "sandwich|integer|0|NULL|0", "allp_unit_id|integer|1|'0'|0",
-            "allp_trade_id|integer|1|'0'|0", "allp_layer_id|integer|1|'0'|0"}));
+        (std::vector<std::string> {"id|INTEGER|1|NULL|1", "sandwich|INTEGER|0|NULL|0", "allp_unit_id|INTEGER|1|'0'|0",
+            "allp_trade_id|INTEGER|1|'0'|0", "allp_layer_id|INTEGER|1|'0'|0"}));
     EXPECT_EQ(Rows("SELECT allp_unit_id, allp_trade_id, allp_layer_id FROM layer"),
         (std::vector<std::string> {"5|0|0"}));
     EXPECT_EQ(Database().GetBuildingMaterial(1).name, "Old brick");

@@ -66,7 +66,7 @@ std::string MaterialDatabaseTest::Scalar(const std::string& sql)
 std::vector<std::string> MaterialDatabaseTest::Columns(const std::string& table)
 {
     std::vector<std::string> columns;
-    for (const std::string& row : Rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('" + table + "')"))
+    for (const std::string& row : Rows("SELECT name, upper(type), \"notnull\", dflt_value, pk FROM pragma_table_info('" + table + "')"))
         columns.push_back(row);
     return columns;
 }

@@ -42,7 +42,7 @@ protected:
     std::string Scalar(const std::string& sql);
     // Every row's columns joined by "|".
     std::vector<std::string> Rows(const std::string& sql);
-    // "name type notnull default pk" of every column.
+    // "name TYPE notnull default pk" of every column, the declared type upper-cased.
     std::vector<std::string> Columns(const std::string& table);
     // The number of rows of each of the eight tables, in one text.
     std::string RowCounts();
