@@ -326,8 +326,12 @@ void MakeFiles(Workspace& space)
 {
     space.root = fs::temp_directory_path() / ("korvex-matdb-bench-" + std::to_string(getpid()));
     fs::create_directories(space.root);
+    // Seeded in memory-backed storage where there is one: 11,000 commits on disk
+    // take minutes and measure nothing.
+    const fs::path seedFolder = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : space.root;
+    const fs::path seedPath = seedFolder / ("korvex-matdb-seed-" + std::to_string(getpid()) + ".db");
     {
-        CDBAccess seed(CUtils::StringUTF8ToWstring((space.root / "seed.db").string()), nullptr);
+        CDBAccess seed(CUtils::StringUTF8ToWstring(seedPath.string()), nullptr);
         const std::vector<MaterialStruct> surfaces {Surface()};
         for (int number = 1; number <= kMaterials; ++number) {
             std::wstring surfaceFile = L"surfaces/brick.xml";
@@ -339,8 +343,9 @@ void MakeFiles(Workspace& space)
             seed.InsertSandwich(sandwich, LayerMaterials(sandwich), storedName);
         }
     }
-    fs::copy_file(space.root / "seed.db", space.root / "ours.db");
-    fs::copy_file(space.root / "seed.db", space.root / "baseline.db");
+    fs::copy_file(seedPath, space.root / "ours.db");
+    fs::copy_file(seedPath, space.root / "baseline.db");
+    fs::remove(seedPath);
     space.ours = std::make_unique<CDBAccess>(CUtils::StringUTF8ToWstring((space.root / "ours.db").string()), nullptr);
     space.baseline = std::make_unique<Baseline>(space.root / "baseline.db");
 }
