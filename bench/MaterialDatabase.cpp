@@ -227,27 +227,12 @@ public:
             ids.push_back(sqlite3_column_int64(list, 0));
         sqlite3_reset(list);
         size_t read = 0;
-        for (int64_t id : ids) {
-            sqlite3_stmt* row = Statement("SELECT * FROM building_material WHERE id = ?");
-            sqlite3_bind_int64(row, 1, id);
-            if (sqlite3_step(row) == SQLITE_ROW) {
-                for (int column = 0; column < sqlite3_column_count(row); ++column)
-                    read += static_cast<size_t>(sqlite3_column_bytes(row, column));
-            }
-            sqlite3_reset(row);
-            sqlite3_stmt* values = Statement(
-                "SELECT bma.id, bma.attr_id, at.id as atid, at.name, at.type, at.archicad_id, at.allplan_id, bma.value "
-                "FROM b_m_attr_values AS bma JOIN attributes AS at ON bma.attr_id = atid WHERE bma.building_material_id "
-                "= ?");
-            sqlite3_bind_int64(values, 1, id);
-            while (sqlite3_step(values) == SQLITE_ROW)
-                read += static_cast<size_t>(sqlite3_column_bytes(values, 7));
-            sqlite3_reset(values);
-        }
+        for (int64_t id : ids)
+            read += ReadMaterial(id);
         return read;
     }
 
-    // The sandwich row, its layers with their material rows and its line layers.
+    // The sandwich row, its layers with their materials and its line layers.
     size_t LookUp(const std::string& korvexId)
     {
         const int64_t id = Id("SELECT id FROM sandwich WHERE korvex_id = ? COLLATE NOCASE", {korvexId});
@@ -259,13 +244,8 @@ public:
         while (sqlite3_step(layers) == SQLITE_ROW)
             materials.push_back(sqlite3_column_int64(layers, 1));
         sqlite3_reset(layers);
-        for (int64_t material : materials) {
-            sqlite3_stmt* row = Statement("SELECT * FROM building_material WHERE id = ?");
-            sqlite3_bind_int64(row, 1, material);
-            if (sqlite3_step(row) == SQLITE_ROW)
-                read += static_cast<size_t>(sqlite3_column_bytes(row, 2));
-            sqlite3_reset(row);
-        }
+        for (int64_t material : materials)
+            read += ReadMaterial(material);
         sqlite3_stmt* lines = Statement("SELECT pen, color, line_type FROM line_layer WHERE sandwich = ? ORDER BY level");
         sqlite3_bind_int64(lines, 1, id);
         while (sqlite3_step(lines) == SQLITE_ROW)
@@ -275,6 +255,28 @@ public:
     }
 
 private:
+    // The material's row and its attribute values, as a definition is read.
+    size_t ReadMaterial(int64_t id)
+    {
+        size_t read = 0;
+        sqlite3_stmt* row = Statement("SELECT * FROM building_material WHERE id = ?");
+        sqlite3_bind_int64(row, 1, id);
+        if (sqlite3_step(row) == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(row); ++column)
+                read += static_cast<size_t>(sqlite3_column_bytes(row, column));
+        }
+        sqlite3_reset(row);
+        sqlite3_stmt* values = Statement(
+            "SELECT bma.id, bma.attr_id, at.id as atid, at.name, at.type, at.archicad_id, at.allplan_id, bma.value "
+            "FROM b_m_attr_values AS bma JOIN attributes AS at ON bma.attr_id = atid WHERE bma.building_material_id "
+            "= ?");
+        sqlite3_bind_int64(values, 1, id);
+        while (sqlite3_step(values) == SQLITE_ROW)
+            read += static_cast<size_t>(sqlite3_column_bytes(values, 7));
+        sqlite3_reset(values);
+        return read;
+    }
+
     sqlite3_stmt* Statement(const char* sql)
     {
         sqlite3_stmt*& statement = m_statements[sql];
