@@ -46,5 +46,5 @@ struct BuildingMaterialStruct : public KXFreeAttributeHolder {
     int32_t allplanCutFillPattern = 0;
     int32_t allplanCutFillStyle = 0;
     // Set by the database when a material of that name is stored already.
-    bool stored = false;
+    mutable bool stored = false;
 };

@@ -11,7 +11,7 @@ namespace {
 
 class RecordingListener : public MDBAccessListener {
 public:
-    void OnDBAccessResult(int code, const char* message) override { results.emplace_back(code, message); }
+    void OnResult(int code, const char* message) override { results.emplace_back(code, message); }
     std::vector<std::pair<int, std::string>> results;
 };
 

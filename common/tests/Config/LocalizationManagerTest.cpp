@@ -26,7 +26,7 @@ namespace {
 
 class RecordingListener : public MDBAccessListener {
 public:
-    void OnDBAccessResult(int code, const char* message) override
+    void OnResult(int code, const char* message) override
     {
         codes.push_back(code);
         messages.emplace_back(message != nullptr ? message : "");

@@ -1,0 +1,482 @@
+// The material database on a file of 10,000 building materials and 1,000 sandwiches:
+// inserting materials and sandwiches, loading every material definition and looking
+// a sandwich up by its identifier, by our database and by a plain baseline written
+// here (the same schema and the same rows, prepared statements kept between calls,
+// values bound, one transaction per writing operation), in one run; prints the
+// operations per second and the ratios.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "Catalogue/CMaterialXMLParser.h"
+#include "Config/CDBAccess.h"
+#include "UserData/KorvexUserData.h"
+#include "utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaterials = 10000;
+constexpr int kSandwiches = 1000;
+
+std::string MaterialName(int number)
+{
+    return "Material " + std::to_string(number);
+}
+
+BuildingMaterialStruct Material(int number)
+{
+    BuildingMaterialStruct material;
+    material.name = MaterialName(number);
+    material.index = number;
+    material.description = "Bench material";
+    material.density = 1000.0 + number;
+    material.thermalConductivity = 0.001 * number;
+    FreeAttributeValue strength(L"Strength", FreeAttributeDef::kTypeDefault, "-1", "-1");
+    strength.value = L"P" + std::to_wstring(number % 40);
+    FreeAttributeValue origin(L"Origin", FreeAttributeDef::kTypeDefault, "-1", "-1");
+    origin.value = L"Quarry";
+    material.freeAttributes = {strength, origin};
+    return material;
+}
+
+MaterialStruct Surface()
+{
+    MaterialStruct surface;
+    surface.textureLocation = "textures/brick.jpg";
+    surface.textureXSize = 1.5;
+    return surface;
+}
+
+// Three layers of materials stored already (their list indexes are their numbers).
+CompositeStruct Sandwich(const std::string& name, int seed)
+{
+    CompositeStruct sandwich;
+    sandwich.name = name;
+    sandwich.korvexId = "KX";
+    sandwich.flags = CompositeStruct::kWall;
+    for (int i = 0; i < 3; ++i) {
+        CompositeLayerStruct layer;
+        layer.buildingMaterial = 1 + (seed * 7 + i * 13) % kMaterials;
+        layer.thickness = 0.05f * static_cast<float>(i + 1);
+        sandwich.layers.push_back(layer);
+    }
+    sandwich.lines.resize(2);
+    return sandwich;
+}
+
+std::vector<BuildingMaterialStruct> LayerMaterials(const CompositeStruct& sandwich)
+{
+    std::vector<BuildingMaterialStruct> materials;
+    for (const CompositeLayerStruct& layer : sandwich.layers)
+        materials.push_back(Material(layer.buildingMaterial));
+    return materials;
+}
+
+// The baseline: plain SQLite with statements prepared once.
+class Baseline {
+public:
+    explicit Baseline(const fs::path& path)
+    {
+        sqlite3_open(path.c_str(), &m_db);
+    }
+    ~Baseline()
+    {
+        for (auto& [sql, statement] : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+
+    void InsertMaterial(const BuildingMaterialStruct& material, const MaterialStruct& surface)
+    {
+        Exec("BEGIN IMMEDIATE");
+        if (!Exists("SELECT id FROM building_material WHERE name = ? COLLATE NOCASE", {material.name})) {
+            sqlite3_stmt* insert = Statement(
+                "INSERT INTO building_material (name, manufacturer, description, cutfill, cutfillbackgroundpen, "
+                "cutfillpen_rgb, cutfillpen_type, cutfillpen_thickness, heatcapacity, cutfillorientation, connpriority, "
+                "thermalconductivity, cutmaterial, density, flags, embodiedenergy, showuncutlines, embodiedcarbon, "
+                "collisiondetection, texturename, fillindex, textstatus, fillcolor, xsize, ysize, rotationangle, "
+                "img_emissioncolor, img_surfacecolor, img_specularcolor, img_type, img_ambientreflection, "
+                "img_diffusereflection, img_specularreflection, img_transparency, img_shine, "
+                "img_transparencyattenuation, img_emissionattenuation, surf_file, cut_fill_type_allplan, "
+                "cut_fill_pattern_allplan, cut_fill_style_allplan) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            const MaterialStruct::ImageAttributes& image = surface.imageAttributes;
+            BindText(insert, 1, material.name);
+            BindText(insert, 2, material.manufacturer);
+            BindText(insert, 3, material.description);
+            const int64_t leading[] = {material.cutFill, material.cutFillBackgroundPen, 0, material.cutFillPenLineType};
+            for (int i = 0; i < 4; ++i)
+                sqlite3_bind_int64(insert, 4 + i, leading[i]);
+            sqlite3_bind_double(insert, 8, material.cutFillPenLineThickness);
+            sqlite3_bind_double(insert, 9, material.heatCapacity);
+            BindText(insert, 10, material.cutFillOrientation);
+            sqlite3_bind_int(insert, 11, material.connPriority);
+            sqlite3_bind_double(insert, 12, material.thermalConductivity);
+            sqlite3_bind_int(insert, 13, material.cutMaterial);
+            sqlite3_bind_double(insert, 14, material.density);
+            sqlite3_bind_int(insert, 15, material.flags);
+            sqlite3_bind_double(insert, 16, material.embodiedEnergy);
+            sqlite3_bind_int(insert, 17, material.showUncutLines);
+            sqlite3_bind_double(insert, 18, material.embodiedCarbon);
+            sqlite3_bind_int(insert, 19, material.collisionDetection);
+            BindText(insert, 20, surface.textureLocation);
+            sqlite3_bind_int(insert, 21, surface.fillIndex);
+            sqlite3_bind_int(insert, 22, surface.textureStatus);
+            sqlite3_bind_int(insert, 23, surface.fillColor);
+            sqlite3_bind_double(insert, 24, surface.textureXSize);
+            sqlite3_bind_double(insert, 25, surface.textureYSize);
+            sqlite3_bind_double(insert, 26, surface.textureRotation);
+            const int64_t rendering[] = {0, 0, 0, image.type, image.ambientReflection, image.diffuseReflection,
+                image.specularReflection, image.transparency, image.shine, image.transparencyAttenuation,
+                image.emissionAttenuation};
+            for (int i = 0; i < 11; ++i)
+                sqlite3_bind_int64(insert, 27 + i, rendering[i]);
+            BindText(insert, 38, "surfaces/brick.xml");
+            sqlite3_bind_int(insert, 39, material.allplanCutFillType);
+            sqlite3_bind_int(insert, 40, material.allplanCutFillPattern);
+            sqlite3_bind_int(insert, 41, material.allplanCutFillStyle);
+            Step(insert);
+        }
+        const int64_t materialId = Id("SELECT id FROM building_material WHERE name = ? COLLATE NOCASE", {material.name});
+        for (const FreeAttributeValue& attribute : material.freeAttributes) {
+            const std::string name = CUtils::WstringToStringUTF8(attribute.name);
+            if (!Exists("SELECT id FROM attributes WHERE name = ? COLLATE NOCASE", {name})) {
+                sqlite3_stmt* insert =
+                    Statement("INSERT INTO attributes (name, type, archicad_id, allplan_id) VALUES (?, ?, ?, ?)");
+                BindText(insert, 1, name);
+                sqlite3_bind_int(insert, 2, attribute.type);
+                BindText(insert, 3, attribute.archicadId);
+                BindText(insert, 4, attribute.allplanId);
+                Step(insert);
+            }
+            const int64_t attributeId = Id("SELECT id FROM attributes WHERE name = ? COLLATE NOCASE", {name});
+            sqlite3_stmt* value = Statement(
+                "INSERT INTO b_m_attr_values (building_material_id, attr_id, value) SELECT ?, ?, ? WHERE NOT EXISTS "
+                "(SELECT 1 FROM b_m_attr_values WHERE building_material_id = ?1 AND attr_id = ?2)");
+            sqlite3_bind_int64(value, 1, materialId);
+            sqlite3_bind_int64(value, 2, attributeId);
+            BindText(value, 3, CUtils::WstringToStringUTF8(attribute.value));
+            Step(value);
+        }
+        Exec("COMMIT");
+    }
+
+    void InsertSandwich(const CompositeStruct& sandwich, const std::vector<BuildingMaterialStruct>& materials)
+    {
+        Exec("BEGIN IMMEDIATE");
+        std::vector<int64_t> rows;
+        for (const BuildingMaterialStruct& material : materials)
+            rows.push_back(Id("SELECT id FROM building_material WHERE name = ? COLLATE NOCASE", {material.name}));
+        sqlite3_stmt* insert = Statement("INSERT INTO sandwich (name, korvex_id) VALUES (?, ?)");
+        BindText(insert, 1, sandwich.name);
+        BindText(insert, 2, sandwich.korvexId + "_" + sandwich.name);
+        Step(insert);
+        const int64_t sandwichId = sqlite3_last_insert_rowid(m_db);
+        KorvexUserData data;
+        CMaterialXMLParser::FillCompositeStructUserData(sandwich, data);
+        std::string text;
+        data.Serialize(text);
+        sqlite3_stmt* userData = Statement("INSERT INTO user_data (name, value) VALUES (?, ?)");
+        BindText(userData, 1, "Sandwich_" + std::to_string(sandwichId) + "_UserData");
+        BindText(userData, 2, text);
+        Step(userData);
+        for (size_t i = 0; i < sandwich.layers.size(); ++i) {
+            sqlite3_stmt* layer = Statement("INSERT INTO layer (sandwich, building_material, level, type, thickness, "
+                                            "allp_unit_id, allp_trade_id, allp_layer_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            const CompositeLayerStruct& source = sandwich.layers[i];
+            sqlite3_bind_int64(layer, 1, sandwichId);
+            sqlite3_bind_int64(layer, 2, rows[i]);
+            sqlite3_bind_int64(layer, 3, static_cast<int64_t>(i + 1));
+            sqlite3_bind_int(layer, 4, sandwich.flags);
+            sqlite3_bind_double(layer, 5, source.thickness);
+            sqlite3_bind_int(layer, 6, source.allplanUnitId);
+            sqlite3_bind_int(layer, 7, source.allplanTradeId);
+            sqlite3_bind_int(layer, 8, source.allplanLayerId);
+            Step(layer);
+        }
+        for (size_t i = 0; i < sandwich.lines.size(); ++i) {
+            sqlite3_stmt* line =
+                Statement("INSERT INTO line_layer (sandwich, pen, color, line_type, level) VALUES (?, ?, ?, ?, ?)");
+            sqlite3_bind_int64(line, 1, sandwichId);
+            sqlite3_bind_int(line, 2, sandwich.lines[i].pen);
+            sqlite3_bind_int(line, 3, 0);
+            sqlite3_bind_int(line, 4, sandwich.lines[i].lineType);
+            sqlite3_bind_int64(line, 5, static_cast<int64_t>(i + 1));
+            Step(line);
+        }
+        Exec("COMMIT");
+    }
+
+    // Every material row with its attribute values, by name, as the definitions are read.
+    size_t LoadAll()
+    {
+        std::vector<int64_t> ids;
+        sqlite3_stmt* list = Statement("SELECT id, name FROM building_material ORDER BY name");
+        while (sqlite3_step(list) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(list, 0));
+        sqlite3_reset(list);
+        size_t read = 0;
+        for (int64_t id : ids)
+            read += ReadMaterial(id);
+        return read;
+    }
+
+    // The sandwich row, its layers with their materials and its line layers.
+    size_t LookUp(const std::string& korvexId)
+    {
+        const int64_t id = Id("SELECT id FROM sandwich WHERE korvex_id = ? COLLATE NOCASE", {korvexId});
+        size_t read = 0;
+        sqlite3_stmt* layers = Statement("SELECT id, building_material, thickness, allp_unit_id, allp_trade_id, "
+                                         "allp_layer_id FROM layer WHERE sandwich = ? ORDER BY level");
+        sqlite3_bind_int64(layers, 1, id);
+        std::vector<int64_t> materials;
+        while (sqlite3_step(layers) == SQLITE_ROW)
+            materials.push_back(sqlite3_column_int64(layers, 1));
+        sqlite3_reset(layers);
+        for (int64_t material : materials)
+            read += ReadMaterial(material);
+        sqlite3_stmt* lines = Statement("SELECT pen, color, line_type FROM line_layer WHERE sandwich = ? ORDER BY level");
+        sqlite3_bind_int64(lines, 1, id);
+        while (sqlite3_step(lines) == SQLITE_ROW)
+            ++read;
+        sqlite3_reset(lines);
+        return read;
+    }
+
+private:
+    // The material's row and its attribute values, as a definition is read.
+    size_t ReadMaterial(int64_t id)
+    {
+        size_t read = 0;
+        sqlite3_stmt* row = Statement("SELECT * FROM building_material WHERE id = ?");
+        sqlite3_bind_int64(row, 1, id);
+        if (sqlite3_step(row) == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(row); ++column)
+                read += static_cast<size_t>(sqlite3_column_bytes(row, column));
+        }
+        sqlite3_reset(row);
+        sqlite3_stmt* values = Statement(
+            "SELECT bma.id, bma.attr_id, at.id as atid, at.name, at.type, at.archicad_id, at.allplan_id, bma.value "
+            "FROM b_m_attr_values AS bma JOIN attributes AS at ON bma.attr_id = atid WHERE bma.building_material_id "
+            "= ?");
+        sqlite3_bind_int64(values, 1, id);
+        while (sqlite3_step(values) == SQLITE_ROW)
+            read += static_cast<size_t>(sqlite3_column_bytes(values, 7));
+        sqlite3_reset(values);
+        return read;
+    }
+
+    sqlite3_stmt* Statement(const char* sql)
+    {
+        sqlite3_stmt*& statement = m_statements[sql];
+        if (statement == nullptr)
+            sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        return statement;
+    }
+    void Exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    static void BindText(sqlite3_stmt* statement, int index, const std::string& text)
+    {
+        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    static void Step(sqlite3_stmt* statement)
+    {
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    int64_t Id(const char* sql, const std::vector<std::string>& texts)
+    {
+        sqlite3_stmt* statement = Statement(sql);
+        for (size_t i = 0; i < texts.size(); ++i)
+            BindText(statement, static_cast<int>(i + 1), texts[i]);
+        const int64_t id = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_reset(statement);
+        return id;
+    }
+    bool Exists(const char* sql, const std::vector<std::string>& texts) { return Id(sql, texts) != 0; }
+
+    sqlite3* m_db = nullptr;
+    std::map<const char*, sqlite3_stmt*> m_statements;
+};
+
+struct Workspace {
+    fs::path root;
+    std::unique_ptr<CDBAccess> ours;
+    std::unique_ptr<Baseline> baseline;
+    int nextMaterial = kMaterials + 1;
+    int nextSandwich = kSandwiches + 1;
+};
+
+Workspace& Space()
+{
+    static Workspace space;
+    return space;
+}
+
+// Both files start from the same rows, written by our database.
+void MakeFiles(Workspace& space)
+{
+    space.root = fs::temp_directory_path() / ("korvex-matdb-bench-" + std::to_string(getpid()));
+    fs::create_directories(space.root);
+    // Seeded in memory-backed storage where there is one: 11,000 commits on disk
+    // take minutes and measure nothing.
+    const fs::path seedFolder = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : space.root;
+    const fs::path seedPath = seedFolder / ("korvex-matdb-seed-" + std::to_string(getpid()) + ".db");
+    {
+        CDBAccess seed(CUtils::StringUTF8ToWstring(seedPath.string()), nullptr);
+        const std::vector<MaterialStruct> surfaces {Surface()};
+        for (int number = 1; number <= kMaterials; ++number) {
+            std::wstring surfaceFile = L"surfaces/brick.xml";
+            seed.InsertBuildingMaterial(Material(number), surfaces, surfaceFile);
+        }
+        for (int number = 1; number <= kSandwiches; ++number) {
+            const CompositeStruct sandwich = Sandwich("Wall " + std::to_string(number), number);
+            std::string storedName;
+            seed.InsertSandwich(sandwich, LayerMaterials(sandwich), storedName);
+        }
+    }
+    fs::copy_file(seedPath, space.root / "ours.db");
+    fs::copy_file(seedPath, space.root / "baseline.db");
+    fs::remove(seedPath);
+    space.ours = std::make_unique<CDBAccess>(CUtils::StringUTF8ToWstring((space.root / "ours.db").string()), nullptr);
+    space.baseline = std::make_unique<Baseline>(space.root / "baseline.db");
+}
+
+void InsertMaterialOurs(benchmark::State& state)
+{
+    Workspace& space = Space();
+    const std::vector<MaterialStruct> surfaces {Surface()};
+    std::wstring surfaceFile = L"surfaces/brick.xml";
+    for (auto _ : state) {
+        if (space.ours->InsertBuildingMaterial(Material(space.nextMaterial++), surfaces, surfaceFile) != 0)
+            state.SkipWithError("InsertBuildingMaterial failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void InsertMaterialBaseline(benchmark::State& state)
+{
+    Workspace& space = Space();
+    int number = kMaterials + 1;
+    for (auto _ : state)
+        space.baseline->InsertMaterial(Material(number++), Surface());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void InsertSandwichOurs(benchmark::State& state)
+{
+    Workspace& space = Space();
+    for (auto _ : state) {
+        const int number = space.nextSandwich++;
+        const CompositeStruct sandwich = Sandwich("Wall " + std::to_string(number), number);
+        std::string storedName;
+        if (space.ours->InsertSandwich(sandwich, LayerMaterials(sandwich), storedName) != 0)
+            state.SkipWithError("InsertSandwich failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void InsertSandwichBaseline(benchmark::State& state)
+{
+    Workspace& space = Space();
+    int number = kSandwiches + 1;
+    for (auto _ : state) {
+        const CompositeStruct sandwich = Sandwich("Wall " + std::to_string(number), number);
+        ++number;
+        space.baseline->InsertSandwich(sandwich, LayerMaterials(sandwich));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LoadAllOurs(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Space().ours->GetBuildingMaterialStructDefs().size());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LoadAllBaseline(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Space().baseline->LoadAll());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LookUpOurs(benchmark::State& state)
+{
+    int number = 0;
+    for (auto _ : state) {
+        const std::wstring id = L"KX_Wall " + std::to_wstring(1 + number++ % kSandwiches);
+        benchmark::DoNotOptimize(Space().ours->GetSandwichByKorvexID(id).layers.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LookUpBaseline(benchmark::State& state)
+{
+    int number = 0;
+    for (auto _ : state) {
+        const std::string id = "KX_Wall " + std::to_string(1 + number++ % kSandwiches);
+        benchmark::DoNotOptimize(Space().baseline->LookUp(id));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Keeps the operations per second of every benchmark for the ratios.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto items = run.counters.find("items_per_second");
+            if (run.run_type == Run::RT_Iteration && items != run.counters.end())
+                rates[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = items->second;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+BENCHMARK(InsertMaterialOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+BENCHMARK(InsertMaterialBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+BENCHMARK(InsertSandwichOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+BENCHMARK(InsertSandwichBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+BENCHMARK(LoadAllOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(LoadAllBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(LookUpOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+BENCHMARK(LookUpBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+
+int main(int argc, char** argv)
+{
+    setenv("KORVEX_PROGRAMDATA", (fs::temp_directory_path() / ("korvex-matdb-bench-data-" + std::to_string(getpid()))).c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    MakeFiles(Space());
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nOperations per second (ours, baseline) and ratio (baseline rate / our rate; goal at most 1.2)\n");
+    for (const char* operation : {"InsertMaterial", "InsertSandwich", "LoadAll", "LookUp"}) {
+        const auto ours = reporter.rates.find(std::string(operation) + "Ours");
+        const auto baseline = reporter.rates.find(std::string(operation) + "Baseline");
+        if (ours != reporter.rates.end() && baseline != reporter.rates.end() && ours->second > 0)
+            std::printf("%-16s %12.1f %12.1f %6.2f\n", operation, ours->second, baseline->second,
+                baseline->second / ours->second);
+    }
+    Space().ours.reset();
+    Space().baseline.reset();
+    std::error_code ignored;
+    fs::remove_all(Space().root, ignored);
+    fs::remove_all(std::getenv("KORVEX_PROGRAMDATA"), ignored);
+    return 0;
+}
