@@ -383,8 +383,17 @@ std::string AsDxflibPrints(const std::filesystem::path& path)
         }
         std::string text;
     } printer;
+    // The ENTITIES section only: dxflib's adapter prints no block contents.
+    TDXFSections sections;
+    EXPECT_EQ(kDxfRead, CDXFReader::ReadFileToSections(WidePath(path), sections, nullptr));
+    TDXFObjectList tableObjects, entityObjects;
+    CDXFReader::SplitIntoObjects(sections.pairs[DXFSection::Tables], tableObjects, nullptr);
+    CDXFReader::SplitIntoObjects(sections.pairs[DXFSection::Entities], entityObjects, nullptr);
+    TDXFTables tables;
+    CDXFReader::ReadTables(tables, std::move(tableObjects));
     CACDocument document(L"drawing.dxf");
-    EXPECT_EQ(kDxfRead, CDXFReader(printer).ReadDxfToDocument(WidePath(path), document, nullptr));
+    CDXFEntities entities;
+    ConvertDxfEntities(entities, std::move(entityObjects), tables, document, printer);
     return printer.text;
 }
 
