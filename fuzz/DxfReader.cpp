@@ -1,39 +1,37 @@
 // The DXF reader over arbitrary bytes, written to a file as a downloaded drawing
-// would be: every stage runs (the entity records are turned into plain elements so
-// that the line types reach them), and the read must end with one of the reader's
-// result codes, its elements all in the document.
+// would be: every stage runs with the reader's own conversions (elements, blocks
+// and their expansion, under lowered limits so that a fan-out ends quickly), and
+// the read must end with one of the reader's result codes, every listed element
+// in the document and free of numbers that are not finite.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-#include "DXF/DXFEntityConverter.h"
+#include "DXF/Conversion/DXFDocumentConverter.h"
 #include "DXF/DXFReader.h"
-#include "DXF/Records/CDXFEntity.h"
+#include "Drawing/CACBlock.h"
 #include "Drawing/CACDocument.h"
-#include "Drawing/CACLine.h"
 #include "support/FuzzDataRoot.h"
 #include "utils.h"
 
 namespace {
 
-class LineConverter : public DXFEntityConverter {
-public:
-    CACDocumentElement* Convert(int, const CDXFEntity& record, const TDXFTables&, CACDocument& document) override
-    {
-        auto* line = new CACLine(document);
-        line->layerName = record.layerName;
-        line->lineTypeName = record.lineTypeName;
-        line->lineTypeScale = record.lineTypeScale;
-        return line;
-    }
-};
-
 void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+void CheckDocument(const CACDocument& document)
+{
+    Check(document.elements.size() <= document.ownedElements.size());
+    for (const CACDocumentElement* element : document.elements)
+        Check(IsElementFinite(*element));
+    for (const auto& [id, block] : document.blocks)
+        for (const CACDocumentElement* element : block->blockElements)
+            Check(IsElementFinite(*element));
 }
 
 } // namespace
@@ -48,10 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    LineConverter converter;
+    CDXFReader reader;
+    reader.limits.maxDepth = 8;
+    reader.limits.maxUses = 2000;
+    reader.limits.maxElementReferences = 20000;
     CACDocument document(L"input.dxf");
-    const int result = CDXFReader(converter).ReadDxfToDocument(CUtils::StringUTF8ToWstring(path.string()), document, nullptr);
-    Check(result == kDxfRead || result == kDxfBinary);
-    Check(document.elements.size() <= document.ownedElements.size());
+    const int result = reader.ReadDxfToDocument(CUtils::StringUTF8ToWstring(path.string()), document, nullptr);
+    Check(result == kDxfRead || result == kDxfBinary || result == kDxfTooManyInserts);
+    CheckDocument(document);
     return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A spline (from DXF drawings), given by its control points.
+// A spline (from DXF drawings), given by its control points and knots.
 #include <vector>
 
 #include "DLLExport.h"
@@ -12,4 +12,6 @@ public:
 
     // The control points.
     std::vector<Point3DKX> points;
+    // The knot vector.
+    std::vector<double> knots;
 };

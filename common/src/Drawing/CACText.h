@@ -26,4 +26,12 @@ public:
     // UTF-8.
     std::string styleName;
     int32_t styleValue = 1;
+    // Set by the DXF reader: a text of several lines, the font family (UTF-8), the
+    // style switches of its formatting codes, and whether the text had no codes.
+    bool multiLine = false;
+    std::string fontFamily;
+    uint8_t bold = 0;
+    uint8_t italic = 0;
+    uint8_t underline = 0;
+    int32_t plainText = 1;
 };

@@ -11,6 +11,7 @@
 #include "DXF/Records/CDXFBlock.h"
 #include "DXF/Records/CDXFCircle.h"
 #include "DXF/Records/CDXFDimension.h"
+#include "DXF/Records/CDXFHatch.h"
 #include "DXF/Records/CDXFLWPolyline.h"
 #include "DXF/Records/CDXFLine.h"
 #include "DXF/Records/CDXFMText.h"
@@ -133,7 +134,7 @@ public:
             const CDXFViewPort discarded(entity);
             break;
         }
-        case DXFKind::Hatch: break; // the hatch stage's
+        case DXFKind::Hatch: EmitUnchecked(kind, CDXFHatch(entity)); break;
         default: Report(EntityName(entity)); break;
         }
         return position;
@@ -143,8 +144,15 @@ private:
     // Builds the element of a record whose layer is plotted, placed at its file row.
     void Emit(int kind, const CDXFEntity& record, int32_t row)
     {
-        if (!IsPlotted(m_tables, record.layerName))
-            return;
+        if (IsPlotted(m_tables, record.layerName))
+            Build(kind, record, row);
+    }
+    void Emit(int kind, const CDXFEntity& record) { Emit(kind, record, record.lineNumber); }
+    // Hatches are built whatever their layer's plot flag.
+    void EmitUnchecked(int kind, const CDXFEntity& record) { Build(kind, record, record.lineNumber); }
+
+    void Build(int kind, const CDXFEntity& record, int32_t row)
+    {
         CACDocumentElement* element = m_converter.Convert(kind, record, m_tables, m_document);
         if (element == nullptr)
             return;
@@ -154,7 +162,6 @@ private:
                 text->text = CUtils::Trim(text->text, L" \r\n\t");
         m_created.push_back(element);
     }
-    void Emit(int kind, const CDXFEntity& record) { Emit(kind, record, record.lineNumber); }
 
     template <typename Record>
     void EmitText(int kind, const Record& record)

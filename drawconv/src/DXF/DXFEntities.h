@@ -1,9 +1,9 @@
 #pragma once
 // The entity stage of the DXF reader: ConvertDxfEntities walks the entities of the
 // ENTITIES section (or of a block) in order, reads each into its record, and hands
-// every record whose layer is plotted to the converter; INSERT records are
-// collected for the block expansion, VIEWPORTs discarded, HATCHes left to the hatch
-// stage, and every other entity is reported by name on standard output.
+// every record whose layer is plotted to the converter (HATCHes whatever their
+// layer); INSERT records are collected for the block expansion, VIEWPORTs
+// discarded, and every other entity is reported by name on standard output.
 //
 // A layer is plotted when its record's plot flag is above 0; a layer that has no
 // record follows the first layer record, and with no layer records at all every

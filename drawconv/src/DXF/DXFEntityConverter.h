@@ -1,11 +1,22 @@
 #pragma once
 // Where the entity walk hands over a record that passed its layer check, to have
-// the record's document element built. Until the drawing conversions are in place
-// the reader uses NoElementConverter, which builds none.
+// the record's document element built. The reader uses DXFDocumentConverter
+// unless it is given another one (tests record the records; NoElementConverter
+// builds nothing).
+#include <cstddef>
+
 class CACDocument;
 class CACDocumentElement;
 class CDXFEntity;
 struct TDXFTables;
+
+// Counted during a read, logged once at its end.
+struct TDXFConversionCounts {
+    // Elements refused for carrying numbers that are not finite.
+    size_t rejected = 0;
+    // Hatch spline edges drawn as their control polygon.
+    size_t polygonSplines = 0;
+};
 
 class DXFEntityConverter {
 public:
@@ -15,6 +26,9 @@ public:
     // fewer than two measured points, for one).
     virtual CACDocumentElement* Convert(int kind, const CDXFEntity& record, const TDXFTables& tables,
         CACDocument& document) = 0;
+    // What the conversions left out or simplified since the last call; the counts
+    // start again at 0.
+    virtual TDXFConversionCounts TakeCounts() { return {}; }
 };
 
 // A converter that builds nothing.

@@ -5,9 +5,11 @@
 
 #include "Addon/CKXDummyProgressListener.h"
 #include "Addon/SplitProgressListener.h"
+#include "Config/KXLogger.h"
 #include "DXF/DXFEntities.h"
 #include "DXF/DXFEntityConverter.h"
 #include "DXF/DXFTables.h"
+#include "DXF/Records/CDXFBlock.h"
 #include "Drawing/CACDocument.h"
 
 namespace {
@@ -41,6 +43,17 @@ void AppendElements(CACDocument& document, const std::vector<CACDocumentElement*
     }
 }
 
+// One line per read for what the conversions left out or simplified.
+void LogConversionCounts(const TDXFConversionCounts& counts)
+{
+    if (counts.rejected > 0)
+        KX_LOG(true, "DXF: {0} entities left out for numbers that are not finite",
+            static_cast<int64_t>(counts.rejected));
+    if (counts.polygonSplines > 0)
+        KX_LOG(true, "DXF: {0} spline edges drawn as their control polygon (not cubic, or knots that do not fit)",
+            static_cast<int64_t>(counts.polygonSplines));
+}
+
 } // namespace
 
 DXFEntityConverter& NoElementConverter()
@@ -49,7 +62,7 @@ DXFEntityConverter& NoElementConverter()
     return converter;
 }
 
-CDXFReader::CDXFReader() : m_converter(NoElementConverter()) {}
+CDXFReader::CDXFReader() : m_converter(m_ownConverter) {}
 
 CDXFReader::CDXFReader(DXFEntityConverter& converter) : m_converter(converter) {}
 
@@ -59,6 +72,7 @@ int CDXFReader::ReadDxfToDocument(std::wstring path, CACDocument& document, MKXP
     SplitProgressListener split(listener != nullptr ? *listener : unheard, kProgressUnits, 0, kFileReadUnits);
     MKXProgressListener* stageListener = listener != nullptr ? &split : nullptr;
 
+    m_converter.TakeCounts();
     TDXFSections sections;
     if (const int result = ReadFileToSections(path, sections, stageListener); result != kDxfRead)
         return result;
@@ -68,16 +82,67 @@ int CDXFReader::ReadDxfToDocument(std::wstring path, CACDocument& document, MKXP
     ReadTables(tables, Objects(sections, DXFSection::Tables, stageListener));
 
     split.BeginNextStep();
+    const size_t listedBefore = document.elements.size();
     CDXFEntities entities;
     ConvertDxfEntities(entities, Objects(sections, DXFSection::Entities, stageListener), tables, document, m_converter);
     AppendElements(document, entities.GetCreatedElements(), stageListener);
 
-    // Blocks and their INSERT expansion keep their units of the progress.
     split.BeginNextStep();
+    std::vector<std::unique_ptr<CDXFBlock>> blocks;
+    ReadBlocks(blocks, Objects(sections, DXFSection::Blocks, stageListener), tables, document);
+
     split.BeginNextStep();
+    std::vector<CDXFBlock*> blockList;
+    for (const auto& block : blocks)
+        blockList.push_back(block.get());
+    if (ExpandInserts(entities.GetInserts(), blockList, tables, document, stageListener) != kDxfRead) {
+        document.elements.resize(listedBefore);
+        m_converter.TakeCounts();
+        return kDxfTooManyInserts;
+    }
 
     split.BeginNextStep();
     AssignLineTypes(document, tables, stageListener);
+    LogConversionCounts(m_converter.TakeCounts());
+    return kDxfRead;
+}
+
+namespace {
+
+bool ValueStartsWith(const TDXFObject& object, std::string_view prefix)
+{
+    return !object.empty() && std::string_view(object.front().value).starts_with(prefix);
+}
+
+} // namespace
+
+void CDXFReader::ReadBlocks(std::vector<std::unique_ptr<CDXFBlock>>& blocks, TDXFObjectList&& objects,
+    const TDXFTables& tables, CACDocument& document)
+{
+    const TDXFObjectList taken = std::move(objects);
+    for (size_t i = 0; i + 1 < taken.size(); ++i) {
+        if (!ValueStartsWith(taken[i], "BLOCK"))
+            continue;
+        size_t end = i + 1;
+        while (end + 1 < taken.size() && !ValueStartsWith(taken[end], "ENDBLK"))
+            ++end;
+        TDXFObjectList blockObjects(taken.begin() + static_cast<std::ptrdiff_t>(i),
+            taken.begin() + static_cast<std::ptrdiff_t>(end));
+        blocks.push_back(std::make_unique<CDXFBlock>(std::move(blockObjects), tables, document, m_converter));
+        i = end;
+    }
+}
+
+int CDXFReader::ExpandInserts(const std::vector<CDXFInsert>& inserts, const std::vector<CDXFBlock*>& blocks,
+    const TDXFTables& tables, CACDocument& document, MKXProgressListener* listener)
+{
+    DXFInsertExpansion expansion(blocks, tables, document, limits, blockIdSource);
+    if (!expansion.FitsBudget(inserts)) {
+        KX_LOG(true, "DXF: the INSERTs would make more than {0} uses or {1} element references; the drawing is not read",
+            static_cast<int64_t>(limits.maxUses), static_cast<int64_t>(limits.maxElementReferences));
+        return kDxfTooManyInserts;
+    }
+    expansion.Expand(inserts, listener);
     return kDxfRead;
 }
 

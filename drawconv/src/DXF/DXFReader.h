@@ -9,11 +9,16 @@
 // the file is read only up to the size it had when it was opened, and a binary
 // DXF is refused rather than read as text. HEADER, CLASSES, OBJECTS and
 // THUMBNAILIMAGE are read and not used.
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "DXF/Conversion/DXFDocumentConverter.h"
+#include "DXF/DXFInsertExpansion.h"
 #include "DXF/DXFSections.h"
 
 class CACDocument;
+class CDXFBlock;
 class DXFEntityConverter;
 class MKXProgressListener;
 struct TDXFTables;
@@ -23,6 +28,7 @@ constexpr int kDxfRead = 0;         // the document was filled
 constexpr int kDxfCannotOpen = -1;  // the file cannot be opened or measured
 constexpr int kDxfCancelled = -3;   // the listener cancelled while the file was read
 constexpr int kDxfBinary = -4;      // a binary DXF, which the reader does not read
+constexpr int kDxfTooManyInserts = -5; // expanding the INSERTs would exceed the budget
 
 class CDXFReader {
 public:
@@ -30,13 +36,16 @@ public:
     static constexpr int kProgressUnits = 12;
     static constexpr int kFileReadUnits = 6;
 
-    // A reader whose entity walk builds no elements.
+    // A reader that builds the document's elements with its own DXFDocumentConverter.
     CDXFReader();
+    CDXFReader(const CDXFReader&) = delete;
+    CDXFReader& operator=(const CDXFReader&) = delete;
     // A reader that has its entity records turned into elements by `converter`.
     explicit CDXFReader(DXFEntityConverter& converter);
 
     // Reads the file into the document (already created and named). On any result
-    // but kDxfRead the document is left as it was. A null listener hears nothing;
+    // but kDxfRead the document's drawing list is left as it was (elements built
+    // before the failure stay owned by the document, unlisted). A null listener hears nothing;
     // a listener is asked about cancelling only while the file is read.
     int ReadDxfToDocument(std::wstring path, CACDocument& document, MKXProgressListener* listener);
 
@@ -63,6 +72,22 @@ public:
     // for the shapes of "ltypeshp.shx".
     static void AssignLineTypes(CACDocument& document, const TDXFTables& tables, MKXProgressListener* listener);
 
+    // Reads every BLOCK ... ENDBLK run of the BLOCKS section's objects (taken over)
+    // into a block, its entities converted into the document, and appends it to
+    // `blocks`. A BLOCK without ENDBLK ends before the section's last object.
+    void ReadBlocks(std::vector<std::unique_ptr<CDXFBlock>>& blocks, TDXFObjectList&& objects,
+        const TDXFTables& tables, CACDocument& document);
+    // Expands the INSERT records into uses appended to the document's drawing
+    // list, within the limits. kDxfTooManyInserts, with nothing created, when the
+    // budget would be exceeded; kDxfRead otherwise.
+    int ExpandInserts(const std::vector<CDXFInsert>& inserts, const std::vector<CDXFBlock*>& blocks,
+        const TDXFTables& tables, CACDocument& document, MKXProgressListener* listener);
+
+    TDXFExpansionLimits limits;
+    // Where new block ids come from (RandomDxfBlockId unless replaced).
+    DXFBlockIdSource blockIdSource;
+
 private:
+    DXFDocumentConverter m_ownConverter;
     DXFEntityConverter& m_converter;
 };

@@ -89,8 +89,8 @@ TEST_F(DXFWalkTest, KindsAreConvertedCollectedDiscardedOrReported)
     Walk({{0, "LINE"}, {0, "ARC"}, {0, "CIRCLE"}, {0, "SPLINE"}, {0, "LWPOLYLINE"}, {0, "LEADER"}, {0, "MULTILEADER"},
         {0, "LTYPE"}, {0, "DIMENSION"}, {0, "ARCALIGNEDTEXT"}, {0, "POINT"}, {0, "VERTEX"}, {0, "SEQEND"},
         {0, "INSERT"}, {2, "B"}, {0, "VIEWPORT"}, {0, "HATCH"}, {0, "MLEADER"}, {0, "ELLIPSE"}, {0, "LINE  "}});
-    EXPECT_EQ((std::vector<int>{3, 1, 2, 4, 21, 20, 36, 36, 7, 3}), m_converter.Kinds());
-    EXPECT_EQ(10u, m_entities.GetCreatedElements().size());
+    EXPECT_EQ((std::vector<int>{3, 1, 2, 4, 21, 20, 36, 36, 7, 18, 3}), m_converter.Kinds());
+    EXPECT_EQ(11u, m_entities.GetCreatedElements().size());
     ASSERT_EQ(1u, m_entities.GetInserts().size());
     EXPECT_EQ(L"B", m_entities.GetInserts()[0].GetBlockName());
     EXPECT_EQ("ARCALIGNEDTEXT\nPOINT\nVERTEX\nSEQEND\nMLEADER\nELLIPSE\n", m_reported);
@@ -104,10 +104,11 @@ TEST_F(DXFWalkTest, LayersWithPlotFlagZeroBuildNothing)
     m_tables.layers.emplace_back(GroupList{{2, "0"}});
     m_tables.layers.emplace_back(GroupList{{2, "Hidden"}, {290, "0"}});
     Walk({{0, "LINE"}, {8, "Hidden"}, {0, "LINE"}, {8, "0"}, {0, "LINE"}, {8, "NoRecord"}, {0, "INSERT"},
-        {8, "Hidden"}, {0, "TEXT"}, {8, "Hidden"}, {1, "x"}});
-    ASSERT_EQ(2u, m_converter.calls.size());
+        {8, "Hidden"}, {0, "TEXT"}, {8, "Hidden"}, {1, "x"}, {0, "HATCH"}, {8, "Hidden"}});
+    ASSERT_EQ(3u, m_converter.calls.size());
     EXPECT_EQ(L"0", m_converter.calls[0].layerName);
     EXPECT_EQ(L"NoRecord", m_converter.calls[1].layerName); // follows the first layer
+    EXPECT_EQ(L"Hidden", m_converter.calls[2].layerName);   // hatches whatever their layer
     EXPECT_TRUE(m_entities.GetInserts().empty());
 
     // The first layer record, which others follow, is not plotted.

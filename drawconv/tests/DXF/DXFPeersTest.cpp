@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DXF/Conversion/DXFColors.h"
 #include "DXF/DXFEntities.h"
 #include "DXF/DXFEntityConverter.h"
 #include "DXF/DXFReader.h"
@@ -27,7 +29,11 @@
 #include "DXF/Records/CDXFSpline.h"
 #include "DXF/Records/CDXFText.h"
 #include "Drawing/CACDocument.h"
+#include "Drawing/CACArc.h"
+#include "Drawing/CACDimension.h"
 #include "Drawing/CACLine.h"
+#include "Drawing/CACMultiLeader.h"
+#include "Drawing/CACText.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "utils.h"
@@ -383,8 +389,17 @@ std::string AsDxflibPrints(const std::filesystem::path& path)
         }
         std::string text;
     } printer;
+    // The ENTITIES section only: dxflib's adapter prints no block contents.
+    TDXFSections sections;
+    EXPECT_EQ(kDxfRead, CDXFReader::ReadFileToSections(WidePath(path), sections, nullptr));
+    TDXFObjectList tableObjects, entityObjects;
+    CDXFReader::SplitIntoObjects(sections.pairs[DXFSection::Tables], tableObjects, nullptr);
+    CDXFReader::SplitIntoObjects(sections.pairs[DXFSection::Entities], entityObjects, nullptr);
+    TDXFTables tables;
+    CDXFReader::ReadTables(tables, std::move(tableObjects));
     CACDocument document(L"drawing.dxf");
-    EXPECT_EQ(kDxfRead, CDXFReader(printer).ReadDxfToDocument(WidePath(path), document, nullptr));
+    CDXFEntities entities;
+    ConvertDxfEntities(entities, std::move(entityObjects), tables, document, printer);
     return printer.text;
 }
 
@@ -397,5 +412,54 @@ TEST_F(DXFPeersTest, LinesArcsCirclesAndPolylinesEqualDxflibs)
     }
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// What reaches the document against ezdxf: the colour resolved from the colour
+// number, true colour and layer that ezdxf reads (colour number 7 being black
+// here), and the plain text of texts without formatting codes.
+TEST_F(DXFPeersTest, ResolvedColoursAndTextsEqualEzdxfs)
+{
+    for (const Json::Value& name : s_fixtures["drawings"]) {
+        const std::string encoding = name.asString().ends_with("cp1250") ? "cp1250" : "utf8";
+        std::string output;
+        ASSERT_EQ(0, RunTool({kPython, KORVEX_DXF_ELEMENTS_SCRIPT, Fixture(name.asString()).string(), encoding},
+            &output)) << output;
+        Json::Value rows;
+        ASSERT_TRUE(Json::Reader().parse(output, rows)) << output;
+
+        CACDocument document(L"drawing.dxf");
+        ASSERT_EQ(kDxfRead, CDXFReader().ReadDxfToDocument(WidePath(Fixture(name.asString())), document, nullptr));
+        std::vector<const CACDocumentElement*> ours;
+        for (const CACDocumentElement* element : document.elements) {
+            const bool text = dynamic_cast<const CACText*>(element) && !dynamic_cast<const CACMultiLeader*>(element);
+            const bool line = dynamic_cast<const CACLine*>(element) && !dynamic_cast<const CACDimension*>(element);
+            if (text || line || dynamic_cast<const CACCircle*>(element))
+                ours.push_back(element);
+        }
+        ASSERT_EQ(rows.size(), ours.size()) << name.asString();
+        for (Json::ArrayIndex i = 0; i < rows.size(); ++i) {
+            const Json::Value& row = rows[i];
+            const int32_t number = row[1].asInt();
+            const int32_t trueColor = row[2].asInt();
+            std::optional<int32_t> expected;
+            if (trueColor >= 0)
+                expected = trueColor;
+            else if (number != 0)
+                expected = number >= 1 && number <= 255 ? ColorIndexPalette(number) : ColorIndexPalette(row[3].asInt());
+            const std::string what = name.asString() + " " + row[0].asString() + " " + std::to_string(i);
+            if (const auto* text = dynamic_cast<const CACText*>(ours[i])) {
+                EXPECT_EQ(row[4].asString(), CUtils::WstringToStringUTF8(text->text)) << what;
+                // A text keeps its construction colour (-1, set) when none resolves.
+                EXPECT_EQ(expected.value_or(-1), text->GetColor()) << what;
+            } else {
+                EXPECT_EQ(expected.has_value(), ours[i]->IsColorSet()) << what;
+                EXPECT_EQ(expected.value_or(-1), ours[i]->GetColor()) << what;
+            }
+        }
+    }
+}
 
 } // namespace

@@ -3,16 +3,10 @@
 #include "DXF/DXFNumbers.h"
 #include "DXF/DXFText.h"
 
-namespace {
-
-// The entity's x and z are mirrored by the extrusion z read so far (NaN counts as
-// not 0); only from the moment group 230 has been read.
 double Extruded(double value, double extrusionZ)
 {
     return extrusionZ != 0.0 ? value * extrusionZ : value;
 }
-
-} // namespace
 
 void ReadCommonGroups(CDXFEntity& record, TDXFGroups groups)
 {

@@ -28,6 +28,10 @@ public:
     double extrusionZ = 0.0;  // 230
 };
 
+// A coordinate mirrored by an extrusion z (when that is not 0; NaN counts as not
+// 0). The common x and z take the extrusion z read before them.
+double Extruded(double value, double extrusionZ);
+
 // Reads the common fields from every group in order (later groups win). Record
 // constructors call it first over all their groups, so a record whose own codes
 // include 10, 20 or 30 starts its own reading with the last such values.

@@ -16,6 +16,7 @@ CDXFSpline::CDXFSpline(TDXFGroups groups)
         case 20: pending.y = DxfDouble(pair.value); break;
         case 30: pending.z = DxfDouble(pair.value); break;
         case 40: knots.push_back(DxfDouble(pair.value)); break;
+        case 71: degree = DxfInt(pair.value); break;
         case 72: knotCount = DxfInt(pair.value); break;
         default: break;
         }

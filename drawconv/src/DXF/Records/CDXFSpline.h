@@ -20,6 +20,7 @@ public:
     CDXFSpline() = default;
     explicit CDXFSpline(TDXFGroups groups);
 
+    int32_t degree = 3;     // 71 (94 in hatch edges)
     int32_t knotCount = 0;  // 72
     std::vector<double> knots; // 40, in order
     std::vector<TDXFPoint> controlPoints;
