@@ -78,6 +78,9 @@ CAddOnLogic::~CAddOnLogic()
     {
         MTUtils::LockedSection lock(m_mutex);
         TerminateCEFProcess();
+        for (void* process : m_finishedProcesses)
+            CUtils::CloseProcess(process);
+        m_finishedProcesses.clear();
     }
     m_addon->AddonFinished();
 }
@@ -271,6 +274,12 @@ void CAddOnLogic::CollectEndedBridge()
 {
     if (m_processHandle != nullptr && !CUtils::IsProcessRunning(m_processHandle))
         TerminateCEFProcess();
+    std::erase_if(m_finishedProcesses, [](void* process) {
+        if (CUtils::IsProcessRunning(process))
+            return false;
+        CUtils::CloseProcess(process);
+        return true;
+    });
 }
 
 void CAddOnLogic::TerminateCEFProcess()

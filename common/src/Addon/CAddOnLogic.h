@@ -9,9 +9,9 @@
 // bridge to report its window; the route runs on the server's worker threads.
 // Lock order: this controller's mutex, then the add-on's, never the reverse.
 //
-// The bridge's process record stays with the controller until the bridge has
-// ended and is collected then (at the next launch or on destruction), also when
-// the bridge reports its end itself. Command lines reach the log only with their
+// A bridge that reports its end no longer counts as running; its process record
+// is kept (never ended for that report) and collected once the program has
+// exited, at the next launch or on destruction. Command lines reach the log only with their
 // secrets (token, key) hidden.
 #include <string>
 #include <vector>
@@ -111,6 +111,8 @@ private:
     std::string m_serverUrl;
     void* m_windowHandle = nullptr;
     void* m_processHandle = nullptr;
+    // Bridges that reported their end, not yet collected.
+    std::vector<void*> m_finishedProcesses;
     void* m_mainWindow;
     bool m_testServerSwitch = false;
     std::string m_software;

@@ -81,7 +81,10 @@ void CAddOnLogic::Finished(HTTPRequest& request)
 {
     {
         MTUtils::LockedSection lock(m_mutex);
-        // The record stays: it is collected once the bridge has ended.
+        // The record stays: it is collected once the bridge has exited.
+        if (m_processHandle != nullptr)
+            m_finishedProcesses.push_back(m_processHandle);
+        m_processHandle = nullptr;
         m_windowHandle = nullptr;
     }
     m_addon->AddonFinished();
