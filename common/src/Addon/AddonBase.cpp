@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Addon/AddonWaits.h"
+#include "Addon/CAddOnLogic.h"
 #include "Addon/CProgressWindowBase.h"
 #include "Addon/ElementHandlerBase.h"
 #include "Addon/IElementHandler.h"
@@ -99,6 +100,7 @@ AddonBase::~AddonBase()
     StopConcurrentServices();
     // The routes borrow the handlers below: no request may run in them any more.
     StopServer();
+    m_bridge.reset();
     m_elementHandler.reset();
     m_handlers.clear();
 }
@@ -129,6 +131,8 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     if (software && *software)
         m_software = software;
     m_serverUrl = OrEmpty(serverUrl);
+    m_bridge = std::make_unique<CAddOnLogic>(this, mainWindow, m_software, m_brand, m_serverUrl, hideOnClose);
+    m_bridge->ObtainStoragePassword();
     m_addonId = CUtils::WstringToStringUTF8(GetAddonName());
     if (!m_brand.empty())
         m_addonId += "_" + m_brand;
@@ -205,7 +209,7 @@ std::wstring AddonBase::GetBuildType()
 
 std::wstring AddonBase::GetServerUrl()
 {
-    std::wstring url = CUtils::StringUTF8ToWstring(m_serverUrl);
+    std::wstring url = CUtils::StringUTF8ToWstring(m_bridge ? m_bridge->ResolveServerUrl() : m_serverUrl);
     if (url.empty() || url.back() != L'/')
         url += L'/';
     return url;
@@ -249,8 +253,16 @@ void AddonBase::SetTestMode(bool on)
     m_testMode = on;
 }
 
+bool AddonBase::IsAddonRunning()
+{
+    return m_bridge && m_bridge->IsAddonRunning();
+}
+
 void AddonBase::StopConcurrentServices()
 {
+    // Outside the add-on mutex: the controller's mutex comes first.
+    if (m_bridge)
+        m_bridge->Stop();
     std::deque<QueuedUserMessage> dropped;
     std::unique_ptr<MTUtils::Thread> worker;
     {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Addon/AccessTokenList.h"
+#include "Addon/AddonCommand.h"
 #include "Addon/AddonIdentification.h"
 #include "Addon/ProgressWindowHandler.h"
 #include "Config/LocalizedStringCode.h"
@@ -40,6 +41,7 @@
 namespace MTUtils {
 class Thread;
 }
+class CAddOnLogic;
 class CProgressWindowBase;
 class ElementHandlerBase;
 class MKXProgressListener;
@@ -132,10 +134,29 @@ public:
     bool IsProjectFocused() const;
     bool IsTestMode();
     void SetTestMode(bool on);
-    bool IsAddonRunning() { return false; }
+    // Whether the bridge runs (in hide-on-close mode: and shows its window).
+    bool IsAddonRunning();
 
     // Ends every wait and refuses further messages; harmless twice.
     void StopConcurrentServices();
+
+    // Commands. Each opening answers 0 when the tool reached a running bridge or
+    // the launched bridge showed its window, 12 when the launch failed.
+    // The code 0 answers -1; see AddonCommand.h for the others.
+    int ExecuteAddonCommand(Korvec::AddonCommand code);
+    int ExecuteAddonCustomCommand(const std::string& toolPath);
+    // The partner firm's RRF export: on the main thread at once, from another
+    // thread (when processing is marshalled) through message 20. False once the
+    // services stopped.
+    bool VelmoraExportRRFFile();
+    // Connects to the URL's server (through the proxy, asking this add-on for its
+    // credentials) and hands the connection back; throws the connection's
+    // exception when the server cannot be reached.
+    void TestNetworkConnectivity(const std::string& url);
+    // Asks a running bridge to exit.
+    void CloseCefWindow();
+    // The bridge controller; null before InitAddon.
+    CAddOnLogic* GetAddOnLogic() { return m_bridge.get(); }
 
     // Admission.
     // A new bridge token; the previous one no longer admits.
@@ -187,9 +208,13 @@ public:
     virtual void ExecuteUndoableOperation(UndoableOperation* operation);
 
 protected:
+    friend class CAddOnLogic;
+
     // Slots the add-on fills.
     virtual bool OnBeforeCefBridgeStart() = 0;
     virtual void AddonFinished() {}
+    // The plug-in update check of the command code 9246788; its result is the command's.
+    virtual int CheckForPluginUpdates() { return 0; }
     virtual void OnProcessCompleted() = 0;
     virtual bool DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result,
         MKXProgressListener* listener) = 0;
@@ -283,6 +308,7 @@ private:
     std::string m_serverUrl;
     AccessTokenList m_tokens;
     std::unique_ptr<ElementHandlerBase> m_elementHandler;
+    std::unique_ptr<CAddOnLogic> m_bridge;
     std::vector<std::unique_ptr<MHTTPRequestHandler>> m_handlers;
     bool m_marshalRequests;
     bool m_marshalProcessing;

@@ -95,15 +95,20 @@ int CProcessUtils::CreateProcessKX(const std::wstring& command, const std::wstri
             commandLine.size(), RedactSecrets(narrow));
         return E2BIG;
     }
-    std::vector<std::string> argv = Platform::SplitCommandLine(narrow);
-    if (!argv.empty())
-        argv.front() = CPathUtils::GetCorrectPlatformPath(argv.front());
+    return CreateProcessKX(Platform::SplitCommandLine(narrow), narrow, process, hidden);
+}
+
+int CProcessUtils::CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool)
+{
+    if (!arguments.empty())
+        arguments.front() = CPathUtils::GetCorrectPlatformPath(arguments.front());
     // Programs here have no console window to hide: `hidden` changes nothing.
     std::unique_ptr<Platform::ChildProcess> child;
-    const int error = Platform::ChildProcess::Start(argv, child);
+    const int error = Platform::ChildProcess::Start(arguments, child);
     if (error != 0) {
-        KX_LOG_AS(false, function, "CUtils::CreateProcessKX - CefAddOn - Could not create process of {0} - err: {1}",
-            RedactSecrets(narrow), error);
+        KX_LOG_AS(false, "CUtils::CreateProcessKX",
+            "CUtils::CreateProcessKX - CefAddOn - Could not create process of {0} - err: {1}", RedactSecrets(shown),
+            error);
         return error;
     }
     process = child.release();

@@ -9,6 +9,7 @@
 // `void*`. This platform has no access to the windows of other programs: the
 // window functions answer as when no window is found.
 #include <string>
+#include <vector>
 
 #include "DLLExport.h"
 
@@ -16,6 +17,9 @@ class DLLExport CProcessUtils {
 public:
     // Processes.
     static int CreateProcessKX(const std::wstring& command, const std::wstring& arguments, void*& process, bool hidden);
+    // The same with the program (arguments[0]) and its arguments given one by one;
+    // `shown` is the command line that a failure logs (its secrets hidden).
+    static int CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool hidden);
     static int ExecProcessKX(const std::wstring& command, const std::wstring& arguments, int timeoutMs);
     static bool IsProcessRunning(void* process);
     static bool IsProcessRunning(std::wstring exeName, bool exact, long long& processId);

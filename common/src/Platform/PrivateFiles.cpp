@@ -69,3 +69,40 @@ bool MakeOwnerExecutable(const std::string& path)
 }
 
 } // namespace Platform
+
+namespace Platform {
+
+int ReadPrivateFile(const std::string& path, std::string& content)
+{
+    content.clear();
+    const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return errno == ELOOP ? EPERM : errno;
+    struct stat status {};
+    int result = 0;
+    if (fstat(file, &status) != 0)
+        result = errno;
+    else if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 0777) != FileMode)
+        result = EPERM;
+    char buffer[4096];
+    ssize_t count = 0;
+    while (result == 0 && (count = read(file, buffer, sizeof buffer)) != 0) {
+        if (count < 0)
+            result = errno;
+        else
+            content.append(buffer, static_cast<size_t>(count));
+    }
+    close(file);
+    if (result != 0)
+        content.clear();
+    return result;
+}
+
+std::string CreatePrivateTemporaryFolder(const std::string& pattern)
+{
+    std::string name = pattern;
+    // mkdtemp makes the folder with mode 0700.
+    return mkdtemp(name.data()) != nullptr ? name : std::string();
+}
+
+} // namespace Platform

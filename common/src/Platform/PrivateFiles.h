@@ -21,6 +21,15 @@ std::string EnsurePrivateFolder(const std::string& path);
 int CreatePrivateFolder(const std::string& path);
 int CreatePrivateFile(const std::string& path);
 
+// Reads a file that only the current user can reach: a regular file (not a
+// link) of this user with mode 0600. 0 and its bytes, ENOENT while it does not
+// exist, EPERM for a file that is not private, else the error number.
+int ReadPrivateFile(const std::string& path, std::string& content);
+
+// Makes a new folder of mode 0700 named after the pattern (its last six
+// characters "XXXXXX" are replaced); empty when it cannot be made.
+std::string CreatePrivateTemporaryFolder(const std::string& pattern);
+
 // Lets the owner alone read, write and run the file (mode 0700); false on failure.
 bool MakeOwnerExecutable(const std::string& path);
 

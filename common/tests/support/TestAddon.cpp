@@ -6,7 +6,8 @@
 
 namespace korvex::test {
 
-TestAddon::TestAddon(bool marshalRequests) : AddonBase(marshalRequests, false, 0, KXVersion(1, 2, 3, "2026-12-12"))
+TestAddon::TestAddon(bool marshalRequests, bool marshalProcessing)
+    : AddonBase(marshalRequests, marshalProcessing, 0, KXVersion(1, 2, 3, "2026-12-12"))
 {
 }
 
@@ -76,6 +77,17 @@ bool TestAddon::OnBeforeCefBridgeStart()
     return true;
 }
 
+void TestAddon::AddonFinished()
+{
+    Note("AddonFinished");
+}
+
+int TestAddon::CheckForPluginUpdates()
+{
+    Note("CheckForPluginUpdates");
+    return 7;
+}
+
 void TestAddon::OnProcessCompleted()
 {
     Note("OnProcessCompleted");
@@ -115,7 +127,15 @@ bool TestAddon::DoProcessFilesOfDirectory(const std::wstring&, std::wstring&, MK
 bool TestAddon::DoVelmoraExportRRFFile()
 {
     Note("DoVelmoraExportRRFFile");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_exportThreads.push_back(std::this_thread::get_id());
     return true;
+}
+
+std::vector<std::thread::id> TestAddon::ExportThreads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_exportThreads;
 }
 
 void TestAddon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>&)
@@ -134,6 +154,8 @@ int TestAddon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
 {
     if (kind == ETest && data != nullptr)
         return (*static_cast<std::function<int()>*>(data))();
+    if (kind == EVelmoraExportRRFFile)
+        return DoVelmoraExportRRFFile() ? 1 : 0;
     return AddonBase::HandleCustomUserMessage(kind, value, data);
 }
 

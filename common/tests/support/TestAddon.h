@@ -25,8 +25,8 @@ struct UndoStep {
 
 class TestAddon : public AddonBase {
 public:
-    // Requests marshalled unless told otherwise; version 1.2.3.
-    explicit TestAddon(bool marshalRequests = true);
+    // Requests marshalled unless told otherwise, processing not; version 1.2.3.
+    explicit TestAddon(bool marshalRequests = true, bool marshalProcessing = false);
     ~TestAddon() override;
 
     using AddonBase::PostUserMessage;
@@ -61,6 +61,8 @@ public:
     using AddonBase::EmptyChangeBox;
 
     std::vector<std::string> SlotCalls();
+    // The threads the partner export ran on.
+    std::vector<std::thread::id> ExportThreads();
     std::vector<UndoStep> UndoSteps();
     int DrainsScheduled();
 
@@ -68,6 +70,8 @@ public:
 
 protected:
     bool OnBeforeCefBridgeStart() override;
+    void AddonFinished() override;
+    int CheckForPluginUpdates() override;
     void OnProcessCompleted() override;
     bool DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result,
         MKXProgressListener* listener) override;
@@ -98,6 +102,7 @@ private:
     std::optional<std::wstring> m_nativeProgressTitle;
     RecordingProgressWindow* m_progressWindow = nullptr;
     std::vector<std::thread::id> m_completionThreads;
+    std::vector<std::thread::id> m_exportThreads;
 };
 
 } // namespace korvex::test

@@ -1,0 +1,192 @@
+// CAddOnLogic: the route "cef" through which the bridge talks back, and the
+// events its long poll receives.
+//
+// | command            | request                                   | answer                          |
+// |--------------------|-------------------------------------------|---------------------------------|
+// | IPC_LISTEN         | none                                      | the oldest event, or KeepAlive  |
+// | IPC_CEF_FINISHED   | none                                      | 200, empty                      |
+// | IPC_HANDLES        | form: window_handle, storage_password     | 200, empty                      |
+// | IPC_UPDATE         | anything                                  | 200, empty                      |
+// | IPC_COOKIES        | text: the URL line, then a cookie a line  | 200, empty                      |
+// | IPC_AUTHENTICATE   | form: resource, proxy ("1"), realm        | 200 form username, password; 204; 400; 500 |
+// | anything else      |                                           | 404                             |
+#include <algorithm>
+#include <cstdint>
+
+#include "Addon/AddonBase.h"
+#include "Addon/AddonWaits.h"
+#include "Addon/CAddOnLogic.h"
+#include "Config/KXLogger.h"
+#include "MTUtils/LockedSection.h"
+#include "Network/CookiesManager.h"
+#include "Network/DefaultSocketFactory.h"
+#include "Network/HTTPConnector.h"
+#include "Network/HTTPRequest.h"
+#include "Network/URI.h"
+#include "utils.h"
+
+namespace {
+
+constexpr int ListenSliceMs = 500;
+constexpr int ExitPollMs = 100;
+constexpr const char* KeepAlive = "KeepAlive";
+constexpr const char* TextType = "text/html; charset=utf-8";
+
+// The answer of the commands that have none of their own: the work is done.
+void AnswerDone(HTTPRequest& request)
+{
+    request.RespondHttp(std::string(), 200, TextType);
+}
+
+} // namespace
+
+void CAddOnLogic::HandleRequest(HTTPRequest& request)
+{
+    const std::string command = request.GetHeaders().GetHeader(CommandHeader);
+    if (command == "IPC_LISTEN")
+        Listen(request);
+    else if (command == "IPC_CEF_FINISHED")
+        Finished(request);
+    else if (command == "IPC_HANDLES")
+        Handles(request);
+    else if (command == "IPC_UPDATE")
+        AnswerDone(request);
+    else if (command == "IPC_COOKIES")
+        Cookies(request);
+    else if (command == "IPC_AUTHENTICATE")
+        Authenticate(request);
+    else
+        request.Respond(404, std::string());
+}
+
+void CAddOnLogic::Listen(HTTPRequest& request)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    const int limit = AddonWaits::Current().ipcListen;
+    int budget = limit == 0 ? ListenSliceMs : limit;
+    while (m_events.empty() && !m_stopped && request.CheckValid(false) && budget >= 1) {
+        m_condition.Wait(m_mutex, std::min(budget, ListenSliceMs));
+        if (limit != 0)
+            budget -= ListenSliceMs;
+    }
+    if (m_events.empty()) {
+        request.RespondHttp(std::string(KeepAlive), 200, TextType);
+        return;
+    }
+    request.RespondMultipart(m_events.front(), 200, std::string());
+    m_events.erase(m_events.begin());
+}
+
+void CAddOnLogic::Finished(HTTPRequest& request)
+{
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        // The record stays: it is collected once the bridge has exited.
+        if (m_processHandle != nullptr)
+            m_finishedProcesses.push_back(m_processHandle);
+        m_processHandle = nullptr;
+        m_windowHandle = nullptr;
+    }
+    m_addon->AddonFinished();
+    AnswerDone(request);
+}
+
+void CAddOnLogic::Handles(HTTPRequest& request)
+{
+    MultipartBody body;
+    if (request.GetMultipartBody(body)) {
+        const long long handle = CUtils::ToLongLong(body.GetPart(L"window_handle"), 10, 0);
+        CEFWindowHandleObtained(reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)));
+        if (body.HasPart(L"storage_password"))
+            HTTPConnector::GetGlobalCookiesManager().SetOSEncryptionPassword(body.GetPartData(L"storage_password"));
+    }
+    AnswerDone(request);
+}
+
+void CAddOnLogic::Cookies(HTTPRequest& request)
+{
+    const std::vector<std::string> lines = CUtils::Split(request.GetBody(), '\n', true, false);
+    if (lines.size() < 2)
+        return AnswerDone(request);
+    // The store keeps cookies by host: the URL line gives it.
+    const std::wstring server = URI(lines.front()).GetServer();
+    const std::string host = server.empty() ? lines.front() : CUtils::WstringToStringUTF8(server);
+    for (size_t i = 1; i < lines.size(); ++i)
+        HTTPConnector::GetGlobalCookiesManager().SetCookie(host, lines[i]);
+    AnswerDone(request);
+}
+
+void CAddOnLogic::Authenticate(HTTPRequest& request)
+{
+    MultipartBody body;
+    if (!request.GetMultipartBody(body)) {
+        request.Respond(400, "Expecting multipart body");
+        return;
+    }
+    const std::wstring resource = body.GetPart(L"resource");
+    const bool proxy = body.GetPart(L"proxy") == L"1";
+    const std::wstring realm = body.GetPart(L"realm");
+    if (resource.empty()) {
+        request.Respond(400, "Missing resource value");
+        return;
+    }
+    SocketFactory* source = nullptr;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        source = m_connectionSource;
+    }
+    auto* factory = dynamic_cast<DefaultSocketFactory*>(source ? source : &SocketFactory::GetDefault());
+    if (factory == nullptr) {
+        request.Respond(500, "Custom socket factory");
+        return;
+    }
+    std::wstring userName;
+    std::wstring password;
+    if (!factory->GetCredentialCache().GetCredentialsForRealm(m_addon, resource, proxy, realm, userName, password)) {
+        request.Respond(204, std::string());
+        return;
+    }
+    MultipartBody answer;
+    answer.AddPart(L"username", userName);
+    answer.AddPart(L"password", password);
+    request.RespondMultipart(answer, 200, std::string());
+}
+
+int CAddOnLogic::PostEvent(const std::string& event, const std::string& tool)
+{
+    MultipartBody body;
+    body.AddPart(L"tool", CUtils::StringUTF8ToWstring(tool));
+    body.AddPart(L"event", CUtils::StringUTF8ToWstring(event));
+    Enqueue(std::move(body));
+    return 0;
+}
+
+int CAddOnLogic::SendReloadConfig()
+{
+    return PostEvent("config", "reload");
+}
+
+void CAddOnLogic::Enqueue(MultipartBody event)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    m_events.push_back(std::move(event));
+    m_condition.Broadcast();
+}
+
+void CAddOnLogic::CloseBridge()
+{
+    if (!IsBridgeRunning())
+        return;
+    MultipartBody exit;
+    exit.AddPart(L"event", std::wstring(L"exit"));
+    exit.AddPart(L"code", std::wstring(L"0"));
+    Enqueue(std::move(exit));
+    const int limit = AddonWaits::Current().bridgeExit;
+    for (int waited = 0; waited < limit; waited += ExitPollMs) {
+        CUtils::SleepMs(std::min(ExitPollMs, limit - waited));
+        if (!IsBridgeRunning())
+            return;
+    }
+    KX_LOG(true, "CAddOnLogic::CloseBridge the bridge did not exit: terminating it");
+    TerminateCEFProcess();
+}
