@@ -64,12 +64,14 @@ void CAddOnLogic::Listen(HTTPRequest& request)
     MTUtils::LockedSection lock(m_mutex);
     const int limit = AddonWaits::Current().ipcListen;
     int budget = limit == 0 ? ListenSliceMs : limit;
-    while (m_events.empty() && !m_stopped && request.CheckValid(false) && budget >= 1) {
+    auto waiting = [&]() { return request.CheckValid(false) && !request.HasClientLeft(); };
+    while (m_events.empty() && !m_stopped && waiting() && budget >= 1) {
         m_condition.Wait(m_mutex, std::min(budget, ListenSliceMs));
         if (limit != 0)
             budget -= ListenSliceMs;
     }
-    if (m_events.empty()) {
+    // An event is taken only for a client that can still receive it.
+    if (m_events.empty() || !waiting()) {
         request.RespondHttp(std::string(KeepAlive), 200, TextType);
         return;
     }

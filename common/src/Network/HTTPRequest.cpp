@@ -300,6 +300,11 @@ bool HTTPRequest::IsReceived()
     return m_handlingStarted != 0;
 }
 
+bool HTTPRequest::HasClientLeft()
+{
+    return m_socket.HasPeerClosed();
+}
+
 bool HTTPRequest::CheckValid(bool throwing)
 {
     MTUtils::LockedSection lock(m_mutex);

@@ -77,6 +77,9 @@ public:
     bool IsShortRequest();
     bool IsReceived();
     bool CheckValid(bool throwing);
+    // Whether the client has closed its side of the connection, so that nothing
+    // it is waiting for can reach it any more.
+    bool HasClientLeft();
     void SetTimeout(long long milliseconds);
     // Sets the URI's local part and merges (or, with replace, sets) its parameters.
     void UpdateURI(const std::wstring& localPart, const std::map<std::wstring, std::wstring>& parameters, bool replace);

@@ -268,6 +268,11 @@ bool Socket::IsConnected() const
     return state == EConnected || state == ESecureConnected;
 }
 
+bool Socket::HasPeerClosed() const
+{
+    return IsConnected() && Platform::TcpPeerClosed(m_descriptor);
+}
+
 void Socket::Connect(const char* host, int port)
 {
     Use use(*this);

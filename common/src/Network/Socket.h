@@ -80,6 +80,9 @@ public:
     SocketState GetState() const { return static_cast<SocketState>(m_state.load()); }
     bool IsClosed() const { return m_state == EClosed; }
     bool IsConnected() const;
+    // Whether a connected peer has closed its side (see Platform::TcpPeerClosed);
+    // false when not connected.
+    bool HasPeerClosed() const;
 
     // The time-out of connecting, of TLS handshakes and of each wait while sending;
     // 0 or less: no limit. Accepted sockets take the listening socket's.

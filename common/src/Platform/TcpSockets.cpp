@@ -259,6 +259,18 @@ bool TcpPeerAddress(int descriptor, Network::NetAddress& address)
     return true;
 }
 
+bool TcpPeerClosed(int descriptor)
+{
+    pollfd entry{descriptor, POLLIN | POLLRDHUP, 0};
+    if (poll(&entry, 1, 0) <= 0)
+        return false;
+    if ((entry.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0)
+        return true;
+    // Data waits: only a read of nothing marks the end of the stream.
+    char next;
+    return recv(descriptor, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void TcpShutdown(int descriptor)
 {
     if (descriptor >= 0)

@@ -48,6 +48,10 @@ bool TcpSetNonBlocking(int descriptor);
 bool TcpLocalAddress(int descriptor, Network::NetAddress& address);
 bool TcpPeerAddress(int descriptor, Network::NetAddress& address);
 
+// Whether the peer has closed its side: it hung up, or the descriptor has no
+// data left before the end of its stream. Does not wait and reads nothing.
+bool TcpPeerClosed(int descriptor);
+
 // Ends both directions, which also wakes another thread that waits on the
 // descriptor; the descriptor stays open.
 void TcpShutdown(int descriptor);

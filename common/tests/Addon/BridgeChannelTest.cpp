@@ -95,7 +95,7 @@ TEST_F(BridgeChannelTest, ListenAnswersAnEventThatArrivesMeanwhile)
 // Disabled: the server's request does not notice yet that its client closed the
 // connection (CheckValid answers true until a read or write fails), so a poll
 // whose client left keeps waiting and takes the next event, which is lost.
-TEST_F(BridgeChannelTest, DISABLED_ClientThatLeavesEndsTheWait)
+TEST_F(BridgeChannelTest, ClientThatLeavesEndsTheWait)
 {
     AddonWaits::ScaleForTests(1);
     {
