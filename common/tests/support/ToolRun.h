@@ -22,4 +22,8 @@ inline constexpr std::chrono::seconds kToolTimeLimit {25 * 60};
 int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr, const std::string& folder = "",
     long* peakKilobytes = nullptr, std::chrono::milliseconds timeLimit = kToolTimeLimit);
 
+// The folder of peer tools and generated inputs kept between runs: $KORVEX_TOOLS_DIR,
+// else $XDG_CACHE_HOME/korvex-tools, else ~/.cache/korvex-tools (as install-deps).
+std::string ToolsFolder();
+
 } // namespace korvex::test
