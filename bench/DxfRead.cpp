@@ -6,11 +6,11 @@
 // process of its own started fresh, by our reader (ReadDxfToDocument up to the
 // entity records), dxflib (an adapter that keeps what it is given), GDAL's ogrinfo
 // (every feature read to count them) and ezdxf (readfile and a walk over the model
-// space), each reader's best of up to three runs. Prints per drawing and reader:
-// seconds, MB/s, entities/s, peak resident memory against the file size (also less
-// the reader's peak on an empty drawing), and our ratios to each peer. The goal:
-// faster than every peer on every drawing, and a peak of at most three times the
-// file size.
+// space), each reader's best of up to five runs. Prints per drawing and reader:
+// seconds, MB/s, entities/s, peak resident memory against the file size (seconds
+// and peak also less the reader's on an empty drawing, which is what starting it
+// takes), and our ratios to each peer. The goal: faster than every peer on every
+// drawing, and a peak of at most three times the file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
 #include <chrono>
@@ -160,11 +160,11 @@ Timed Run(const std::vector<std::string>& arguments)
     return run;
 }
 
-// A reader's best time of up to three runs, fewer once its runs took 20 s: other
+// A reader's best time of up to five runs, fewer once its runs took 20 s: other
 // work on the machine only ever adds time. The peak is the highest of the runs.
 Timed RunBest(const std::vector<std::string>& arguments)
 {
-    constexpr int kRuns = 3;
+    constexpr int kRuns = 5;
     constexpr double kRepeatSeconds = 20;
     Timed best = Run(arguments);
     double spent = best.seconds;
@@ -177,21 +177,31 @@ Timed RunBest(const std::vector<std::string>& arguments)
     return best;
 }
 
+// The seconds of a run less the reader's run on an empty drawing (starting the
+// process, loading its libraries), at least a millisecond.
+double NetSeconds(const Timed& run, const Timed& empty)
+{
+    return std::max(0.001, run.seconds - empty.seconds);
+}
+
 void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kReaderCount],
     const Timed (&empty)[kReaderCount])
 {
     std::printf("\n== %s: %.1f MB, %ld entities\n", drawing.title, fileMB, drawing.entities);
-    std::printf("%-13s %8s %8s %12s %9s %9s %9s %9s %10s %10s\n", "reader", "seconds", "MB/s", "entities/s",
-        "entities", "peak MB", "peak/file", "added/file", "ours x", "our mem x");
+    std::printf("%-13s %8s %8s %8s %12s %9s %9s %9s %9s %8s %8s %9s\n", "reader", "seconds", "net s", "MB/s",
+        "entities/s", "entities", "peak MB", "peak/file", "added/file", "ours x", "net x", "our mem x");
     const Timed& ours = runs[0];
+    const double oursNet = NetSeconds(ours, empty[0]);
     for (size_t i = 0; i < kReaderCount; ++i) {
         const Timed& run = runs[i];
-        std::printf("%-13s %8.2f %8.1f %12.0f %9ld %9.1f %9.2f %9.2f", kReaders[i].name, run.seconds,
+        const double net = NetSeconds(run, empty[i]);
+        std::printf("%-13s %8.2f %8.3f %8.1f %12.0f %9ld %9.1f %9.2f %9.2f", kReaders[i].name, run.seconds, net,
             fileMB / run.seconds, static_cast<double>(drawing.entities) / run.seconds, run.entities, run.peakMB,
             run.peakMB / fileMB, (run.peakMB - empty[i].peakMB) / fileMB);
-        // Our speed as a multiple of the peer's, and our peak as a fraction of the peer's.
+        // Our speed as a multiple of the peer's (whole runs, and less their start), and
+        // our peak as a fraction of the peer's.
         if (i > 0)
-            std::printf(" %10.2f %10.2f", run.seconds / ours.seconds, ours.peakMB / run.peakMB);
+            std::printf(" %8.2f %8.2f %9.2f", run.seconds / ours.seconds, net / oursNet, ours.peakMB / run.peakMB);
         std::printf("\n");
     }
 }
@@ -209,12 +219,12 @@ int main(int argc, char** argv)
     const fs::path emptyFile = CachedDrawing(folder, "lines", 0);
     Timed empty[kReaderCount];
     for (size_t i = 0; i < kReaderCount; ++i)
-        empty[i] = Run(kReaders[i].command(emptyFile.string()));
-    std::printf("peak on an empty drawing (MB):");
+        empty[i] = RunBest(kReaders[i].command(emptyFile.string()));
+    std::printf("an empty drawing (the reader's start):");
     for (size_t i = 0; i < kReaderCount; ++i)
-        std::printf(" %s %.1f;", kReaders[i].name, empty[i].peakMB);
-    std::printf("\n\"ours x\": the peer's time over ours; \"our mem x\": our peak over the peer's; "
-                "\"added\": the peak less the peak on an empty drawing.\n");
+        std::printf(" %s %.3f s, %.1f MB;", kReaders[i].name, empty[i].seconds, empty[i].peakMB);
+    std::printf("\n\"net\": less the empty drawing's; \"ours x\", \"net x\": the peer's time over ours; "
+                "\"our mem x\": our peak over the peer's; \"added\": the peak less the empty drawing's.\n");
 
     for (const Drawing& drawing : kDrawings) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), drawing.kind) == chosen.end())
