@@ -13,7 +13,6 @@
 // drawing, and a peak of at most three times the file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPython = "/usr/bin/python3";
 
@@ -145,18 +142,12 @@ long SeenEntities(const std::string& output)
 
 Timed Run(const std::vector<std::string>& arguments)
 {
-    Timed run;
-    std::string output;
-    long peakKilobytes = 0;
-    const Clock::time_point start = Clock::now();
-    const int code = korvex::test::RunTool(arguments, &output, "", &peakKilobytes);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMB = static_cast<double>(peakKilobytes) * 1024 / 1e6;
-    if (code != 0) {
-        std::fprintf(stderr, "%s failed (%d): %.2000s\n", arguments[0].c_str(), code, output.c_str());
-        return run;
-    }
-    run.entities = SeenEntities(output);
+    const korvex::test::TimedToolRun timed = korvex::test::RunToolTimed(arguments);
+    Timed run {timed.seconds, static_cast<double>(timed.peakKilobytes) * 1024 / 1e6};
+    if (timed.exitCode != 0)
+        std::fprintf(stderr, "%s failed (%d): %.2000s\n", arguments[0].c_str(), timed.exitCode, timed.output.c_str());
+    else
+        run.entities = SeenEntities(timed.output);
     return run;
 }
 

@@ -138,6 +138,15 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+TimedToolRun RunToolTimed(const std::vector<std::string>& arguments)
+{
+    TimedToolRun run;
+    const Clock::time_point start = Clock::now();
+    run.exitCode = RunTool(arguments, &run.output, "", &run.peakKilobytes);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return run;
+}
+
 std::string ToolsFolder()
 {
     if (const char* folder = std::getenv("KORVEX_TOOLS_DIR"); folder != nullptr && *folder != '\0')
