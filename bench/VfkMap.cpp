@@ -55,16 +55,10 @@ struct Timed {
 
 Timed Run(const std::vector<std::string>& arguments)
 {
-    Timed run;
-    std::string output;
-    long peakKilobytes = 0;
-    const Clock::time_point start = Clock::now();
-    const int code = korvex::test::RunTool(arguments, &output, "", &peakKilobytes);
-    run.seconds = Seconds(start);
-    run.peakMB = static_cast<double>(peakKilobytes) / 1024;
-    if (code != 0)
-        std::fprintf(stderr, "%s failed (%d)\n", arguments[0].c_str(), code);
-    return run;
+    const korvex::test::TimedToolRun timed = korvex::test::RunToolTimed(arguments);
+    if (timed.exitCode != 0)
+        std::fprintf(stderr, "%s failed (%d)\n", arguments[0].c_str(), timed.exitCode);
+    return {timed.seconds, static_cast<double>(timed.peakKilobytes) / 1024};
 }
 
 // Orders one parcel's n separate two-point boundaries; seconds per boundary.

@@ -138,4 +138,23 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+TimedToolRun RunToolTimed(const std::vector<std::string>& arguments)
+{
+    TimedToolRun run;
+    const Clock::time_point start = Clock::now();
+    run.exitCode = RunTool(arguments, &run.output, "", &run.peakKilobytes);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return run;
+}
+
+std::string ToolsFolder()
+{
+    if (const char* folder = std::getenv("KORVEX_TOOLS_DIR"); folder != nullptr && *folder != '\0')
+        return folder;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache != '\0')
+        return std::string(cache) + "/korvex-tools";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.cache/korvex-tools";
+}
+
 } // namespace korvex::test

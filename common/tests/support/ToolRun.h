@@ -22,4 +22,19 @@ inline constexpr std::chrono::seconds kToolTimeLimit {25 * 60};
 int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr, const std::string& folder = "",
     long* peakKilobytes = nullptr, std::chrono::milliseconds timeLimit = kToolTimeLimit);
 
+// A program's run as the benchmarks measure it: the exit code (as RunTool's), the
+// wall-clock seconds from its start to its end, its peak resident memory and what
+// it printed.
+struct TimedToolRun {
+    int exitCode = -1;
+    double seconds = 0;
+    long peakKilobytes = 0;
+    std::string output;
+};
+TimedToolRun RunToolTimed(const std::vector<std::string>& arguments);
+
+// The folder of peer tools and generated inputs kept between runs: $KORVEX_TOOLS_DIR,
+// else $XDG_CACHE_HOME/korvex-tools, else ~/.cache/korvex-tools (as install-deps).
+std::string ToolsFolder();
+
 } // namespace korvex::test

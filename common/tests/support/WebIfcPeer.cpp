@@ -62,16 +62,6 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
 })().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });
 )JS";
 
-std::string ToolsFolder()
-{
-    if (const char* folder = std::getenv("KORVEX_TOOLS_DIR"); folder != nullptr && *folder != '\0')
-        return folder;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache != '\0')
-        return std::string(cache) + "/korvex-tools";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.cache/korvex-tools";
-}
-
 // The script's file, written once per process into the temporary folder and
 // removed when the process ends.
 class ScriptFile {

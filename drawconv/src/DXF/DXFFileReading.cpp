@@ -115,7 +115,7 @@ public:
 
 private:
     // Stores pairs up to the ENDSEC; false when the listener cancels.
-    bool StoreSection(std::vector<TDXFPair>& list)
+    bool StoreSection(TDXFPairList& list)
     {
         TDXFPair pair;
         while (ReadPair(pair)) {
@@ -149,12 +149,13 @@ private:
 // them; false when the file cannot be read.
 bool ReadBytes(std::ifstream& stream, size_t size, TDXFSections& sections)
 {
-    sections.buffer = std::make_unique_for_overwrite<char[]>(size + 1);
-    stream.read(sections.buffer.get(), static_cast<std::streamsize>(size));
+    sections.buffer.clear();
+    sections.buffer.resize(size + 1);
+    stream.read(sections.buffer.data(), static_cast<std::streamsize>(size));
     if (stream.bad())
         return false;
-    sections.bufferSize = static_cast<size_t>(stream.gcount());
-    sections.buffer[sections.bufferSize] = '\0';
+    sections.buffer.resize(static_cast<size_t>(stream.gcount()) + 1);
+    sections.buffer.back() = '\0';
     return true;
 }
 
@@ -191,12 +192,13 @@ int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& secti
     const auto size = static_cast<size_t>(measured);
     if (!ReadBytes(stream, size, sections))
         return kDxfCannotOpen;
-    char* bytes = sections.buffer.get();
-    if (std::string_view(bytes, sections.bufferSize).starts_with(kBinarySentinel)) {
+    char* bytes = sections.buffer.data();
+    const size_t length = sections.buffer.size() - 1;
+    if (std::string_view(bytes, length).starts_with(kBinarySentinel)) {
         KX_LOG_AS(true, kFunction, "DXFReader cannot read binary DXF: {0}", path);
         return kDxfBinary;
     }
     ReserveSections(sections, size);
-    LineCursor lines(bytes, bytes + sections.bufferSize);
+    LineCursor lines(bytes, bytes + length);
     return SectionScan(lines, sections, listener, size).Run();
 }

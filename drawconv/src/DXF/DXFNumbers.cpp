@@ -21,6 +21,16 @@ int32_t Saturate(long long value)
 
 int32_t DxfInt(std::string_view text)
 {
+    // Group codes are written as blanks and a few digits: read those at once.
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    const size_t first = at;
+    int32_t value = 0;
+    while (at < text.size() && at - first < 9 && text[at] >= '0' && text[at] <= '9')
+        value = value * 10 + (text[at++] - '0');
+    if (at != first && at == text.size())
+        return value;
     return Saturate(ScanCInteger(text, 10).value);
 }
 

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "DXF/DXFBlockAllocator.h"
+
 // One group-code/value pair of a DXF file.
 struct TDXFPair {
     // The value line as written, without its line end; NUL-terminated.
@@ -39,12 +41,14 @@ constexpr int ThumbnailImage = 6;
 constexpr int Count = 7;
 } // namespace DXFSection
 
+// The pairs of one section, in one array.
+using TDXFPairList = std::vector<TDXFPair, TDXFBlockAllocator<TDXFPair>>;
+
 // What reading a file gives: the pairs of each known section in file order (two
 // sections of one name share one list) and the buffer their values live in.
 struct TDXFSections {
-    std::array<std::vector<TDXFPair>, DXFSection::Count> pairs;
+    std::array<TDXFPairList, DXFSection::Count> pairs;
     // The file's bytes, one NUL after them; each stored value's line end is
     // overwritten with a NUL in place.
-    std::unique_ptr<char[]> buffer;
-    size_t bufferSize = 0;
+    std::vector<char, TDXFBlockAllocator<char>> buffer;
 };

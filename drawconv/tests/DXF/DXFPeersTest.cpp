@@ -25,6 +25,7 @@
 #include "DXF/Records/CDXFLWPolyline.h"
 #include "DXF/Records/CDXFLine.h"
 #include "DXF/Records/CDXFMText.h"
+#include "DXF/Records/CDXFMultileader.h"
 #include "DXF/Records/CDXFPolyline.h"
 #include "DXF/Records/CDXFSpline.h"
 #include "DXF/Records/CDXFText.h"
@@ -121,6 +122,13 @@ std::vector<double> Values(int kind, const CDXFEntity& record)
         Append(v, {text.x, text.y, text.z, text.nominalHeight});
         break;
     }
+    case DXFKind::Multileader: {
+        const auto& leader = dynamic_cast<const CDXFMultileader&>(record);
+        Append(v, {leader.x, leader.y, leader.z, leader.textHeight});
+        for (const CDXFCoord& point : leader.points)
+            Append(v, {point.x, point.y, point.z});
+        break;
+    }
     case DXFKind::Insert: {
         const auto& insert = dynamic_cast<const CDXFInsert&>(record);
         Append(v, {insert.x, insert.y, insert.z, insert.xScale, insert.yScale, insert.zScale, insert.rotation});
@@ -148,6 +156,8 @@ std::wstring TextOf(int kind, const CDXFEntity& record)
         return dynamic_cast<const CDXFMText&>(record).text;
     if (kind == DXFKind::Insert)
         return dynamic_cast<const CDXFInsert&>(record).GetBlockName();
+    if (kind == DXFKind::Multileader)
+        return dynamic_cast<const CDXFMultileader&>(record).text;
     return L"";
 }
 

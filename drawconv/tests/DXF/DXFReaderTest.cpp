@@ -106,6 +106,33 @@ TEST_F(DXFReaderTest, PairsKnowTheLineOfTheirValue)
     EXPECT_EQ(16, pairs[5].lineNumber);
 }
 
+// Files of many short pairs: the file's bytes and the ENTITIES list take blocks
+// of their own (2 MB and more), and the list outgrows what was reserved for it
+// from the file size, so it moves to ever larger blocks while it is filled.
+TEST_F(DXFReaderTest, LargeFileWithShortPairsKeepsEveryPair)
+{
+    constexpr int kPairs = 600000;
+    std::string file = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < kPairs; ++i)
+        file += i % 3 == 0 ? "0\nL\n" : "8\n" + std::to_string(i % 10) + "\n";
+    file += "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nX\n0\nENDSEC\n0\nEOF\n";
+    TDXFSections sections;
+    ASSERT_EQ(kDxfRead, CDXFReader::ReadFileToSections(Write(file), sections, nullptr));
+    const auto& pairs = sections.pairs[DXFSection::Entities];
+    ASSERT_EQ(static_cast<size_t>(kPairs), pairs.size());
+    for (int i : {0, 1, 2, kPairs / 2, kPairs - 2, kPairs - 1}) {
+        const std::string expected = i % 3 == 0 ? "L" : std::to_string(i % 10);
+        EXPECT_EQ(i % 3 == 0 ? 0 : 8, pairs[i].code) << i;
+        EXPECT_EQ(expected, pairs[i].value) << i;
+        EXPECT_EQ(4 + 2 * (i + 1), pairs[i].lineNumber) << i;
+    }
+    EXPECT_EQ(DxfPairs({{0, "X"}}), SectionPairs(sections, DXFSection::Objects));
+
+    // A second read into the same sections starts from empty lists.
+    ASSERT_EQ(kDxfRead, CDXFReader::ReadFileToSections(Write(file), sections, nullptr));
+    EXPECT_EQ(static_cast<size_t>(kPairs), sections.pairs[DXFSection::Entities].size());
+}
+
 TEST_F(DXFReaderTest, UnknownSectionIsLoggedAndLaterSectionsRead)
 {
     const std::string file = DxfText(Concat({InSection("ACDSDATA", {{0, "ACDSSCHEMA"}, {90, "0"}}),

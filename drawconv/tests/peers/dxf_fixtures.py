@@ -16,6 +16,8 @@ import sys
 
 import ezdxf
 from ezdxf.lldxf.tagger import ascii_tags_loader
+from ezdxf.math import Vec2
+from ezdxf.render.mleader import ConnectionSide
 
 VERSIONS = ["R12", "R2000", "R2004", "R2007", "R2010", "R2013", "R2018"]
 # Texts with the letters of the Czech alphabet that Windows-1250 and UTF-8 write apart.
@@ -60,7 +62,18 @@ def build(version, codepage, rng):
             base = point(rng)
             msp.add_linear_dim(base=(base[0], base[1] + 5), p1=base[:2], p2=(base[0] + 10, base[1])).render()
             msp.add_leader([point(rng)[:2] for _ in range(3)])
+            add_multileader(msp, rng)
     return doc
+
+
+def add_multileader(msp, rng):
+    """A multileader with a text and one to three leader lines of one to three vertices."""
+    builder = msp.add_multileader_mtext("Standard", dxfattribs={"layer": "Okna"})
+    builder.set_content(rng.choice(TEXTS), char_height=rng.uniform(1, 5))
+    for _ in range(rng.randint(1, 3)):
+        side = rng.choice([ConnectionSide.left, ConnectionSide.right])
+        builder.add_leader_line(side, [Vec2(point(rng)[:2]) for _ in range(rng.randint(1, 3))])
+    builder.build(insert=Vec2(point(rng)[:2]))
 
 
 def section_tags(path, encoding):
@@ -128,6 +141,17 @@ def describe(entity):
         for vertex in entity.vertices:
             values += [vertex[0], vertex[1]]
         return values
+    if kind == "MULTILEADER":
+        # The text location and height, then per leader its last point (where it
+        # meets the text) followed by the vertices of its lines.
+        context = entity.context
+        values = xyz(context.mtext.insert) + [context.char_height]
+        for leader in context.leaders:
+            values += xyz(leader.last_leader_point)
+            for line in leader.lines:
+                for vertex in line.vertices:
+                    values += xyz(vertex)
+        return values
     return []
 
 
@@ -137,6 +161,8 @@ def text_of(entity):
         return entity.dxf.text if kind == "TEXT" else entity.text
     if kind == "INSERT":
         return entity.dxf.name
+    if kind == "MULTILEADER":
+        return entity.context.mtext.default_content
     return ""
 
 

@@ -1,0 +1,55 @@
+#include "DXF/DXFBlockAllocator.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t MappedSize(size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Maps `size` bytes (a multiple of 2 MB) at a 2 MB boundary: one more huge page
+// is mapped and the unaligned ends are given back.
+void* MapAligned(size_t size)
+{
+    const size_t mapped = size + kHugePage;
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto address = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t aligned = (address + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned != address)
+        munmap(start, aligned - address);
+    if (const uintptr_t tail = address + mapped - (aligned + size); tail != 0)
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    return reinterpret_cast<void*>(aligned);
+}
+
+} // namespace
+
+void* DXFAllocateBlock(size_t bytes)
+{
+    if (bytes < kHugePage)
+        return ::operator new(bytes);
+    if (bytes > static_cast<size_t>(-1) - 2 * kHugePage)
+        throw std::bad_alloc();
+    void* block = MapAligned(MappedSize(bytes));
+    // Only advice: without huge pages the block works the same.
+    madvise(block, MappedSize(bytes), MADV_HUGEPAGE);
+    return block;
+}
+
+void DXFFreeBlock(void* block, size_t bytes) noexcept
+{
+    if (block == nullptr)
+        return;
+    if (bytes < kHugePage)
+        ::operator delete(block);
+    else
+        munmap(block, MappedSize(bytes));
+}
