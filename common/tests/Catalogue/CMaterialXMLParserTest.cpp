@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Catalogue/CMaterialXMLParser.h"
+#include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
 #include "UserData/KorvexUserData.h"
 #include "support/CatalogueRecordJson.h"
@@ -22,6 +23,7 @@ using korvex::test::CatalogueJson;
 using korvex::test::ExpectReadsBack;
 using korvex::test::MatchesGolden;
 using korvex::test::MatchesGoldenText;
+using korvex::test::NestedElements;
 using korvex::test::Printed;
 using korvex::test::ProgressLog;
 using korvex::test::TempDir;
@@ -298,6 +300,22 @@ TEST_F(CatalogueReader, UserDataBlocksReplaceOrAddToWhatIsThere)
         "<Etics><UsageCategory>B</UsageCategory></Etics><Psets><Pset Guid=\"p\" /></Psets>"
         "<IFC><IFCProperties><Old /></IFCProperties><IFCProperties><New /></IFCProperties></IFC>"
         "<ThermalProperties kept=\"yes\" /></CustomProperties></KorvexUserData>");
+}
+
+TEST_F(CatalogueReader, ElementsTooDeepForTheUserDataAreLeftOutSoThatItReadsBack)
+{
+    // The catalogue's deepest elements, copied into a data block, would nest the
+    // user data deeper than its parser reads.
+    const int depth = KXTinyXml::kMaxNestingDepth - 2;
+    ASSERT_NE(ReadText("<Root><Etics>" + NestedElements("a", depth) + "<Fits/></Etics><IFCProperties>" +
+                  NestedElements("b", depth - 1) + "</IFCProperties><IFCProperties><Fits/></IFCProperties></Root>"),
+        nullptr);
+    KorvexUserData data;
+    ASSERT_TRUE(m_reader.GetUserData(L"", data));
+    ExpectReadsBack(data);
+    EXPECT_EQ(Printed(data),
+        "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties><Etics><Fits /></Etics>"
+        "<IFC><IFCProperties><Fits /></IFCProperties></IFC></CustomProperties></KorvexUserData>");
 }
 
 } // namespace
