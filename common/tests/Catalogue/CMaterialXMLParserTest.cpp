@@ -229,6 +229,22 @@ TEST_F(CatalogueReader, UserDataOfTheFixtureCompositeIsTheGoldenTextEachTimeItIs
     EXPECT_EQ(TinyXmlPrinted(*document), before); // the catalogue keeps its elements
 }
 
+// Names that the item's records use, or that belong to other user data, are not
+// written; the rest with text become properties after the named ones. A later
+// "Properties" element replaces the sets of an earlier one.
+TEST_F(CatalogueReader, UserDataOfTheFixtureItemsLeavesOutTheUnwrittenNames)
+{
+    ASSERT_NE(ReadFixture(), nullptr);
+    const std::string prefix = "<KorvexUserData version=\"1.0\"><Properties><Unique>";
+    EXPECT_EQ(UserDataOf(L"Sandwiches/Sandwich"),
+        prefix + "<guid>s-1</guid><full_description>Plaster</full_description><QqTbilup>written</QqTbilup>"
+                 "<Extra Guid=\"e\">v</Extra></Unique></Properties><CustomProperties /></KorvexUserData>");
+    EXPECT_EQ(UserDataOf(L"BuildingMaterials/BuildingMaterial"),
+        prefix + "<guid>kx-bm-1</guid><version>2.0</version><RefID>ref-1</RefID><Colour Guid=\"g1\">Grey</Colour>"
+                 "<EFnsity>2400</EFnsity></Unique></Properties><CustomProperties><Psets><Pset Guid=\"p2\" />"
+                 "</Psets></CustomProperties></KorvexUserData>");
+}
+
 TEST_F(CatalogueReader, UserDataPaths)
 {
     ASSERT_NE(ReadText("<Root><korvexID>root</korvexID><A><B><Version>b0</Version></B><B><Version>b1</Version></B>"
