@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "UserData/KorvexUserData.h"
 #include "utils.h"
 #include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 #include "support/UserDataRoundTrip.h"
 
 namespace {
@@ -29,12 +29,6 @@ void Require(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool IsItemName(const std::string& name)
@@ -112,7 +106,7 @@ void CheckComposite(const CompositeStruct& composite)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path file = FuzzDataRoot() / "catalogue.xml";
-    WriteFile(file, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(file, std::string(reinterpret_cast<const char*>(data), size));
     CKXDummyProgressListener listener;
     CMaterialXMLParser reader;
     TiXmlDocument* document = reader.Parse(CUtils::StringUTF8ToWstring(file.string()), listener);
