@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +23,7 @@
 #include "Drawing/DialectValues.h"
 #include "utils.h"
 #include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 
 namespace {
 
@@ -31,12 +31,6 @@ void Require(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void CheckList(const CACDocument& document, const std::vector<CACDocumentElement*>& list,
@@ -102,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDocumentXMLParser::RGBFromColorName(text);
 
     const std::filesystem::path file = FuzzDataRoot() / "drawing.svg";
-    WriteFile(file, text);
-    WriteFile(FuzzDataRoot() / "drawing.clip", text);
-    WriteFile(FuzzDataRoot() / "drawing.transform", text);
+    WriteFuzzFile(file, text);
+    WriteFuzzFile(FuzzDataRoot() / "drawing.clip", text);
+    WriteFuzzFile(FuzzDataRoot() / "drawing.transform", text);
     CDocumentXMLParser parser;
     if (parser.Parse(CUtils::StringUTF8ToWstring(file.string()), nullptr) != nullptr)
         for (const CACDocument* document : parser.GetDocuments())

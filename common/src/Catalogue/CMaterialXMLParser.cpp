@@ -182,7 +182,8 @@ void CMaterialXMLParser::ReadItems(MKXProgressListener& listener)
 
 bool CMaterialXMLParser::GetUserData(const std::wstring& path, KorvexUserData& data)
 {
-    TiXmlElement* item = m_document != nullptr ? m_document->RootElement() : nullptr;
+    // A file that failed to load leaves what the parser built; that is no catalogue.
+    TiXmlElement* item = m_document != nullptr && !m_document->Error() ? m_document->RootElement() : nullptr;
     for (const std::string& part : CUtils::Split(CUtils::WstringToStringUTF8(path), '/', true, true)) {
         if (item == nullptr)
             break;

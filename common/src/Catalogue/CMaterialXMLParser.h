@@ -59,7 +59,7 @@ public:
     // "/" and trimmed, empty parts dropped; "name[i]" is the i-th (from 0) child of
     // that name, an index that is no number counting as 0. False, data untouched,
     // when there is no document or the path leads nowhere; the empty path is the
-    // root element.
+    // root element. A file that failed to load has no items to ask for.
     bool GetUserData(const std::wstring& path, KorvexUserData& data);
 
     // Reads an "Etics" element: texts with their defaults, the panel size (a comma

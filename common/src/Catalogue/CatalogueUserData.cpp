@@ -1,11 +1,12 @@
 #include "Catalogue/CatalogueUserData.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Catalogue/CMaterialXMLParser.h"
 #include "Formats/KXXMLUtils.h"
 #include "UserData/KorvexUserData.h"
 #include "UserData/UserDataXml.h"
-
-#include <algorithm>
 
 namespace CatalogueUserData {
 
