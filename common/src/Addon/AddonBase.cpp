@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "Addon/AddonWaits.h"
+#include "Addon/AttributeHandlerBase.h"
+#include "Addon/CKorvexUpdater.h"
 #include "Addon/CProgressWindowBase.h"
 #include "Addon/ElementHandlerBase.h"
+#include "Addon/FileHandler.h"
 #include "Addon/IElementHandler.h"
 #include "Addon/UndoableOperation.h"
 #include "Config/Config.h"
@@ -100,6 +103,7 @@ AddonBase::~AddonBase()
     // The routes borrow the handlers below: no request may run in them any more.
     StopServer();
     m_elementHandler.reset();
+    m_attributeHandler.reset();
     m_handlers.clear();
 }
 
@@ -136,6 +140,12 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     m_progressWindow.reset(CreateProgressWindow(mainWindow));
 }
 
+void AddonBase::AddonFinished()
+{
+    CKorvexUpdater updater;
+    updater.RunUpdaterExecutable(CUtils::GetModuleId(false));
+}
+
 void AddonBase::CreateHiddenWindow()
 {
     m_hiddenWindow = Platform::WindowTable::CreateMessageWindow(m_windowClassName, m_windowClassName, korvexNewWndProc);
@@ -150,6 +160,8 @@ void AddonBase::InitServer(int startPort, int portCount, const void* certificate
     m_elementHandler.reset(InitElementHandler());
     if (m_elementHandler)
         RegisterElementRoutes();
+    m_handlers.push_back(std::make_unique<FileHandler>(*this));
+    m_attributeHandler.reset(InitAttributeHandler());
     InitAdditionalHandlers(m_handlers);
 }
 
