@@ -18,6 +18,14 @@
 
 namespace korvex::test {
 
+// One folder handed to the add-on's directory processing: the files in it
+// (paths below the folder, '/' between folders, sorted) and the thread.
+struct ProcessedDirectory {
+    std::wstring folder;
+    std::vector<std::string> files;
+    std::thread::id thread;
+};
+
 struct UndoStep {
     std::wstring name;
     std::thread::id thread;
@@ -25,8 +33,9 @@ struct UndoStep {
 
 class TestAddon : public AddonBase {
 public:
-    // Requests marshalled unless told otherwise; version 1.2.3.
-    explicit TestAddon(bool marshalRequests = true);
+    // Requests marshalled unless told otherwise, directory processing where it is
+    // asked for unless told otherwise; version 1.2.3.
+    explicit TestAddon(bool marshalRequests = true, bool marshalProcessing = false);
     ~TestAddon() override;
 
     using AddonBase::PostUserMessage;
@@ -60,6 +69,12 @@ public:
     int ChangeMarker() const { return m_changeMarker; }
     using AddonBase::EmptyChangeBox;
 
+    // What directory processing answers from now on (true and no text at first).
+    void ScriptDirectoryResult(bool ok, std::wstring text);
+    std::vector<ProcessedDirectory> ProcessedDirectories();
+    // The kinds of the main-thread messages handled so far, in order.
+    std::vector<UserMessage> HandledMessages();
+
     std::vector<std::string> SlotCalls();
     std::vector<UndoStep> UndoSteps();
     int DrainsScheduled();
@@ -75,6 +90,7 @@ protected:
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
     ElementHandlerBase* InitElementHandler() override;
     int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
+    int HandleUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;
     std::string MachineIdentifier() override;
@@ -98,6 +114,10 @@ private:
     std::optional<std::wstring> m_nativeProgressTitle;
     RecordingProgressWindow* m_progressWindow = nullptr;
     std::vector<std::thread::id> m_completionThreads;
+    bool m_directoryOk = true;
+    std::wstring m_directoryText;
+    std::vector<ProcessedDirectory> m_processedDirectories;
+    std::vector<UserMessage> m_handledMessages;
 };
 
 } // namespace korvex::test
