@@ -133,6 +133,18 @@ std::string ExecutableName(const std::string& pid)
     return BaseName(first);
 }
 
+// The arguments as the null-terminated vector a started program gets; it points
+// into `arguments`.
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // In a forked child, before it runs the program: the signal handling a new
 // program expects, its own session, and no descriptor of ours beyond the first
 // three (the error pipe is closed by the start itself). Only calls that are safe
@@ -202,11 +214,7 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int outputDes
 {
     if (arguments.empty() || arguments.front().empty())
         return ENOENT;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -387,11 +395,7 @@ int StartDetached(const std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments.front().find('/') == std::string::npos)
         return ENOENT;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(arguments);
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0)
         return errno;
