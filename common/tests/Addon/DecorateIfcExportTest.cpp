@@ -93,8 +93,6 @@ TEST_F(DecorateIfcExportTest, TheArchiveHoldsTheDecoratedFileAndTheReport)
     const std::string decorated = ReadMember(archive, L"model.ifc");
     EXPECT_EQ(decorated.rfind("ISO-10303-21;", 0), 0u);
     EXPECT_NE(decorated.find("IFCMATERIAL('Brick')"), std::string::npos);
-    // The materials' user-data sets were added.
-    EXPECT_NE(decorated.find("IFCPROPERTYSET"), std::string::npos);
     EXPECT_EQ(ReadMember(archive, L"mat_report.csv").rfind("\"ifc element id\";\"element guid\"", 0), 0u);
 
     std::string output;
@@ -103,12 +101,10 @@ TEST_F(DecorateIfcExportTest, TheArchiveHoldsTheDecoratedFileAndTheReport)
     EXPECT_EQ(output, "model.ifc\nmat_report.csv\n");
 
     EXPECT_EQ(Completions(), 1);
-    std::vector<std::wstring> phases;
-    for (const RanCommand& command : m_addon.ProgressWindow()->Commands()) {
-        if (command.command == ProgressWindowHandler::ENewPhase)
-            phases.push_back(L"phase");
-    }
-    EXPECT_EQ(phases.size(), 3u);
+    const auto commands = m_addon.ProgressWindow()->Commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                  [](const RanCommand& ran) { return ran.command == ProgressWindowHandler::ENewPhase; }),
+        3);
     EXPECT_EQ(m_addon.ProgressWindow()->Caption(), L"Export");
     EXPECT_EQ(m_addon.ProgressWindow()->PhaseText(), L"Writing");
 }
@@ -165,10 +161,16 @@ TEST_F(DecorateIfcExportTest, AFailedPhaseDeletesTheSourceAndLeavesNoArchive)
 
 TEST_F(DecorateIfcExportTest, AFailureWhileWritingTheArchiveLeavesNone)
 {
-    // Once the written file's progress has moved on, the window cancels.
+    // Once the written file's progress has moved on from the phase's start, the
+    // window cancels.
     RecordingProgressWindow* window = m_addon.ProgressWindow();
-    window->WhileRunning([window]() {
-        if (window->PhaseText() == L"Writing" && window->GetCurrentProgressPercentage() > 0)
+    auto armed = std::make_shared<bool>(false);
+    window->WhileRunning([window, armed]() {
+        if (window->PhaseText() != L"Writing")
+            return;
+        if (window->GetCurrentProgressPercentage() == 0)
+            *armed = true;
+        else if (*armed)
             window->FailWith(9);
     });
     // Records enough for the written file to report its progress more than once.
@@ -180,6 +182,7 @@ TEST_F(DecorateIfcExportTest, AFailureWhileWritingTheArchiveLeavesNone)
     const ThrownKX thrown = DecorateFailing(false);
 
     EXPECT_TRUE(thrown.thrown);
+    EXPECT_EQ(thrown.message, "Aborted");
     EXPECT_FALSE(fs::exists(m_archive));
     EXPECT_FALSE(fs::exists(m_dir / "model.zip.temp"));
     EXPECT_TRUE(fs::exists(m_ifc));

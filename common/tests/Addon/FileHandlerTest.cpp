@@ -150,6 +150,23 @@ protected:
         return PumpWhile([this, request]() { return Exchange(m_port, request, 20000); });
     }
 
+    // A request that runs a file operation: its answer, once the operation is
+    // complete too (the answer goes out before the operation completes on the
+    // main thread, and the handler takes no other operation until then).
+    HttpResponse AskToOperate(const std::string& request)
+    {
+        const size_t before = Completions();
+        const HttpResponse response = Ask(request);
+        EXPECT_TRUE(PumpUntil([this, before]() { return Completions() > before; }));
+        return response;
+    }
+
+    size_t Completions()
+    {
+        const auto calls = m_addon.SlotCalls();
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), "OnProcessCompleted"));
+    }
+
     static std::string Get(const std::string& target)
     {
         return "GET /" + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
@@ -188,7 +205,7 @@ TEST_F(FileHandlerTest, ADownloadedFileIsProcessedInAFreshExtractionFolder)
 {
     m_stub.Script("drawing", {Attachment("plan.dxf")});
 
-    const HttpResponse response = Ask(Download(m_stub.Url()));
+    const HttpResponse response = AskToOperate(Download(m_stub.Url()));
 
     EXPECT_EQ(response.status, 202) << response.body;
     EXPECT_EQ(response.Header("Content-Type"), "text/html; charset=utf-8");
@@ -209,7 +226,7 @@ TEST_F(FileHandlerTest, APostedFormSetsTheMethodAndTheBodyOfTheDownload)
     const std::string form = "url=" + Query(m_stub.Url()) + "&method=PUT&content-type=" +
         Query("application/json") + "&post=" + Query("{\"parcel\":\"12/3\"}");
 
-    const HttpResponse response = Ask(Post("download", form));
+    const HttpResponse response = AskToOperate(Post("download", form));
 
     EXPECT_EQ(response.status, 202) << response.body;
     ASSERT_EQ(m_stub.Requests().size(), 1u);
@@ -283,7 +300,7 @@ TEST_F(FileHandlerTest, AResponseAskingToSaveOpensTheSaveDialog)
     m_stub.Script("report", {Attachment("report.pdf"), {"X-Korvex-Operation", "SAVE"}});
     m_ui->QueueSavePath(WidePath(m_dir / "saved.pdf"));
 
-    const HttpResponse response = Ask(Get("download?url=" + Query(m_stub.Url())));
+    const HttpResponse response = AskToOperate(Get("download?url=" + Query(m_stub.Url())));
 
     EXPECT_EQ(response.status, 202);
     EXPECT_EQ(ReadFile(m_dir / "saved.pdf"), "report");
@@ -297,7 +314,7 @@ TEST_F(FileHandlerTest, ACancelledSaveStillAnswers202)
     m_stub.Script("report", {Attachment("report.pdf"), {"X-Korvex-Operation", "save"}});
     m_ui->QueueSavePath(std::nullopt);
 
-    const HttpResponse response = Ask(Download(m_stub.Url()));
+    const HttpResponse response = AskToOperate(Download(m_stub.Url()));
 
     EXPECT_EQ(response.status, 202);
     EXPECT_EQ(m_ui->SaveDialogs().size(), 1u);
@@ -316,15 +333,14 @@ TEST_F(FileHandlerTest, AnUnknownOperationIsLeftToTheServerAndFreesTheHandler)
     // operation may start.
     EXPECT_EQ(Ask(Get("download")).body, "Missing url parameter");
     EXPECT_NO_THROW(ProgressOperation(m_addon, L"next", 1));
-    const auto calls = m_addon.SlotCalls();
-    EXPECT_GE(std::count(calls.begin(), calls.end(), "OnProcessCompleted"), 1);
+    EXPECT_GE(Completions(), 1u);
 }
 
 TEST_F(FileHandlerTest, PostedBytesBecomeAFileNamedByTheRequest)
 {
     const std::string headers = "Content-Type: application/octet-stream\r\n"
                                 "Content-Disposition: attachment; filename=\"notes.txt\"\r\n";
-    const HttpResponse response = Ask(Post("process", "some notes", headers));
+    const HttpResponse response = AskToOperate(Post("process", "some notes", headers));
 
     EXPECT_EQ(response.status, 202) << response.body;
     const auto processed = m_addon.ProcessedDirectories();
@@ -340,7 +356,7 @@ TEST_F(FileHandlerTest, APostedZipIsUnpackedAndDeleted)
 {
     const std::string zip = BuildZip({{"a.txt", "first"}, {"sub/b.txt", "second"}});
     const HttpResponse response =
-        Ask(Post("process", zip, "Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"pack.zip\"\r\n"));
+        AskToOperate(Post("process", zip, "Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"pack.zip\"\r\n"));
 
     EXPECT_EQ(response.status, 202) << response.body;
     const auto processed = m_addon.ProcessedDirectories();
@@ -379,7 +395,7 @@ TEST_F(FileHandlerTest, AFailedProcessingAnswers200AndAlertsTheUser)
     m_addon.ScriptDirectoryResult(false, L"Unknown drawing format");
 
     const HttpResponse response =
-        Ask(Post("process", "???", "Content-Disposition: attachment; filename=\"odd.xyz\"\r\n"));
+        AskToOperate(Post("process", "???", "Content-Disposition: attachment; filename=\"odd.xyz\"\r\n"));
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "Unknown drawing format");
@@ -400,8 +416,8 @@ TEST_F(FileHandlerTest, AFileOfTheTemporaryFolderIsProcessedAndKept)
     const std::string zip = BuildZip({{"inner.txt", "inner"}});
     WriteFile(m_temp / "local.zip", zip);
 
-    EXPECT_EQ(Ask(Post("process-file", (m_temp / "local.txt").string(), "")).status, 202);
-    EXPECT_EQ(Ask(Post("process-file", (m_temp / "local.zip").string(), "")).status, 202);
+    EXPECT_EQ(AskToOperate(Post("process-file", (m_temp / "local.txt").string(), "")).status, 202);
+    EXPECT_EQ(AskToOperate(Post("process-file", (m_temp / "local.zip").string(), "")).status, 202);
 
     const auto processed = m_addon.ProcessedDirectories();
     ASSERT_EQ(processed.size(), 2u);
