@@ -354,7 +354,7 @@ TEST_F(FileHandlerTest, PostedBytesBecomeAFileNamedByTheRequest)
 
 TEST_F(FileHandlerTest, APostedZipIsUnpackedAndDeleted)
 {
-    const std::string zip = BuildZip({{"a.txt", "first"}, {"sub/b.txt", "second"}});
+    const std::string zip = BuildZip({Member("a.txt", "first"), Member("sub/b.txt", "second")});
     const HttpResponse response =
         AskToOperate(Post("process", zip, "Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"pack.zip\"\r\n"));
 
@@ -367,14 +367,13 @@ TEST_F(FileHandlerTest, APostedZipIsUnpackedAndDeleted)
 
 TEST_F(FileHandlerTest, AHostileZipWritesNothingOutsideItsFolder)
 {
-    RawZipMember link{"link", "/tmp"};
+    RawZipMember link = Member("link", "/tmp");
     link.host = 3;
     link.externalAttributes = 0120777u << 16;
-    RawZipMember linked{"link/planted.txt", "through the link"};
     const std::vector<std::pair<const char*, std::vector<RawZipMember>>> cases = {
-        {"parent", {{"../escaped.txt", "up"}}},
-        {"absolute", {{(m_dir / "absolute.txt").string(), "absolute"}}},
-        {"link", {link, linked}},
+        {"parent", {Member("../escaped.txt", "up")}},
+        {"absolute", {Member((m_dir / "absolute.txt").string(), "absolute")}},
+        {"link", {link, Member("link/planted.txt", "through the link")}},
     };
     for (const auto& [name, members] : cases) {
         SCOPED_TRACE(name);
@@ -413,7 +412,7 @@ TEST_F(FileHandlerTest, AFailedProcessingAnswers200AndAlertsTheUser)
 TEST_F(FileHandlerTest, AFileOfTheTemporaryFolderIsProcessedAndKept)
 {
     WriteFile(m_temp / "local.txt", "local");
-    const std::string zip = BuildZip({{"inner.txt", "inner"}});
+    const std::string zip = BuildZip({Member("inner.txt", "inner")});
     WriteFile(m_temp / "local.zip", zip);
 
     EXPECT_EQ(AskToOperate(Post("process-file", (m_temp / "local.txt").string(), "")).status, 202);
@@ -430,7 +429,7 @@ TEST_F(FileHandlerTest, AFileOfTheTemporaryFolderIsProcessedAndKept)
 TEST_F(FileHandlerTest, FilesOutsideTheTemporaryFolderAreRefused)
 {
     const fs::path beside = m_temp.parent_path() / "beside.zip";
-    WriteFile(beside, BuildZip({{"x.txt", "x"}}));
+    WriteFile(beside, BuildZip({Member("x.txt", "x")}));
     const fs::path outside = m_dir / "outside.txt";
     WriteFile(outside, "outside");
     fs::create_symlink(outside, m_temp / "link.txt");
