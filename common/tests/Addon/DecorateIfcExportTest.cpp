@@ -39,11 +39,11 @@ protected:
     }
 };
 
+const std::string Units = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#11=IFCUNITASSIGNMENT((#10));\n";
+
 // A model without elements: two materials and the records around them.
-const std::string Model = IfcText(OwnerHistoryRecords +
-    "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
-    "#11=IFCUNITASSIGNMENT((#10));\n"
-    "#40=IFCMATERIAL('Brick');\n#41=IFCMATERIAL('Concrete');\n");
+const std::string Model =
+    IfcText(OwnerHistoryRecords + Units + "#40=IFCMATERIAL('Brick');\n#41=IFCMATERIAL('Concrete');\n");
 
 class DecorateIfcExportTest : public ::testing::Test {
 protected:
@@ -177,7 +177,7 @@ TEST_F(DecorateIfcExportTest, AFailureWhileWritingTheArchiveLeavesNone)
     std::string materials;
     for (int i = 0; i < 40; ++i)
         materials += "#" + std::to_string(100 + i) + "=IFCMATERIAL('M" + std::to_string(i) + "');\n";
-    WriteFile(m_ifc, IfcText(OwnerHistoryRecords + materials));
+    WriteFile(m_ifc, IfcText(OwnerHistoryRecords + Units + materials));
 
     const ThrownKX thrown = DecorateFailing(false);
 
