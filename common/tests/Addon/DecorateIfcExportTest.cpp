@@ -42,8 +42,10 @@ protected:
 const std::string Units = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#11=IFCUNITASSIGNMENT((#10));\n";
 
 // A model without elements: two materials and the records around them.
-const std::string Model =
-    IfcText(OwnerHistoryRecords + Units + "#40=IFCMATERIAL('Brick');\n#41=IFCMATERIAL('Concrete');\n");
+std::string Model()
+{
+    return IfcText(OwnerHistoryRecords + Units + "#40=IFCMATERIAL('Brick');\n#41=IFCMATERIAL('Concrete');\n");
+}
 
 class DecorateIfcExportTest : public ::testing::Test {
 protected:
@@ -61,7 +63,7 @@ protected:
         m_addon.GiveProgressWindow();
         m_addon.InitAddon(nullptr, "archicad", "", nullptr, false);
         m_addon.InitServer(30000 + static_cast<int>(getpid() % 25000), 200);
-        WriteFile(m_ifc, Model);
+        WriteFile(m_ifc, Model());
     }
 
     ~DecorateIfcExportTest() override { LocalizationManager::ResetForTests(WidePath(m_dir.Path()), nullptr); }
@@ -112,7 +114,7 @@ TEST_F(DecorateIfcExportTest, TheArchiveHoldsTheDecoratedFileAndTheReport)
 TEST_F(DecorateIfcExportTest, WithoutDeleteSourceTheExportedFileStays)
 {
     EXPECT_EQ(m_addon.DecorateIfcExport(WidePath(m_ifc), L"Export", false), L"model.zip");
-    EXPECT_EQ(ReadFile(m_ifc), Model);
+    EXPECT_EQ(ReadFile(m_ifc), Model());
     EXPECT_TRUE(fs::exists(m_archive));
 }
 
@@ -120,7 +122,7 @@ TEST_F(DecorateIfcExportTest, AShortPathKeepsItsExtension)
 {
     const fs::path previous = fs::current_path();
     fs::current_path(m_dir.Path());
-    WriteFile(m_dir / "a.ifc", Model);
+    WriteFile(m_dir / "a.ifc", Model());
 
     std::wstring name;
     EXPECT_NO_THROW(name = m_addon.DecorateIfcExport(L"a.ifc", L"Export", true));
