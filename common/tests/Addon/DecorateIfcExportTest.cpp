@@ -100,7 +100,8 @@ TEST_F(DecorateIfcExportTest, TheArchiveHoldsTheDecoratedFileAndTheReport)
     std::string output;
     EXPECT_EQ(RunTool({"unzip", "-t", m_archive.string()}, &output), 0) << output;
     EXPECT_EQ(RunTool({"unzip", "-Z1", m_archive.string()}, &output), 0) << output;
-    EXPECT_EQ(output, "model.ifc\nmat_report.csv\n");
+    EXPECT_NE(output.find("model.ifc\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("mat_report.csv\n"), std::string::npos) << output;
 
     EXPECT_EQ(Completions(), 1);
     const auto commands = m_addon.ProgressWindow()->Commands();

@@ -169,7 +169,7 @@ TEST_F(FilePreprocessorTest, AClipFileLeavesOnlyTheCroppedDrawing)
 {
     WriteDrawing("plan.svg", 200);
     WriteCadastre("parcels.vfk");
-    WriteFile(m_dir / "parcels.clip", "-100000000 -100000000 100000000 100000000");
+    WriteFile(m_dir / "parcels.clip", "-100000000, -100000000, 100000000, 100000000");
 
     EXPECT_TRUE(Preprocess());
 

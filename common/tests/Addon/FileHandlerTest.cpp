@@ -244,7 +244,7 @@ TEST_F(FileHandlerTest, RefusedDownloadsFetchNothing)
     };
     const Refused cases[] = {
         {"no url", Get("download"), "Missing url parameter"},
-        {"another method", "DELETE /download?url=" + Query(m_stub.Url()) + " HTTP/1.1\r\nHost: x\r\n\r\n",
+        {"another method", "DELETE /download?url=" + Query(m_stub.Url()) + " HTTP/1.1\r\nHost: localhost\r\n\r\n",
             "Invalid request type"},
         {"a method the client does not know", Get("download?method=BREW&url=" + Query(m_stub.Url())),
             "Failed to set desired method"},

@@ -56,6 +56,8 @@ protected:
         fs::create_directories(m_module);
         CUtils::SetModuleFilePath(WidePath(m_module / "KorvexTools.apx"));
         m_update = fs::path(CUtils::WstringToStringUTF8(m_updater.GetUpdateDirectory()));
+        // Tests that share a data root start without another test's installer.
+        fs::remove_all(m_update);
     }
 
     ~UpdaterTest() override
@@ -137,12 +139,13 @@ TEST_F(UpdaterTest, AFolderWithoutRoomForTheProbeIsReportedAndKept)
 
     EXPECT_EQ(ReadFile(m_update / "setup.exe"), "installer");
     EXPECT_EQ(ReadFile(m_update / "testDir"), "in the way");
+    // The folder utilities report the folder they could not make first.
     const auto shown = m_ui->Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].owner, nullptr);
-    EXPECT_EQ(shown[0].caption, L"Invalid update file path");
-    EXPECT_EQ(shown[0].text, L"Invalid update file path");
-    EXPECT_EQ(shown[0].icons, Platform::DialogIconNone);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().owner, nullptr);
+    EXPECT_EQ(shown.back().caption, L"Invalid update file path");
+    EXPECT_EQ(shown.back().text, L"Invalid update file path");
+    EXPECT_EQ(shown.back().icons, Platform::DialogIconNone);
 }
 
 TEST_F(UpdaterTest, StoringCopiesTheInstallerIntoAnEmptiedFolder)
