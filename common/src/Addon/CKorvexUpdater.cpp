@@ -8,6 +8,7 @@
 #include "Files/NativePath.h"
 #include "Platform/Processes.h"
 #include "Platform/TrustedPrograms.h"
+#include "Platform/UserInterface.h"
 #include "Text/TextConversions.h"
 #include "utils.h"
 
@@ -18,9 +19,8 @@ const wchar_t* const kProbeFolder = L"/testDir";
 const wchar_t* const kProbeFile = L"/testFile.txt";
 // The update file's path is at least this long when an installer is stored.
 const size_t kShortestUpdateFile = 4;
-// Message box flags: a plain box, and one with the error icon.
+// The message box flag of a plain box.
 const int kPlainBox = 1;
-const int kErrorBox = 16;
 
 std::wstring Quoted(const std::wstring& path)
 {
@@ -33,6 +33,17 @@ std::vector<std::string> NativeArguments(const std::vector<std::wstring>& argume
     for (const std::wstring& argument : arguments)
         native.push_back(CUtils::WstringToStringUTF8(argument));
     return native;
+}
+
+// A box without owner, captioned "Error", with the error icon.
+void ShowError(const std::wstring& text)
+{
+    Platform::MessageBoxRequest request;
+    request.caption = L"Error";
+    request.text = text;
+    request.buttons = Platform::DialogButtons::Ok;
+    request.icons = Platform::DialogIconError;
+    Platform::CurrentUserInterface()->ShowMessage(request);
 }
 
 } // namespace
@@ -119,8 +130,7 @@ bool CKorvexUpdater::RunUpdaterExecutable(const std::wstring& hostId)
     const int error = Start(commandLine, {program, hostId});
     if (error != 0) {
         KX_LOG_AS(false, function, "CefAddOn - Could not create process of KorvexTools_Updater.exe - err: {0}\n", error);
-        CUtils::ShowMessageBox(nullptr, L"Error",
-            L"Could not create process of KorvexTools_Updater.exe - err: " + std::to_wstring(error), kErrorBox);
+        ShowError(L"Could not create process of KorvexTools_Updater.exe - err: " + std::to_wstring(error));
         return false;
     }
     KX_LOG_AS(false, function, "Process created successfully.\n");

@@ -9,7 +9,6 @@ namespace {
 
 const int kWarningFlag = 8;
 const int kInformationFlag = 2;
-const int kErrorFlag = 16;
 
 // The folder chosen last in the folder picker; the picker opens there next time.
 std::mutex& PickerMutex()
@@ -37,8 +36,6 @@ void CDialogUtils::ShowMessageBox(void* owner, std::wstring caption, std::wstrin
         request.icons |= Platform::DialogIconWarning;
     if (type & kInformationFlag)
         request.icons |= Platform::DialogIconInformation;
-    if (type & kErrorFlag)
-        request.icons |= Platform::DialogIconError;
     Platform::CurrentUserInterface()->ShowMessage(request);
 }
 

@@ -8,8 +8,8 @@
 
 class DLLExport CDialogUtils {
 public:
-    // An OK box. `type` bit 8 adds the warning icon, bit 2 the information icon,
-    // bit 16 the error icon; other bits are ignored.
+    // An OK box. `type` bit 8 adds the warning icon, bit 2 the information icon;
+    // other bits are ignored.
     static void ShowMessageBox(void* owner, std::wstring caption, std::wstring text, int type);
     // A question with Yes and No, the buttons showing the last two texts: 1 for
     // Yes, 2 otherwise (also when it cannot be shown).
