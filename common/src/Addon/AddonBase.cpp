@@ -5,9 +5,12 @@
 #include <cstdint>
 
 #include "Addon/AddonWaits.h"
+#include "Addon/AttributeHandlerBase.h"
 #include "Addon/CAddOnLogic.h"
+#include "Addon/CKorvexUpdater.h"
 #include "Addon/CProgressWindowBase.h"
 #include "Addon/ElementHandlerBase.h"
+#include "Addon/FileHandler.h"
 #include "Addon/IElementHandler.h"
 #include "Addon/UndoableOperation.h"
 #include "Config/Config.h"
@@ -102,6 +105,7 @@ AddonBase::~AddonBase()
     StopServer();
     m_bridge.reset();
     m_elementHandler.reset();
+    m_attributeHandler.reset();
     m_handlers.clear();
 }
 
@@ -140,6 +144,12 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     m_progressWindow.reset(CreateProgressWindow(mainWindow));
 }
 
+void AddonBase::AddonFinished()
+{
+    CKorvexUpdater updater;
+    updater.RunUpdaterExecutable(CUtils::GetModuleId(false));
+}
+
 void AddonBase::CreateHiddenWindow()
 {
     m_hiddenWindow = Platform::WindowTable::CreateMessageWindow(m_windowClassName, m_windowClassName, korvexNewWndProc);
@@ -154,6 +164,8 @@ void AddonBase::InitServer(int startPort, int portCount, const void* certificate
     m_elementHandler.reset(InitElementHandler());
     if (m_elementHandler)
         RegisterElementRoutes();
+    m_handlers.push_back(std::make_unique<FileHandler>(*this));
+    m_attributeHandler.reset(InitAttributeHandler());
     InitAdditionalHandlers(m_handlers);
 }
 

@@ -41,9 +41,12 @@
 namespace MTUtils {
 class Thread;
 }
+class AttributeHandlerBase;
 class CAddOnLogic;
 class CProgressWindowBase;
 class ElementHandlerBase;
+class IfcExport;
+class IfcStepFile;
 class MKXProgressListener;
 class ProgressOperation;
 class UndoableOperation;
@@ -203,6 +206,26 @@ public:
     // for it): OnProcessCompleted, then the change bookkeeping starts afresh.
     void ProcessCompleted();
 
+    // Directory processing: the add-on's DoProcessFilesOfDirectory, on the main
+    // thread (message EProcessDirectory, waited for) when the second constructor
+    // flag asks for it; false when it failed or the services stopped meanwhile.
+    bool ProcessFilesOfDirectory(const std::wstring& folder, std::wstring& result, MKXProgressListener* listener);
+    // Queues the processing of the folder and the completion of the operation for
+    // the main thread and answers false at once; the add-on keeps the folder and
+    // the result text meanwhile.
+    bool ProcessFilesOfDirectoryDebug(const std::wstring& folder, std::wstring& result, MKXProgressListener* listener);
+    // Turns the folder's VFK files into cropped drawings (FilePreprocessor); true.
+    virtual bool PreprocessDirectory(const std::wstring& folder);
+
+    // Decorates the IFC file the host exported (quantity, property and material
+    // sets of the add-on's handlers) and packs it with the quantities report
+    // "mat_report.csv" into a zip archive beside it, named as the file without its
+    // four-character extension (a path of 8 characters or fewer keeps it) plus
+    // ".zip"; answers the archive's file name. With deleteSource the exported file
+    // is deleted once loaded, and also on failure. A KXException leaves no
+    // archive and passes on. Main thread.
+    std::wstring DecorateIfcExport(const std::wstring& ifcPath, const std::wstring& caption, bool deleteSource);
+
     // Runs the operation as one undo step on the main thread: at once there,
     // queued from any other thread. Takes the operation over and frees it once it ran.
     virtual void ExecuteUndoableOperation(UndoableOperation* operation);
@@ -212,7 +235,8 @@ protected:
 
     // Slots the add-on fills.
     virtual bool OnBeforeCefBridgeStart() = 0;
-    virtual void AddonFinished() {}
+    // The add-on is let go: starts the self-updater when an installer waits.
+    virtual void AddonFinished();
     // The plug-in update check of the command code 9246788; its result is the command's.
     virtual int CheckForPluginUpdates() { return 0; }
     virtual void OnProcessCompleted() = 0;
@@ -221,6 +245,7 @@ protected:
     virtual bool DoVelmoraExportRRFFile() = 0;
     virtual void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) = 0;
     virtual ElementHandlerBase* InitElementHandler() { return nullptr; }
+    virtual AttributeHandlerBase* InitAttributeHandler() { return nullptr; }
     virtual int HandleCustomUserMessage(UserMessage kind, int value, void* data);
     virtual bool ShouldDeferToEventLoop(UserMessage kind) { return false; }
     virtual bool ScheduleEventLoopDrain() { return false; }
@@ -237,6 +262,7 @@ protected:
     virtual int HandleUserMessage(UserMessage kind, int value, void* data);
 
     ElementHandlerBase* GetElementHandler() { return m_elementHandler.get(); }
+    AttributeHandlerBase* GetAttributeHandler() { return m_attributeHandler.get(); }
     // The machine identifier that the UID hash is made of (tests plant their own).
     virtual std::string MachineIdentifier();
 
@@ -279,6 +305,12 @@ private:
         std::wstring& password;
     };
     static constexpr int ResultNoCredentials = 76;
+    // The data of EProcessDirectory.
+    struct DirectoryCall {
+        std::wstring folder;
+        std::wstring* result;
+        MKXProgressListener* listener;
+    };
     struct QueuedUserMessage {
         UserMessage kind;
         void* data;
@@ -291,6 +323,9 @@ private:
     int DispatchGuarded(UserMessage kind, int value, void* data);
     int AnswerCredentialsCall(const CredentialsCall& call);
     void ArchiveOldLogs();
+    // The archive of DecorateIfcExport: the decorated file and the report.
+    static void WriteDecoratedArchive(const std::wstring& archivePath, const std::wstring& memberName,
+        IfcStepFile& file, const IfcExport& decorator, ProgressOperation& progress);
     void CreateHiddenWindow();
     void RegisterElementRoutes();
     void StartUIDHashWorker();
@@ -309,6 +344,7 @@ private:
     AccessTokenList m_tokens;
     std::unique_ptr<ElementHandlerBase> m_elementHandler;
     std::unique_ptr<CAddOnLogic> m_bridge;
+    std::unique_ptr<AttributeHandlerBase> m_attributeHandler;
     std::vector<std::unique_ptr<MHTTPRequestHandler>> m_handlers;
     bool m_marshalRequests;
     bool m_marshalProcessing;
@@ -323,4 +359,11 @@ private:
     bool m_uidWorkerRunning = false;
     std::unique_ptr<CProgressWindowBase> m_progressWindow;
     ProgressOperation* m_currentProgress = nullptr;
+    // What ProcessFilesOfDirectoryDebug queued: kept with the add-on, since
+    // nobody waits for the main thread to have run it.
+    struct DebugDirectoryRun {
+        std::wstring result;
+        DirectoryCall call;
+    };
+    std::vector<std::unique_ptr<DebugDirectoryRun>> m_debugRuns;
 };

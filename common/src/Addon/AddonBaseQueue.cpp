@@ -151,6 +151,10 @@ int AddonBase::HandleUserMessage(UserMessage kind, int value, void* data)
     case EHandleProcessCompeted:
         ProcessCompleted();
         return 0;
+    case EProcessDirectory: {
+        auto* call = static_cast<DirectoryCall*>(data);
+        return ProcessFilesOfDirectory(call->folder, *call->result, call->listener) ? 1 : 0;
+    }
     case ECredentialsRequest:
         return AnswerCredentialsCall(*static_cast<CredentialsCall*>(data));
     case EShowCef:

@@ -20,7 +20,15 @@ ProgressOperation::ProgressOperation(AddonBase& addon, const std::wstring& capti
 
 ProgressOperation::~ProgressOperation()
 {
+    Complete();
+}
+
+void ProgressOperation::Complete()
+{
     EndProgress();
+    if (m_completed)
+        return;
+    m_completed = true;
     try {
         m_addon.ProcessCompleted();
     } catch (const KXException& exception) {

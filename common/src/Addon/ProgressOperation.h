@@ -30,10 +30,14 @@ public:
     // Hides the window and stops being current; harmless twice. An operation that
     // is not current only logs the fault.
     void EndProgress();
+    // Ends the progress and completes the operation now; the destructor then
+    // completes it no second time. A failure to complete is logged.
+    void Complete();
 
 private:
     CProgressWindowBase* Window();
 
     AddonBase& m_addon;
     bool m_ended = false;
+    bool m_completed = false;
 };

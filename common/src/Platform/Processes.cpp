@@ -133,6 +133,45 @@ std::string ExecutableName(const std::string& pid)
     return BaseName(first);
 }
 
+// The arguments as the null-terminated vector a started program gets; it points
+// into `arguments`.
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// In a forked child, before it runs the program: the signal handling a new
+// program expects, its own session, and no descriptor of ours beyond the first
+// three (the error pipe is closed by the start itself). Only calls that are safe
+// after fork in a threaded process.
+void PrepareDetachedChild()
+{
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2})
+        sigaction(signal, &defaultAction, nullptr);
+    setsid();
+    close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+}
+
+// Writes the error number to the start's pipe and ends the forked child.
+[[noreturn]] void FailDetachedChild(int errorPipe, int error)
+{
+    ssize_t written;
+    do {
+        written = write(errorPipe, &error, sizeof error);
+    } while (written < 0 && errno == EINTR);
+    _exit(127);
+}
+
 } // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine)
@@ -175,11 +214,7 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int outputDes
 {
     if (arguments.empty() || arguments.front().empty())
         return ENOENT;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -354,6 +389,49 @@ void OutputPipe::Interrupt()
     // The counter only grows and is never read, so the descriptor stays readable.
     while (write(m_interrupt, &one, sizeof one) < 0 && errno == EINTR) {
     }
+}
+
+int StartDetached(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments.front().find('/') == std::string::npos)
+        return ENOENT;
+    std::vector<char*> argv = ArgumentVector(arguments);
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0)
+        return errno;
+    // The program is the grandchild: the child ends at once and is collected
+    // here, so the program is nobody's child of ours to collect or to end.
+    const pid_t child = fork();
+    if (child == 0) {
+        close(errorPipe[0]);
+        const pid_t program = fork();
+        if (program < 0)
+            FailDetachedChild(errorPipe[1], errno);
+        if (program > 0)
+            _exit(0);
+        PrepareDetachedChild();
+        execve(argv.front(), argv.data(), environ);
+        FailDetachedChild(errorPipe[1], errno);
+    }
+    const int forkError = child < 0 ? errno : 0;
+    close(errorPipe[1]);
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Nothing to read: the program runs (the pipe closed with its start).
+    int error = forkError;
+    if (error == 0) {
+        ssize_t got;
+        do {
+            got = read(errorPipe[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(sizeof error))
+            error = 0;
+    }
+    close(errorPipe[0]);
+    return error;
 }
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)

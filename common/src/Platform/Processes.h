@@ -109,6 +109,14 @@ private:
     int m_interrupt = -1;
 };
 
+// Starts the program `arguments[0]` (a path: PATH is not searched) in a session
+// of its own, with the caller's environment and current folder and nothing but
+// standard input, output and error of ours. Nobody here waits for it or ends it:
+// it runs on after this process has let it go, as an updater must. Answers 0
+// once the program runs, or the error number of the start (ENOENT for a
+// program that does not exist).
+DLLExport int StartDetached(const std::vector<std::string>& arguments);
+
 // Id of the first running process (lowest id first) whose executable file name
 // equals `name` (with `exact`) or, without `exact`, contains `name` when the ASCII
 // letters of both are lowered. The executable file name is the name of the file

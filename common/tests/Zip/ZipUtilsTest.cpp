@@ -17,14 +17,6 @@ namespace {
 using namespace korvex::test;
 namespace fs = std::filesystem;
 
-RawZipMember Member(const std::string& name, const std::string& data)
-{
-    RawZipMember member;
-    member.name = name;
-    member.data = data;
-    return member;
-}
-
 // Every regular file below `folder`, relative to it.
 std::vector<std::string> FilesBelow(const fs::path& folder)
 {

@@ -1,8 +1,13 @@
 #include "support/TestAddon.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "Addon/NativeProgressWindow.h"
 #include "Addon/UndoableOperation.h"
 #include "Platform/HostLoop.h"
+#include "utils.h"
 
 namespace korvex::test {
 
@@ -118,10 +123,50 @@ CProgressWindowBase* TestAddon::CreateProgressWindow(void* mainWindow)
     return m_progressWindow;
 }
 
-bool TestAddon::DoProcessFilesOfDirectory(const std::wstring&, std::wstring&, MKXProgressListener*)
+bool TestAddon::DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result,
+    MKXProgressListener*)
 {
     Note("DoProcessFilesOfDirectory");
-    return true;
+    ProcessedDirectory processed{directory, {}, std::this_thread::get_id()};
+    const std::filesystem::path root(CUtils::WstringToStringUTF8(directory));
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_directory())
+            processed.files.push_back(std::filesystem::relative(it->path(), root).generic_string());
+    }
+    std::sort(processed.files.begin(), processed.files.end());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_processedDirectories.push_back(std::move(processed));
+    result = m_directoryText;
+    return m_directoryOk;
+}
+
+void TestAddon::ScriptDirectoryResult(bool ok, std::wstring text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_directoryOk = ok;
+    m_directoryText = std::move(text);
+}
+
+std::vector<ProcessedDirectory> TestAddon::ProcessedDirectories()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_processedDirectories;
+}
+
+std::vector<AddonBase::UserMessage> TestAddon::HandledMessages()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_handledMessages;
+}
+
+int TestAddon::HandleUserMessage(UserMessage kind, int value, void* data)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_handledMessages.push_back(kind);
+    }
+    return AddonBase::HandleUserMessage(kind, value, data);
 }
 
 bool TestAddon::DoVelmoraExportRRFFile()

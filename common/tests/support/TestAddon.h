@@ -18,6 +18,14 @@
 
 namespace korvex::test {
 
+// One folder handed to the add-on's directory processing: the files in it
+// (paths below the folder, '/' between folders, sorted) and the thread.
+struct ProcessedDirectory {
+    std::wstring folder;
+    std::vector<std::string> files;
+    std::thread::id thread;
+};
+
 struct UndoStep {
     std::wstring name;
     std::thread::id thread;
@@ -60,6 +68,12 @@ public:
     int ChangeMarker() const { return m_changeMarker; }
     using AddonBase::EmptyChangeBox;
 
+    // What directory processing answers from now on (true and no text at first).
+    void ScriptDirectoryResult(bool ok, std::wstring text);
+    std::vector<ProcessedDirectory> ProcessedDirectories();
+    // The kinds of the main-thread messages handled so far, in order.
+    std::vector<UserMessage> HandledMessages();
+
     std::vector<std::string> SlotCalls();
     // The threads the partner export ran on.
     std::vector<std::thread::id> ExportThreads();
@@ -79,6 +93,7 @@ protected:
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
     ElementHandlerBase* InitElementHandler() override;
     int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
+    int HandleUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;
     std::string MachineIdentifier() override;
@@ -103,6 +118,10 @@ private:
     RecordingProgressWindow* m_progressWindow = nullptr;
     std::vector<std::thread::id> m_completionThreads;
     std::vector<std::thread::id> m_exportThreads;
+    bool m_directoryOk = true;
+    std::wstring m_directoryText;
+    std::vector<ProcessedDirectory> m_processedDirectories;
+    std::vector<UserMessage> m_handledMessages;
 };
 
 } // namespace korvex::test

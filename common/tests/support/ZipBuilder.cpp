@@ -6,6 +6,15 @@
 
 namespace korvex::test {
 
+RawZipMember Member(const std::string& name, const std::string& data)
+{
+    RawZipMember member;
+    member.name = name;
+    member.data = data;
+    return member;
+}
+
+
 std::string Le16(uint32_t value)
 {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};

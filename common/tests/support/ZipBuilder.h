@@ -26,6 +26,9 @@ struct RawZipMember {
     int64_t centralOffset = -1;
 };
 
+// A stored member with the data and every other field at its default.
+RawZipMember Member(const std::string& name, const std::string& data);
+
 // Little-endian numbers.
 std::string Le16(uint32_t value);
 std::string Le32(uint32_t value);
