@@ -40,12 +40,7 @@ bool HasWebScheme(const std::wstring& url)
 // add-on's temporary folder.
 bool IsInsideTempFolder(const std::wstring& path)
 {
-    const std::string root = Platform::ResolvedPath(NativePath(CUtils::GetTempPathKX()));
-    const std::string resolved = Platform::ResolvedPath(NativePath(path));
-    if (root.empty() || resolved.empty())
-        return false;
-    const std::string prefix = root.back() == '/' ? root : root + "/";
-    return resolved.size() > prefix.size() && resolved.compare(0, prefix.size(), prefix) == 0;
+    return Platform::PathLiesInside(NativePath(path), NativePath(CUtils::GetTempPathKX()));
 }
 
 } // namespace

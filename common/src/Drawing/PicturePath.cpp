@@ -1,11 +1,11 @@
 #include "Drawing/PicturePath.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "Files/NativePath.h"
+#include "Platform/TrustedPrograms.h"
 #include "utils.h"
 
 namespace PicturePath {
@@ -65,20 +65,6 @@ fs::path FindEntry(const fs::path& folder, const std::wstring& part)
     return {};
 }
 
-bool IsInside(const fs::path& file, const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path canonicalFile = fs::canonical(file, error);
-    if (error)
-        return false;
-    const fs::path canonicalFolder = fs::canonical(folder, error);
-    if (error)
-        return false;
-    const auto mismatch = std::mismatch(canonicalFolder.begin(), canonicalFolder.end(), canonicalFile.begin(),
-        canonicalFile.end());
-    return mismatch.first == canonicalFolder.end() && mismatch.second != canonicalFile.end();
-}
-
 } // namespace
 
 std::wstring Resolve(const std::wstring& name, const std::wstring& drawingPath, std::string& refusal)
@@ -99,7 +85,7 @@ std::wstring Resolve(const std::wstring& name, const std::wstring& drawingPath, 
         if (found.empty())
             return FolderOf(drawingPath) + CUtils::GetPathSeparatorW() + name;
     }
-    if (!IsInside(found, folder)) {
+    if (!Platform::PathLiesInside(found.string(), folder.string())) {
         refusal = "a link out of the drawing's folder";
         return {};
     }

@@ -70,4 +70,14 @@ std::string ResolvedPath(const std::string& path)
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
+bool PathLiesInside(const std::string& path, const std::string& folder)
+{
+    const std::string root = ResolvedPath(folder);
+    const std::string resolved = ResolvedPath(path);
+    if (root.empty() || resolved.empty())
+        return false;
+    const std::string prefix = root.back() == '/' ? root : root + "/";
+    return resolved.size() > prefix.size() && resolved.compare(0, prefix.size(), prefix) == 0;
+}
+
 } // namespace Platform

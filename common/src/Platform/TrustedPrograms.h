@@ -15,4 +15,8 @@ std::string WhyProgramIsUntrusted(const std::string& root, const std::string& fi
 // The path with every link resolved; empty when it cannot be resolved.
 std::string ResolvedPath(const std::string& path);
 
+// Whether `path`, with every link resolved, lies below `folder` (links resolved
+// too); false when either cannot be resolved, and for the folder itself.
+bool PathLiesInside(const std::string& path, const std::string& folder);
+
 } // namespace Platform
