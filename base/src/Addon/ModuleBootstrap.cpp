@@ -8,7 +8,9 @@
 #include "Config/Config_Default.h"
 #include "Diagnostics/AllocatorHook.h"
 #include "GS/MemoryManager.h"
+#include "Platform/DllSearchDirectory.h"
 #include "Platform/ModuleFile.h"
+#include "utils.h"
 
 namespace AddonModule {
 
@@ -40,6 +42,15 @@ std::string GetAddonModuleFolder()
 
 void BootstrapCommonLibrary()
 {
+    // The library is looked for in the add-on's folder while it binds; the
+    // process's search directory is the host's again afterwards.
+    std::wstring savedSearchDirectory;
+    try {
+        savedSearchDirectory = Platform::DllSearchDirectory::Get();
+        Platform::DllSearchDirectory::Set(CUtils::StringUTF8ToWstring(GetAddonModuleFolder()));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
+    }
     try {
         // The host's own functions: the library copy may stay loaded after the
         // add-on's file is closed, and must not call into it then.
@@ -49,6 +60,11 @@ void BootstrapCommonLibrary()
     }
     try {
         Config_Default::Initialize(std::wstring());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
+    }
+    try {
+        Platform::DllSearchDirectory::Set(savedSearchDirectory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What an add-on does first, from a static initialiser, when the host loads it:
-// it finds its own folder, hands the host memory manager to its copy of the
+// it finds its own folder, points the process's DLL search directory at it while
+// the library binds (restoring it afterwards), hands the host memory manager to its copy of the
 // common library as the allocator of the blocks that cross between them, and
 // initialises the library's default configuration. The source is the same for
 // both add-ons; each compiles its own copy.

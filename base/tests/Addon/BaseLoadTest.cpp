@@ -11,6 +11,7 @@
 #include "Project/ProjectBuilder.h"
 #include "support/ActionRecorder.h"
 #include "support/BaseFixture.h"
+#include "support/EntryPointChecks.h"
 
 using namespace korvex::test;
 using testing::ElementsAre;
@@ -75,14 +76,8 @@ TEST_F(BaseLoad, TheHostApplicationLoadsItWithItsNamesServicesAndLibrary)
 
 TEST_F(BaseLoad, OtherServerKindsDeclineIt)
 {
-    for (Int32 kind : {0, 2, 3}) {
-        HostRuntime::HostOptions options;
-        options.serverApplication = kind;
-        Start(std::move(options));
-        EXPECT_THAT(Host().Load(AddonFile(kBase)), HasSubstr("declined to load (add-on type 0)")) << kind;
-        Host().Shutdown();
-        m_host.reset();
-    }
+    for (const std::string& answer : LoadAnswersForServerKinds(AddonFile(kBase), {0, 2, 3}))
+        EXPECT_THAT(answer, HasSubstr("declined to load (add-on type 0)"));
 }
 
 TEST_F(BaseLoad, AFailingRegistrationRegistersNothingAfterIt)
@@ -116,22 +111,7 @@ TEST_F(BaseLoad, AFailingInstallationLeavesTheLaterCommandsOutAndTheNotification
 
 TEST_F(BaseLoad, BeforeTheHostTableTheEntryPointsAnswerAsTheBindingSays)
 {
-    void* library = dlopen(AddonFile(kBase).c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    using GetExports = GSErrCode (*)(Host::ExportedEntryRecord*);
-    const auto getExports = reinterpret_cast<GetExports>(dlsym(library, "GetExportedFuncAddrs"));
-    ASSERT_NE(getExports, nullptr);
-    Host::ExportedEntryRecord record;
-    ASSERT_EQ(getExports(&record), NoError);
-    EXPECT_EQ(record.signature, Host::ExportedRecordSignature);
-    GS::UniString name;
-    GS::UniString description;
-    Host::EnvironmentRecord environment{1, &name, &description};
-    EXPECT_EQ(reinterpret_cast<Host::CheckEnvironmentProc>(record.entries[0])(&environment), 0);
-    EXPECT_TRUE(name.IsEmpty()) << "no add-on code ran";
-    for (int entry = 1; entry < 4; ++entry)
-        EXPECT_EQ(reinterpret_cast<Host::EntryProc>(record.entries[entry])(), APIERR_GENERAL) << entry;
-    dlclose(library);
+    ExpectEntryPointsIdleBeforeTheHostTable(AddonFile(kBase));
 }
 
 TEST_F(BaseLoad, AHostFunctionWithAnEmptySlotAnswersNotSupported)

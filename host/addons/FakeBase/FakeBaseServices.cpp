@@ -100,6 +100,50 @@ GSErrCode Serve(const char* command, Body body)
     return result;
 }
 
+// The answer of a data read that the switch scripts, else nothing:
+// "too-small" asks for a larger buffer for ever, "newer-empty" answers that the
+// data is of a newer version without writing anything, "lying:<n>" writes a
+// short text and answers the length n.
+std::optional<GSErrCode> ScriptedReadAnswer(GSPtr result)
+{
+    const std::string value = Switch();
+    if (value == "too-small")
+        return kBufferTooSmall;
+    if (value == "newer-empty")
+        return kNewerData;
+    if (value.rfind("lying:", 0) != 0)
+        return std::nullopt;
+    static constexpr char kShortText[] = "{\"lie\":1}";
+    if (result != nullptr && GS::GetPtrSize(result) >= sizeof kShortText)
+        std::memcpy(result, kShortText, sizeof kShortText);
+    return static_cast<GSErrCode>(std::strtoll(value.c_str() + 6, nullptr, 0));
+}
+
+// A data command: the scripted read answer when there is one, else the body.
+template <typename Body>
+GSErrCode ServeRead(const char* command, GSPtr result, Body body)
+{
+    return Serve(command, [&]() {
+        if (const std::optional<GSErrCode> answer = ScriptedReadAnswer(result))
+            return *answer;
+        return body();
+    });
+}
+
+// The names of the list's entries, in order, separated by blanks.
+std::string EntryNames(GSHandle list)
+{
+    Int32 count = 0;
+    std::string names;
+    CountEntries(list, count);
+    for (Int32 index = 1; index <= count; ++index) {
+        Host::CommandParameter entry;
+        if (LookUpAt(list, index, entry) == NoError && entry.name != nullptr)
+            names += (names.empty() ? "" : " ") + std::string(entry.name);
+    }
+    return names;
+}
+
 GSErrCode AddonInfo(GSHandle list, GSPtr, bool)
 {
     return Serve("KXC0", [list]() {
@@ -113,6 +157,7 @@ GSErrCode AddonInfo(GSHandle list, GSPtr, bool)
             caller.serverUrl = *url;
         if (std::optional<std::string> brand = TextEntry(list, "addon_brand"))
             caller.brand = *brand;
+        Record("KXC0", "entries " + EntryNames(list));
         Record("KXC0", "caller " + std::to_string(id) + " " + caller.name);
         return NoError;
     });
@@ -170,7 +215,7 @@ GSErrCode Dispatch(GSHandle list, Get get, Set set)
 
 GSErrCode ElementData(GSHandle list, GSPtr result, bool)
 {
-    return Serve("KXC1", [&]() { return Dispatch(list, [&]() { return GetElementData(list, result); }, [&]() { return SetElementData(list); }); });
+    return ServeRead("KXC1", result, [&]() { return Dispatch(list, [&]() { return GetElementData(list, result); }, [&]() { return SetElementData(list); }); });
 }
 
 // The attribute the entries "type" and "index" name: 0, the OR of failed
@@ -221,7 +266,7 @@ GSErrCode SetAttributeData(GSHandle list)
 
 GSErrCode AttributeData(GSHandle list, GSPtr result, bool)
 {
-    return Serve("KXC2", [&]() { return Dispatch(list, [&]() { return GetAttributeData(list, result); }, [&]() { return SetAttributeData(list); }); });
+    return ServeRead("KXC2", result, [&]() { return Dispatch(list, [&]() { return GetAttributeData(list, result); }, [&]() { return SetAttributeData(list); }); });
 }
 
 GSErrCode GetModuleData(GSHandle list, GSPtr result)
@@ -254,7 +299,8 @@ GSErrCode SetModuleData(GSHandle list)
 
 GSErrCode ModuleData(GSHandle list, GSPtr result, bool)
 {
-    return Serve("KXC4", [&]() { return Dispatch(list, [&]() { return GetModuleData(list, result); }, [&]() { return SetModuleData(list); }); });
+    Record("KXC4", "entries " + EntryNames(list));
+    return ServeRead("KXC4", result, [&]() { return Dispatch(list, [&]() { return GetModuleData(list, result); }, [&]() { return SetModuleData(list); }); });
 }
 
 GSErrCode KeepInMemory(GSHandle list, GSPtr, bool)

@@ -1,0 +1,15 @@
+#include "HostEnvironment.h"
+
+#include "Api/HostFunctionList.h"
+#include "utils.h"
+
+namespace ToolsHost {
+
+void SetModuleFilePathFromHost()
+{
+    IO::Location location;
+    if (Host_GetOwnLocation(&location) == NoError)
+        CUtils::SetModuleFilePath(CUtils::StringUTF8ToWstring(location.ToUtf8Path()));
+}
+
+} // namespace ToolsHost
