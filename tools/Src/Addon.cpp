@@ -1,8 +1,18 @@
 #include "Addon.h"
 
+#include <exception>
+#include <filesystem>
+
+#include "APIErrorTexts.h"
+#include "Addon/CKXDummyProgressListener.h"
+#include "Addon/HandlerGuard.h"
+#include "Addon/UndoableOperation.h"
 #include "Api/HostFunctionList.h"
 #include "BaseClient/BaseAddonClient.h"
 #include "Config/KXLogger.h"
+#include "Config/LocalizationManager.h"
+#include "Diagnostics/exceptions.h"
+#include "Drawing/CACDocument.h"
 #include "Formats/Version.h"
 #include "ModuleState.h"
 #include "utils.h"
@@ -23,6 +33,56 @@ constexpr int kPortCount = 100;
 // The host's deferred-queue command of this add-on, called from its event loop.
 constexpr Int32 kDeferredQueueVersion = 1;
 
+// What a creation step answers when it failed.
+constexpr int kCreationFailed = -5;
+
+// Change bits of a processing result.
+constexpr unsigned kTexturesChanged = 0x41;
+constexpr unsigned kObjectsChanged = 0x2;
+
+// An operation queued for the main thread, run there inside the host's undo scope.
+class HostUndoStep : public UndoableOperation {
+public:
+    HostUndoStep(std::unique_ptr<UndoableOperation> operation, std::function<void(UndoableOperation&)> run)
+        : m_operation(std::move(operation)), m_run(std::move(run))
+    {
+    }
+    void Perform() override { m_run(*m_operation); }
+    std::wstring GetName() override { return m_operation->GetName(); }
+
+private:
+    std::unique_ptr<UndoableOperation> m_operation;
+    std::function<void(UndoableOperation&)> m_run;
+};
+
+TACBoundingBox ToBoundingBox(const double minimum[3], const double maximum[3])
+{
+    TACBoundingBox box;
+    box.minX = minimum[0];
+    box.minY = minimum[1];
+    box.minZ = minimum[2];
+    box.maxX = maximum[0];
+    box.maxY = maximum[1];
+    box.maxZ = maximum[2];
+    return box;
+}
+
+void FromBoundingBox(const TACBoundingBox& box, double minimum[3], double maximum[3])
+{
+    minimum[0] = box.minX;
+    minimum[1] = box.minY;
+    minimum[2] = box.minZ;
+    maximum[0] = box.maxX;
+    maximum[1] = box.maxY;
+    maximum[2] = box.maxZ;
+}
+
+bool IsFolder(const std::wstring& folder)
+{
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(CUtils::WstringToStringUTF8(folder), error);
+}
+
 } // namespace
 
 Addon::Addon()
@@ -37,6 +97,7 @@ Addon::~Addon()
     try {
         StopConcurrentServices();
         StopServer();
+        m_fileProcessor.reset();
     } catch (...) {
         // At process exit there is nobody left to tell.
     }
@@ -48,6 +109,7 @@ void Addon::Start()
     Host_GetMainWindow(&mainWindow);
     InitAddon(reinterpret_cast<void*>(mainWindow), "archicad", ToolsModule::EditionBrand, nullptr, false);
     InitServer(kFirstPort, kPortCount);
+    m_fileProcessor = CreateFileProcessor(*this);
 }
 
 Addon* Addon::Instance()
@@ -60,6 +122,30 @@ void Addon::SetInstance(Addon* addon)
     g_instance = addon;
 }
 
+std::string Addon::UserMessageName(int kind)
+{
+    switch (kind) {
+    case EProcessDirectory: return "EProcessDirectory";
+    case EHandleProcessCompeted: return "EHandleProcessCompeted";
+    case EBrindServerWindowToForeground: return "EBrindServerWindowToForeground";
+    case EHandleProgressWindowCommand: return "EHandleProgressWindowCommand";
+    case EPlaceDocument: return "EPlaceDocument";
+    case EHandleRequestInUIThread: return "EHandleRequestInUIThread";
+    case EShowCef: return "EShowCef";
+    case EGatherVersionedItems: return "EGatherVersionedItems";
+    case EGatherOutdatedItemsDetails: return "EGatherOutdatedItemsDetails";
+    case EOutdatedVersionedItems: return "EOutdatedVersionedItems";
+    case ECreateParsedDocuments: return "ECreateParsedDocuments";
+    case ECreateMesh: return "ECreateMesh";
+    case ECreateAttributes: return "ECreateAttributes";
+    case EVelmoraExportRRFFile: return "EVelmoraExportRRFFile";
+    case EUndoableOperation: return "EUndoableOperation";
+    case ETest: return "ETest";
+    case ECreateWorksheet: return "ECreateWorksheet";
+    default: return "UnknownCommand";
+    }
+}
+
 // The bridge's web tools need the base add-on's services; without it the user
 // is told once per launch, and the launch goes on.
 bool Addon::OnBeforeCefBridgeStart()
@@ -70,13 +156,201 @@ bool Addon::OnBeforeCefBridgeStart()
     return present;
 }
 
-void Addon::OnProcessCompleted()
+void Addon::ExecuteUndoableOperation(UndoableOperation* operation)
 {
+    std::unique_ptr<UndoableOperation> owned(operation);
+    if (IsCurrentThreadMain()) {
+        RunUndoStep(*owned);
+        return;
+    }
+    AddonBase::ExecuteUndoableOperation(
+        new HostUndoStep(std::move(owned), [this](UndoableOperation& queued) { RunUndoStep(queued); }));
 }
 
-bool Addon::DoProcessFilesOfDirectory(const std::wstring&, std::wstring&, MKXProgressListener*)
+void Addon::RunUndoStep(UndoableOperation& operation)
 {
-    return false;
+    const std::wstring name = operation.GetName();
+    KX_LOG_AS(false, "ExecOperation", "Undoable session: {0}", name);
+    std::exception_ptr failure;
+    GSErrCode bodyAnswer = NoError;
+    const GSErrCode result = ACAPI_CallUndoableCommand(GS::UniString::FromWide(name), [&]() -> GSErrCode {
+        try {
+            operation.Perform();
+            return NoError;
+        } catch (...) {
+            // The host gets a code; the exception goes on to the caller afterwards.
+            failure = std::current_exception();
+            bodyAnswer = KorvexBase::AnswerException("ExecOperation", KorvexBase::Failure::HostCodeOrGeneral, failure);
+            return bodyAnswer;
+        }
+    });
+    KX_LOG_AS(false, "ExecOperation", "Undoable session end, {0}, {1}", bodyAnswer, result);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (result != NoError)
+        throw KXException(result, APIErrorTexts().GetText(result).c_str());
+}
+
+void Addon::PlaceDocumentLater(CACDocument* document)
+{
+    PostUserMessage(EPlaceDocument, 0, document);
+}
+
+bool Addon::CreateParsedDocumentsInMainThread(void* first, void* second, void* third)
+{
+    CreationCall call{first, second, third, false};
+    return SendMainThreadMessage(ECreateParsedDocuments, 0, &call, false) == 0;
+}
+
+bool Addon::CreateMeshInMainThread(void* first, void* second, void* third, bool flag)
+{
+    CreationCall call{first, second, third, flag};
+    return SendMainThreadMessage(ECreateMesh, 0, &call, false) == 0;
+}
+
+bool Addon::CreateAttributesInMainThread(void* first, void* second, void* third)
+{
+    CreationCall call{first, second, third, false};
+    return SendMainThreadMessage(ECreateAttributes, 0, &call, false) == 0;
+}
+
+bool Addon::CreateWorksheetInMainThread(void* first, void* second, bool flag)
+{
+    CreationCall call{first, second, nullptr, flag};
+    return SendMainThreadMessage(ECreateWorksheet, 0, &call, false) == 0;
+}
+
+int Addon::PlaceDocumentNow(CACDocument* document)
+{
+    std::unique_ptr<CACDocument> owned(document);
+    if (!m_fileProcessor)
+        return kCreationFailed;
+    const int result = m_fileProcessor->PlaceDocument(*owned);
+    owned.reset();
+    TACBoundingBox box = ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum);
+    box.AddBox(m_fileProcessor->GetBoundingBox());
+    FromBoundingBox(box, m_changeBox.minimum, m_changeBox.maximum);
+    ProcessCompleted();
+    return result;
+}
+
+int Addon::RunCreationStep(UserMessage kind, const CreationCall& call)
+{
+    if (!m_fileProcessor)
+        return kCreationFailed;
+    bool done = false;
+    switch (kind) {
+    case ECreateParsedDocuments: done = m_fileProcessor->CreateParsedDocuments(call); break;
+    case ECreateMesh: done = m_fileProcessor->CreateMesh(call); break;
+    case ECreateAttributes: done = m_fileProcessor->CreateAttributes(call); break;
+    default: done = m_fileProcessor->CreateWorksheet(call); break;
+    }
+    return done ? 0 : kCreationFailed;
+}
+
+int Addon::ReportFailedMessage(UserMessage kind, int result)
+{
+    const std::string name = UserMessageName(kind);
+    KX_LOG_AS(true, "Addon::HandleCustomUserMessage", "HandleCustomUserMessage Error command: {0} err: {1}", name,
+        std::to_string(result));
+    const std::wstring text = kind == ECreateMesh && result == kCreationFailed
+        ? LocalizationManager::GetW(LocalizedStringCode::STR_GEOMESH_ERROR)
+        : CUtils::StringUTF8ToWstring("Error while processing HandleCustomUserMessage " + name + " err: " +
+                                      std::to_string(result));
+    ShowAlert(text, L"Error");
+    return result;
+}
+
+int Addon::HandleCustomUserMessage(UserMessage kind, int, void* data)
+{
+    switch (kind) {
+    case ETest:
+        return 0;
+    case EPlaceDocument:
+    case ECreateParsedDocuments:
+    case ECreateMesh:
+    case ECreateAttributes:
+    case ECreateWorksheet:
+        break;
+    default:
+        return ResultNotHandled;
+    }
+    const std::string name = UserMessageName(kind);
+    int result = 0;
+    try {
+        result = kind == EPlaceDocument ? PlaceDocumentNow(static_cast<CACDocument*>(data))
+                                        : RunCreationStep(kind, *static_cast<const CreationCall*>(data));
+        return result == 0 ? 0 : ReportFailedMessage(kind, result);
+    } catch (const KXException& error) {
+        error.Print();
+        KX_LOG(true, "HandleCustomUserMessage KXException");
+        KX_LOG(true, "HandleCustomUserMessage KXException {0}", error.ToString(0, true));
+        AddonBase::ShowAlert(CUtils::StringUTF8ToWstring("Error in HandleCustomMessageQueue - request " + name +
+                                                         " exc:" + error.ToString(0, false)),
+            LocalizedStringCode::STR_OPERATION_RESULT);
+    } catch (const std::exception& error) {
+        KX_LOG(true, "HandleCustomUserMessage std::exception");
+        KX_LOG(true, "HandleCustomUserMessage std::exception {0}", std::string(error.what()));
+        AddonBase::ShowAlert(L"Error in CreateDocumentStatic - exc: " + CUtils::StringUTF8ToWstring(error.what()),
+            LocalizedStringCode::STR_OPERATION_RESULT);
+    } catch (...) {
+        KX_LOG(true, "HandleCustomUserMessage Exception (...)");
+        ShowAlert(CUtils::StringUTF8ToWstring("Error while processing HandleCustomUserMessage " + name + " err: " +
+                                              std::to_string(result)),
+            L"Error");
+    }
+    return result;
+}
+
+bool Addon::DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result, MKXProgressListener* listener)
+{
+    ProcessResult processed;
+    CKXDummyProgressListener dummy;
+    if (m_fileProcessor)
+        m_fileProcessor->ProcessFilesOfDirectory(processed, directory, false, listener != nullptr ? *listener : dummy);
+    if (!processed.box.IsEmpty()) {
+        TACBoundingBox box = ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum);
+        box.AddPoint({processed.box.minX, processed.box.minY, processed.box.minZ}, 0.0);
+        box.AddPoint({processed.box.maxX, processed.box.maxY, processed.box.maxZ}, 0.0);
+        FromBoundingBox(box, m_changeBox.minimum, m_changeBox.maximum);
+    }
+    m_changeFlags |= processed.changeFlags;
+    if (processed.text.empty() && processed.changeFlags == 0) {
+        ACAPI_WriteReport(GS::UniString::FromUtf8("Error: DoProcessDirectory did not completed successfully"), false);
+        processed.text = L"No result set";
+    }
+    result = processed.text;
+    return processed.success;
+}
+
+void Addon::OnProcessCompleted()
+{
+    if (m_changeFlags & kTexturesChanged)
+        RefreshLibraryFolders(true, false);
+    if (m_changeFlags & kObjectsChanged)
+        RefreshLibraryFolders(false, true);
+}
+
+void Addon::RefreshLibraryFolders(bool textures, bool objects)
+{
+    LibraryFolders* libraries = GetLibraryFolders();
+    if (libraries == nullptr)
+        return;
+    std::vector<std::wstring> folders;
+    std::vector<std::wstring> names;
+    if (textures) {
+        if (const std::wstring folder = libraries->GetAddonTexturesDir(); IsFolder(folder)) {
+            folders.push_back(folder);
+            names.push_back(L"Korvex_textures");
+        }
+    }
+    if (objects) {
+        if (const std::wstring folder = libraries->GetAddonObjectsDir(); IsFolder(folder)) {
+            folders.push_back(folder);
+            names.push_back(L"Korvex_objects");
+        }
+    }
+    libraries->ConnectLibraryFolders(folders, names, false);
 }
 
 bool Addon::DoVelmoraExportRRFFile()

@@ -1,13 +1,16 @@
 #pragma once
 // The tools add-on's object: the framework's add-on (local web API, main-thread
-// queue, request handlers) with what only the host can do filled in. Its one
-// instance is made by the add-on's static initialiser and lives until the process
-// ends; `Initialize` starts it and `UnloadAddon` stops its services.
+// queue, request handlers) with what only the host can do filled in: undo steps,
+// the main-thread work of the drawing import, the completion of downloads, the
+// progress of long operations on the host's process window. Its one instance is
+// made by the add-on's static initialiser and lives until the process ends;
+// `Initialize` starts it and `UnloadAddon` stops its services.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Addon/AddonBase.h"
+#include "DrawingImport/FileProcessor.h"
 
 class Addon : public AddonBase {
 public:
@@ -15,13 +18,31 @@ public:
     ~Addon() override;
 
     // The web API on the first free port of 24000 to 24099 of the loopback address,
-    // the hidden window on the host's main window.
+    // the hidden window on the host's main window, and the file processor.
     void Start();
 
     // The instance the static initialiser made; null before and in test programs
     // that make none.
     static Addon* Instance();
     static void SetInstance(Addon* addon);
+
+    // The name of a message kind in error texts; "UnknownCommand" for others.
+    static std::string UserMessageName(int kind);
+
+    // Runs the operation as one host undo step, on the main thread (from another
+    // thread it is queued there). Its exception reaches the caller after the
+    // host's call returned; a failure of the host throws KXException with the
+    // host's code and its text.
+    void ExecuteUndoableOperation(UndoableOperation* operation) override;
+
+    // The drawing import's main-thread steps, from its worker. Placing does not
+    // wait: the main thread places and frees the document. The others wait for
+    // the main thread and answer whether the step succeeded.
+    void PlaceDocumentLater(CACDocument* document);
+    bool CreateParsedDocumentsInMainThread(void* first, void* second, void* third);
+    bool CreateMeshInMainThread(void* first, void* second, void* third, bool flag);
+    bool CreateAttributesInMainThread(void* first, void* second, void* third);
+    bool CreateWorksheetInMainThread(void* first, void* second, bool flag);
 
 protected:
     bool OnBeforeCefBridgeStart() override;
@@ -30,7 +51,21 @@ protected:
         MKXProgressListener* listener) override;
     bool DoVelmoraExportRRFFile() override;
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
+    int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;
     CProgressWindowBase* CreateProgressWindow(void* mainWindow) override;
+
+    FileProcessor* GetFileProcessor() { return m_fileProcessor.get(); }
+    void SetFileProcessor(std::unique_ptr<FileProcessor> processor) { m_fileProcessor = std::move(processor); }
+
+private:
+    // Runs the operation inside the host's undo scope, here and now.
+    void RunUndoStep(UndoableOperation& operation);
+    int PlaceDocumentNow(CACDocument* document);
+    int RunCreationStep(UserMessage kind, const CreationCall& call);
+    int ReportFailedMessage(UserMessage kind, int result);
+    void RefreshLibraryFolders(bool textures, bool objects);
+
+    std::unique_ptr<FileProcessor> m_fileProcessor;
 };

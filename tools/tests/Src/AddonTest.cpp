@@ -1,0 +1,255 @@
+// The tools add-on's object in a host stand-in: the message kinds it handles
+// with their results and alerts, undo steps, placing documents from a worker,
+// and what it does once a download was processed. The drawing import is a
+// recording stand-in that the tests script.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "Addon.h"
+#include "Addon/UndoableOperation.h"
+#include "Api/ErrorCodes.h"
+#include "Binding/HostTable.h"
+#include "Config/LocalizationManager.h"
+#include "Diagnostics/exceptions.h"
+#include "Drawing/CACDocument.h"
+#include "Platform/HostLoop.h"
+#include "Runtime/FunctionTable.h"
+#include "utils.h"
+#include "support/HostFixture.h"
+
+using namespace korvex::test;
+using testing::ElementsAre;
+using testing::StartsWith;
+
+namespace {
+
+enum class Throw { Nothing, KX, Std, Other };
+
+struct Script {
+    bool creationSucceeds = true;
+    Throw throws = Throw::Nothing;
+    int placeResult = 0;
+    TACBoundingBox box;
+    ProcessResult processResult;
+};
+
+class RecordingProcessor : public FileProcessor {
+public:
+    explicit RecordingProcessor(Script& script, std::vector<std::string>& calls) : m_script(script), m_calls(calls) {}
+    void ProcessFilesOfDirectory(ProcessResult& result, const std::wstring&, bool, MKXProgressListener&) override
+    {
+        m_calls.push_back("process");
+        result = m_script.processResult;
+    }
+    bool CreateParsedDocuments(const CreationCall&) override { return Create("parsed"); }
+    bool CreateMesh(const CreationCall&) override { return Create("mesh"); }
+    bool CreateAttributes(const CreationCall&) override { return Create("attributes"); }
+    bool CreateWorksheet(const CreationCall&) override { return Create("worksheet"); }
+    TACBoundingBox GetBoundingBox() override { return m_script.box; }
+    int PlaceDocument(CACDocument&) override
+    {
+        m_calls.push_back(std::string("place") + (Platform::HostLoop::IsMainThread() ? " on main" : " elsewhere"));
+        return m_script.placeResult;
+    }
+
+private:
+    bool Create(const char* what)
+    {
+        m_calls.push_back(what);
+        switch (m_script.throws) {
+        case Throw::KX: throw KXException(0, "creation broke");
+        case Throw::Std: throw std::runtime_error("boom");
+        case Throw::Other: throw 7;
+        case Throw::Nothing: break;
+        }
+        return m_script.creationSucceeds;
+    }
+    Script& m_script;
+    std::vector<std::string>& m_calls;
+};
+
+class RecordingFolders : public LibraryFolders {
+public:
+    std::wstring GetAddonTexturesDir() override { return textures; }
+    std::wstring GetAddonObjectsDir() override { return objects; }
+    void ConnectLibraryFolders(const std::vector<std::wstring>& folders, const std::vector<std::wstring>& names, bool) override
+    {
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            connected.push_back(CUtils::WstringToStringUTF8(names[i] + L" " + folders[i]));
+        ++calls;
+    }
+    std::wstring textures;
+    std::wstring objects;
+    std::vector<std::string> connected;
+    int calls = 0;
+};
+
+// Opens what the add-on keeps for its framework.
+class OpenAddon : public Addon {
+public:
+    using Addon::DoProcessFilesOfDirectory;
+    using Addon::HandleCustomUserMessage;
+    using Addon::OnProcessCompleted;
+    using AddonBase::m_changeBox;
+    using AddonBase::m_changeFlags;
+};
+
+class AddonTest : public HostFixture {
+protected:
+    void SetUp() override
+    {
+        StartHost({"KorvexTestAddon"});
+        Host().NewProject();
+        m_table = HostRuntime::BuildFunctionTable(Host().Find("KorvexTestAddon")->Token(), {});
+        Binding::HostTable::Receive(m_table.data());
+        SetFileProcessorFactory([this](Addon&) { return std::make_unique<RecordingProcessor>(m_script, m_calls); });
+        SetLibraryFolders(&m_folders);
+        m_addon = std::make_unique<OpenAddon>();
+        m_addon->Start();
+    }
+    void TearDown() override
+    {
+        m_addon.reset();
+        SetFileProcessorFactory(nullptr);
+        SetLibraryFolders(nullptr);
+        Binding::HostTable::Forget();
+        HostFixture::TearDown();
+    }
+    // The alerts shown so far: caption and text.
+    std::vector<std::pair<std::wstring, std::wstring>> Alerts() const
+    {
+        std::vector<std::pair<std::wstring, std::wstring>> alerts;
+        for (const Platform::MessageBoxRequest& message : m_host->UserInterface()->Messages())
+            alerts.emplace_back(message.caption, message.text);
+        return alerts;
+    }
+
+    HostRuntime::FunctionTable m_table{};
+    Script m_script;
+    std::vector<std::string> m_calls;
+    RecordingFolders m_folders;
+    std::unique_ptr<OpenAddon> m_addon;
+};
+
+struct MessageCase {
+    int kind;
+    bool creationSucceeds;
+    Throw throws;
+    int result;
+    std::wstring caption;
+    std::wstring alert; // the alert's text starts with it; empty: no alert
+};
+
+TEST_F(AddonTest, MessageKindsGiveTheirResultsAndAlerts)
+{
+    const std::wstring operationResult = LocalizationManager::GetW(LocalizedStringCode::STR_OPERATION_RESULT);
+    const std::wstring meshError = LocalizationManager::GetW(LocalizedStringCode::STR_GEOMESH_ERROR);
+    const std::vector<MessageCase> cases = {
+        {1, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {10, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {12, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {16, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {20, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {21, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {24, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
+        {22, true, Throw::Nothing, 0, L"", L""},
+        {17, true, Throw::Nothing, 0, L"", L""},
+        {23, true, Throw::Nothing, 0, L"", L""},
+        {17, false, Throw::Nothing, -5, L"Error",
+            L"Error while processing HandleCustomUserMessage ECreateParsedDocuments err: -5"},
+        {18, false, Throw::Nothing, -5, L"Error", meshError},
+        {19, true, Throw::KX, 0, operationResult, L"Error in HandleCustomMessageQueue - request ECreateAttributes exc:"},
+        {23, true, Throw::Std, 0, operationResult, L"Error in CreateDocumentStatic - exc: boom"},
+        {18, true, Throw::Other, 0, L"Error", L"Error while processing HandleCustomUserMessage ECreateMesh err: 0"},
+    };
+    for (const MessageCase& c : cases) {
+        m_host->UserInterface()->Clear();
+        m_script.creationSucceeds = c.creationSucceeds;
+        m_script.throws = c.throws;
+        if (!c.alert.empty())
+            m_host->UserInterface()->QueueAnswer(Platform::DialogAnswer::Ok);
+        CreationCall call;
+        const int result =
+            m_addon->HandleCustomUserMessage(static_cast<AddonBase::UserMessage>(c.kind), 0, &call);
+        EXPECT_EQ(result, c.result) << c.kind;
+        const auto alerts = Alerts();
+        if (c.alert.empty()) {
+            EXPECT_TRUE(alerts.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u) << c.kind;
+        EXPECT_EQ(alerts[0].first, c.caption) << c.kind;
+        EXPECT_THAT(CUtils::WstringToStringUTF8(alerts[0].second), StartsWith(CUtils::WstringToStringUTF8(c.alert)))
+            << c.kind;
+    }
+}
+
+class NamedStep : public UndoableOperation {
+public:
+    explicit NamedStep(bool throws) : m_throws(throws) {}
+    void Perform() override
+    {
+        if (m_throws)
+            throw KXException(0, "step broke");
+    }
+    std::wstring GetName() override { return L"Place drawing"; }
+
+private:
+    bool m_throws;
+};
+
+TEST_F(AddonTest, AnUndoStepIsNamedAndItsFailureReachesTheCaller)
+{
+    m_addon->ExecuteUndoableOperation(new NamedStep(false));
+    EXPECT_THAT(Host().Undo().StepNames(), ElementsAre("Place drawing"));
+    EXPECT_THROW(m_addon->ExecuteUndoableOperation(new NamedStep(true)), KXException);
+
+    Host().CloseProject();
+    try {
+        m_addon->ExecuteUndoableOperation(new NamedStep(false));
+        ADD_FAILURE() << "no project: the host refuses";
+    } catch (const KXException& error) {
+        EXPECT_EQ(error.GetErrorCode(), APIERR_NOPLAN);
+        EXPECT_THAT(error.what(), testing::HasSubstr("There is no open project."));
+    }
+}
+
+TEST_F(AddonTest, ADocumentPlacedFromAWorkerIsPlacedOnTheMainThread)
+{
+    m_script.box.AddPoint({1, 2, 3}, 0);
+    std::thread worker([this]() { m_addon->PlaceDocumentLater(new CACDocument(L"drawing")); });
+    worker.join();
+    Platform::HostLoop::RunUntil([this]() { return !m_calls.empty(); }, std::chrono::seconds(5));
+    EXPECT_THAT(m_calls, ElementsAre("place on main"));
+}
+
+TEST_F(AddonTest, ProcessingThatMadeNothingSaysSo)
+{
+    std::wstring text;
+    EXPECT_FALSE(m_addon->DoProcessFilesOfDirectory(L"/nowhere", text, nullptr));
+    EXPECT_EQ(text, L"No result set");
+    ASSERT_EQ(Host().Record().Reports().size(), 1u);
+    EXPECT_EQ(Host().Record().Reports()[0].text, "Error: DoProcessDirectory did not completed successfully");
+}
+
+TEST_F(AddonTest, ChangedTexturesAndObjectsReconnectBothFoldersTexturesFirst)
+{
+    const std::filesystem::path root = std::filesystem::path(std::getenv("KORVEX_PROGRAMDATA")) / "libraries";
+    std::filesystem::create_directories(root / "textures");
+    std::filesystem::create_directories(root / "objects");
+    m_folders.textures = (root / "textures").wstring();
+    m_folders.objects = (root / "objects").wstring();
+    m_script.processResult.changeFlags = 3;
+    m_script.processResult.text = L"done";
+    std::wstring text;
+    m_addon->DoProcessFilesOfDirectory(L"/downloaded", text, nullptr);
+    m_addon->OnProcessCompleted();
+    EXPECT_THAT(m_folders.connected, ElementsAre("Korvex_textures " + (root / "textures").string(),
+                                         "Korvex_objects " + (root / "objects").string()));
+    EXPECT_EQ(m_folders.calls, 2);
+}
+
+} // namespace
