@@ -12,6 +12,7 @@
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
+#include "Dialogs/QuestionDialog.h"
 #include "Drawing/CACDocument.h"
 #include "Formats/Version.h"
 #include "ModuleState.h"
@@ -154,6 +155,24 @@ bool Addon::OnBeforeCefBridgeStart()
     if (!present)
         CUtils::ShowMessageBox(GetMainWindowHandle(), L"Error", L"KorvexBase.APX not available", 1);
     return present;
+}
+
+void Addon::ShowAlert(const std::wstring& text, const std::wstring& title)
+{
+    ShowAlertDialog(GS::UniString::FromWide(text), GS::UniString::FromWide(title));
+}
+
+bool Addon::DoGetCredentialsForRealm(const std::wstring& prompt, TLastError, std::wstring& userName,
+    std::wstring& password)
+{
+    GS::UniString user;
+    GS::UniString secret;
+    while (user.IsEmpty())
+        if (!ShowInputDialog(GS::UniString::FromWide(prompt), LocalizedStringCode::STR_LOGIN_TITLE, user, secret))
+            return false;
+    password = secret.ToWide();
+    userName = user.ToWide();
+    return true;
 }
 
 void Addon::ExecuteUndoableOperation(UndoableOperation* operation)

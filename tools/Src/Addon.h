@@ -35,6 +35,13 @@ public:
     // host's code and its text.
     void ExecuteUndoableOperation(UndoableOperation* operation) override;
 
+    // Alerts show in the add-on's own dialog (main thread).
+    using AddonBase::ShowAlert;
+    void ShowAlert(const std::wstring& text, const std::wstring& title) override;
+    // Asks in the add-on's login dialog until a user name is given; false when cancelled.
+    bool DoGetCredentialsForRealm(const std::wstring& prompt, TLastError lastError, std::wstring& userName,
+        std::wstring& password) override;
+
     // The drawing import's main-thread steps, from its worker. Placing does not
     // wait: the main thread places and frees the document. The others wait for
     // the main thread and answer whether the step succeeded.

@@ -13,6 +13,7 @@
 #include "Api/ErrorCodes.h"
 #include "Binding/HostTable.h"
 #include "Config/LocalizationManager.h"
+#include "DG/DialogScript.h"
 #include "Diagnostics/exceptions.h"
 #include "Drawing/CACDocument.h"
 #include "Platform/HostLoop.h"
@@ -118,13 +119,23 @@ protected:
         Binding::HostTable::Forget();
         HostFixture::TearDown();
     }
-    // The alerts shown so far: caption and text.
-    std::vector<std::pair<std::wstring, std::wstring>> Alerts() const
+    // The alerts shown so far: title and message.
+    static std::vector<std::pair<std::string, std::string>> Alerts()
     {
-        std::vector<std::pair<std::wstring, std::wstring>> alerts;
-        for (const Platform::MessageBoxRequest& message : m_host->UserInterface()->Messages())
-            alerts.emplace_back(message.caption, message.text);
+        std::vector<std::pair<std::string, std::string>> alerts;
+        for (const DG::ShownDialog& dialog : DG::DialogScript::Shown()) {
+            std::string message;
+            int texts = 0;
+            for (const DG::ShownItem& item : dialog.items)
+                if (item.kind == DG::ItemKind::LeftText && texts++ == 1)
+                    message = item.text;
+            alerts.emplace_back(dialog.title, message);
+        }
         return alerts;
+    }
+    static void ExpectAlert()
+    {
+        DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_OK)});
     }
 
     HostRuntime::FunctionTable m_table{};
@@ -166,11 +177,11 @@ TEST_F(AddonTest, MessageKindsGiveTheirResultsAndAlerts)
         {18, true, Throw::Other, 0, L"Error", L"Error while processing HandleCustomUserMessage ECreateMesh err: 0"},
     };
     for (const MessageCase& c : cases) {
-        m_host->UserInterface()->Clear();
+        DG::DialogScript::Reset();
         m_script.creationSucceeds = c.creationSucceeds;
         m_script.throws = c.throws;
         if (!c.alert.empty())
-            m_host->UserInterface()->QueueAnswer(Platform::DialogAnswer::Ok);
+            ExpectAlert();
         CreationCall call;
         const int result =
             m_addon->HandleCustomUserMessage(static_cast<AddonBase::UserMessage>(c.kind), 0, &call);
@@ -181,9 +192,8 @@ TEST_F(AddonTest, MessageKindsGiveTheirResultsAndAlerts)
             continue;
         }
         ASSERT_EQ(alerts.size(), 1u) << c.kind;
-        EXPECT_EQ(alerts[0].first, c.caption) << c.kind;
-        EXPECT_THAT(CUtils::WstringToStringUTF8(alerts[0].second), StartsWith(CUtils::WstringToStringUTF8(c.alert)))
-            << c.kind;
+        EXPECT_EQ(alerts[0].first, CUtils::WstringToStringUTF8(c.caption)) << c.kind;
+        EXPECT_THAT(alerts[0].second, StartsWith(CUtils::WstringToStringUTF8(c.alert))) << c.kind;
     }
 }
 
@@ -250,6 +260,26 @@ TEST_F(AddonTest, ChangedTexturesAndObjectsReconnectBothFoldersTexturesFirst)
     EXPECT_THAT(m_folders.connected, ElementsAre("Korvex_textures " + (root / "textures").string(),
                                          "Korvex_objects " + (root / "objects").string()));
     EXPECT_EQ(m_folders.calls, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddonTest, TheLoginAsksAgainUntilAUserNameIsGivenAndCancelGivesUp)
+{
+    const std::string ok = LocalizationManager::Get(LocalizedStringCode::STR_OK);
+    DG::DialogScript::Expect({"", {{DG::ItemKind::PasswordEdit, 0, "first"}}, {}, ok});
+    DG::DialogScript::Expect({"", {{DG::ItemKind::TextEdit, 0, "anna"}, {DG::ItemKind::PasswordEdit, 0, "secret"}}, {}, ok});
+    std::wstring user;
+    std::wstring password;
+    EXPECT_TRUE(m_addon->DoGetCredentialsForRealm(L"proxy", WebAuthenticator::TLastError{}, user, password));
+    EXPECT_EQ(user, L"anna");
+    EXPECT_EQ(password, L"secret");
+    EXPECT_EQ(DG::DialogScript::Shown().size(), 2u);
+
+    DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_CANCEL)});
+    EXPECT_FALSE(m_addon->DoGetCredentialsForRealm(L"proxy", WebAuthenticator::TLastError{}, user, password));
 }
 
 } // namespace
