@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "ACProgressWindow.h"
+#include "ACUtils.h"
 #include "APIErrorTexts.h"
 #include "Addon/CKXDummyProgressListener.h"
 #include "Addon/HandlerGuard.h"
@@ -244,6 +246,8 @@ int Addon::PlaceDocumentNow(CACDocument* document)
     std::unique_ptr<CACDocument> owned(document);
     if (!m_fileProcessor)
         return kCreationFailed;
+    // Placing starts from the arrow tool; the worker that asked may not touch the host.
+    CACUtils::ChangeCurrentTool();
     const int result = m_fileProcessor->PlaceDocument(*owned);
     owned.reset();
     TACBoundingBox box = ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum);
@@ -348,6 +352,7 @@ void Addon::OnProcessCompleted()
         RefreshLibraryFolders(true, false);
     if (m_changeFlags & kObjectsChanged)
         RefreshLibraryFolders(false, true);
+    CACUtils::ZoomToBox(ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum));
 }
 
 void Addon::RefreshLibraryFolders(bool textures, bool objects)
@@ -394,7 +399,7 @@ bool Addon::ScheduleEventLoopDrain()
     return Host_CallFromEventLoop(&own, FourCharCode("KXdq"), kDeferredQueueVersion, nullptr, true, nullptr) == NoError;
 }
 
-CProgressWindowBase* Addon::CreateProgressWindow(void*)
+CProgressWindowBase* Addon::CreateProgressWindow(void* mainWindow)
 {
-    return nullptr;
+    return new ACProgressWindow(mainWindow, *this);
 }

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ACProgressWindow.h"
+#include "ACUtils.h"
 #include "Addon.h"
 #include "Addon/UndoableOperation.h"
 #include "Api/ErrorCodes.h"
@@ -18,6 +20,7 @@
 #include "Drawing/CACDocument.h"
 #include "Platform/HostLoop.h"
 #include "Runtime/FunctionTable.h"
+#include "Runtime/InterfaceState.h"
 #include "utils.h"
 #include "support/HostFixture.h"
 
@@ -280,6 +283,72 @@ TEST_F(AddonTest, TheLoginAsksAgainUntilAUserNameIsGivenAndCancelGivesUp)
 
     DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_CANCEL)});
     EXPECT_FALSE(m_addon->DoGetCredentialsForRealm(L"proxy", WebAuthenticator::TLastError{}, user, password));
+}
+
+} // namespace
+
+namespace {
+
+using HostRuntime::ProcessWindowCall;
+
+TEST_F(AddonTest, ProgressCommandsBecomeProcessWindowCalls)
+{
+    HostRuntime::Interface() = {};
+    CProgressWindowBase& window = *m_addon->GetProgressWindow();
+    window.Show(L"Importing", 2);
+    window.NewProgressPhase(L"Reading");
+    window.SetProgressValue(50, 100, 0);
+    window.Hide();
+    EXPECT_THAT(HostRuntime::Interface().processWindow,
+        ElementsAre(ProcessWindowCall{"open", "Importing", 2}, ProcessWindowCall{"phase", "Reading", 1000},
+            ProcessWindowCall{"value", "", 500}, ProcessWindowCall{"close", "", 0}));
+    EXPECT_EQ(window.Result(), 0);
+    ACProgressWindow other(nullptr, *m_addon);
+    EXPECT_FALSE(window.HandleProgressWindowCommand(other, ProgressWindowHandler::EHide));
+}
+
+struct ZoomCase {
+    const char* name;
+    TACBoundingBox box;
+    const char* answer; // the button clicked; null: no question
+    std::vector<Host::ZoomBox> zooms;
+};
+
+TACBoundingBox Box(double x0, double y0, double x1, double y1)
+{
+    TACBoundingBox box;
+    box.AddPoint({x0, y0, 0}, 0).AddPoint({x1, y1, 5}, 0);
+    return box;
+}
+
+TEST_F(AddonTest, ABoxOutsideTheZoomAsksBeforeZooming)
+{
+    const std::string yes = LocalizationManager::Get(LocalizedStringCode::STR_YES);
+    const std::string no = LocalizationManager::Get(LocalizedStringCode::STR_NO);
+    const std::vector<ZoomCase> cases = {
+        {"empty", TACBoundingBox{}, nullptr, {}},
+        {"inside", Box(1, 1, 9, 9), nullptr, {}},
+        {"outside, No", Box(-5, 1, 9, 20), no.c_str(), {}},
+        {"outside, Yes", Box(-5, 1, 9, 20), yes.c_str(), {{-5, 1, 9, 20}}},
+    };
+    for (const ZoomCase& c : cases) {
+        HostRuntime::Interface() = {};
+        DG::DialogScript::Reset();
+        if (c.answer != nullptr)
+            DG::DialogScript::Expect({"", {}, {}, c.answer});
+        EXPECT_EQ(CACUtils::ZoomToBox(c.box), NoError) << c.name;
+        EXPECT_EQ(DG::DialogScript::Shown().size(), c.answer != nullptr ? 1u : 0u) << c.name;
+        EXPECT_EQ(HostRuntime::Interface().zooms, c.zooms) << c.name;
+    }
+}
+
+TEST_F(AddonTest, PlacingChoosesTheArrowFirst)
+{
+    HostRuntime::Interface() = {};
+    std::thread worker([this]() { m_addon->PlaceDocumentLater(new CACDocument(L"drawing")); });
+    worker.join();
+    Platform::HostLoop::RunUntil([this]() { return !m_calls.empty(); }, std::chrono::seconds(5));
+    EXPECT_EQ(HostRuntime::Interface().toolChanges, std::vector<Int32>{0});
 }
 
 } // namespace

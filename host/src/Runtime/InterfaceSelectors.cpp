@@ -1,0 +1,95 @@
+// The user-interface services by selector: the toolbox, the zoom and the process
+// window. Each records what it was asked (InterfaceState).
+#include "Api/ErrorCodes.h"
+#include "Runtime/InterfaceState.h"
+#include "Runtime/SelectorTable.h"
+
+namespace HostRuntime {
+
+InterfaceState& Interface()
+{
+    static InterfaceState state;
+    return state;
+}
+
+namespace {
+
+GSErrCode SetToolBoxMode(LoadedAddon&, void* par1, void*, void*)
+{
+    if (par1 == nullptr)
+        return APIERR_BADPARS;
+    Interface().toolChanges.push_back(static_cast<const Host::ToolBoxItem*>(par1)->type);
+    return NoError;
+}
+
+GSErrCode GetZoom(LoadedAddon&, void* par1, void*, void*)
+{
+    if (par1 == nullptr)
+        return APIERR_BADPARS;
+    *static_cast<Host::ZoomBox*>(par1) = Interface().zoom;
+    return NoError;
+}
+
+GSErrCode Zoom(LoadedAddon&, void* par1, void*, void*)
+{
+    if (par1 == nullptr)
+        return APIERR_BADPARS;
+    Interface().zoom = *static_cast<const Host::ZoomBox*>(par1);
+    Interface().zooms.push_back(Interface().zoom);
+    return NoError;
+}
+
+std::string TextOf(void* text)
+{
+    return text == nullptr ? std::string() : static_cast<const GS::UniString*>(text)->ToUtf8();
+}
+
+Int32 NumberOf(void* number)
+{
+    return number == nullptr ? 0 : *static_cast<const Int32*>(number);
+}
+
+GSErrCode OpenProcessWindow(LoadedAddon&, void* par1, void* par2, void*)
+{
+    Interface().processWindow.push_back({"open", TextOf(par1), NumberOf(par2)});
+    Interface().processWindowOpen = true;
+    return NoError;
+}
+
+GSErrCode NextProcessPhase(LoadedAddon&, void* par1, void* par2, void*)
+{
+    if (!Interface().processWindowOpen)
+        return APIERR_GENERAL;
+    Interface().processWindow.push_back({"phase", TextOf(par1), NumberOf(par2)});
+    return NoError;
+}
+
+GSErrCode SetProcessValue(LoadedAddon&, void* par1, void*, void*)
+{
+    if (!Interface().processWindowOpen)
+        return APIERR_GENERAL;
+    Interface().processWindow.push_back({"value", "", NumberOf(par1)});
+    return NoError;
+}
+
+GSErrCode CloseProcessWindow(LoadedAddon&, void*, void*, void*)
+{
+    Interface().processWindow.push_back({"close", "", 0});
+    Interface().processWindowOpen = false;
+    return NoError;
+}
+
+} // namespace
+
+void AddInterfaceSelectors(SelectorTable& table)
+{
+    table.Add(SelectorGroup::Environment, Host::APIEnv_SetToolBoxModeID, &SetToolBoxMode);
+    table.Add(SelectorGroup::Database, Host::APIDb_GetZoomID, &GetZoom);
+    table.Add(SelectorGroup::Automate, Host::APIDo_ZoomID, &Zoom);
+    table.Add(SelectorGroup::Environment, Host::APIIo_InitProcessWindowID, &OpenProcessWindow);
+    table.Add(SelectorGroup::Environment, Host::APIIo_SetNextProcessPhaseID, &NextProcessPhase);
+    table.Add(SelectorGroup::Environment, Host::APIIo_SetProcessValueID, &SetProcessValue);
+    table.Add(SelectorGroup::Environment, Host::APIIo_CloseProcessWindowID, &CloseProcessWindow);
+}
+
+} // namespace HostRuntime
