@@ -10,6 +10,8 @@
 #include "Addon/HandlerGuard.h"
 #include "Addon/UndoableOperation.h"
 #include "Api/HostFunctionList.h"
+#include "Api/InterfaceTypes.h"
+#include "DG/FileDialog.h"
 #include "BaseClient/BaseAddonClient.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
@@ -35,6 +37,9 @@ constexpr int kPortCount = 100;
 
 // The host's deferred-queue command of this add-on, called from its event loop.
 constexpr Int32 kDeferredQueueVersion = 1;
+
+// The host's file dialog that saves a file.
+constexpr int kSaveFileDialog = 4;
 
 // What a creation step answers when it failed.
 constexpr int kCreationFailed = -5;
@@ -377,9 +382,42 @@ void Addon::RefreshLibraryFolders(bool textures, bool objects)
     libraries->ConnectLibraryFolders(folders, names, false);
 }
 
+void Addon::WarnNothingToExport()
+{
+    CUtils::ShowMessageBox(GetMainWindowHandle(), LocalizationManager::GetW(LocalizedStringCode::STR_WARNING),
+        LocalizationManager::GetW(LocalizedStringCode::STR_NOTHING_TO_EXPORT), 1);
+}
+
+// The partner's RRF file lies beside the saved project; the user picks where a
+// copy goes. Without a saved project there is nothing to export (false); without
+// the file the user is told so (true).
 bool Addon::DoVelmoraExportRRFFile()
 {
-    return false;
+    Host::ProjectInfo project;
+    if (ACAPI_Environment(Host::APIEnv_ProjectID, &project, nullptr, nullptr) != NoError || project.untitled) {
+        WarnNothingToExport();
+        return false;
+    }
+    const std::string& projectFile = project.location.ToUtf8Path();
+    const std::size_t dot = projectFile.rfind('.');
+    const std::string rrfFile = (dot == std::string::npos ? projectFile + "." : projectFile.substr(0, dot + 1)) + "rrf";
+    std::error_code error;
+    if (!std::filesystem::exists(rrfFile, error)) {
+        WarnNothingToExport();
+        return true;
+    }
+    DG::FileTypeManager manager("RRFFileManager");
+    const int rrfType = manager.AddType("RRF", "rrf");
+    DG::FileDialog dialog(kSaveFileDialog);
+    dialog.AddFilter(manager, rrfType);
+    if (!dialog.Invoke())
+        return false;
+    const std::string target = dialog.GetSelectedFile().ToUtf8Path();
+    if (!CUtils::CopyFileKX(CUtils::StringUTF8ToWstring(rrfFile), CUtils::StringUTF8ToWstring(target), false)) {
+        KX_LOG(true, "RRF export: copying {0} to {1} failed", rrfFile, target);
+        return false;
+    }
+    return true;
 }
 
 void Addon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>&)

@@ -73,6 +73,7 @@ private:
     int RunCreationStep(UserMessage kind, const CreationCall& call);
     int ReportFailedMessage(UserMessage kind, int result);
     void RefreshLibraryFolders(bool textures, bool objects);
+    void WarnNothingToExport();
 
     std::unique_ptr<FileProcessor> m_fileProcessor;
 };

@@ -4,6 +4,7 @@
 // window that shows a long operation's progress.
 #include "GS/GSTypes.h"
 #include "GS/UniString.h"
+#include "IO/Location.h"
 
 namespace Host {
 
@@ -31,6 +32,20 @@ struct ZoomBox {
     double xMax = 0.0;
     double yMax = 0.0;
     bool operator==(const ZoomBox& other) const = default;
+};
+
+} // namespace Host
+
+namespace Host {
+
+// ACAPI_Environment: par1 receives the open project's information (ProjectInfo*);
+// APIERR_NOPLAN without a project.
+constexpr GSType APIEnv_ProjectID = FourCharCode("PRJI");
+
+struct ProjectInfo {
+    bool untitled = true;
+    // Where the project was saved; empty while it is untitled.
+    IO::Location location;
 };
 
 } // namespace Host

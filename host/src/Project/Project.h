@@ -5,6 +5,8 @@
 // parts, favourites, worksheets and connected libraries, the current database and
 // the drawing scale, solid-element links. A value: copying it is how the host keeps undo steps.
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +81,10 @@ public:
     double DrawingScale() const { return m_drawingScale; }
     void SetDrawingScale(double scale) { m_drawingScale = scale; }
 
+    // Where the project was saved (UTF-8 path); none while it is untitled.
+    const std::optional<std::string>& FileLocation() const { return m_fileLocation; }
+    void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
+
 private:
     std::vector<ProjectElement> m_elements;
     std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
@@ -95,6 +101,7 @@ private:
     Host::DatabaseInfo m_floorPlan;
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
+    std::optional<std::string> m_fileLocation;
 };
 
 } // namespace HostProject

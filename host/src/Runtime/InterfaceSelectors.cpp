@@ -1,6 +1,7 @@
-// The user-interface services by selector: the toolbox, the zoom and the process
-// window. Each records what it was asked (InterfaceState).
+// The user-interface services by selector: the toolbox, the zoom, the process
+// window and the project's information. Each records what it was asked (InterfaceState).
 #include "Api/ErrorCodes.h"
+#include "Runtime/CallContext.h"
 #include "Runtime/InterfaceState.h"
 #include "Runtime/SelectorTable.h"
 
@@ -79,6 +80,19 @@ GSErrCode CloseProcessWindow(LoadedAddon&, void*, void*, void*)
     return NoError;
 }
 
+GSErrCode GetProjectInfo(LoadedAddon&, void* par1, void*, void*)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (par1 == nullptr)
+        return APIERR_BADPARS;
+    auto& info = *static_cast<Host::ProjectInfo*>(par1);
+    info.untitled = !project->FileLocation().has_value();
+    info.location = IO::Location(project->FileLocation().value_or(""));
+    return NoError;
+}
+
 } // namespace
 
 void AddInterfaceSelectors(SelectorTable& table)
@@ -90,6 +104,7 @@ void AddInterfaceSelectors(SelectorTable& table)
     table.Add(SelectorGroup::Environment, Host::APIIo_SetNextProcessPhaseID, &NextProcessPhase);
     table.Add(SelectorGroup::Environment, Host::APIIo_SetProcessValueID, &SetProcessValue);
     table.Add(SelectorGroup::Environment, Host::APIIo_CloseProcessWindowID, &CloseProcessWindow);
+    table.Add(SelectorGroup::Environment, Host::APIEnv_ProjectID, &GetProjectInfo);
 }
 
 } // namespace HostRuntime

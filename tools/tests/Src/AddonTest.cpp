@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "Binding/HostTable.h"
 #include "Config/LocalizationManager.h"
 #include "DG/DialogScript.h"
+#include "DG/FileDialog.h"
 #include "Diagnostics/exceptions.h"
 #include "Drawing/CACDocument.h"
 #include "Platform/HostLoop.h"
@@ -95,6 +98,7 @@ public:
 class OpenAddon : public Addon {
 public:
     using Addon::DoProcessFilesOfDirectory;
+    using Addon::DoVelmoraExportRRFFile;
     using Addon::HandleCustomUserMessage;
     using Addon::OnProcessCompleted;
     using AddonBase::m_changeBox;
@@ -349,6 +353,57 @@ TEST_F(AddonTest, PlacingChoosesTheArrowFirst)
     worker.join();
     Platform::HostLoop::RunUntil([this]() { return !m_calls.empty(); }, std::chrono::seconds(5));
     EXPECT_EQ(HostRuntime::Interface().toolChanges, std::vector<Int32>{0});
+}
+
+} // namespace
+
+namespace {
+
+struct RrfCase {
+    const char* name;
+    bool saved;
+    bool rrfExists;
+    std::optional<std::string> choice; // the file dialog's answer; nullopt: cancel
+    bool expectDialog;
+    bool warning;
+    bool answer;
+    bool copied;
+};
+
+TEST_F(AddonTest, TheRrfExportCopiesTheProjectsRrfFileWhereTheUserSays)
+{
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("KORVEX_PROGRAMDATA")) / "rrf";
+    std::filesystem::create_directories(folder);
+    const std::string target = (folder / "copy.rrf").string();
+    const std::vector<RrfCase> cases = {
+        {"unsaved", false, false, std::nullopt, false, true, false, false},
+        {"saved, no rrf file", true, false, std::nullopt, false, true, true, false},
+        {"saved, copied", true, true, target, true, false, true, true},
+        {"saved, cancelled", true, true, std::nullopt, true, false, false, false},
+        {"saved, the copy fails", true, true, (folder / "missing" / "copy.rrf").string(), true, false, false, false},
+    };
+    for (const RrfCase& c : cases) {
+        std::filesystem::remove(target);
+        std::filesystem::remove(folder / "house.rrf");
+        if (c.rrfExists)
+            std::ofstream(folder / "house.rrf") << "rrf";
+        Host().GetProject().SetFileLocation(c.saved ? std::optional<std::string>((folder / "house.pln").string()) : std::nullopt);
+        m_host->UserInterface()->Clear();
+        DG::FileDialog::Reset();
+        if (c.warning)
+            m_host->UserInterface()->QueueAnswer(Platform::DialogAnswer::Ok);
+        if (c.expectDialog)
+            DG::FileDialog::ExpectChoice(c.choice);
+        EXPECT_EQ(m_addon->DoVelmoraExportRRFFile(), c.answer) << c.name;
+        EXPECT_EQ(m_host->UserInterface()->Messages().size(), c.warning ? 1u : 0u) << c.name;
+        const std::vector<DG::ShownFileDialog> shown = DG::FileDialog::Shown();
+        ASSERT_EQ(shown.size(), c.expectDialog ? 1u : 0u) << c.name;
+        if (!shown.empty()) {
+            EXPECT_EQ(shown[0].type, 4);
+            EXPECT_EQ(shown[0].extensions, std::vector<std::string>{"rrf"});
+        }
+        EXPECT_EQ(std::filesystem::exists(target), c.copied) << c.name;
+    }
 }
 
 } // namespace

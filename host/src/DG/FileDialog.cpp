@@ -1,0 +1,100 @@
+#include "DG/FileDialog.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "DG/DialogScript.h"
+
+namespace DG {
+
+namespace {
+
+struct FileDialogState {
+    std::mutex mutex;
+    // Per manager name: its extensions by index.
+    std::map<std::string, std::vector<std::string>> managers;
+    std::deque<std::optional<std::string>> choices;
+    std::vector<ShownFileDialog> shown;
+};
+
+FileDialogState& State()
+{
+    static FileDialogState state;
+    return state;
+}
+
+} // namespace
+
+FileTypeManager::FileTypeManager(const std::string& name) : m_name(name) {}
+
+int FileTypeManager::AddType(const std::string&, const std::string& extension)
+{
+    std::lock_guard lock(State().mutex);
+    std::vector<std::string>& types = State().managers[m_name];
+    for (std::size_t index = 0; index < types.size(); ++index)
+        if (types[index] == extension)
+            return static_cast<int>(index);
+    types.push_back(extension);
+    return static_cast<int>(types.size() - 1);
+}
+
+std::string FileTypeManager::ExtensionOf(int type) const
+{
+    std::lock_guard lock(State().mutex);
+    const std::vector<std::string>& types = State().managers[m_name];
+    return type >= 0 && type < static_cast<int>(types.size()) ? types[type] : std::string();
+}
+
+void FileDialog::AddFilter(const FileTypeManager& manager, int fileType)
+{
+    m_extensions.push_back(manager.ExtensionOf(fileType));
+}
+
+bool FileDialog::Invoke()
+{
+    std::optional<std::string> choice;
+    bool expected = false;
+    {
+        std::lock_guard lock(State().mutex);
+        State().shown.push_back({m_type, m_extensions});
+        if (!State().choices.empty()) {
+            choice = State().choices.front();
+            State().choices.pop_front();
+            expected = true;
+        }
+    }
+    if (!expected)
+        DialogScript::RecordFailure("a file dialog nobody expected");
+    if (!choice)
+        return false;
+    m_selected = IO::Location(*choice);
+    return true;
+}
+
+void FileDialog::ExpectChoice(std::optional<std::string> path)
+{
+    std::lock_guard lock(State().mutex);
+    State().choices.push_back(std::move(path));
+}
+
+std::size_t FileDialog::PendingChoices()
+{
+    std::lock_guard lock(State().mutex);
+    return State().choices.size();
+}
+
+std::vector<ShownFileDialog> FileDialog::Shown()
+{
+    std::lock_guard lock(State().mutex);
+    return State().shown;
+}
+
+void FileDialog::Reset()
+{
+    std::lock_guard lock(State().mutex);
+    State().choices.clear();
+    State().shown.clear();
+}
+
+} // namespace DG
