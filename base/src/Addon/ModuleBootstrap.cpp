@@ -50,6 +50,8 @@ void BootstrapCommonLibrary()
         Platform::DllSearchDirectory::Set(CUtils::StringUTF8ToWstring(GetAddonModuleFolder()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "BootstrapCommonLibrary: unknown exception\n");
     }
     try {
         // The host's own functions: the library copy may stay loaded after the
@@ -57,16 +59,22 @@ void BootstrapCommonLibrary()
         SetAllocator(&GS::MemoryManager::AllocateOrNull, &GS::MemoryManager::Free);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "BootstrapCommonLibrary: unknown exception\n");
     }
     try {
         Config_Default::Initialize(std::wstring());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "BootstrapCommonLibrary: unknown exception\n");
     }
     try {
         Platform::DllSearchDirectory::Set(savedSearchDirectory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "BootstrapCommonLibrary: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "BootstrapCommonLibrary: unknown exception\n");
     }
 }
 

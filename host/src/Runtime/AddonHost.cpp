@@ -8,6 +8,7 @@
 #include "GS/UniString.h"
 #include "Platform/HostLoop.h"
 #include "Platform/WindowFocus.h"
+#include "Runtime/EscapedExceptions.h"
 
 namespace HostRuntime {
 
@@ -278,7 +279,7 @@ GSErrCode AddonHost::CallCommandFrom(const LoadedAddon* caller, const Host::Modu
     Host::ModulCommandHandler handler = nullptr;
     if (const GSErrCode resolved = m_commands.Resolve(target, command, version, &handler); resolved != NoError)
         return resolved;
-    return handler(parameters, result, silent);
+    return Shielded<GSErrCode>("an add-on command", APIERR_GENERAL, [&]() { return handler(parameters, result, silent); });
 }
 
 GSErrCode AddonHost::QueueEventLoopCall(const Host::ModuleId& target, GSType command, Int32 version,

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "Api/ErrorCodes.h"
+#include "Runtime/EscapedExceptions.h"
 
 namespace HostRuntime {
 
@@ -92,22 +93,23 @@ void LoadedAddon::ReadModuleId()
 
 API_AddonType LoadedAddon::CallCheckEnvironment(Host::EnvironmentRecord* environment) const
 {
-    return reinterpret_cast<Host::CheckEnvironmentProc>(m_entries[0])(environment);
+    return Shielded<API_AddonType>("CheckEnvironment", 0,
+        [&]() { return reinterpret_cast<Host::CheckEnvironmentProc>(m_entries[0])(environment); });
 }
 
 GSErrCode LoadedAddon::CallRegisterInterface() const
 {
-    return reinterpret_cast<Host::EntryProc>(m_entries[1])();
+    return Shielded<GSErrCode>("RegisterInterface", APIERR_GENERAL, [&]() { return reinterpret_cast<Host::EntryProc>(m_entries[1])(); });
 }
 
 GSErrCode LoadedAddon::CallInitialize() const
 {
-    return reinterpret_cast<Host::EntryProc>(m_entries[2])();
+    return Shielded<GSErrCode>("Initialize", APIERR_GENERAL, [&]() { return reinterpret_cast<Host::EntryProc>(m_entries[2])(); });
 }
 
 GSErrCode LoadedAddon::CallUnloadAddon() const
 {
-    return reinterpret_cast<Host::EntryProc>(m_entries[3])();
+    return Shielded<GSErrCode>("UnloadAddon", APIERR_GENERAL, [&]() { return reinterpret_cast<Host::EntryProc>(m_entries[3])(); });
 }
 
 void LoadedAddon::CloseLibrary()

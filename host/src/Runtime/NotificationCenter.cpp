@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Api/ErrorCodes.h"
+#include "Runtime/EscapedExceptions.h"
 
 namespace HostRuntime {
 
@@ -44,13 +45,13 @@ void Deliver(const Recipient& recipient, Host::ElementEvent code, std::vector<st
 {
     Host::ElementNotification frame;
     frame.code = Host::ElementBatchBegin;
-    answers.emplace_back(recipient.token, recipient.handler(&frame));
+    answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&frame); }));
     for (const Host::ElementHeader& header : recipient.elements) {
         Host::ElementNotification notification{code, header};
-        answers.emplace_back(recipient.token, recipient.handler(&notification));
+        answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&notification); }));
     }
     frame.code = Host::ElementBatchEnd;
-    answers.emplace_back(recipient.token, recipient.handler(&frame));
+    answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&frame); }));
 }
 
 } // namespace
@@ -110,7 +111,7 @@ void NotificationCenter::SendProjectEvent(Host::ProjectEvent event, Int32 parame
     const auto entries = m_project;
     for (const auto& entry : entries)
         if ((entry.mask & event) != 0)
-            entry.handler(event, parameter);
+            Shielded<GSErrCode>("a project-event handler", APIERR_GENERAL, [&]() { return entry.handler(event, parameter); });
 }
 
 void NotificationCenter::SendViewEvent(const Host::ViewEvent& event) const
@@ -118,14 +119,14 @@ void NotificationCenter::SendViewEvent(const Host::ViewEvent& event) const
     const auto entries = m_view;
     for (const auto& entry : entries)
         if (entry.key == event.mapId && (entry.mask & event.event) != 0)
-            entry.handler(&event);
+            Shielded<GSErrCode>("a view-event handler", APIERR_GENERAL, [&]() { return entry.handler(&event); });
 }
 
 void NotificationCenter::SendSelection(const Host::SelectionInfo& selection) const
 {
     const auto entries = m_selection;
     for (const auto& entry : entries)
-        entry.handler(&selection);
+        Shielded<GSErrCode>("a selection handler", APIERR_GENERAL, [&]() { return entry.handler(&selection); });
 }
 
 void NotificationCenter::SendElementEvents(Host::ElementEvent code, const std::vector<Host::ElementHeader>& elements)

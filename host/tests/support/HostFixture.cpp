@@ -4,6 +4,7 @@
 #include "DG/DialogScript.h"
 #include "GS/Blocks.h"
 #include "GS/MainThreadCheck.h"
+#include "Runtime/EscapedExceptions.h"
 
 namespace korvex::test {
 
@@ -22,6 +23,7 @@ std::filesystem::path AddonFile(const std::string& name)
 HostFixture::HostFixture()
 {
     GS::MainThreadCheck::ClearViolations();
+    HostRuntime::EscapedExceptions::Clear();
     DG::DialogScript::Reset();
 }
 
@@ -36,6 +38,7 @@ void HostFixture::TearDown()
     }
     m_host.reset();
     EXPECT_EQ(GS::MainThreadCheck::Violations(), std::vector<std::string>());
+    EXPECT_EQ(HostRuntime::EscapedExceptions::All(), std::vector<std::string>());
     EXPECT_EQ(DG::DialogScript::Failures(), std::vector<std::string>());
     EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u) << "scripted dialogs never shown";
 }
