@@ -13,6 +13,7 @@
 #include "ACProgressWindow.h"
 #include "ACUtils.h"
 #include "Addon.h"
+#include "ModuleState.h"
 #include "Addon/UndoableOperation.h"
 #include "Api/ErrorCodes.h"
 #include "Binding/HostTable.h"
@@ -404,6 +405,27 @@ TEST_F(AddonTest, TheRrfExportCopiesTheProjectsRrfFileWhereTheUserSays)
         }
         EXPECT_EQ(std::filesystem::exists(target), c.copied) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddonTest, WithoutItsOwnModuleIdDeferredStepsRunOnTheMainThreadInOrder)
+{
+    ToolsModule::Module().ownModuleId.localId = 0;
+    bool parsed = false, mesh = false, attributes = false;
+    bool done = false;
+    std::thread worker([&]() {
+        parsed = m_addon->CreateParsedDocumentsInMainThread(nullptr, nullptr, nullptr);
+        mesh = m_addon->CreateMeshInMainThread(nullptr, nullptr, nullptr, true);
+        attributes = m_addon->CreateAttributesInMainThread(nullptr, nullptr, nullptr);
+        done = true;
+    });
+    Platform::HostLoop::RunUntil([&]() { return m_calls.size() == 3; }, std::chrono::seconds(10));
+    worker.join();
+    EXPECT_TRUE(done && parsed && mesh && attributes);
+    EXPECT_THAT(m_calls, ElementsAre("parsed", "mesh", "attributes"));
 }
 
 } // namespace
