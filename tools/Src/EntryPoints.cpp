@@ -2,7 +2,6 @@
 // project events, selection changes, views, and its own add-on command 'KXdq',
 // which the host calls from its event loop to run the deferred main-thread work.
 // No exception leaves any of them: each answers a code instead (HandlerGuard).
-#include <cstdio>
 #include <string>
 
 #include "Addon.h"
