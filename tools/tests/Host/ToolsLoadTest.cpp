@@ -169,6 +169,21 @@ TEST_F(ToolsLoad, LoadingLeavesTheDllSearchDirectoryAsItWas)
     Platform::DllSearchDirectory::Set(L"");
 }
 
+TEST_F(ToolsLoad, InitializeSetsTheMenuTextsInTheUsersLanguage)
+{
+    StartHost({kTools});
+    int menus = 0;
+    for (const HostRuntime::Menu& menu : Host().Menus().Menus()) {
+        if (menu.addon != kTools)
+            continue;
+        ++menus;
+        ASSERT_FALSE(menu.items.empty()) << menu.menuResId;
+        EXPECT_THAT(menu.items[0].ToUtf8(), Not(HasSubstr("^"))) << "the resource's text was replaced: " << menu.menuResId;
+        EXPECT_FALSE(menu.items[0].IsEmpty()) << menu.menuResId;
+    }
+    EXPECT_EQ(menus, 12);
+}
+
 TEST_F(ToolsLoad, OtherServerKindsDeclineIt)
 {
     for (const std::string& answer : LoadAnswersForServerKinds(AddonFile(kTools), {0, 2}))
