@@ -480,7 +480,9 @@ void StatusHandlerBase::HandleLocalization(HTTPRequest& request)
         return;
     }
     // Each byte of the body is one character of the language's name.
-    const std::wstring name(body.begin(), body.end());
+    std::wstring name;
+    for (const char byte : body)
+        name += static_cast<wchar_t>(static_cast<unsigned char>(byte));
     const std::string code = LocalizationManager::GetLang(&name).full_code;
     bool changed = false;
     {
