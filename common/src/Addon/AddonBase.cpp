@@ -9,9 +9,11 @@
 #include "Addon/CAddOnLogic.h"
 #include "Addon/CKorvexUpdater.h"
 #include "Addon/CProgressWindowBase.h"
+#include "Addon/CustomDataHandler.h"
 #include "Addon/ElementHandlerBase.h"
 #include "Addon/FileHandler.h"
 #include "Addon/IElementHandler.h"
+#include "Addon/StatusHandlerBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
@@ -106,6 +108,8 @@ AddonBase::~AddonBase()
     m_bridge.reset();
     m_elementHandler.reset();
     m_attributeHandler.reset();
+    m_statusHandler.reset();
+    m_customDataHandler.reset();
     m_handlers.clear();
 }
 
@@ -137,6 +141,7 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     m_serverUrl = OrEmpty(serverUrl);
     m_bridge = std::make_unique<CAddOnLogic>(this, mainWindow, m_software, m_brand, m_serverUrl, hideOnClose);
     m_bridge->ObtainStoragePassword();
+    m_statusHandler.reset(InitStatusHandler());
     m_addonId = CUtils::WstringToStringUTF8(GetAddonName());
     if (!m_brand.empty())
         m_addonId += "_" + m_brand;
@@ -166,6 +171,9 @@ void AddonBase::InitServer(int startPort, int portCount, const void* certificate
         RegisterElementRoutes();
     m_handlers.push_back(std::make_unique<FileHandler>(*this));
     m_attributeHandler.reset(InitAttributeHandler());
+    if (m_attributeHandler)
+        m_attributeHandler->Bind(this);
+    m_customDataHandler.reset(InitCustomDataHandler(m_addonId));
     InitAdditionalHandlers(m_handlers);
 }
 
@@ -275,6 +283,8 @@ void AddonBase::StopConcurrentServices()
     // Outside the add-on mutex: the controller's mutex comes first.
     if (m_bridge)
         m_bridge->Stop();
+    if (m_statusHandler)
+        m_statusHandler->Stop();
     std::deque<QueuedUserMessage> dropped;
     std::unique_ptr<MTUtils::Thread> worker;
     {
@@ -298,6 +308,49 @@ void AddonBase::StopConcurrentServices()
         if (message.kind == EUndoableOperation)
             delete static_cast<UndoableOperation*>(message.data);
     }
+}
+
+StatusHandlerBase* AddonBase::InitStatusHandler()
+{
+    return new StatusHandlerBase(this);
+}
+
+CustomDataHandler* AddonBase::InitCustomDataHandler(const std::string& addonId)
+{
+    return new CustomDataHandler(this, addonId);
+}
+
+// ---------------------------------------------------------------------------
+// Project events.
+
+void AddonBase::ProjectOpened()
+{
+    if (m_statusHandler)
+        m_statusHandler->ProjectSettingsChanged(false);
+}
+
+void AddonBase::ProjectClosed()
+{
+    if (m_statusHandler)
+        m_statusHandler->ProjectSettingsChanged(false);
+}
+
+void AddonBase::ProjectSettingsChanged(bool)
+{
+    if (m_statusHandler)
+        m_statusHandler->ProjectSettingsChanged(false);
+}
+
+void AddonBase::SelectionChanged(const void*)
+{
+    if (m_statusHandler)
+        m_statusHandler->SelectionChanged();
+}
+
+void AddonBase::SetSoftwareVersion(const std::wstring& version)
+{
+    if (m_statusHandler)
+        m_statusHandler->SetSoftwareVersion(version);
 }
 
 // ---------------------------------------------------------------------------

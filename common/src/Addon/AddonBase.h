@@ -44,11 +44,13 @@ class Thread;
 class AttributeHandlerBase;
 class CAddOnLogic;
 class CProgressWindowBase;
+class CustomDataHandler;
 class ElementHandlerBase;
 class IfcExport;
 class IfcStepFile;
 class MKXProgressListener;
 class ProgressOperation;
+class StatusHandlerBase;
 class UndoableOperation;
 
 class DLLExport AddonBase : public HTTPServer, public WebAuthenticator, public ProgressWindowHandler, public AddonIdentification {
@@ -142,6 +144,16 @@ public:
 
     // Ends every wait and refuses further messages; harmless twice.
     void StopConcurrentServices();
+
+    // Project events of the host, on the main thread: each drops the status
+    // handler's cached members they touch and wakes its polls.
+    void ProjectOpened();
+    void ProjectClosed();
+    void ProjectSettingsChanged(bool unused);
+    void SelectionChanged(const void* unused);
+    // The host software's version, kept by the status handler.
+    void SetSoftwareVersion(const std::wstring& version);
+    StatusHandlerBase* GetStatusHandler() { return m_statusHandler.get(); }
 
     // Commands. Each opening answers 0 when the tool reached a running bridge or
     // the launched bridge showed its window, 12 when the launch failed.
@@ -246,6 +258,9 @@ protected:
     virtual void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) = 0;
     virtual ElementHandlerBase* InitElementHandler() { return nullptr; }
     virtual AttributeHandlerBase* InitAttributeHandler() { return nullptr; }
+    // The status routes (by InitAddon) and the data-store routes (by InitServer).
+    virtual StatusHandlerBase* InitStatusHandler();
+    virtual CustomDataHandler* InitCustomDataHandler(const std::string& addonId);
     virtual int HandleCustomUserMessage(UserMessage kind, int value, void* data);
     virtual bool ShouldDeferToEventLoop(UserMessage kind) { return false; }
     virtual bool ScheduleEventLoopDrain() { return false; }
@@ -345,6 +360,8 @@ private:
     std::unique_ptr<ElementHandlerBase> m_elementHandler;
     std::unique_ptr<CAddOnLogic> m_bridge;
     std::unique_ptr<AttributeHandlerBase> m_attributeHandler;
+    std::unique_ptr<StatusHandlerBase> m_statusHandler;
+    std::unique_ptr<CustomDataHandler> m_customDataHandler;
     std::vector<std::unique_ptr<MHTTPRequestHandler>> m_handlers;
     bool m_marshalRequests;
     bool m_marshalProcessing;

@@ -365,6 +365,27 @@ bool ConfigImpl::ExportToJson(Json::Value& out) const
     return true;
 }
 
+bool ConfigImpl::DiffersFromStored(const std::string& key, const std::string& text) const
+{
+    if (key == "clientdownload" || key == "download_untested_plugins") {
+        const bool enabled = text == "on" || text == "true" || text == "1";
+        return enabled != GetBoolProperty(key, false);
+    }
+    if (key == "ifcdb")
+        return text != CUtils::WstringToStringUTF8(GetIFCDBFile());
+    if (key == "Korvex objects")
+        return text != CUtils::WstringToStringUTF8(GetObjectsDir());
+    if (key == "Korvex textures")
+        return text != CUtils::WstringToStringUTF8(GetTexturesDir());
+    return text != CUtils::WstringToStringUTF8(GetProperty(key));
+}
+
+bool ConfigImpl::WouldChange(const std::string& key, const Json::Value& value) const
+{
+    std::string text;
+    return JsonText(value, text) && DiffersFromStored(key, text);
+}
+
 bool ConfigImpl::SetFromJson(const Json::Value& values, bool& proxyChanged, bool& languageChanged, bool& sourceChanged)
 {
     proxyChanged = false;
@@ -379,22 +400,8 @@ bool ConfigImpl::SetFromJson(const Json::Value& values, bool& proxyChanged, bool
             KX_LOG_AS(true, "ConfigImpl::SetFromJson", "Ignored \"{0}\": the value is an array or object", key);
             continue;
         }
-        if (key == "clientdownload" || key == "download_untested_plugins") {
-            const bool enabled = text == "on" || text == "true" || text == "1";
-            if (enabled == GetBoolProperty(key, false))
-                continue;
-        } else if (key == "ifcdb") {
-            if (text == CUtils::WstringToStringUTF8(GetIFCDBFile()))
-                continue;
-        } else if (key == "Korvex objects") {
-            if (text == CUtils::WstringToStringUTF8(GetObjectsDir()))
-                continue;
-        } else if (key == "Korvex textures") {
-            if (text == CUtils::WstringToStringUTF8(GetTexturesDir()))
-                continue;
-        } else if (text == CUtils::WstringToStringUTF8(GetProperty(key))) {
+        if (!DiffersFromStored(key, text))
             continue;
-        }
         if (!SetProperty(key, text))
             continue;
         changed = true;

@@ -59,6 +59,9 @@ public:
     // whether the proxy, the language or the plug-in source changed; the result
     // whether anything was stored and written.
     bool SetFromJson(const Json::Value& values, bool& proxyChanged, bool& languageChanged, bool& sourceChanged);
+    // Whether SetFromJson would store the member: not for an array or object, nor
+    // for a value equal to the current one.
+    bool WouldChange(const std::string& key, const Json::Value& value) const;
 
     // Whether a key or value may be stored: no CR, LF or NUL; a key also must not be
     // empty, contain '=' or begin with '[' or ';'.
@@ -86,6 +89,7 @@ private:
     static Factory RegisteredFactory();
     bool WriteProperty(const std::wstring& key, const std::wstring& value);
     void ShowWriteFailure(int errorNumber) const;
+    bool DiffersFromStored(const std::string& key, const std::string& text) const;
     std::wstring GetUsableDir(const char* key, const std::wstring& defaultFolder) const;
 
     std::wstring m_file;

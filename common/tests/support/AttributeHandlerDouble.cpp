@@ -40,6 +40,29 @@ void AttributeHandlerDouble::Fail(TAttributeType type, const std::string& id)
     m_failing.insert({type, id});
 }
 
+void AttributeHandlerDouble::DeclareTypes(std::set<TAttributeType> types)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_declared = std::move(types);
+}
+
+void AttributeHandlerDouble::ScriptNextAnswer(int code, Json::Value out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripted.emplace(code, std::move(out));
+}
+
+bool AttributeHandlerDouble::TakeScripted(int& code, Json::Value& out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_scripted)
+        return false;
+    code = m_scripted->first;
+    out = m_scripted->second;
+    m_scripted.reset();
+    return true;
+}
+
 std::vector<AttributeCall> AttributeHandlerDouble::Calls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -59,8 +82,11 @@ std::vector<AttributeCall> AttributeHandlerDouble::CallsOf(const std::string& op
 int AttributeHandlerDouble::GetAttribute(TAttributeType type, const std::string& id, int flags, Json::Value& out)
 {
     Record({"get", type, id, flags});
+    int code = 0;
+    if (TakeScripted(code, out))
+        return code;
     const Attribute* attribute = nullptr;
-    const int code = Lookup(type, id, attribute);
+    code = Lookup(type, id, attribute);
     if (code == 0)
         out = attribute->value;
     return code;
@@ -69,6 +95,10 @@ int AttributeHandlerDouble::GetAttribute(TAttributeType type, const std::string&
 int AttributeHandlerDouble::HandleSetAttribute(TAttributeType type, std::string& id, const Json::Value& body)
 {
     Record({"set", type, id, 0});
+    int code = 0;
+    Json::Value scripted;
+    if (TakeScripted(code, scripted))
+        return code;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (id.empty())
         id = "new-" + std::to_string(++m_created);
@@ -83,6 +113,9 @@ int AttributeHandlerDouble::HandleSetAttribute(TAttributeType type, std::string&
 int AttributeHandlerDouble::GetAttributes(TAttributeType type, int flags, Json::Value& out)
 {
     Record({"list", type, "", flags});
+    int code = 0;
+    if (TakeScripted(code, out))
+        return code;
     out = Json::Value(Json::objectValue);
     Json::Value& list = out["attributes"] = Json::Value(Json::arrayValue);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -95,6 +128,10 @@ void AttributeHandlerDouble::GetSupportedTypes(std::set<TAttributeType>& types)
 {
     Record({"types", EAttributeUnknown, "", 0});
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_declared) {
+        types.insert(m_declared->begin(), m_declared->end());
+        return;
+    }
     for (const auto& [type, ids] : m_order)
         types.insert(type);
 }

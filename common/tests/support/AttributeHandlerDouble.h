@@ -13,7 +13,9 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <json/value.h>
@@ -28,6 +30,7 @@ struct AttributeCall {
     TAttributeType type = EAttributeUnknown;
     std::string id;
     int flags = 0;
+    std::thread::id thread = std::this_thread::get_id();
 };
 
 class AttributeHandlerDouble : public AttributeHandlerBase {
@@ -43,6 +46,10 @@ public:
 
     // Every later read of this attribute (attribute and user data) fails.
     void Fail(TAttributeType type, const std::string& id);
+    // The kinds GetSupportedTypes declares from now on, in place of the fixture's.
+    void DeclareTypes(std::set<TAttributeType> types);
+    // The next get, list or set answers the code and the out value, whatever it asks.
+    void ScriptNextAnswer(int code, Json::Value out);
     std::vector<AttributeCall> Calls() const;
     std::vector<AttributeCall> CallsOf(const std::string& operation) const;
 
@@ -61,6 +68,8 @@ private:
     using Key = std::pair<TAttributeType, std::string>;
 
     void Record(AttributeCall call) const;
+    // Takes the scripted answer, when there is one.
+    bool TakeScripted(int& code, Json::Value& out);
     int Lookup(TAttributeType type, const std::string& id, const Attribute*& attribute) const;
 
     // The kinds in fixture order of their attributes.
@@ -70,6 +79,8 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<AttributeCall> m_calls;
     int m_created = 0;
+    std::optional<std::set<TAttributeType>> m_declared;
+    std::optional<std::pair<int, Json::Value>> m_scripted;
 };
 
 } // namespace korvex::test

@@ -195,6 +195,27 @@ ElementHandlerBase* TestAddon::InitElementHandler()
     return m_elements;
 }
 
+void TestAddon::GiveAttributes(const Json::Value& fixture)
+{
+    m_givenAttributes = std::make_unique<AttributeHandlerDouble>(fixture);
+    m_attributes = m_givenAttributes.get();
+}
+
+AttributeHandlerBase* TestAddon::InitAttributeHandler()
+{
+    return m_givenAttributes.release();
+}
+
+StatusHandlerBase* TestAddon::InitStatusHandler()
+{
+    return m_withStatusHandler ? AddonBase::InitStatusHandler() : nullptr;
+}
+
+CustomDataHandler* TestAddon::InitCustomDataHandler(const std::string& addonId)
+{
+    return m_withCustomDataHandler ? AddonBase::InitCustomDataHandler(addonId) : nullptr;
+}
+
 int TestAddon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
 {
     if (kind == ETest && data != nullptr)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Addon/AddonBase.h"
+#include "support/AttributeHandlerDouble.h"
 #include "support/ElementHandlerDouble.h"
 #include "support/RecordingProgressWindow.h"
 
@@ -43,6 +44,13 @@ public:
     // Kinds whose element interface is null; call before InitServer.
     void LeaveOutElementKinds(std::set<TElementType> kinds) { m_withoutInterface = std::move(kinds); }
     ElementHandlerDouble* Elements() { return m_elements; }
+    // Serves attribute routes from a double over the fixture; call before InitServer.
+    void GiveAttributes(const Json::Value& fixture);
+    AttributeHandlerDouble* Attributes() { return m_attributes; }
+    // Makes no status handler (call before InitAddon) or no custom-data handler
+    // (before InitServer): tests make their own.
+    void LeaveOutStatusHandler() { m_withStatusHandler = false; }
+    void LeaveOutCustomDataHandler() { m_withCustomDataHandler = false; }
 
     // Queues a function as an ETest message and waits for its answer.
     int SendCall(const std::function<int()>& call, bool pauseAfter = false);
@@ -92,6 +100,9 @@ protected:
     bool DoVelmoraExportRRFFile() override;
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
     ElementHandlerBase* InitElementHandler() override;
+    AttributeHandlerBase* InitAttributeHandler() override;
+    StatusHandlerBase* InitStatusHandler() override;
+    CustomDataHandler* InitCustomDataHandler(const std::string& addonId) override;
     int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
     int HandleUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
@@ -113,6 +124,10 @@ private:
     // Cleared by the destructor: drains still queued on the HostLoop then do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ElementHandlerDouble* m_elements = nullptr;
+    std::unique_ptr<AttributeHandlerDouble> m_givenAttributes;
+    AttributeHandlerDouble* m_attributes = nullptr;
+    bool m_withStatusHandler = true;
+    bool m_withCustomDataHandler = true;
     bool m_giveProgressWindow = false;
     std::optional<std::wstring> m_nativeProgressTitle;
     RecordingProgressWindow* m_progressWindow = nullptr;

@@ -1,0 +1,44 @@
+#pragma once
+// Two small data stores of the web interface: "addon_data", files of the add-on
+// in its own folder of the user data folder, and "project_data", which the host
+// side of a subclass supplies (the base refuses it). The query keys "type" (the
+// kind of store; the file store's is "file") and "module" (the name of the data,
+// for the file store a file name) say what is meant. A POST writes its body, any
+// other method reads.
+//
+// Files are streamed back in blocks of 65,536 bytes through a chunked answer,
+// never read whole. Every refusal is a bare status with a reason text.
+#include <string>
+
+#include "DLLExport.h"
+#include "Network/MHTTPRequestHandler.h"
+
+class AddonBase;
+
+class DLLExport CustomDataHandler : public MHTTPRequestHandler {
+public:
+    static constexpr size_t BlockSize = 65536;
+
+    // Throws KXError when the identifier is no valid folder name; routes are
+    // registered only once it passed.
+    CustomDataHandler(AddonBase* owner, const std::string& addonIdentifier);
+    ~CustomDataHandler() override;
+    CustomDataHandler(const CustomDataHandler&) = delete;
+    CustomDataHandler& operator=(const CustomDataHandler&) = delete;
+
+    void HandleRequest(HTTPRequest& request) override;
+
+    // body: the POST body, null for a read.
+    virtual void HandleProjectData(HTTPRequest& request, const std::wstring& type, const std::wstring& module,
+        const std::string* body);
+    virtual void HandleAddonData(HTTPRequest& request, const std::wstring& type, const std::wstring& module,
+        const std::string* body);
+
+protected:
+    // Streams the file as the answer; a missing file answers an empty 200.
+    void RespondWithFileContent(HTTPRequest& request, const std::wstring& path);
+
+private:
+    AddonBase* m_owner;
+    std::wstring m_identifier;
+};
