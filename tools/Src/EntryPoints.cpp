@@ -61,6 +61,7 @@ GSErrCode ProjectEventHandlerProc(Host::ProjectEvent event, Int32)
     return Guarded("ProjectEventHandlerProc", Failure::General, [event]() {
         KX_LOG_SCOPE("__ACENV_CALL  ProjectEventHandlerProc");
         ToolsModule::State& module = ToolsModule::Module();
+        Addon* addon = Addon::Instance();
         switch (event) {
         case Host::ProjectNew:
         case Host::ProjectNewAndReset:
@@ -69,11 +70,21 @@ GSErrCode ProjectEventHandlerProc(Host::ProjectEvent event, Int32)
             break;
         case Host::ProjectClose:
             module.projectOpen = false;
+            if (addon)
+                addon->ProjectClosed();
+            break;
+        case Host::PreferencesChanged:
+        case Host::ProjectInfoChanged:
+            if (addon)
+                addon->ProjectSettingsChanged(true);
             break;
         case Host::LibrariesLoaded:
         case Host::LibrariesChanged:
-            if (module.openPending)
+            if (module.openPending) {
                 module.projectOpen = true;
+                if (addon)
+                    addon->ProjectOpened();
+            }
             module.openPending = false;
             break;
         default:
@@ -83,9 +94,13 @@ GSErrCode ProjectEventHandlerProc(Host::ProjectEvent event, Int32)
     });
 }
 
-GSErrCode SelectionChangeHandler(const Host::SelectionInfo*)
+GSErrCode SelectionChangeHandler(const Host::SelectionInfo* selection)
 {
-    return NoError;
+    return Guarded("SelectionChangeHandler", Failure::General, [selection]() {
+        if (Addon* addon = Addon::Instance())
+            addon->SelectionChanged(selection);
+        return NoError;
+    });
 }
 
 GSErrCode IgnoreViewEvent(const Host::ViewEvent*)
