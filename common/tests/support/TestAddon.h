@@ -44,6 +44,9 @@ public:
     void LeaveOutElementKinds(std::set<TElementType> kinds) { m_withoutInterface = std::move(kinds); }
     ElementHandlerDouble* Elements() { return m_elements; }
 
+    // InitAddon makes a plug-in manager (none by default); call before InitAddon.
+    void GivePluginManager() { m_givePluginManager = true; }
+
     // Queues a function as an ETest message and waits for its answer.
     int SendCall(const std::function<int()>& call, bool pauseAfter = false);
     // Defers the kinds to the event-loop drain, which is scheduled on the HostLoop.
@@ -98,6 +101,8 @@ protected:
     bool ScheduleEventLoopDrain() override;
     std::string MachineIdentifier() override;
     CProgressWindowBase* CreateProgressWindow(void* mainWindow) override;
+    // None unless asked for: a manager's update run would ask the plug-in service.
+    std::unique_ptr<PluginManager> CreatePluginManager() override;
 
 private:
     void Note(const std::string& slot);
@@ -122,6 +127,7 @@ private:
     std::wstring m_directoryText;
     std::vector<ProcessedDirectory> m_processedDirectories;
     std::vector<UserMessage> m_handledMessages;
+    bool m_givePluginManager = false;
 };
 
 } // namespace korvex::test
