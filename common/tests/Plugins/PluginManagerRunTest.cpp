@@ -207,6 +207,21 @@ TEST_F(PluginProcessManager, ARescanDuringARunAndRunsOfTwoPlugins)
         EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(run.pid); })) << run.pid;
 }
 
+TEST_F(PluginProcessManager, RunsOfOnePluginTakeTurnsInOneRunner)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    Start();
+    std::vector<std::string> answers(4);
+    std::vector<std::thread> runs;
+    for (std::string& answer : answers)
+        runs.emplace_back([&] { answer = Manager().ExecutePlugin(L"A", "{\"runner\":\"pieces\"}", false); });
+    for (std::thread& run : runs)
+        run.join();
+    for (const std::string& answer : answers)
+        EXPECT_NE(answer.find("\"version\":\"1.2.0\""), std::string::npos) << answer;
+    EXPECT_EQ(folders.Runs().size(), 1u);
+}
+
 TEST_F(PluginProcessManager, AnUpdateCommandDuringAnUpdateRunWaitsForIt)
 {
     Start();

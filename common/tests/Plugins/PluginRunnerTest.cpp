@@ -226,6 +226,9 @@ TEST_F(PluginProcessRunner, TheDownloadUrl)
             "plugin/get?plugin=A&platform=linux&build_type=release&architecture=x64&configuration=brand%20guid"
             "&addon=Korvex%20Tools&tested_only=1");
     EXPECT_NE(record.GetDownloadUrl(&identification, true).find(L"&tested_only=0"), std::wstring::npos);
+    // Only http and https reach the service.
+    ServiceIdentification local("file:///tmp/");
+    EXPECT_THROW(record.GetDownloadUrl(&local, false), std::runtime_error);
 }
 
 } // namespace
