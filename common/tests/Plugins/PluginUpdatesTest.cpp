@@ -259,5 +259,45 @@ TEST_F(PluginProcessUpdates, AnUpdateRunWithoutTheSystemWideLockOnlyScans)
     EXPECT_EQ(service.Requests(L"plugin/check-list").size(), 1u);
 }
 
+// Another process holds the system-wide lock for `holdMs`; answers once it holds it.
+std::unique_ptr<Platform::ChildProcess> HoldUpdateLockElsewhere(int holdMs, std::unique_ptr<Platform::OutputPipe>& output)
+{
+    Platform::NamedMutex mutex(PluginManager::UpdateMutexName);
+    std::unique_ptr<Platform::ChildProcess> holder;
+    EXPECT_EQ(Platform::OutputPipe::Create(output), 0);
+    EXPECT_EQ(Platform::ChildProcess::Start({std::string(KORVEX_TEST_HELPER_DIR) + "/HoldFileLock", mutex.GetPath(),
+                                                std::to_string(holdMs)},
+                  *output, holder),
+        0);
+    char buffer[16] = {};
+    EXPECT_GT(output->Read(buffer, sizeof buffer, 10000), 0);
+    return holder;
+}
+
+TEST_F(PluginProcessUpdates, UpdateRunsOfTwoProcessesTakeTurns)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    AnswerCheckList("{\"A\":{\"update_available\":false}}");
+    // The run waits up to 3 s: a holder that lets go after 1 s lets it work.
+    AddonWaits::ScaleForTests(100);
+    {
+        std::unique_ptr<Platform::OutputPipe> output;
+        const std::unique_ptr<Platform::ChildProcess> holder = HoldUpdateLockElsewhere(1000, output);
+        const std::unique_ptr<PluginManager> manager = Run();
+        EXPECT_TRUE(manager->IsUpdateCheckDone());
+        // The lock comes free only as the holder ends.
+        EXPECT_TRUE(PluginWaitFor([&] { return holder->ExitCode() == std::optional<int>(0); }, 2000));
+    }
+    // A holder that keeps the lock longer than the run waits: the run only scans.
+    CKXLogger::ReinitializeForTests();
+    std::unique_ptr<Platform::OutputPipe> output;
+    const std::unique_ptr<Platform::ChildProcess> holder = HoldUpdateLockElsewhere(6000, output);
+    const std::unique_ptr<PluginManager> manager = Run();
+    EXPECT_FALSE(manager->IsUpdateCheckDone());
+    EXPECT_NE(manager->FindPlugin(L"A"), nullptr);
+    EXPECT_NE(PluginLog().find("Failed to lock global plugin mutex. We won't perform the update"), std::string::npos);
+    EXPECT_EQ(service.Requests(L"plugin/check-list").size(), 1u);
+}
+
 } // namespace
 } // namespace korvex::test
