@@ -40,7 +40,6 @@ public:
     static constexpr int NotLoadable = 126;
     static constexpr int NotUpToDate = 40;
     static constexpr int WriteFailedWithoutCode = 74156;
-    static constexpr int InvalidInput = -1;
     static constexpr int EmptyRequest = -2;
     static constexpr int NoRunYet = -15;
     static constexpr const char* Marker = "--###--###--";
