@@ -29,6 +29,7 @@
 #include "Platform/HostLoop.h"
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
+#include "Plugins/PluginManager.h"
 #include "utils.h"
 
 namespace {
@@ -105,6 +106,7 @@ AddonBase::~AddonBase()
     StopConcurrentServices();
     // The routes borrow the handlers below: no request may run in them any more.
     StopServer();
+    m_pluginManager.reset();
     m_bridge.reset();
     m_elementHandler.reset();
     m_attributeHandler.reset();
@@ -147,6 +149,7 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
         m_addonId += "_" + m_brand;
     CUtils::ClearTempDir();
     m_progressWindow.reset(CreateProgressWindow(mainWindow));
+    m_pluginManager = CreatePluginManager();
 }
 
 void AddonBase::AddonFinished()

@@ -38,6 +38,9 @@
 #include "Network/HTTPServer.h"
 #include "Network/WebAuthenticator.h"
 
+namespace Json {
+class Value;
+}
 namespace MTUtils {
 class Thread;
 }
@@ -49,6 +52,7 @@ class ElementHandlerBase;
 class IfcExport;
 class IfcStepFile;
 class MKXProgressListener;
+class PluginManager;
 class ProgressOperation;
 class StatusHandlerBase;
 class UndoableOperation;
@@ -238,6 +242,14 @@ public:
     // archive and passes on. Main thread.
     std::wstring DecorateIfcExport(const std::wstring& ifcPath, const std::wstring& caption, bool deleteSource);
 
+    // Plug-ins: runs the request in the named plug-in through the add-on's
+    // plug-in manager (with the plug-in service as fallback). Every failure is
+    // answered as JSON with "error"; without a manager {"error":"No plugin manager"}.
+    std::string ExecutePlugin(const std::wstring& name, const std::string& request);
+    void ExecutePlugin(const std::wstring& name, const Json::Value& request, Json::Value& response);
+    // Null before InitAddon and for add-ons that made none.
+    PluginManager* GetPluginManager() { return m_pluginManager.get(); }
+
     // Runs the operation as one undo step on the main thread: at once there,
     // queued from any other thread. Takes the operation over and frees it once it ran.
     virtual void ExecuteUndoableOperation(UndoableOperation* operation);
@@ -249,8 +261,13 @@ protected:
     virtual bool OnBeforeCefBridgeStart() = 0;
     // The add-on is let go: starts the self-updater when an installer waits.
     virtual void AddonFinished();
-    // The plug-in update check of the command code 9246788; its result is the command's.
-    virtual int CheckForPluginUpdates() { return 0; }
+    // The plug-in update check of the command code 9246788: a new update run of
+    // the plug-in manager (0; 0 without a manager too).
+    virtual int CheckForPluginUpdates();
+    // Made by InitAddon: the plug-in manager, which starts its first update run
+    // at once (see PluginManager); the configuration key
+    // "download_untested_plugins" (default false) lets it fetch untested plug-ins.
+    virtual std::unique_ptr<PluginManager> CreatePluginManager();
     virtual void OnProcessCompleted() = 0;
     virtual bool DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result,
         MKXProgressListener* listener) = 0;
@@ -376,6 +393,7 @@ private:
     bool m_uidWorkerRunning = false;
     std::unique_ptr<CProgressWindowBase> m_progressWindow;
     ProgressOperation* m_currentProgress = nullptr;
+    std::unique_ptr<PluginManager> m_pluginManager;
     // What ProcessFilesOfDirectoryDebug queued: kept with the add-on, since
     // nobody waits for the main thread to have run it.
     struct DebugDirectoryRun {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +134,35 @@ std::string ExecutableName(const std::string& pid)
     return BaseName(first);
 }
 
+// The ids of the machine's processes, lowest first.
+std::vector<long long> ProcessIds()
+{
+    std::vector<long long> ids;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            const std::string entryName = entry->d_name;
+            if (!entryName.empty() && std::all_of(entryName.begin(), entryName.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                ids.push_back(std::stoll(entryName));
+        }
+        closedir(proc);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Whether one of the process's mapped files is named `mappedName`.
+bool MapsFileNamed(long long id, const std::string& mappedName)
+{
+    std::ifstream maps("/proc/" + std::to_string(id) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t path = line.find('/');
+        if (path != std::string::npos && BaseName(line.substr(path)) == mappedName)
+            return true;
+    }
+    return false;
+}
+
 // The arguments as the null-terminated vector a started program gets; it points
 // into `arguments`.
 std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
@@ -196,7 +226,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine)
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started)
 {
-    return Spawn(arguments, -1, started);
+    return Spawn(arguments, -1, -1, started);
 }
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, OutputPipe& output,
@@ -204,12 +234,23 @@ int ChildProcess::Start(const std::vector<std::string>& arguments, OutputPipe& o
 {
     if (output.m_write < 0)
         return EBADF;
-    const int error = Spawn(arguments, output.m_write, started);
+    const int error = Spawn(arguments, -1, output.m_write, started);
     output.CloseWriteEnd();
     return error;
 }
 
-int ChildProcess::Spawn(const std::vector<std::string>& arguments, int outputDescriptor,
+int ChildProcess::Start(const std::vector<std::string>& arguments, InputPipe& input, OutputPipe& output,
+    std::unique_ptr<ChildProcess>& started)
+{
+    if (output.m_write < 0 || input.m_read < 0)
+        return EBADF;
+    const int error = Spawn(arguments, input.m_read, output.m_write, started);
+    output.CloseWriteEnd();
+    input.CloseReadEnd();
+    return error;
+}
+
+int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
     std::unique_ptr<ChildProcess>& started)
 {
     if (arguments.empty() || arguments.front().empty())
@@ -224,8 +265,11 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int outputDes
         posix_spawn_file_actions_destroy(&actions);
         return ENOMEM;
     }
+    if (inputDescriptor >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputDescriptor, STDIN_FILENO);
     if (outputDescriptor >= 0) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (inputDescriptor < 0)
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO);
     }
@@ -383,12 +427,81 @@ long OutputPipe::Pause(int timeoutMs)
     return Wait(false, timeoutMs);
 }
 
+long OutputPipe::Available()
+{
+    int count = 0;
+    if (m_read < 0 || ioctl(m_read, FIONREAD, &count) != 0)
+        return -1;
+    return count;
+}
+
 void OutputPipe::Interrupt()
 {
     const uint64_t one = 1;
     // The counter only grows and is never read, so the descriptor stays readable.
     while (write(m_interrupt, &one, sizeof one) < 0 && errno == EINTR) {
     }
+}
+
+int InputPipe::Create(std::unique_ptr<InputPipe>& created)
+{
+    std::unique_ptr<InputPipe> pipe(new InputPipe());
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return errno;
+    pipe->m_read = ends[0];
+    pipe->m_write = ends[1];
+    created = std::move(pipe);
+    return 0;
+}
+
+InputPipe::~InputPipe()
+{
+    CloseReadEnd();
+    Close();
+}
+
+int InputPipe::Write(const char* data, size_t size)
+{
+    if (m_write < 0)
+        return EBADF;
+    while (size > 0) {
+        // MSG_NOSIGNAL exists only for sockets: a reader that has gone must give
+        // EPIPE here, not end the process, so SIGPIPE is blocked for the write.
+        sigset_t pipeSignal, previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        const ssize_t written = write(m_write, data, size);
+        const int error = errno;
+        if (written < 0 && error == EPIPE) {
+            // Take the pending signal this write raised before unblocking.
+            const timespec none{0, 0};
+            sigtimedwait(&pipeSignal, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (written < 0 && error == EINTR)
+            continue;
+        if (written < 0)
+            return error;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+void InputPipe::Close()
+{
+    if (m_write >= 0)
+        close(m_write);
+    m_write = -1;
+}
+
+void InputPipe::CloseReadEnd()
+{
+    if (m_read >= 0)
+        close(m_read);
+    m_read = -1;
 }
 
 int StartDetached(const std::vector<std::string>& arguments)
@@ -436,16 +549,7 @@ int StartDetached(const std::vector<std::string>& arguments)
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)
 {
-    std::vector<long long> ids;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const std::string entryName = entry->d_name;
-            if (!entryName.empty() && std::all_of(entryName.begin(), entryName.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                ids.push_back(std::stoll(entryName));
-        }
-        closedir(proc);
-    }
-    std::sort(ids.begin(), ids.end());
+    const std::vector<long long> ids = ProcessIds();
     const std::string loweredName = LowerAscii(name);
     for (long long id : ids) {
         const std::string executable = ExecutableName(std::to_string(id));
@@ -456,6 +560,21 @@ std::optional<long long> FindProcessByExecutableName(const std::string& name, bo
             return id;
     }
     return std::nullopt;
+}
+
+std::vector<long long> FindProcessesMappingFile(const std::string& executablePart, const std::string& mappedName)
+{
+    std::vector<long long> found;
+    for (long long id : ProcessIds()) {
+        if (ExecutableName(std::to_string(id)).find(executablePart) != std::string::npos && MapsFileNamed(id, mappedName))
+            found.push_back(id);
+    }
+    return found;
+}
+
+bool KillProcess(long long id)
+{
+    return id > 0 && kill(static_cast<pid_t>(id), SIGKILL) == 0;
 }
 
 std::string CurrentExecutablePath()

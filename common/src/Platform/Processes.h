@@ -14,6 +14,7 @@
 
 namespace Platform {
 
+class InputPipe;
 class OutputPipe;
 
 // Splits a command line into arguments: blanks and tabs separate arguments; a
@@ -39,6 +40,10 @@ public:
     // on to) has ended.
     static int Start(const std::vector<std::string>& arguments, OutputPipe& output,
         std::unique_ptr<ChildProcess>& started);
+    // The same with standard input reading `input`, whose read end is closed here
+    // once the program has it.
+    static int Start(const std::vector<std::string>& arguments, InputPipe& input, OutputPipe& output,
+        std::unique_ptr<ChildProcess>& started);
 
     // Ends a process that is still running (SIGKILL) and collects it.
     ~ChildProcess();
@@ -59,7 +64,7 @@ public:
 private:
     explicit ChildProcess(int pid) : m_pid(pid) {}
     // Starts with the output on `outputDescriptor`, or with ours when it is -1.
-    static int Spawn(const std::vector<std::string>& arguments, int outputDescriptor,
+    static int Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
         std::unique_ptr<ChildProcess>& started);
     // Collects the ended child; with `block` waits for it. Caller holds the mutex.
     void Collect(bool block);
@@ -92,6 +97,9 @@ public:
     long Read(char* buffer, size_t size, int timeoutMs);
     // Waits up to `timeoutMs` for Interrupt: Interrupted or TimedOut.
     long Pause(int timeoutMs);
+    // The count of bytes that can be read at once without waiting; -1 when the
+    // pipe cannot be asked.
+    long Available();
     // From any thread: the waiting and every later Read and Pause answer Interrupted.
     void Interrupt();
 
@@ -109,6 +117,31 @@ private:
     int m_interrupt = -1;
 };
 
+// The write end of a pipe that a started program reads its standard input from.
+// No program started later gets either end.
+class DLLExport InputPipe {
+public:
+    // 0 and the pipe, or the error number.
+    static int Create(std::unique_ptr<InputPipe>& created);
+    ~InputPipe();
+    InputPipe(const InputPipe&) = delete;
+    InputPipe& operator=(const InputPipe&) = delete;
+
+    // Writes all bytes, waiting while the pipe is full: 0, or the error number
+    // (EPIPE once the reader has gone, EBADF after Close).
+    int Write(const char* data, size_t size);
+    // Closes the write end: the reader sees the end of its input.
+    void Close();
+
+private:
+    InputPipe() = default;
+    void CloseReadEnd();
+
+    friend class ChildProcess;
+    int m_read = -1;
+    int m_write = -1;
+};
+
 // Starts the program `arguments[0]` (a path: PATH is not searched) in a session
 // of its own, with the caller's environment and current folder and nothing but
 // standard input, output and error of ours. Nobody here waits for it or ends it:
@@ -123,6 +156,15 @@ DLLExport int StartDetached(const std::vector<std::string>& arguments);
 // the process runs; when that cannot be read (another user's process), the file
 // name of the program it was started as. Nothing when no process matches.
 DLLExport std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact);
+
+// Ids of the running processes whose executable file name contains
+// `executablePart` (case-sensitive) and that have a file named `mappedName` (the
+// name after the last '/') mapped into memory. Processes whose maps this user
+// cannot read are left out.
+DLLExport std::vector<long long> FindProcessesMappingFile(const std::string& executablePart, const std::string& mappedName);
+
+// Ends the process (SIGKILL); false when it may not be signalled or does not exist.
+DLLExport bool KillProcess(long long id);
 
 // The full path of the executable of the current process; empty when it cannot be told.
 DLLExport std::string CurrentExecutablePath();

@@ -7,6 +7,7 @@
 #include "Addon/NativeProgressWindow.h"
 #include "Addon/UndoableOperation.h"
 #include "Platform/HostLoop.h"
+#include "Plugins/PluginManager.h"
 #include "utils.h"
 
 namespace korvex::test {
@@ -90,7 +91,8 @@ void TestAddon::AddonFinished()
 int TestAddon::CheckForPluginUpdates()
 {
     Note("CheckForPluginUpdates");
-    return 7;
+    // With a plug-in manager the add-on's own update run starts.
+    return GetPluginManager() ? AddonBase::CheckForPluginUpdates() : 7;
 }
 
 void TestAddon::OnProcessCompleted()
@@ -111,6 +113,11 @@ void TestAddon::MarkChanges(std::uint32_t flags, const ChangeBox& box, int marke
     m_changeFlags = flags;
     m_changeBox = box;
     m_changeMarker = marker;
+}
+
+std::unique_ptr<PluginManager> TestAddon::CreatePluginManager()
+{
+    return m_givePluginManager ? AddonBase::CreatePluginManager() : nullptr;
 }
 
 CProgressWindowBase* TestAddon::CreateProgressWindow(void* mainWindow)

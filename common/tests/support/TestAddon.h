@@ -52,6 +52,9 @@ public:
     void LeaveOutStatusHandler() { m_withStatusHandler = false; }
     void LeaveOutCustomDataHandler() { m_withCustomDataHandler = false; }
 
+    // InitAddon makes a plug-in manager (none by default); call before InitAddon.
+    void GivePluginManager() { m_givePluginManager = true; }
+
     // Queues a function as an ETest message and waits for its answer.
     int SendCall(const std::function<int()>& call, bool pauseAfter = false);
     // Defers the kinds to the event-loop drain, which is scheduled on the HostLoop.
@@ -109,6 +112,8 @@ protected:
     bool ScheduleEventLoopDrain() override;
     std::string MachineIdentifier() override;
     CProgressWindowBase* CreateProgressWindow(void* mainWindow) override;
+    // None unless asked for: a manager's update run would ask the plug-in service.
+    std::unique_ptr<PluginManager> CreatePluginManager() override;
 
 private:
     void Note(const std::string& slot);
@@ -137,6 +142,7 @@ private:
     std::wstring m_directoryText;
     std::vector<ProcessedDirectory> m_processedDirectories;
     std::vector<UserMessage> m_handledMessages;
+    bool m_givePluginManager = false;
 };
 
 } // namespace korvex::test

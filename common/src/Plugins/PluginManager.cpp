@@ -1,0 +1,444 @@
+#include "Plugins/PluginManager.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+#include <json/value.h>
+
+#include "Addon/AddonBase.h"
+#include "Addon/AddonWaits.h"
+#include "Config/KXLogger.h"
+#include "Files/NativePath.h"
+#include "MTUtils/LockedSection.h"
+#include "MTUtils/Thread.h"
+#include "Network/HTTPRequest.h"
+#include "Network/URI.h"
+#include "Platform/NamedMutex.h"
+#include "Plugins/PluginFiles.h"
+#include "Plugins/PluginModule.h"
+#include "utils.h"
+
+namespace {
+
+const wchar_t* const kRoutePrefix = L"plugin/";
+const wchar_t* const kListName = L"plugin";
+const wchar_t* const kParkedSuffix = L".update";
+// A standalone runner gets this long to exit once its input is closed.
+constexpr int kStandaloneExitMs = 2000;
+
+using VersionFunction = void (*)(int32_t*, int32_t*, int32_t*);
+using RevisionFunction = const char* (*)();
+
+bool EndsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Files a scan looks at: names holding "Plugin_", not logs or archives.
+bool IsScanCandidate(const std::wstring& path)
+{
+    return path.find(PluginFiles::FilePrefix) != std::wstring::npos && !EndsWith(path, L".log") &&
+        !EndsWith(path, L".zip");
+}
+
+// The JSON forms: the request as compact text with a line end, the answer parsed.
+void RunJsonForm(const Json::Value& request, Json::Value& response,
+    const std::function<std::string(const std::string&)>& run)
+{
+    response = Json::Value();
+    const std::string answer = run(PluginFiles::CompactJson(request) + "\n");
+    if (!PluginFiles::ParseJson(answer, response)) {
+        response = Json::Value(Json::objectValue);
+        response["error"] = "Failed to parse response data";
+        response["response"] = answer;
+    }
+}
+
+} // namespace
+
+struct PluginManager::UpdateRun {
+    PluginManager* manager;
+    long long generation;
+};
+
+PluginManager::PluginManager(AddonBase* addon, bool downloadUntested)
+    : m_addon(addon), m_downloadUntested(downloadUntested)
+{
+    if (m_addon)
+        m_addon->RegisterRequestHandler(*this, PluginRoute, 0);
+    m_updateMutex = std::make_unique<Platform::NamedMutex>(UpdateMutexName);
+    MTUtils::LockedSection lock(m_lock);
+    StartUpdateThread();
+}
+
+PluginManager::~PluginManager()
+{
+    m_stopping = true;
+    ++m_updateGeneration;
+    WaitForUpdateRuns();
+    if (m_addon)
+        m_addon->UnregisterRequestHandler(this, L"");
+    MTUtils::LockedSection lock(m_lock);
+    m_plugins.clear();
+}
+
+int PluginManager::CheckForPluginUpdates()
+{
+    MTUtils::LockedSection lock(m_lock);
+    StartUpdateThread();
+    return 0;
+}
+
+void PluginManager::WaitForUpdateRuns()
+{
+    std::vector<std::unique_ptr<MTUtils::Thread>> threads;
+    {
+        MTUtils::LockedSection lock(m_lock);
+        threads.swap(m_updateThreads);
+    }
+    for (std::unique_ptr<MTUtils::Thread>& thread : threads)
+        thread->Join();
+}
+
+void PluginManager::StartUpdateThread()
+{
+    // Threads whose run has ended are let go; one still waiting for the lock
+    // ends without doing anything once it sees that a newer run was started.
+    std::erase_if(m_updateThreads, [](const std::unique_ptr<MTUtils::Thread>& thread) { return !thread->IsRunning(); });
+    auto* run = new UpdateRun{this, ++m_updateGeneration};
+    try {
+        m_updateThreads.push_back(std::make_unique<MTUtils::Thread>(UpdateThreadProc, run, false));
+    } catch (...) {
+        delete run;
+        throw;
+    }
+    // A run may wait for the system-wide lock before it works for as long as any
+    // other thread: the join allows for both.
+    const AddonWaits waits = AddonWaits::Current();
+    m_updateThreads.back()->SetJoinTimeoutMs(waits.threadJoin + waits.pluginLock);
+    m_updateThreads.back()->Resume();
+}
+
+void PluginManager::UpdateThreadProc(void* argument)
+{
+    std::unique_ptr<UpdateRun> run(static_cast<UpdateRun*>(argument));
+    run->manager->RunUpdate(*run);
+}
+
+void PluginManager::RunUpdate(UpdateRun& run)
+{
+    MTUtils::LockedSection lock(m_lock);
+    if (m_stopping || run.generation != m_updateGeneration)
+        return;
+    try {
+        Init();
+    } catch (...) {
+        // An update run ends with its first failure; the list keeps what the scan found.
+    }
+}
+
+void PluginManager::Init()
+{
+    if (!m_updateMutex) {
+        ScanPlugins();
+        return;
+    }
+    if (!m_updateMutex->Lock(AddonWaits::Current().pluginLock)) {
+        KX_LOG_AS(true, "PluginManager::Init", "Failed to lock global plugin mutex. We won't perform the update");
+        ScanPlugins();
+        return;
+    }
+    try {
+        ScanPlugins();
+        DoCheckForPluginUpdates();
+    } catch (...) {
+    }
+    m_updateMutex->Unlock();
+}
+
+bool PluginManager::IsUpdateCheckDone()
+{
+    return m_updateCheckDone;
+}
+
+std::wstring PluginManager::GetPluginDirectory()
+{
+    return CUtils::GetKxSystemDirPath() + L"Plugin";
+}
+
+void PluginManager::ScanPlugins()
+{
+    MTUtils::LockedSection lock(m_lock);
+    std::map<std::wstring, PluginPointer> found;
+    ScanFolder(CUtils::GetModuleDirPath(), false, found);
+    const std::wstring shared = GetPluginDirectory();
+    PluginFiles::CreatePrivateFolder(shared);
+    ScanFolder(shared, true, found);
+    // Records that a run still uses stay alive with it; the others close their
+    // runners as they go.
+    m_plugins.swap(found);
+}
+
+void PluginManager::ScanFolder(const std::wstring& folder, bool shared, std::map<std::wstring, PluginPointer>& found)
+{
+    const char* const function = "PluginManager::ScanPlugins";
+    std::vector<std::wstring> files;
+    CUtils::GetFilesInDirectory(files, folder);
+    std::vector<std::wstring> parked;
+    for (const std::wstring& path : files) {
+        if (!IsScanCandidate(path))
+            continue;
+        // A parked update belongs to the plug-in listed at its path without
+        // ".update"; it is looked at once the folder's plug-ins are listed.
+        if (EndsWith(path, kParkedSuffix)) {
+            parked.push_back(path);
+            continue;
+        }
+        auto record = std::make_shared<PluginModule>();
+        if (!CheckPlugin(path, *record))
+            continue;
+        if (shared && found.count(record->name) != 0)
+            continue;
+        found[record->name] = record;
+        RegisterPluginRoute(record->name);
+        KX_LOG_AS(false, function, shared ? "Shared plugin available {0} {1} file {2}" : "Plugin available {0} {1} file {2}",
+            record->name, record->productVersion.ToString(), record->path);
+    }
+    for (const std::wstring& path : parked) {
+        const std::wstring listedPath = path.substr(0, path.size() - std::wstring(kParkedSuffix).size());
+        for (auto& [name, record] : found) {
+            if (record->path == listedPath)
+                CompleteParkedUpdate(*record, path);
+        }
+    }
+}
+
+void PluginManager::CompleteParkedUpdate(PluginModule& listed, const std::wstring& parkedPath)
+{
+    const char* const function = "PluginManager::ScanPlugins";
+    PluginModule parked;
+    const bool readable = CheckPlugin(parkedPath, parked);
+    if (readable && parked.productVersion > listed.productVersion) {
+        if (CUtils::RenameFileKX(parkedPath, listed.path, true)) {
+            KX_LOG_AS(false, function, "Completed previous plugin update: {0}, {1} => {2}", listed.path,
+                listed.productVersion.ToString(), parked.productVersion.ToString());
+            listed.productVersion = parked.productVersion;
+            listed.fileVersion = parked.fileVersion;
+        } else {
+            KX_LOG_AS(true, function, "Failed to complete plugin update: {0} with file {1}", listed.path, parkedPath);
+        }
+        return;
+    }
+    if (CUtils::DeleteFileKX(parkedPath))
+        KX_LOG_AS(false, function, "Removed obsolette plugin update: {0}", parkedPath);
+    else
+        KX_LOG_AS(true, function, "Failed to remove obsolette plugin update: {0}", parkedPath);
+}
+
+void PluginManager::RegisterPluginRoute(const std::wstring& name)
+{
+    if (!m_addon)
+        return;
+    m_addon->UnregisterRequestHandler(this, kRoutePrefix + name);
+    m_addon->RegisterRequestHandler(*this, kRoutePrefix + name, 0);
+}
+
+bool PluginManager::CheckPlugin(const std::wstring& path, PluginModule& record)
+{
+    const std::string refused = PluginFiles::WhyLibraryIsRefused(path, CUtils::GetModuleDirPath());
+    if (!refused.empty()) {
+        KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Plugin library {0} left out: {1}", path, refused);
+        return false;
+    }
+    void* library = dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* error = dlerror();
+        KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Failed to open library ({0}) err {1}", path,
+            std::string(error ? error : ""));
+        return false;
+    }
+    if (!dlsym(library, "ExecutePlugin")) {
+        dlclose(library);
+        return false;
+    }
+    record.path = path;
+    record.name = PluginFiles::PluginNameOfFile(path);
+    record.revision.clear();
+    // Without PluginVersion there is no version resource on this platform: the
+    // versions stay as they are.
+    if (auto version = reinterpret_cast<VersionFunction>(dlsym(library, "PluginVersion"))) {
+        version(&record.productVersion.major, &record.productVersion.minor, &record.productVersion.build);
+        record.fileVersion = record.productVersion;
+    }
+    if (auto revision = reinterpret_cast<RevisionFunction>(dlsym(library, "PluginRevision"))) {
+        const char* text = revision();
+        record.revision = text ? text : "";
+    }
+    dlclose(library);
+    return true;
+}
+
+void PluginManager::GetStatuses(Json::Value& statuses)
+{
+    MTUtils::LockedSection lock(m_lock);
+    statuses = Json::Value(Json::objectValue);
+    for (const auto& [name, record] : m_plugins)
+        record->GetStatus(statuses[CUtils::WstringToStringUTF8(name)]);
+}
+
+PluginManager::PluginPointer PluginManager::FindPlugin(const std::wstring& name)
+{
+    MTUtils::LockedSection lock(m_lock);
+    const auto found = m_plugins.find(name);
+    return found == m_plugins.end() ? nullptr : found->second;
+}
+
+void PluginManager::HandleRequest(HTTPRequest& request)
+{
+    const std::wstring& localPart = request.GetURI().GetLocalPart();
+    std::wstring name;
+    if (localPart.rfind(kRoutePrefix, 0) == 0)
+        name = localPart.substr(std::wstring(kRoutePrefix).size());
+    else
+        request.GetURI().GetParameter(L"PluginName", name);
+    if (name == kListName) {
+        Json::Value statuses;
+        GetStatuses(statuses);
+        request.RespondJson(statuses);
+        return;
+    }
+    if (!PluginFiles::IsValidPluginName(name)) {
+        request.Respond(400);
+        return;
+    }
+    if (request.GetMethod() == "POST") {
+        request.RespondHttp(ExecutePlugin(name, request.GetBody(), false), 200, "application/json");
+        return;
+    }
+    AnswerStatus(request, name);
+}
+
+void PluginManager::AnswerStatus(HTTPRequest& request, const std::wstring& name)
+{
+    const PluginPointer record = FindPlugin(name);
+    if (!record) {
+        request.Respond(404);
+        return;
+    }
+    Json::Value status;
+    {
+        MTUtils::LockedSection lock(m_lock);
+        record->GetStatus(status);
+    }
+    request.RespondJson(status);
+}
+
+PluginManager::PluginPointer PluginManager::FindOrStart(const std::wstring& name)
+{
+    MTUtils::LockedSection lock(m_lock);
+    PluginPointer& record = m_plugins[name];
+    if (record)
+        return record;
+    record = std::make_shared<PluginModule>();
+    record->path = name;
+    record->name = name;
+    const PluginPointer started = record;
+    std::lock_guard<std::mutex> run(started->executionLock);
+    started->StartRunner(m_addon, m_downloadUntested);
+    RegisterPluginRoute(name);
+    return started;
+}
+
+int PluginManager::RunWithRestart(PluginModule& record, AddonIdentification* identification, bool downloadUntested,
+    const std::string& request, std::string& output, bool log)
+{
+    const char* const function = "PluginManager::ExecutePlugin";
+    if (log)
+        KX_LOG_AS(false, function, "Gonna Execute plugin");
+    int result = record.Execute(request, output);
+    if (log)
+        KX_LOG_AS(false, function, "Execute plugin returned: " + std::to_string(result));
+    if (result == 0)
+        return result;
+    record.CloseRunner();
+    record.StartRunner(identification, downloadUntested);
+    if (log)
+        KX_LOG_AS(false, function, "Plugin relanuched successfully");
+    result = record.Execute(request, output);
+    if (log)
+        KX_LOG_AS(false, function, "Plugin executed successfully");
+    if (result == PluginModule::NotUpToDate && record.DownloadPlugin(identification, downloadUntested, false)) {
+        // The runner still holds the library it loaded: the new one needs a new runner.
+        record.CloseRunner();
+        record.StartRunner(identification, false);
+        result = record.Execute(request, output);
+    }
+    return result;
+}
+
+std::string PluginManager::ExecutePlugin(const std::wstring& name, const std::string& request, bool serverFallback)
+{
+    const char* const function = "PluginManager::ExecutePlugin";
+    if (!PluginFiles::IsValidPluginName(name))
+        return PluginFiles::ErrorOnlyAnswer("Invalid plugin name");
+    std::string output;
+    int result = PluginModule::NoRunYet;
+    try {
+        const PluginPointer record = FindOrStart(name);
+        std::lock_guard<std::mutex> run(record->executionLock);
+        if (record->upToDate || !IsUpdateCheckDone()) {
+            result = RunWithRestart(*record, m_addon, m_downloadUntested, request, output, true);
+        } else {
+            result = PluginModule::NotUpToDate;
+            output = PluginFiles::CodeErrorAnswer(PluginModule::NotUpToDate, "Plugin is not up to date. Not executing.");
+        }
+    } catch (const std::exception& exception) {
+        output = PluginFiles::ErrorOnlyAnswer(std::string("Exception thrown: ") + exception.what());
+    } catch (...) {
+        output = PluginFiles::ErrorOnlyAnswer("Unexpected error thrown when starting or executing the plugin");
+    }
+    if (result != 0 && IsUpdateCheckDone() && serverFallback && ServerFallback(name, request, output))
+        result = 0;
+    if (result != 0) {
+        if (output.empty())
+            output = PluginFiles::CodeErrorAnswer(result, "Plugin execution error");
+        KX_LOG_AS(true, function, "{0} (err {1}):\n[in]:{2}\n[out]:{3}", name, result, request, output);
+    } else {
+        KX_LOG_AS(false, function, "{0}:\n[in]:{1}\n[out]:{2}", name, request, output);
+    }
+    return output;
+}
+
+void PluginManager::ExecutePlugin(const std::wstring& name, const Json::Value& request, Json::Value& response)
+{
+    RunJsonForm(request, response, [&](const std::string& text) { return ExecutePlugin(name, text, true); });
+}
+
+std::string PluginManager::ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
+    const std::string& request)
+{
+    if (!PluginFiles::IsValidPluginName(name))
+        return PluginFiles::ErrorOnlyAnswer("Invalid plugin name");
+    PluginModule record;
+    record.path = GetPluginDirectory() + L"/" + PluginFiles::LibraryFileName(name);
+    record.name = name;
+    std::string output;
+    try {
+        record.StartRunner(&identification, false);
+        RunWithRestart(record, &identification, false, request, output, false);
+    } catch (const std::exception& exception) {
+        output = PluginFiles::ErrorOnlyAnswer(std::string("Exception thrown: ") + exception.what());
+    } catch (...) {
+        output = PluginFiles::ErrorOnlyAnswer("Unexpected error thrown when starting or executing the plugin");
+    }
+    record.CloseRunner(kStandaloneExitMs);
+    return output;
+}
+
+void PluginManager::ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
+    const Json::Value& request, Json::Value& response)
+{
+    RunJsonForm(request, response,
+        [&](const std::string& text) { return ExecutePluginStandalone(identification, name, text); });
+}

@@ -1,0 +1,314 @@
+#include "Plugins/PluginModule.h"
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "Addon/AddonWaits.h"
+#include "Config/KXLogger.h"
+#include "Formats/PCUIDGenerator.h"
+#include "Platform/Processes.h"
+#include "Plugins/PluginFiles.h"
+#include "utils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kReadChunk = 4096;
+// The runner of a start that failed gets this long to exit by itself.
+constexpr int kFailedStartExitMs = 2000;
+constexpr int kFailedStartStepMs = 100;
+constexpr int kStartPollMs = 10;
+// A read that reached the end of the runner's output waits this long for its exit code.
+constexpr int kExitCodeWaitMs = 2000;
+// The error number of a read that found the runner's output closed.
+constexpr int kBrokenPipe = EPIPE;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    return static_cast<int>(std::max<long long>(0,
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+}
+
+// The runner's exit code, or StillRunning.
+int ObservedExitCode(Platform::ChildProcess& runner)
+{
+    const std::optional<int> code = runner.ExitCode();
+    return code ? *code : PluginManager::PluginModule::StillRunning;
+}
+
+// Waits up to `milliseconds` in steps for the runner to end; its exit code or StillRunning.
+int WaitForExit(Platform::ChildProcess& runner, int milliseconds, int stepMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    int code = ObservedExitCode(runner);
+    while (code == PluginManager::PluginModule::StillRunning && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+        code = ObservedExitCode(runner);
+    }
+    return code;
+}
+
+bool IsRunningAnswer(const Json::Value& hello)
+{
+    return hello.isObject() && hello["status"].isString() && hello["status"].asString() == "running";
+}
+
+bool HelloCodeIs(const Json::Value& hello, int code)
+{
+    return hello.isObject() && hello["code"].isInt() && hello["code"].asInt() == code;
+}
+
+// Whether the output holds the marker starting before its last 12 bytes: a
+// complete answer (the marker and at least the JSON after it).
+bool HoldsCompleteAnswer(const std::string& output)
+{
+    const size_t marker = output.find(PluginManager::PluginModule::Marker);
+    const size_t markerLength = std::char_traits<char>::length(PluginManager::PluginModule::Marker);
+    return marker != std::string::npos && output.size() >= markerLength && marker < output.size() - markerLength;
+}
+
+} // namespace
+
+PluginManager::PluginModule::PluginModule() = default;
+
+PluginManager::PluginModule::~PluginModule()
+{
+    CloseRunner();
+}
+
+PluginManager::PluginModule::PluginModule(const PluginModule& other)
+    : name(other.name), path(other.path), fileVersion(other.fileVersion), productVersion(other.productVersion),
+      revision(other.revision), upToDate(other.upToDate), downloadFailed(other.downloadFailed), m_hello(other.Hello())
+{
+}
+
+Json::Value PluginManager::PluginModule::Hello() const
+{
+    std::lock_guard<std::mutex> lock(m_helloMutex);
+    return m_hello;
+}
+
+void PluginManager::PluginModule::SetHello(const Json::Value& value)
+{
+    std::lock_guard<std::mutex> lock(m_helloMutex);
+    m_hello = value;
+}
+
+void PluginManager::PluginModule::GetStatus(Json::Value& status) const
+{
+    status = Json::Value(Json::objectValue);
+    status["hello"] = Hello();
+    status["name"] = CUtils::WstringToStringUTF8(name);
+    productVersion.ToJson(status["product_version"]);
+    fileVersion.ToJson(status["file_version"]);
+    if (!revision.empty())
+        status["revision"] = revision;
+    if (const long long runner = m_runnerId) {
+        // The runner is a process of its own: its main thread has its id.
+        status["pid"] = static_cast<Json::Int64>(runner);
+        status["tid"] = static_cast<Json::Int64>(runner);
+    } else {
+        status["status"] = "not yet started";
+    }
+    status["file"] = CUtils::WstringToStringUTF8(path);
+}
+
+void PluginManager::PluginModule::CloseRunner(int graceMs)
+{
+    if (m_input)
+        m_input->Close();
+    if (m_runner && graceMs > 0)
+        WaitForExit(*m_runner, graceMs, kStartPollMs);
+    m_runnerId = 0;
+    m_runner.reset(); // kills a runner that still runs, and collects it
+    m_input.reset();
+    m_output.reset();
+}
+
+void PluginManager::PluginModule::StartRunner(AddonIdentification* identification, bool downloadUntested)
+{
+    bool downloaded = false;
+    for (;;) {
+        int exitCode = 0;
+        if (StartOnce(exitCode))
+            return;
+        const Json::Value hello = Hello();
+        const bool notLoadable = exitCode == NotLoadable || HelloCodeIs(hello, NotLoadable);
+        if (notLoadable && !downloaded) {
+            downloaded = true;
+            if (identification && DownloadPlugin(identification, downloadUntested, false)) {
+                downloadUntested = false;
+                continue;
+            }
+        }
+        if (notLoadable && downloaded)
+            throw std::runtime_error("Plugin not started: " + std::to_string(NotLoadable));
+        if (hello.isObject() && hello.isMember("error"))
+            throw std::runtime_error(hello["error"].asString());
+        throw std::runtime_error("Plugin not started correctly");
+    }
+}
+
+bool PluginManager::PluginModule::StartOnce(int& exitCode)
+{
+    CloseRunner();
+    SetHello(Json::Value());
+    const std::vector<std::string> arguments = {
+        CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath() + L"/" + CUtils::StringUTF8ToWstring(RunnerProgram)),
+        "-plugin", CUtils::WstringToStringUTF8(path), "-secret", PCUIDGenerator::GetSecretForPlugin(path)};
+    int error = Platform::InputPipe::Create(m_input);
+    if (error == 0)
+        error = Platform::OutputPipe::Create(m_output);
+    if (error == 0)
+        error = Platform::ChildProcess::Start(arguments, *m_input, *m_output, m_runner);
+    if (error != 0) {
+        CloseRunner();
+        throw std::runtime_error("Failed to launch the plugin " + std::to_string(error));
+    }
+    exitCode = 0;
+    const long available = WaitForStartAnswer(exitCode);
+    if (available <= 0) {
+        CloseRunner();
+        if (exitCode == StillRunning)
+            throw std::runtime_error("Plugin start timedout.");
+        if (exitCode == UpdatePending)
+            throw std::runtime_error("Plugin not started, update is pending.");
+        throw std::runtime_error("Plugin not started: " + std::to_string(exitCode));
+    }
+    if (ReadStartAnswer(available) && IsRunningAnswer(Hello())) {
+        m_runnerId = m_runner->Id();
+        return true;
+    }
+    EndFailedStart(exitCode);
+    return false;
+}
+
+long PluginManager::PluginModule::WaitForStartAnswer(int& exitCode)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerStart);
+    for (;;) {
+        const long available = m_output->Available();
+        if (available != 0)
+            return available;
+        if (Clock::now() >= deadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStartPollMs));
+        exitCode = ObservedExitCode(*m_runner);
+        // A runner that wrote its last bytes and ended meanwhile: they count.
+        if (exitCode != StillRunning)
+            return m_output->Available();
+    }
+}
+
+bool PluginManager::PluginModule::ReadStartAnswer(long available)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerStart);
+    std::string text;
+    std::string chunk(static_cast<size_t>(std::max<long>(available, kReadChunk)), '\0');
+    for (;;) {
+        const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline));
+        if (count <= 0)
+            return false;
+        text.append(chunk.data(), static_cast<size_t>(count));
+        std::string answer = text;
+        try {
+            SplitConsoleOutput(answer);
+        } catch (const std::out_of_range&) {
+            continue; // the object has not arrived whole yet
+        }
+        Json::Value hello;
+        if (PluginFiles::ParseJson(answer, hello)) {
+            SetHello(hello);
+            return true;
+        }
+    }
+}
+
+void PluginManager::PluginModule::EndFailedStart(int& exitCode)
+{
+    exitCode = WaitForExit(*m_runner, kFailedStartExitMs, kFailedStartStepMs);
+    // A runner that is still running is ended with the exit code 0.
+    if (exitCode == StillRunning)
+        exitCode = 0;
+    CloseRunner();
+}
+
+int PluginManager::PluginModule::Execute(const std::string& request, std::string& output)
+{
+    const char* const function = "PluginManager::PluginModule::Execute";
+    KX_LOG_AS(false, function, "PluginModule::Execute");
+    KX_LOG_AS(false, function, "PluginModule::Execute - Start");
+    long long processId = 0;
+    const bool running = CUtils::IsProcessRunning(CUtils::StringUTF8ToWstring(RunnerProgram), true, processId);
+    KX_LOG_AS(false, function, "PluginModule::Execute - Plugin launcher status: " + std::to_string(running ? 1 : 0) +
+        " pid: " + std::to_string(running ? processId : 0));
+    if (request.empty()) {
+        KX_LOG_AS(true, function, "PluginModule::Execute - Provided data string is empty.");
+        return EmptyRequest;
+    }
+    KX_LOG_AS(false, function, "PluginModule::Execute - Data Size: " + std::to_string(request.size()));
+    KX_LOG_AS(false, function, "PluginModule::Execute - Bytes intended to be written: " + std::to_string(request.size() + 1));
+    const int writeError = m_input ? m_input->Write(request.c_str(), request.size() + 1) : EBADF;
+    KX_LOG_AS(false, function,
+        "PluginModule::Execute - Bytes actually written: " + std::to_string(writeError == 0 ? request.size() + 1 : 0));
+    if (writeError != 0) {
+        KX_LOG_AS(true, function, "PluginModule::Execute - WriteFile failed");
+        KX_LOG_AS(true, function, "PluginModule::Execute - Error code: " + std::to_string(writeError));
+        output = PluginFiles::ErrorAnswer("failed to initiate command execution", static_cast<uint32_t>(writeError));
+        return writeError == 0 ? WriteFailedWithoutCode : writeError;
+    }
+    KX_LOG_AS(false, function, "PluginModule::Execute - WriteFile succeeded");
+    bool ended = false;
+    int result = ReadAnswer(output, ended);
+    const bool keptComplete = ended && result == 0;
+    if (!output.empty() && output.back() == '\0')
+        output.pop_back();
+    // A runner whose output ended is given a moment to be collected.
+    const int exitCode = ended ? WaitForExit(*m_runner, kExitCodeWaitMs, kStartPollMs) : ObservedExitCode(*m_runner);
+    if (exitCode != StillRunning && exitCode != 0) {
+        result = exitCode;
+        if (!keptComplete)
+            output = PluginFiles::ErrorAnswer("Plugin exitted with error exit code", static_cast<uint32_t>(exitCode));
+    }
+    SplitConsoleOutput(output);
+    return result;
+}
+
+int PluginManager::PluginModule::ReadAnswer(std::string& output, bool& ended)
+{
+    output.clear();
+    char chunk[kReadChunk];
+    while (output.empty() || output.back() != '\0') {
+        const long count = m_output->Read(chunk, sizeof chunk, -1);
+        if (count > 0) {
+            output.append(chunk, static_cast<size_t>(count));
+            continue;
+        }
+        ended = true;
+        if (HoldsCompleteAnswer(output))
+            return 0;
+        output = PluginFiles::ErrorAnswer("failed to read command response", kBrokenPipe);
+        return kBrokenPipe;
+    }
+    return 0;
+}
+
+void PluginManager::PluginModule::SplitConsoleOutput(std::string& text)
+{
+    const size_t marker = text.find(Marker);
+    if (marker == std::string::npos)
+        return;
+    const std::string console = text.substr(0, marker);
+    std::string answer = text.substr(marker + std::char_traits<char>::length(Marker));
+    const size_t close = answer.rfind('}');
+    if (close == std::string::npos)
+        throw std::out_of_range("invalid string position");
+    answer.resize(close);
+    // An empty object takes the console member without a comma before it.
+    const size_t last = answer.find_last_not_of(" \t\r\n");
+    const bool empty = last != std::string::npos && answer[last] == '{';
+    text = answer + (empty ? "" : ",") + "\"console\":\"" + PluginFiles::EscapeJsonText(console) + "\"}";
+}

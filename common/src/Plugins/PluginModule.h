@@ -1,0 +1,135 @@
+#pragma once
+// One plug-in of a PluginManager: its file, versions and revision, and the runner
+// process that serves it.
+//
+// The runner "Quillex.exe" of the module folder is started with the arguments
+// -plugin <path> -secret <secret>; its standard output and error share one pipe.
+// Framing: the runner first answers one JSON object ({"status":"running"} when it
+// is ready), optionally after console text and the marker "--###--###--". Each
+// request is UTF-8 text and one NUL byte; each answer is console text, the
+// marker, one JSON object and one NUL byte. The console text is moved into the
+// answer's member "console" (SplitConsoleOutput).
+//
+// The runner's pipes are touched only under the record's execution lock.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "DLLExport.h"
+#include "Formats/KXVersion.h"
+#include "Plugins/PluginManager.h"
+#include <json/value.h>
+
+namespace Platform {
+class ChildProcess;
+class InputPipe;
+class OutputPipe;
+}
+
+// Ends the runner processes ("Quillex.exe") that have the plug-in library of that
+// file name loaded and that this user may end; false when the processes cannot be listed.
+DLLExport bool KXKillAnyQuillex(const std::wstring& pluginFileName);
+
+class DLLExport PluginManager::PluginModule {
+public:
+    // Numbers with a fixed meaning.
+    static constexpr int StillRunning = 259;
+    static constexpr int UpdatePending = 212;
+    static constexpr int NotLoadable = 126;
+    static constexpr int NotUpToDate = 40;
+    static constexpr int WriteFailedWithoutCode = 74156;
+    static constexpr int EmptyRequest = -2;
+    static constexpr int NoRunYet = -15;
+    static constexpr const char* Marker = "--###--###--";
+    static constexpr const char* RunnerProgram = "Quillex.exe";
+
+    PluginModule();
+    // Closes the runner's input and ends the runner.
+    ~PluginModule();
+    // Copies every field but the runner and the lock.
+    PluginModule(const PluginModule& other);
+    PluginModule& operator=(const PluginModule&) = delete;
+
+    // The status object: hello, name, versions, revision, runner or "not yet started", file.
+    void GetStatus(Json::Value& status) const;
+
+    // Starts the runner; throws std::runtime_error with the reason on failure. A
+    // runner that cannot load the plug-in (126) has it downloaded once and is
+    // started again; a second 126 throws "Plugin not started: 126".
+    void StartRunner(AddonIdentification* identification, bool downloadUntested);
+    // One request; 0 on success, else the result the numbers above name or a
+    // system error code. The answer (or an error object) goes to `output`.
+    int Execute(const std::string& request, std::string& output);
+    // Ends the runner: its input closed, up to `graceMs` to exit, then killed.
+    void CloseRunner(int graceMs = 0);
+    bool HasRunner() const { return m_runnerId != 0; }
+    // The runner's process id; 0 without a runner.
+    long long RunnerId() const { return m_runnerId; }
+    // The runner's last start answer (null before a start).
+    Json::Value Hello() const;
+
+    // Moves the console text before the marker into the JSON object after it as
+    // the member "console". Text without the marker stays. Throws
+    // std::out_of_range "invalid string position" when no "}" follows the marker.
+    static void SplitConsoleOutput(std::string& text);
+
+    // Downloads and installs the plug-in from the plug-in service (see
+    // PluginUpdates.cpp); true when installed.
+    bool DownloadPlugin(AddonIdentification* identification, bool downloadUntested, bool revert);
+    // The download URL without the secret.
+    std::wstring GetDownloadUrl(AddonIdentification* identification, bool downloadUntested) const;
+    // The service asked the check-list step to leave the record as it is.
+    void MarkUpToDate() { upToDate = true; }
+
+    // Test hook: the move of a downloaded file into place (the platform's rename
+    // when empty). Files mapped by a running program are not locked here, so
+    // tests tell which destinations count as locked.
+    using FileMove = std::function<bool(const std::wstring& from, const std::wstring& to)>;
+    static void SetFileMoveForTests(FileMove move);
+
+    std::wstring name;
+    std::wstring path;
+    KXVersion fileVersion;
+    KXVersion productVersion;
+    std::string revision;
+    bool upToDate = false;
+    bool downloadFailed = false;
+    // Held while a request runs in this plug-in.
+    std::mutex executionLock;
+
+private:
+    // One start; true when the runner answered "running". Otherwise the runner is
+    // ended and `exitCode` holds its last observed exit code.
+    bool StartOnce(int& exitCode);
+    // Waits for the runner's first bytes within the start budget; the count
+    // available (0 for none) and the last observed exit code.
+    long WaitForStartAnswer(int& exitCode);
+    // Reads the start answer until it parses or the start budget ends.
+    bool ReadStartAnswer(long available);
+    void EndFailedStart(int& exitCode);
+    // Reads one answer up to its NUL; 0 or the error number of a failed read.
+    // `ended` tells that the runner's output ended (a complete answer may have
+    // been read before).
+    int ReadAnswer(std::string& output, bool& ended);
+
+    // Moves a downloaded file into place; false when the destination is locked.
+    static bool MoveIntoPlace(const std::wstring& from, const std::wstring& to);
+    // The folder a download of this record is installed into, with its trailing separator.
+    std::wstring DestinationFolder() const;
+    // Moves the unpacked files into the destination; false (and the rest left)
+    // when one stays locked.
+    bool InstallUnpackedFiles(const std::wstring& unpackFolder, const std::wstring& destination);
+
+    void SetHello(const Json::Value& value);
+
+    // What the status shows of a run in progress is read without the execution
+    // lock: the runner's id and the start answer have their own guard.
+    std::atomic<long long> m_runnerId{0};
+    mutable std::mutex m_helloMutex;
+    Json::Value m_hello;
+    std::unique_ptr<Platform::ChildProcess> m_runner;
+    std::unique_ptr<Platform::InputPipe> m_input;
+    std::unique_ptr<Platform::OutputPipe> m_output;
+};

@@ -1,0 +1,258 @@
+// Runs of plug-ins through the manager of an add-on: restarts, downloads of a
+// plug-in that is not up to date, the up-to-date gate and the service as
+// fallback, the route, standalone runs, and runs meeting rescans and update runs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <json/value.h>
+
+#include "Addon/AddonIdentification.h"
+#include "Config/KXLogger.h"
+#include "Formats/PCUIDGenerator.h"
+#include "Plugins/PluginManager.h"
+#include "Plugins/PluginModule.h"
+#include "support/LoopbackHttp.h"
+#include "support/PluginFixture.h"
+#include "support/TestAddon.h"
+#include "utils.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PluginProcessManager : public ::testing::Test {
+protected:
+    PluginProcessManager() { CKXLogger::ReinitializeForTests(); }
+
+    // The add-on with its manager, its first update run done.
+    void Start() { port = StartAddonWithPlugins(addon, service); }
+
+    PluginManager& Manager() { return *addon.GetPluginManager(); }
+
+    HttpResponse Post(const std::string& path, const std::string& body)
+    {
+        return Exchange(port, "POST /" + path + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+
+    // The update check marks B up to date and leaves A out.
+    void CheckWithAOutdated()
+    {
+        service.AnswerCheckList({200, "application/json", "{\"B\":{\"update_available\":false}}", {}});
+        addon.ExecuteAddonCommand(Korvec::ECommandCheckPluginUpdates);
+        Manager().WaitForUpdateRuns();
+        ASSERT_TRUE(Manager().IsUpdateCheckDone()) << PluginLog();
+    }
+
+    PluginFolders folders;
+    PluginService service;
+    TestAddon addon{false};
+    int port = 0;
+};
+
+TEST_F(PluginProcessManager, AFailedRunRestartsAndAnOutdatedPluginIsDownloaded)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    service.AnswerGet(PluginService::Archive(ZipOf({{"Plugin_A.dll", FixtureBytes(PluginFixture::V130)}})));
+    Start();
+    const std::string answer = Manager().ExecutePlugin(L"A", "{\"require130\":1}", false);
+    EXPECT_EQ(answer, "{\"version\":\"1.3.0\",\"console\":\"console of 1.3.0\\n\"}");
+    // The listed record has no runner before its first run: that run fails at
+    // the write, the runner starts, answers 40, and the new library gets a runner.
+    EXPECT_EQ(folders.Runs().size(), 2u);
+    EXPECT_EQ(ReadFile(folders.Shared() / "Plugin_A.dll"), FixtureBytes(PluginFixture::V130));
+    EXPECT_EQ(Manager().FindPlugin(L"A")->productVersion.ToString(), "1.3.0");
+    const std::string log = PluginLog();
+    for (const std::string& line : {std::string("Gonna Execute plugin"), "Execute plugin returned: " + std::to_string(EBADF),
+             std::string("Plugin relanuched successfully")})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The runner stays for the next request.
+    EXPECT_EQ(Manager().ExecutePlugin(L"A", "{}", false), answer);
+    EXPECT_EQ(folders.Runs().size(), 2u);
+}
+
+TEST_F(PluginProcessManager, AnEmptyRequestAndAnInvalidName)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    Start();
+    EXPECT_EQ(Manager().ExecutePlugin(L"A", "", false), "{\"code\":-2,\"error\":\"Plugin execution error\"}");
+    EXPECT_EQ(Manager().ExecutePlugin(L"../A", "{}", false), "{\"error\":\"Invalid plugin name\"}");
+    EXPECT_EQ(Post("plugin/A", "").body, "{\"code\":-2,\"error\":\"Plugin execution error\"}");
+    const HttpResponse split = Post("plugin/A", "{\"runner\":\"nomarker\"}");
+    EXPECT_EQ(split.status, 200);
+    EXPECT_EQ(split.Header("Content-Type").rfind("application/json", 0), 0u);
+}
+
+TEST_F(PluginProcessManager, TheUpToDateGateAndTheServiceAsFallback)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    folders.Place(PluginFixture::V100, folders.Shared(), "B");
+    Start();
+    // Before a finished check every plug-in runs.
+    EXPECT_NE(Manager().ExecutePlugin(L"A", "{}", true).find("1.2.0"), std::string::npos);
+    EXPECT_TRUE(service.Requests(L"plugin/exec").empty());
+    CheckWithAOutdated();
+
+    const std::string refused = "{\"code\":40,\"error\":\"Plugin is not up to date. Not executing.\"}";
+    EXPECT_EQ(Manager().ExecutePlugin(L"A", "{}", false), refused);
+    const HttpResponse route = Post("plugin/A", "{}");
+    EXPECT_EQ(route.status, 200);
+    EXPECT_EQ(route.body, refused);
+    EXPECT_NE(Manager().ExecutePlugin(L"B", "{}", false).find("1.0.0"), std::string::npos);
+
+    service.AnswerExec({200, "application/json; charset=utf-8", "{\"from\":\"server\"}", {}});
+    EXPECT_EQ(addon.ExecutePlugin(L"A", "{\"q\":1}"), "{\"from\":\"server\"}");
+    const std::vector<ServiceRequest> execs = service.Requests(L"plugin/exec");
+    ASSERT_EQ(execs.size(), 1u);
+    EXPECT_EQ(execs[0].method, "POST");
+    EXPECT_EQ(execs[0].body, "{\"q\":1}");
+    EXPECT_EQ(execs[0].query.at(L"software"), L"archicad");
+    EXPECT_NE(PluginLog().find("Plugin executed on server as fallback"), std::string::npos);
+
+    // The JSON form, and an answer of the service that is no JSON.
+    Json::Value request(Json::objectValue);
+    request["q"] = 2;
+    Json::Value response;
+    addon.ExecutePlugin(L"A", request, response);
+    EXPECT_EQ(response["from"].asString(), "server");
+    service.AnswerExec({200, "text/plain", "no", {}});
+    addon.ExecutePlugin(L"A", request, response);
+    EXPECT_EQ(response["code"].asInt(), 40);
+}
+
+TEST_F(PluginProcessManager, AnUnknownNameIsDownloadedAndListed)
+{
+    service.AnswerGet(PluginService::Archive(ZipOf({{"Plugin_C.dll", FixtureBytes(PluginFixture::V100)}})));
+    Start();
+    EXPECT_EQ(Exchange(port, "GET /plugin/C HTTP/1.1\r\nHost: localhost\r\n\r\n").status, 404);
+    EXPECT_NE(Post("plugin/C", "{}").body.find("1.0.0"), std::string::npos);
+    const HttpResponse status = Exchange(port, "GET /plugin/C HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    EXPECT_EQ(status.status, 200);
+    EXPECT_NE(status.body.find((folders.Shared() / "Plugin_C.dll").string()), std::string::npos) << status.body;
+}
+
+TEST_F(PluginProcessManager, AStandaloneRunLeavesNoRunner)
+{
+    const fs::path library = folders.Place(PluginFixture::V120, folders.Shared(), "Tetherix");
+    PluginService standaloneService;
+    class Identification : public AddonIdentification {
+    public:
+        explicit Identification(std::wstring url) : m_url(std::move(url)) {}
+        std::wstring GetAddonName() override { return L"Korvex Base"; }
+        std::wstring GetPluginServerUrl() override { return m_url; }
+        std::wstring GetBrandGuid() override { return L""; }
+        std::wstring GetSoftware() override { return L"archicad"; }
+        std::wstring GetBuildType() override { return L"release"; }
+
+    private:
+        std::wstring m_url;
+    } identification(CUtils::StringUTF8ToWstring(standaloneService.Url()) + L"plugin/");
+
+    Json::Value request(Json::objectValue);
+    request["anchors"] = 3;
+    Json::Value response;
+    PluginManager::ExecutePluginStandalone(identification, L"Tetherix", request, response);
+    EXPECT_EQ(response["version"].asString(), "1.2.0");
+    EXPECT_EQ(response["console"].asString(), "console of 1.2.0\n");
+    const std::vector<RunnerRun> runs = folders.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(ProcessGone(runs[0].pid));
+    EXPECT_EQ(runs[0].secret, PCUIDGenerator::GetSecretForPlugin(WidePath(library)));
+    EXPECT_EQ(PluginLogOfClients().find(runs[0].secret), std::string::npos);
+
+    EXPECT_EQ(PluginManager::ExecutePluginStandalone(identification, L"Missing", "{}"),
+        "{\"error\":\"Exception thrown: Plugin not started: 126\"}");
+    folders.ScriptRunner("");
+    PluginManager::ExecutePluginStandalone(identification, L"Tetherix", Json::Value("x"), response);
+    EXPECT_TRUE(response.isObject());
+    for (const RunnerRun& run : folders.Runs())
+        EXPECT_TRUE(ProcessGone(run.pid)) << run.pid;
+}
+
+TEST_F(PluginProcessManager, ARescanDuringARunAndRunsOfTwoPlugins)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    folders.Place(PluginFixture::V100, folders.Shared(), "B");
+    Start();
+    std::string answerA;
+    std::string answerB;
+    std::atomic<int> done{0};
+    std::thread runA([&] {
+        answerA = Manager().ExecutePlugin(L"A", "{\"runner\":\"pieces\"}", false);
+        ++done;
+    });
+    std::thread runB([&] {
+        answerB = Manager().ExecutePlugin(L"B", "{\"runner\":\"pieces\"}", false);
+        ++done;
+    });
+    // Each rescan drops the records the runs use.
+    while (done.load() < 2)
+        Manager().ScanPlugins();
+    runA.join();
+    runB.join();
+    Manager().ScanPlugins();
+    EXPECT_NE(answerA.find("1.2.0"), std::string::npos) << answerA;
+    EXPECT_NE(answerB.find("1.0.0"), std::string::npos) << answerB;
+    // The dropped records closed their runners once their runs ended.
+    for (const RunnerRun& run : folders.Runs())
+        EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(run.pid); })) << run.pid;
+}
+
+TEST_F(PluginProcessManager, RunsOfOnePluginTakeTurnsInOneRunner)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    Start();
+    std::vector<std::string> answers(4);
+    std::vector<std::thread> runs;
+    for (std::string& answer : answers)
+        runs.emplace_back([&] { answer = Manager().ExecutePlugin(L"A", "{\"runner\":\"pieces\"}", false); });
+    for (std::thread& run : runs)
+        run.join();
+    for (const std::string& answer : answers)
+        EXPECT_NE(answer.find("\"version\":\"1.2.0\""), std::string::npos) << answer;
+    EXPECT_EQ(folders.Runs().size(), 1u);
+}
+
+TEST_F(PluginProcessManager, AnUpdateCommandDuringAnUpdateRunWaitsForIt)
+{
+    Start();
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> held{0};
+    service.BeforeAnswer([&] {
+        ++held;
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    });
+    addon.ExecuteAddonCommand(Korvec::ECommandCheckPluginUpdates);
+    ASSERT_TRUE(PluginWaitFor([&] { return held.load() == 1; }));
+    std::atomic<bool> returned{false};
+    std::thread command([&] {
+        addon.ExecuteAddonCommand(Korvec::ECommandCheckPluginUpdates);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(returned.load());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    command.join();
+    EXPECT_TRUE(returned.load());
+    Manager().WaitForUpdateRuns();
+    EXPECT_EQ(service.Requests(L"plugin/check-list").size(), 3u);
+}
+
+} // namespace
+} // namespace korvex::test

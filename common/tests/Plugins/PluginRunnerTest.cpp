@@ -1,0 +1,235 @@
+// The runner of a plug-in: its starts (ready, silent, refusing, crashing, a
+// missing plug-in downloaded once, an answer in pieces), one request with its
+// results, and the secret it is given.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "Addon/AddonIdentification.h"
+#include "Addon/AddonWaits.h"
+#include "Config/KXLogger.h"
+#include "Formats/PCUIDGenerator.h"
+#include "Plugins/PluginManager.h"
+#include "Plugins/PluginModule.h"
+#include "support/PluginFixture.h"
+#include "utils.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Module = PluginManager::PluginModule;
+
+// The identification of an add-on that uses the stand-in service.
+class ServiceIdentification : public AddonIdentification {
+public:
+    explicit ServiceIdentification(const std::string& url) : m_url(CUtils::StringUTF8ToWstring(url)) {}
+    std::wstring GetAddonName() override { return L"Korvex Tools"; }
+    std::wstring GetPluginServerUrl() override { return m_url + L"plugin/"; }
+    std::wstring GetBrandGuid() override { return L"brand guid"; }
+    std::wstring GetSoftware() override { return L"archicad"; }
+    std::wstring GetBuildType() override { return L"release"; }
+
+private:
+    std::wstring m_url;
+};
+
+class PluginProcessRunner : public ::testing::Test {
+protected:
+    PluginProcessRunner() { CKXLogger::ReinitializeForTests(); }
+    ~PluginProcessRunner() override { AddonWaits::ScaleForTests(1); }
+
+    // A record of the plug-in placed in the plug-in folder.
+    void Use(PluginFixture fixture, const std::string& name = "A")
+    {
+        record.path = WidePath(folders.Place(fixture, folders.Shared(), name));
+        record.name = CUtils::StringUTF8ToWstring(name);
+    }
+
+    // The exception text of a start, empty when it started.
+    std::string Start()
+    {
+        try {
+            record.StartRunner(&identification, false);
+            return {};
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+
+    PluginFolders folders;
+    PluginService service;
+    ServiceIdentification identification{service.Url()};
+    Module record;
+};
+
+TEST_F(PluginProcessRunner, ARequestAndItsAnswerWithTheConsoleText)
+{
+    Use(PluginFixture::V120);
+    ASSERT_EQ(Start(), "");
+    EXPECT_EQ(record.Hello()["status"].asString(), "running");
+    std::string output;
+    EXPECT_EQ(record.Execute("{\"q\":1}", output), 0);
+    EXPECT_EQ(output, "{\"version\":\"1.2.0\",\"console\":\"console of 1.2.0\\n\"}");
+    Json::Value status;
+    record.GetStatus(status);
+    EXPECT_EQ(status["pid"].asInt64(), record.RunnerId());
+    EXPECT_FALSE(status.isMember("status"));
+
+    const std::vector<RunnerRun> runs = folders.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string secret = PCUIDGenerator::GetSecretForPlugin(record.path);
+    EXPECT_EQ(runs[0].secret, secret);
+    EXPECT_EQ(secret.size(), 128u);
+    EXPECT_EQ(runs[0].library, CUtils::WstringToStringUTF8(record.path));
+    EXPECT_EQ(PluginLogOfClients().find(secret), std::string::npos);
+
+    record.CloseRunner(2000);
+    EXPECT_TRUE(ProcessGone(runs[0].pid));
+}
+
+TEST_F(PluginProcessRunner, Starts)
+{
+    const struct {
+        const char* script;
+        std::string error;
+        int waitDivisor;
+    } cases[] = {
+        {"", "", 1},
+        {"pieces", "", 1},
+        {"console", "", 1},
+        {"silent", "Plugin start timedout.", 100},
+        {"pending", "Plugin not started, update is pending.", 1},
+        {"refuse", "refused", 1},
+        {"crash", "Plugin not started: 134", 1},
+    };
+    Use(PluginFixture::V120);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        folders.ScriptRunner(c.script);
+        AddonWaits::ScaleForTests(c.waitDivisor);
+        EXPECT_EQ(Start(), c.error);
+        EXPECT_EQ(record.HasRunner(), c.error.empty());
+        if (c.error.empty()) {
+            EXPECT_EQ(record.Hello()["status"].asString(), "running");
+        }
+        record.CloseRunner();
+        EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
+    }
+}
+
+TEST_F(PluginProcessRunner, AMissingPluginIsDownloadedOnce)
+{
+    record.path = L"A";
+    record.name = L"A";
+    service.AnswerGet(PluginService::Archive(ZipOf({{"Plugin_A.dll", FixtureBytes(PluginFixture::V120)}})));
+    ASSERT_EQ(Start(), "");
+    const fs::path installed = folders.Shared() / "Plugin_A.dll";
+    EXPECT_EQ(record.path, WidePath(installed));
+    EXPECT_EQ(ReadFile(installed), FixtureBytes(PluginFixture::V120));
+    EXPECT_TRUE(record.upToDate);
+    EXPECT_EQ(record.productVersion.ToString(), "1.2.0");
+    ASSERT_EQ(folders.Runs().size(), 2u);
+    EXPECT_EQ(folders.Runs()[0].library, "A");
+
+    const std::vector<ServiceRequest> gets = service.Requests(L"plugin/get");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].query.at(L"plugin"), L"A");
+    EXPECT_EQ(gets[0].query.at(L"tested_only"), L"1");
+    EXPECT_EQ(gets[0].query.at(L"addon"), L"Korvex Tools");
+    const std::string secret = PCUIDGenerator::GetSecretForPlugin(L"A");
+    EXPECT_EQ(CUtils::WstringToStringUTF8(gets[0].query.at(L"secret")), secret);
+    EXPECT_EQ(PluginLogOfClients().find(secret), std::string::npos) << PluginLogOfClients();
+}
+
+TEST_F(PluginProcessRunner, ASecondRefusalEndsTheStart)
+{
+    const struct {
+        const char* what;
+        ServiceAnswer answer;
+        std::string line;
+    } cases[] = {
+        {"a library without ExecutePlugin",
+            PluginService::Archive(ZipOf({{"Plugin_A.dll", FixtureBytes(PluginFixture::NoExecute)}})),
+            "Unable to verify downloaded plugin update: "},
+        {"a refusal", {200, "application/json", "{\"error\": \"unknown plugin\"}", {}},
+            "Failed to download plugin update: {\"error\":\"unknown plugin\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKXLogger::ReinitializeForTests();
+        Module bare;
+        bare.path = L"A";
+        bare.name = L"A";
+        service.AnswerGet(c.answer);
+        try {
+            bare.StartRunner(&identification, false);
+            ADD_FAILURE() << "started";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), "Plugin not started: 126");
+        }
+        EXPECT_NE(PluginLog().find(c.line), std::string::npos) << PluginLog();
+        EXPECT_TRUE(bare.downloadFailed);
+        EXPECT_FALSE(fs::exists(folders.Shared() / "Plugin_A.dll"));
+    }
+    // Neither the download nor its unpack folder stays behind.
+    for (const auto& entry : fs::directory_iterator(CUtils::WstringToStringUTF8(CUtils::GetTempPathKX())))
+        EXPECT_EQ(entry.path().filename().string().rfind("plg_", 0), std::string::npos) << entry.path();
+}
+
+TEST_F(PluginProcessRunner, Requests)
+{
+    const std::string answer = "{\"version\":\"1.2.0\",\"console\":\"console of 1.2.0\\n\"}";
+    const struct {
+        const char* request;
+        int result;
+        std::string output;
+    } cases[] = {
+        {"", Module::EmptyRequest, ""},
+        {"{\"runner\":\"exit40\"}", 40, "{\"error\":\"Plugin exitted with error exit code\",\"code\":40}"},
+        {"{\"runner\":\"nomarker\"}", 5, "{\"error\":\"Plugin exitted with error exit code\",\"code\":5}"},
+        {"{\"runner\":\"nonul\"}", 3, answer},
+        {"{\"runner\":\"crash\"}", 134, "{\"error\":\"Plugin exitted with error exit code\",\"code\":134}"},
+        {"{\"runner\":\"empty\"}", 0, "{\"console\":\"console\"}"},
+        {"{\"runner\":\"pieces\"}", 0, answer},
+    };
+    Use(PluginFixture::V120);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_EQ(Start(), "");
+        std::string output;
+        EXPECT_EQ(record.Execute(c.request, output), c.result);
+        EXPECT_EQ(output, c.output);
+        record.CloseRunner();
+    }
+}
+
+TEST_F(PluginProcessRunner, ARequestToADeadRunnerFailsAtTheWrite)
+{
+    Use(PluginFixture::V120);
+    std::string output;
+    EXPECT_EQ(record.Execute("{}", output), EBADF);
+    EXPECT_EQ(output, "{\"error\":\"failed to initiate command execution\",\"code\":" + std::to_string(EBADF) + "}");
+    ASSERT_EQ(Start(), "");
+    EXPECT_EQ(record.Execute("{\"runner\":\"exit40\"}", output), 40);
+    EXPECT_EQ(record.Execute("{}", output), EPIPE);
+    EXPECT_EQ(output, "{\"error\":\"failed to initiate command execution\",\"code\":" + std::to_string(EPIPE) + "}");
+}
+
+TEST_F(PluginProcessRunner, TheDownloadUrl)
+{
+    record.name = L"A";
+    EXPECT_EQ(CUtils::WstringToStringUTF8(record.GetDownloadUrl(&identification, false)),
+        service.Url() +
+            "plugin/get?plugin=A&platform=linux&build_type=release&architecture=x64&configuration=brand%20guid"
+            "&addon=Korvex%20Tools&tested_only=1");
+    EXPECT_NE(record.GetDownloadUrl(&identification, true).find(L"&tested_only=0"), std::wstring::npos);
+    // Only http and https reach the service.
+    ServiceIdentification local("file:///tmp/");
+    EXPECT_THROW(record.GetDownloadUrl(&local, false), std::runtime_error);
+}
+
+} // namespace
+} // namespace korvex::test

@@ -1,0 +1,193 @@
+// The plug-in list: the module folder and the shared plug-in folder, the files a
+// scan leaves out, versions and revisions, parked updates, libraries from
+// folders others may write, and the plug-in routes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <json/value.h>
+
+#include "Config/KXLogger.h"
+#include "Plugins/PluginManager.h"
+#include "Plugins/PluginModule.h"
+#include "support/LoopbackHttp.h"
+#include "support/PluginFixture.h"
+#include "support/TestAddon.h"
+#include "utils.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PluginScan : public ::testing::Test {
+protected:
+    PluginScan() { CKXLogger::ReinitializeForTests(); }
+
+    // A manager without add-on: its update run scans and asks nobody.
+    Json::Value Scan()
+    {
+        PluginManager manager(nullptr, false);
+        manager.WaitForUpdateRuns();
+        Json::Value statuses;
+        manager.GetStatuses(statuses);
+        return statuses;
+    }
+
+    static std::string Version(const Json::Value& status, const char* member = "product_version")
+    {
+        const Json::Value& v = status[member];
+        return std::to_string(v["major"].asInt()) + "." + std::to_string(v["minor"].asInt()) + "." +
+            std::to_string(v["build"].asInt());
+    }
+
+    PluginFolders folders;
+};
+
+TEST_F(PluginScan, TheModuleFolderWinsAndOtherFilesAreLeftOut)
+{
+    const fs::path moduleA = folders.Place(PluginFixture::V120, folders.Module(), "A");
+    folders.Place(PluginFixture::V130, folders.Shared(), "A");
+    const fs::path sharedB = folders.Place(PluginFixture::Unversioned, folders.Shared(), "B");
+    folders.PlaceAs(PluginFixture::V100, folders.Shared() / "Plugin_C.log");
+    folders.PlaceAs(PluginFixture::V100, folders.Shared() / "Plugin_D.zip");
+    folders.Place(PluginFixture::NoExecute, folders.Shared(), "E");
+    folders.PlaceAs(PluginFixture::V100, folders.Shared() / "Other.dll");
+
+    const Json::Value statuses = Scan();
+    EXPECT_EQ(statuses.getMemberNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(statuses["A"]["file"].asString(), moduleA.string());
+    EXPECT_EQ(Version(statuses["A"]), "1.2.0");
+    EXPECT_EQ(Version(statuses["A"], "file_version"), "1.2.0");
+    EXPECT_EQ(statuses["A"]["revision"].asString(), "r120");
+    EXPECT_EQ(statuses["A"]["status"].asString(), "not yet started");
+    EXPECT_TRUE(statuses["A"]["hello"].isNull());
+    EXPECT_EQ(statuses["B"]["file"].asString(), sharedB.string());
+    EXPECT_EQ(Version(statuses["B"]), "0.0.0");
+    EXPECT_FALSE(statuses["B"].isMember("revision"));
+
+    const std::string log = PluginLog();
+    EXPECT_NE(log.find("Plugin available A 1.2.0 file " + moduleA.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("Shared plugin available B 0.0.0 file " + sharedB.string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("Shared plugin available A"), std::string::npos) << log;
+}
+
+TEST_F(PluginScan, ParkedUpdates)
+{
+    const struct {
+        const char* what;
+        PluginFixture parked;
+        std::string version;
+        const char* line;
+    } cases[] = {
+        {"a newer one replaces the listed file", PluginFixture::V130, "1.3.0", "Completed previous plugin update: "},
+        {"an older one is removed", PluginFixture::V100, "1.2.0", "Removed obsolette plugin update: "},
+        {"the same version is removed", PluginFixture::V120, "1.2.0", "Removed obsolette plugin update: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKXLogger::ReinitializeForTests();
+        const fs::path listed = folders.Place(PluginFixture::V120, folders.Shared(), "A");
+        const fs::path parked = folders.PlaceAs(c.parked, listed.string() + ".update");
+        const Json::Value statuses = Scan();
+        EXPECT_EQ(statuses.getMemberNames(), (std::vector<std::string>{"A"}));
+        EXPECT_EQ(Version(statuses["A"]), c.version);
+        EXPECT_FALSE(fs::exists(parked));
+        EXPECT_EQ(ReadFile(listed), FixtureBytes(c.version == "1.3.0" ? PluginFixture::V130 : PluginFixture::V120));
+        EXPECT_NE(PluginLog().find(c.line), std::string::npos) << PluginLog();
+    }
+}
+
+TEST_F(PluginScan, AParkedFileWithoutItsPluginIsNoPlugin)
+{
+    folders.PlaceAs(PluginFixture::V130, folders.Shared() / "Plugin_A.dll.update");
+    EXPECT_EQ(Scan().getMemberNames(), std::vector<std::string>{});
+}
+
+TEST_F(PluginScan, LibrariesOthersMayHaveWrittenAreNotLoaded)
+{
+    const fs::path file = folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    } cases[] = {
+        {"a group-writable folder", [&] { chmod(folders.Shared().c_str(), 0770); },
+            [&] { chmod(folders.Shared().c_str(), 0700); }},
+        {"a file others may write", [&] { chmod(file.c_str(), 0646); }, [&] { chmod(file.c_str(), 0644); }},
+        {"a file of another owner", [&] { ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0); },
+            [&] { ASSERT_EQ(chown(file.c_str(), getuid(), getgid()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (getuid() != 0 && std::string(c.what) == "a file of another owner")
+            continue; // only root may give a file away
+        CKXLogger::ReinitializeForTests();
+        c.spoil();
+        EXPECT_EQ(Scan().getMemberNames(), std::vector<std::string>{});
+        EXPECT_NE(PluginLog().find("left out"), std::string::npos) << PluginLog();
+        c.mend();
+        EXPECT_EQ(Scan().getMemberNames(), std::vector<std::string>{"A"});
+    }
+}
+
+TEST_F(PluginScan, ALibraryOutsideThePluginFoldersIsRefused)
+{
+    const fs::path elsewhere = folders.Module() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path file = folders.Place(PluginFixture::V120, elsewhere, "A");
+    PluginManager::PluginModule record;
+    EXPECT_FALSE(PluginManager::CheckPlugin(WidePath(file), record));
+    EXPECT_FALSE(PluginManager::CheckPlugin(L"Plugin_A.dll", record));
+    EXPECT_TRUE(PluginManager::CheckPlugin(WidePath(folders.Place(PluginFixture::V120, folders.Module(), "A")), record));
+    EXPECT_EQ(record.name, L"A");
+}
+
+// The routes, through the add-on's server; the update run asks a service that
+// knows nothing.
+class PluginRoutes : public PluginScan {
+protected:
+    void Start() { port = StartAddonWithPlugins(addon, service); }
+
+    HttpResponse Get(const std::string& path)
+    {
+        return Exchange(port, "GET /" + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    }
+
+    PluginService service;
+    TestAddon addon{false};
+    int port = 0;
+};
+
+TEST_F(PluginRoutes, ListingStatusesAndUnknownNames)
+{
+    folders.Place(PluginFixture::V120, folders.Module(), "A");
+    Start();
+    const HttpResponse listing = Get("plugin/plugin");
+    EXPECT_EQ(listing.status, 200);
+    EXPECT_NE(listing.body.find("\"A\""), std::string::npos) << listing.body;
+    const HttpResponse one = Get("plugin/A");
+    EXPECT_EQ(one.status, 200);
+    EXPECT_NE(one.body.find("not yet started"), std::string::npos) << one.body;
+    EXPECT_EQ(Get("plugin/Unknown").status, 404);
+    EXPECT_EQ(Get("plugin/a$b").status, 400);
+    EXPECT_EQ(Get("plugin/.x").status, 400);
+}
+
+TEST_F(PluginRoutes, WithoutPluginsTheListIsEmpty)
+{
+    Start();
+    const HttpResponse listing = Get("plugin/plugin");
+    EXPECT_EQ(listing.status, 200);
+    EXPECT_EQ(listing.body.find("\"A\""), std::string::npos);
+    Json::Value statuses;
+    addon.GetPluginManager()->GetStatuses(statuses);
+    EXPECT_TRUE(statuses.empty());
+}
+
+} // namespace
+} // namespace korvex::test

@@ -1,0 +1,174 @@
+// The stand-in plug-in runner "Quillex.exe": started as
+//   Quillex.exe -plugin <library path> -secret <secret>
+// it loads the plug-in library, answers {"status":"running"} and then serves
+// requests on its standard input (text and one NUL byte) with the plug-in's
+// console text, the marker "--###--###--", the JSON answer and one NUL byte.
+// A library that may not be loaded (not absolute, outside the plug-in folders,
+// writable by others, not loadable) gives {"error":...,"code":126} and the exit
+// code 126.
+//
+// Beside the program (the folder it was started from):
+//   Quillex.script   one word for the start: silent (writes nothing, runs on),
+//                    pending (exits 212 silently), crash, pieces (the start answer
+//                    in three writes), refuse ({"error":"refused"}, exit 3),
+//                    console (console text before the start answer)
+//   Quillex.runs     every run appends "<pid> <secret> <library path>"
+// Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
+// "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
+// answer without its NUL, then exit 3), "nomarker" (console text, then exit 5).
+// A plug-in answer of null means "not up to date": the runner exits 40.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Plugins/PluginFiles.h"
+#include "utils.h"
+
+namespace {
+
+using ExecuteFunction = const char* (*)(const char*);
+const char* const kMarker = "--###--###--";
+
+void WriteAll(const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            std::exit(1);
+        done += static_cast<size_t>(written);
+    }
+}
+
+void WriteInPieces(const std::string& bytes)
+{
+    const size_t third = bytes.size() / 3 + 1;
+    for (size_t at = 0; at < bytes.size(); at += third) {
+        WriteAll(bytes.substr(at, third));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+}
+
+std::string ReadScript(const std::string& folder)
+{
+    std::ifstream in(folder + "/Quillex.script");
+    std::string word;
+    in >> word;
+    return word;
+}
+
+bool Holds(const std::string& text, const char* word)
+{
+    return text.find(std::string("\"runner\":\"") + word + "\"") != std::string::npos;
+}
+
+// Reads one request up to its NUL; false at the end of the input.
+bool ReadRequest(std::string& request)
+{
+    request.clear();
+    char c = 0;
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got <= 0)
+            return false;
+        if (c == '\0')
+            return true;
+        request += c;
+    }
+}
+
+[[noreturn]] void RefuseLibrary(const std::string& why)
+{
+    WriteAll(PluginFiles::ErrorAnswer("Plugin library could not be loaded: " + why, 126));
+    std::exit(126);
+}
+
+void ServeRequest(ExecuteFunction execute, const std::string& request)
+{
+    if (Holds(request, "exit40"))
+        std::exit(40);
+    if (Holds(request, "crash"))
+        std::abort();
+    if (Holds(request, "nomarker")) {
+        WriteAll("console text without an answer");
+        std::exit(5);
+    }
+    if (Holds(request, "empty")) {
+        WriteAll(std::string("console") + kMarker + "{}" + std::string(1, '\0'));
+        return;
+    }
+    const char* answer = execute(request.c_str());
+    std::fflush(stdout);
+    if (!answer)
+        std::exit(40);
+    const std::string framed = std::string(kMarker) + answer;
+    if (Holds(request, "nonul")) {
+        WriteAll(framed);
+        std::exit(3);
+    }
+    if (Holds(request, "pieces"))
+        WriteInPieces(framed + std::string(1, '\0'));
+    else
+        WriteAll(framed + std::string(1, '\0'));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string library;
+    std::string secret;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "-plugin") == 0)
+            library = argv[i + 1];
+        else if (std::strcmp(argv[i], "-secret") == 0)
+            secret = argv[i + 1];
+    }
+    const std::string program = argv[0];
+    const std::string folder = program.substr(0, program.rfind('/'));
+    std::ofstream(folder + "/Quillex.runs", std::ios::app) << getpid() << " " << secret << " " << library << "\n";
+
+    const std::string script = ReadScript(folder);
+    if (script == "silent")
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (script == "pending")
+        return 212;
+    if (script == "crash")
+        std::abort();
+    if (script == "refuse") {
+        WriteAll("{\"error\":\"refused\"}");
+        return 3;
+    }
+
+    const std::string why = PluginFiles::WhyLibraryIsRefused(CUtils::StringUTF8ToWstring(library),
+        CUtils::StringUTF8ToWstring(folder));
+    if (!why.empty())
+        RefuseLibrary(why);
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        RefuseLibrary("it does not load");
+    auto execute = reinterpret_cast<ExecuteFunction>(dlsym(handle, "ExecutePlugin"));
+    if (!execute)
+        RefuseLibrary("it has no ExecutePlugin");
+
+    const std::string hello = "{\"status\":\"running\"}";
+    if (script == "pieces")
+        WriteInPieces(hello);
+    else if (script == "console")
+        WriteAll(std::string("starting\n") + kMarker + hello);
+    else
+        WriteAll(hello);
+
+    std::string request;
+    while (ReadRequest(request))
+        ServeRequest(execute, request);
+    return 0;
+}
