@@ -18,6 +18,7 @@
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/NamedMutex.h"
+#include "Text/SecretRedaction.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
@@ -727,7 +728,8 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     const HTTPHeaders& head = refusal == 0 ? request.GetHeaders() : EmptyHead;
     if (refusal == 0) {
         if (logRequests || DebugOutputOn()) {
-            std::string target = head.GetRequestTarget();
+            // Query strings can carry tokens and secrets: the log gets them masked.
+            const std::string target = RedactSecrets(head.GetRequestTarget());
             if (logRequests)
                 KX_LOG_AS(false, "HTTPServer::HTTPProcessor::ProcessRequest", "Received request {0}: {1}\n", number, target);
             if (DebugOutputOn())

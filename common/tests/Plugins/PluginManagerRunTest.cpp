@@ -167,7 +167,7 @@ TEST_F(PluginProcessManager, AStandaloneRunLeavesNoRunner)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(ProcessGone(runs[0].pid));
     EXPECT_EQ(runs[0].secret, PCUIDGenerator::GetSecretForPlugin(WidePath(library)));
-    EXPECT_EQ(PluginLogOfClients().find(runs[0].secret), std::string::npos);
+    EXPECT_EQ(PluginLog().find(runs[0].secret), std::string::npos);
 
     EXPECT_EQ(PluginManager::ExecutePluginStandalone(identification, L"Missing", "{}"),
         "{\"error\":\"Exception thrown: Plugin not started: 126\"}");

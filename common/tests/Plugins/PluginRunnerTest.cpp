@@ -84,7 +84,7 @@ TEST_F(PluginProcessRunner, ARequestAndItsAnswerWithTheConsoleText)
     EXPECT_EQ(runs[0].secret, secret);
     EXPECT_EQ(secret.size(), 128u);
     EXPECT_EQ(runs[0].library, CUtils::WstringToStringUTF8(record.path));
-    EXPECT_EQ(PluginLogOfClients().find(secret), std::string::npos);
+    EXPECT_EQ(PluginLog().find(secret), std::string::npos);
 
     record.CloseRunner(2000);
     EXPECT_TRUE(ProcessGone(runs[0].pid));
@@ -141,7 +141,7 @@ TEST_F(PluginProcessRunner, AMissingPluginIsDownloadedOnce)
     EXPECT_EQ(gets[0].query.at(L"addon"), L"Korvex Tools");
     const std::string secret = PCUIDGenerator::GetSecretForPlugin(L"A");
     EXPECT_EQ(CUtils::WstringToStringUTF8(gets[0].query.at(L"secret")), secret);
-    EXPECT_EQ(PluginLogOfClients().find(secret), std::string::npos) << PluginLogOfClients();
+    EXPECT_EQ(PluginLog().find(secret), std::string::npos) << PluginLog();
 }
 
 TEST_F(PluginProcessRunner, ASecondRefusalEndsTheStart)

@@ -192,18 +192,6 @@ std::string PluginLog()
     return CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText());
 }
 
-std::string PluginLogOfClients()
-{
-    std::istringstream lines(PluginLog());
-    std::string kept;
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.find("Received request") == std::string::npos)
-            kept += line + "\n";
-    }
-    return kept;
-}
-
 bool PluginWaitFor(const std::function<bool()>& condition, int boundMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);

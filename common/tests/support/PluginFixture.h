@@ -111,9 +111,6 @@ int StartAddonWithPlugins(TestAddon& addon, const PluginService& service);
 
 // The logger's console text.
 std::string PluginLog();
-// The same without the lines in which the servers of the test process (the
-// stand-in service among them) log the requests they received.
-std::string PluginLogOfClients();
 // Waits up to the bound for the condition.
 bool PluginWaitFor(const std::function<bool()>& condition, int boundMs = 10000);
 // Whether the process is gone (ended and collected, or never there).
