@@ -64,6 +64,8 @@ struct WallData {
     double height = 0.0;
     double baseOffset = 0.0;
     bool flipped = false;
+    double referenceOffset = 0.0; // of the reference line from the wall's interior side
+    double slant = 1.5707963267948966; // slant angle: pi/2 for a vertical wall
     Int32 shape = 0; // 0 straight, 2 polygonal, other trapezoid
     Int32 structure = BasicStructure;
     Int16 buildingMaterial = 0;
@@ -87,6 +89,8 @@ struct ColumnData {
     double baseOffset = 0.0;
     double width = 0.0;
     double depth = 0.0;
+    double angle = 0.0; // rotation about its axis
+    double slant = 0.0;
     Int16 buildingMaterial = 0;
 };
 
@@ -96,6 +100,7 @@ struct BeamData {
     double level = 0.0;
     double height = 0.0;
     double width = 0.0;
+    double slant = 0.0;
     Int16 buildingMaterial = 0;
 };
 
@@ -128,6 +133,13 @@ struct OpeningData {
     double revealOffset = 0.0;
     UInt16 fixPoint = 0;
     bool directionFlipped = false;
+    // How the opening sits in its owner: kind 2 places it from `start` along
+    // `direction` by `location`; other kinds along the owner's reference line.
+    Int32 ownerKind = 0;
+    Coord start;
+    Coord direction;
+    double angle = 0.0; // skylights: rotation
+    double slant = 0.0; // skylights: slant angle
 };
 
 // Objects and lamps: library-part instances.
@@ -136,7 +148,14 @@ struct ObjectData {
     double angle = 0.0;
     double width = 0.0;
     double depth = 0.0;
+    double height = 0.0;
     Int32 libraryPart = 0;
+};
+
+// Meshes: the polygon is the element's first contour, with a height per point.
+struct MeshData {
+    double level = 0.0;
+    Int16 topMaterial = 0; // surface-material attribute index of the top
 };
 
 struct ZoneData {
@@ -163,12 +182,18 @@ struct API_Element {
     Host::OpeningData opening; // doors, windows, skylights
     Host::ObjectData object;   // objects, lamps
     Host::ZoneData zone;
+    Host::MeshData mesh;
 };
 
 namespace Host {
 
 // Parts of the memo to read (ACAPI_Element_GetMemo).
-enum MemoPart : UInt64 { MemoPolygon = 0x1, MemoParameters = 0x2 };
+enum MemoPart : UInt64 {
+    MemoPolygon = 0x1,
+    MemoParameters = 0x2,
+    MemoAddedParameters = 0x4, // the values the host adds for openings ("ac_wallhole_width", ...)
+    MemoHeights = 0x8,         // the height of each polygon point, parallel to coords
+};
 
 enum LibraryParameterType : Int32 { NumberParameter = 1, TextParameter = 12, BooleanParameter = 13 };
 
@@ -190,6 +215,8 @@ struct API_ElementMemo {
     Int32** contourEnds = nullptr;
     Host::PolyArc** arcs = nullptr;
     Host::LibraryParameter** parameters = nullptr;
+    Host::LibraryParameter** addedParameters = nullptr;
+    double** heights = nullptr;
 };
 
 // User data that one add-on keeps on one element; dataHdl holds the bytes (null

@@ -32,6 +32,10 @@ const Host::DatabaseInfo* FindDatabase(const HostProject::Project& project, cons
 {
     if (wanted.type == Host::FloorPlanDatabase)
         return &project.FloorPlan();
+    if (wanted.type == Host::Model3DDatabase) {
+        static const Host::DatabaseInfo model3D{Host::Model3DDatabase, API_Guid{}, {}};
+        return &model3D;
+    }
     for (const HostProject::Worksheet& sheet : project.Worksheets())
         if (sheet.info.type == wanted.type && sheet.info.databaseId == wanted.databaseId)
             return &sheet.info;
