@@ -70,6 +70,12 @@ void SyncHeading(Changes& changes, API_Element& follower, double angle)
     case Host::SkylightElement:
         changes.Set(follower.opening.angle, angle, Host::ChangeAngle);
         break;
+    case Host::CameraElement:
+    case Host::CurtainWallElement:
+    case Host::CurtainWallSegmentElement:
+    case Host::CurtainWallFrameElement:
+        changes.Set(follower.placed.angle, angle, Host::ChangeAngle);
+        break;
     default:
         break;
     }
@@ -183,6 +189,34 @@ void SyncPosition(Changes& changes, API_Element& follower, const std::optional<A
         break;
     case Host::ZoneElement:
         changes.Set(follower.zone.position, plan, Host::ChangePosition);
+        break;
+    case Host::LabelElement:
+    case Host::LineElement: {
+        // The line keeps its direction and length.
+        const double dx = point.x - follower.line.begin.x;
+        const double dy = point.y - follower.line.begin.y;
+        changes.Set(follower.line.end, Moved(follower.line.end, dx, dy), Host::ChangePosition);
+        changes.Set(follower.line.begin, plan, Host::ChangePosition);
+        break;
+    }
+    case Host::ArcElement:
+    case Host::CircleElement:
+        changes.Set(follower.arc.origin, plan, Host::ChangePosition);
+        break;
+    case Host::TextElement:
+        changes.Set(follower.text.location, plan, Host::ChangePosition);
+        break;
+    case Host::DrawingElement:
+    case Host::PictureElement:
+        changes.Set(follower.frame.position, plan, Host::ChangePosition);
+        break;
+    case Host::CameraElement:
+    case Host::CurtainWallElement:
+    case Host::CurtainWallSegmentElement:
+    case Host::CurtainWallFrameElement:
+        changes.Set(follower.placed.position.x, point.x, Host::ChangePosition);
+        changes.Set(follower.placed.position.y, point.y, Host::ChangePosition);
+        changes.Set(follower.placed.position.z, elevation, Host::ChangeElevation);
         break;
     case Host::WindowElement:
     case Host::DoorElement:

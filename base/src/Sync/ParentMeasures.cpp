@@ -85,6 +85,22 @@ Host::Coord PlanPoint(const ParentData& parent, const ElementSynchronisationInfo
         return {element.object.position.x, element.object.position.y};
     case Host::ZoneElement:
         return element.zone.position;
+    case Host::LabelElement:
+    case Host::LineElement:
+        return element.line.begin;
+    case Host::ArcElement:
+    case Host::CircleElement:
+        return element.arc.origin;
+    case Host::TextElement:
+        return element.text.location;
+    case Host::DrawingElement:
+    case Host::PictureElement:
+        return element.frame.position;
+    case Host::CameraElement:
+    case Host::CurtainWallElement:
+    case Host::CurtainWallSegmentElement:
+    case Host::CurtainWallFrameElement:
+        return {element.placed.position.x, element.placed.position.y};
     default:
         return {};
     }
@@ -134,6 +150,15 @@ double HeadingOf(const ParentData& parent)
         return element.object.angle;
     case Host::SkylightElement:
         return element.opening.angle;
+    case Host::LineElement:
+        return DirectionAngle(element.line.begin, element.line.end);
+    case Host::ArcElement:
+        return (element.arc.beginAngle + element.arc.endAngle) / 2.0;
+    case Host::CameraElement:
+    case Host::CurtainWallElement:
+    case Host::CurtainWallSegmentElement:
+    case Host::CurtainWallFrameElement:
+        return element.placed.angle;
     case Host::WindowElement:
     case Host::DoorElement:
         return parent.owner && parent.owner->header.type == Host::WallElement ? WallHeading(parent.owner->wall) : 0.0;
@@ -180,6 +205,14 @@ double LengthOf(const ParentData& parent)
         return OpeningSize(parent, "ac_wallhole_width", element.opening.width);
     case Host::ObjectElement:
         return element.object.width;
+    case Host::LabelElement:
+    case Host::LineElement:
+        return PlanDistance(element.line.begin, element.line.end);
+    case Host::TextElement:
+        return element.text.width;
+    case Host::DrawingElement:
+    case Host::PictureElement:
+        return element.frame.frameHigh.x - element.frame.frameLow.x;
     default:
         return 0.0;
     }
@@ -198,6 +231,11 @@ double HeightOf(const ParentData& parent)
         return OpeningSize(parent, "ac_wallhole_height", element.opening.height);
     case Host::ObjectElement:
         return element.object.height;
+    case Host::TextElement:
+        return element.text.height;
+    case Host::DrawingElement:
+    case Host::PictureElement:
+        return element.frame.frameHigh.y - element.frame.frameLow.y;
     default:
         return 0.0;
     }
@@ -251,6 +289,11 @@ double BaseElevation(const API_Element& element)
         return element.object.position.z;
     case Host::MeshElement:
         return element.mesh.level;
+    case Host::CameraElement:
+    case Host::CurtainWallElement:
+    case Host::CurtainWallSegmentElement:
+    case Host::CurtainWallFrameElement:
+        return element.placed.position.z;
     default:
         return 0.0;
     }

@@ -270,3 +270,79 @@ TEST_F(FollowerUpdates, PreserveTypeSwapsAnObjectsPartByIdentifier)
     ASSERT_EQ(Edits().changes.size(), 1u);
     EXPECT_TRUE(Edits().changes[0].withParameters);
 }
+
+TEST_F(FollowerUpdates, PlanElementsCamerasAndDrawingsAsParents)
+{
+    struct Case {
+        const char* name;
+        Int32 type;
+        API_Element record;
+        double heading;
+        double length;
+        double height;
+        Host::Coord3 position;
+        API_Guid parent;
+        API_Guid follower;
+    };
+    API_Element line, arc, text, label, drawing, camera;
+    line.line = {{1, 1}, {1, 4}};
+    arc.arc = {{2, 3}, 1.0, 0.2, 0.6};
+    text.text = {{5, 6}, 0.3, 2.0, 0.5};
+    label.line = {{0, 0}, {3, 4}};
+    drawing.frame = {{7, 8}, {0, 0}, {4, 3}, 0.0};
+    camera.placed = {{1, 2, 0.5}, 1.1};
+    Case cases[] = {
+        {"line", Host::LineElement, line, kPi / 2, 3.0, 0.0, {1, 1, 0}, {}, {}},
+        {"arc", Host::ArcElement, arc, 0.4, 0.0, 0.0, {2, 3, 0}, {}, {}},
+        {"text", Host::TextElement, text, 0.0, 2.0, 0.5, {5, 6, 0}, {}, {}},
+        {"label", Host::LabelElement, label, 0.0, 5.0, 0.0, {0, 0, 0}, {}, {}},
+        {"drawing", Host::DrawingElement, drawing, 0.0, 4.0, 3.0, {7, 8, 0}, {}, {}},
+        {"camera", Host::CameraElement, camera, 1.1, 0.0, 0.0, {1, 2, 0.5}, {}, {}},
+    };
+    API_Element start;
+    start.object.width = start.object.height = 9.0;
+    for (Case& c : cases) {
+        c.parent = Add(c.type, c.record);
+        c.follower = Add(Host::ObjectElement, start);
+        Follow(c.follower, c.parent,
+            "<SyncHeading>1</SyncHeading><SyncLength>1</SyncLength><SyncHeight>1</SyncHeight>"
+            "<SyncPosition>cartesian</SyncPosition><PositionReference>-9999</PositionReference>");
+    }
+    Open();
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendOne(Host::ElementEdited, c.parent), NoError) << c.name;
+        const Host::ObjectData& object = Record(c.follower).object;
+        EXPECT_NEAR(object.angle, c.heading, 1e-12) << c.name;
+        EXPECT_DOUBLE_EQ(object.width, c.length) << c.name;
+        EXPECT_DOUBLE_EQ(object.height, c.height) << c.name;
+        EXPECT_DOUBLE_EQ(object.position.x, c.position.x) << c.name;
+        EXPECT_DOUBLE_EQ(object.position.y, c.position.y) << c.name;
+        EXPECT_DOUBLE_EQ(object.position.z, c.position.z) << c.name;
+    }
+}
+
+TEST_F(FollowerUpdates, PlanFollowersTakeOnlyThePointAndCamerasTheirHeading)
+{
+    API_Element column;
+    column.column.origin = {3, 3};
+    column.column.baseOffset = 1.0;
+    column.column.angle = 0.4;
+    const API_Guid parent = Add(Host::ColumnElement, column);
+    API_Element lineRecord;
+    lineRecord.line = {{0, 0}, {1, 0}};
+    const API_Guid text = Add(Host::TextElement);
+    const API_Guid line = Add(Host::LineElement, lineRecord);
+    const API_Guid camera = Add(Host::CameraElement);
+    const std::string fields =
+        "<SyncHeading>1</SyncHeading><SyncPosition>cartesian</SyncPosition><PositionReference>-9999</PositionReference>";
+    for (const API_Guid& follower : {text, line, camera})
+        Follow(follower, parent, fields);
+    Open();
+    EXPECT_EQ(SendOne(Host::ElementEdited, parent), NoError);
+    EXPECT_EQ(Record(text).text.location, (Host::Coord{3, 3}));
+    EXPECT_EQ(Record(text).text.angle, 0.0) << "a text does not turn";
+    EXPECT_EQ(Record(line).line.begin, (Host::Coord{3, 3}));
+    EXPECT_EQ(Record(line).line.end, (Host::Coord{4, 3})) << "a line keeps its direction and length";
+    EXPECT_EQ(Record(camera).placed.position, (Host::Coord3{3, 3, 1.0}));
+    EXPECT_DOUBLE_EQ(Record(camera).placed.angle, 0.4);
+}

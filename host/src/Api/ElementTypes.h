@@ -22,8 +22,18 @@ enum ElementType : Int32 {
     SlabElement = 8,
     RoofElement = 9,
     MeshElement = 10,
+    TextElement = 15,
+    LabelElement = 16,
     ZoneElement = 17,
+    LineElement = 19,
+    ArcElement = 21,
+    CircleElement = 22,
+    CameraElement = 26,
+    DrawingElement = 30,
+    PictureElement = 31,
     CurtainWallElement = 37,
+    CurtainWallSegmentElement = 38,
+    CurtainWallFrameElement = 39,
     ShellElement = 43,
     SkylightElement = 44,
     MorphElement = 45,
@@ -167,6 +177,41 @@ struct ZoneData {
     double height = 0.0;
 };
 
+// Lines and labels: from begin to end (a label's end is its text point).
+struct LineData {
+    Coord begin;
+    Coord end;
+};
+
+// Arcs and circles: centre, radius and the angles of their ends.
+struct ArcData {
+    Coord origin;
+    double radius = 0.0;
+    double beginAngle = 0.0;
+    double endAngle = 0.0;
+};
+
+struct TextData {
+    Coord location;
+    double angle = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// Drawings and pictures: placed at a point, their frame in model coordinates.
+struct FrameData {
+    Coord position;
+    Coord frameLow;
+    Coord frameHigh;
+    double angle = 0.0;
+};
+
+// Cameras, curtain walls, their segments and frames: a point and a rotation.
+struct PlacedData {
+    Coord3 position;
+    double angle = 0.0;
+};
+
 } // namespace Host
 
 // One element: its header and the data block of its kind (the other blocks are
@@ -183,6 +228,11 @@ struct API_Element {
     Host::ObjectData object;   // objects, lamps
     Host::ZoneData zone;
     Host::MeshData mesh;
+    Host::LineData line;     // lines, labels
+    Host::ArcData arc;       // arcs, circles
+    Host::TextData text;
+    Host::FrameData frame;   // drawings, pictures
+    Host::PlacedData placed; // cameras, curtain walls, segments, frames
 };
 
 namespace Host {

@@ -108,6 +108,39 @@ std::vector<Field<Host::MeshData>> MeshFields()
     return {MakeField("level", &M::level), MakeField("topMaterial", &M::topMaterial)};
 }
 
+std::vector<Field<Host::LineData>> LineFields()
+{
+    using L = Host::LineData;
+    return {MakeField("begin", &L::begin), MakeField("end", &L::end)};
+}
+
+std::vector<Field<Host::ArcData>> ArcFields()
+{
+    using A = Host::ArcData;
+    return {MakeField("origin", &A::origin), MakeField("radius", &A::radius), MakeField("beginAngle", &A::beginAngle),
+        MakeField("endAngle", &A::endAngle)};
+}
+
+std::vector<Field<Host::TextData>> TextFields()
+{
+    using T = Host::TextData;
+    return {MakeField("location", &T::location), MakeField("angle", &T::angle), MakeField("width", &T::width),
+        MakeField("height", &T::height)};
+}
+
+std::vector<Field<Host::FrameData>> FrameFields()
+{
+    using F = Host::FrameData;
+    return {MakeField("position", &F::position), MakeField("frameLow", &F::frameLow),
+        MakeField("frameHigh", &F::frameHigh), MakeField("angle", &F::angle)};
+}
+
+std::vector<Field<Host::PlacedData>> PlacedFields()
+{
+    using P = Host::PlacedData;
+    return {MakeField("position", &P::position), MakeField("angle", &P::angle)};
+}
+
 std::vector<ElementKind> MakeElementKinds()
 {
     return {Kind("wall", Host::WallElement, &API_Element::wall, WallFields()),
@@ -122,7 +155,18 @@ std::vector<ElementKind> MakeElementKinds()
         Kind("mesh", Host::MeshElement, &API_Element::mesh, MeshFields()),
         Kind("zone", Host::ZoneElement, &API_Element::zone, ZoneFields()),
         Kind("shell", Host::ShellElement, &API_Element::shell, ShellFields()),
-        Kind("skylight", Host::SkylightElement, &API_Element::opening, OpeningFields())};
+        Kind("skylight", Host::SkylightElement, &API_Element::opening, OpeningFields()),
+        Kind("text", Host::TextElement, &API_Element::text, TextFields()),
+        Kind("label", Host::LabelElement, &API_Element::line, LineFields()),
+        Kind("line", Host::LineElement, &API_Element::line, LineFields()),
+        Kind("arc", Host::ArcElement, &API_Element::arc, ArcFields()),
+        Kind("circle", Host::CircleElement, &API_Element::arc, ArcFields()),
+        Kind("camera", Host::CameraElement, &API_Element::placed, PlacedFields()),
+        Kind("drawing", Host::DrawingElement, &API_Element::frame, FrameFields()),
+        Kind("picture", Host::PictureElement, &API_Element::frame, FrameFields()),
+        Kind("curtainWall", Host::CurtainWallElement, &API_Element::placed, PlacedFields()),
+        Kind("curtainWallSegment", Host::CurtainWallSegmentElement, &API_Element::placed, PlacedFields()),
+        Kind("curtainWallFrame", Host::CurtainWallFrameElement, &API_Element::placed, PlacedFields())};
 }
 
 std::vector<AttributeKind> MakeAttributeKinds()

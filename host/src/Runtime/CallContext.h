@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Api/EntryPoints.h"
+#include "Api/ErrorCodes.h"
 #include "Api/NotificationTypes.h"
 #include "Runtime/AddonHost.h"
 
@@ -19,6 +20,19 @@ HostProject::Project* OpenProject();
 bool IsRegistering(const LoadedAddon& caller);
 // Handlers are accepted from Initialize on.
 bool IsInitialized(const LoadedAddon& caller);
+
+// Runs `body` with the open project, or answers APIERR_NOPLAN, or APIERR_BADPARS
+// when the required argument is null.
+template <typename Body>
+GSErrCode WithProject(const void* required, Body body)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (required == nullptr)
+        return APIERR_BADPARS;
+    return body(*project);
+}
 
 // Element events reach the add-ons from the event loop, after the call that caused them.
 void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader> headers);

@@ -20,6 +20,9 @@ using namespace HostRuntime;
 
 namespace {
 
+// Stands for the argument of selectors that take none.
+constexpr int kNoArgument = 0;
+
 bool IsOpeningType(Int32 type)
 {
     return type == Host::WindowElement || type == Host::DoorElement || type == Host::SkylightElement;
@@ -37,6 +40,13 @@ void TakePosition(API_Element& to, const API_Element& from)
     to.object.position.x = from.object.position.x;
     to.object.position.y = from.object.position.y;
     to.zone.position = from.zone.position;
+    to.line.begin = from.line.begin;
+    to.line.end = from.line.end;
+    to.arc.origin = from.arc.origin;
+    to.text.location = from.text.location;
+    to.frame.position = from.frame.position;
+    to.placed.position.x = from.placed.position.x;
+    to.placed.position.y = from.placed.position.y;
 }
 
 void TakeElevation(API_Element& to, const API_Element& from)
@@ -49,6 +59,7 @@ void TakeElevation(API_Element& to, const API_Element& from)
     to.object.position.z = from.object.position.z;
     to.opening.lower = from.opening.lower;
     to.mesh.level = from.mesh.level;
+    to.placed.position.z = from.placed.position.z;
 }
 
 // Copies the parts of the record that the mask names.
@@ -60,6 +71,7 @@ void TakeParts(API_Element& to, const API_Element& from, UInt32 mask)
         to.column.angle = from.column.angle;
         to.object.angle = from.object.angle;
         to.opening.angle = from.opening.angle;
+        to.placed.angle = from.placed.angle;
     }
     if ((mask & Host::ChangeSlant) != 0) {
         to.wall.slant = from.wall.slant;
@@ -129,62 +141,54 @@ const HostProject::LibraryPart* FindPart(const HostProject::Project& project, In
 // 'OPAR': opens the editing of the parameters of the library part par1 (Int32*).
 GSErrCode OpenParameters(LoadedAddon&, void* par1, void*, void*)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (par1 == nullptr)
-        return APIERR_BADPARS;
-    const Int32 index = *static_cast<const Int32*>(par1);
-    if (FindPart(*project, index) == nullptr)
-        return APIERR_BADINDEX;
-    if (project->Edits().openParameters)
-        return APIERR_GENERAL;
-    project->Edits().openParameters = index;
-    project->Edits().parameterCalls.push_back("OPAR " + std::to_string(index));
-    return NoError;
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        const Int32 index = *static_cast<const Int32*>(par1);
+        if (FindPart(project, index) == nullptr)
+            return APIERR_BADINDEX;
+        if (project.Edits().openParameters)
+            return APIERR_GENERAL;
+        project.Edits().openParameters = index;
+        project.Edits().parameterCalls.push_back("OPAR " + std::to_string(index));
+        return NoError;
+    });
 }
 
 // 'GPAR': par1 (Host::LibraryParameter***) receives the parameters being edited.
 GSErrCode GetParameters(LoadedAddon&, void* par1, void*, void*)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (par1 == nullptr)
-        return APIERR_BADPARS;
-    if (!project->Edits().openParameters)
-        return APIERR_GENERAL;
-    const std::vector<Host::LibraryParameter>& parameters = project->Edits().partParameters[*project->Edits().openParameters];
-    auto* handle = reinterpret_cast<Host::LibraryParameter**>(
-        GS::NewHandleFrom(parameters.data(), parameters.size() * sizeof(Host::LibraryParameter)));
-    if (handle == nullptr)
-        return APIERR_MEMFULL;
-    *static_cast<Host::LibraryParameter***>(par1) = handle;
-    project->Edits().parameterCalls.push_back("GPAR");
-    return NoError;
+    return WithProject(par1, [par1](HostProject::Project& project) {
+        if (!project.Edits().openParameters)
+            return APIERR_GENERAL;
+        const std::vector<Host::LibraryParameter>& parameters = project.Edits().partParameters[*project.Edits().openParameters];
+        auto* handle = reinterpret_cast<Host::LibraryParameter**>(
+            GS::NewHandleFrom(parameters.data(), parameters.size() * sizeof(Host::LibraryParameter)));
+        if (handle == nullptr)
+            return APIERR_MEMFULL;
+        *static_cast<Host::LibraryParameter***>(par1) = handle;
+        project.Edits().parameterCalls.push_back("GPAR");
+        return NoError;
+    });
 }
 
 // 'CPAR': closes the editing.
 GSErrCode CloseParameters(LoadedAddon&, void*, void*, void*)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (!project->Edits().openParameters)
-        return APIERR_GENERAL;
-    project->Edits().openParameters.reset();
-    project->Edits().parameterCalls.push_back("CPAR");
-    return NoError;
+    return WithProject(&kNoArgument, [](HostProject::Project& project) {
+        if (!project.Edits().openParameters)
+            return APIERR_GENERAL;
+        project.Edits().openParameters.reset();
+        project.Edits().parameterCalls.push_back("CPAR");
+        return NoError;
+    });
 }
 
 // 'RBLD': rebuilds the current database; counted by its type.
 GSErrCode Rebuild(LoadedAddon&, void*, void*, void*)
 {
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    ++project->Edits().rebuilds[project->CurrentDatabase().type];
-    return NoError;
+    return WithProject(&kNoArgument, [](HostProject::Project& project) {
+        ++project.Edits().rebuilds[project.CurrentDatabase().type];
+        return NoError;
+    });
 }
 
 } // namespace
@@ -272,32 +276,26 @@ GSErrCode ACAPI_Element_Edit(Host::ModuleToken, Host::ElementHeader** headers, I
 
 GSErrCode ACAPI_LibPart_Get(Host::ModuleToken, Host::LibPartRecord* part)
 {
-    const HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (part == nullptr)
-        return APIERR_BADPARS;
-    const HostProject::LibraryPart* found = FindPart(*project, part->index);
-    if (found == nullptr)
-        return APIERR_BADINDEX;
-    CopyBytes(found->uniqueId, part->identifier, sizeof part->identifier);
-    return NoError;
+    return WithProject(part, [part](HostProject::Project& project) {
+        const HostProject::LibraryPart* found = FindPart(project, part->index);
+        if (found == nullptr)
+            return APIERR_BADINDEX;
+        CopyBytes(found->uniqueId, part->identifier, sizeof part->identifier);
+        return NoError;
+    });
 }
 
 GSErrCode ACAPI_LibPart_Search(Host::ModuleToken, Host::LibPartRecord* part)
 {
-    const HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (part == nullptr)
-        return APIERR_BADPARS;
-    const std::string wanted(part->identifier, strnlen(part->identifier, sizeof part->identifier));
-    for (const HostProject::LibraryPart& candidate : project->LibraryParts())
-        if (candidate.uniqueId == wanted) {
-            part->index = candidate.index;
-            return NoError;
-        }
-    return APIERR_BADNAME;
+    return WithProject(part, [part](HostProject::Project& project) {
+        const std::string wanted(part->identifier, strnlen(part->identifier, sizeof part->identifier));
+        for (const HostProject::LibraryPart& candidate : project.LibraryParts())
+            if (candidate.uniqueId == wanted) {
+                part->index = candidate.index;
+                return NoError;
+            }
+        return APIERR_BADNAME;
+    });
 }
 
 } // namespace HostCalls

@@ -16,18 +16,6 @@ namespace HostRuntime {
 
 namespace {
 
-// Runs `body` with the open project, or answers APIERR_NOPLAN / APIERR_BADPARS.
-template <typename Body>
-GSErrCode WithProject(void* required, Body body)
-{
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (required == nullptr)
-        return APIERR_BADPARS;
-    return body(*project);
-}
-
 const Host::DatabaseInfo* FindDatabase(const HostProject::Project& project, const Host::DatabaseInfo& wanted)
 {
     if (wanted.type == Host::FloorPlanDatabase)
