@@ -1,9 +1,10 @@
 #include "Sync/SyncRecord.h"
 
-#include <string_view>
+#include <exception>
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Binding/OwnResources.h"
 #include "GS/Blocks.h"
 #include "GS/Guid.h"
 #include "Services/StoredData.h"
@@ -35,10 +36,16 @@ std::optional<ElementSynchronisationInfo> ReadSyncRecord(const API_Guid& element
     if (data.dataVersion > kDataVersion || owned.Get() == nullptr)
         return std::nullopt;
     const std::string text(*owned.Get(), GS::GetHandleSize(owned.Get()));
-    KorvexUserData document;
-    if (document.ReadFromMemory(text.c_str()) != 0 || !document.HasElementSynchronisation())
+    try {
+        KorvexUserData document;
+        if (document.ReadFromMemory(text.c_str()) != 0 || !document.HasElementSynchronisation())
+            return std::nullopt;
+        return document.GetElementSynchronisation(GuidText(element));
+    } catch (const std::exception& failure) {
+        // A record that cannot be read (an id too long for it) ties nothing.
+        DBPrintf("%s: %s: %s", "ReadSyncRecord", GuidText(element).c_str(), failure.what());
         return std::nullopt;
-    return document.GetElementSynchronisation(GuidText(element));
+    }
 }
 
 } // namespace KorvexBase::Sync

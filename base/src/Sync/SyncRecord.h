@@ -16,7 +16,8 @@ std::string GuidText(const API_Guid& guid);
 std::optional<API_Guid> GuidOf(const char* text);
 
 // The record of the element; nullopt when the element cannot be read, has no
-// user data of ours (or data of a newer version) or no record with content.
+// user data of ours (or data of a newer version), no record with content, or a
+// record that cannot be read (told to the debug output).
 std::optional<ElementSynchronisationInfo> ReadSyncRecord(const API_Guid& element);
 
 // The record targets the element it is stored on.

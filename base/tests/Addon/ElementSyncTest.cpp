@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Api/ErrorCodes.h"
+#include "support/BaseFixture.h"
 #include "support/SyncFixture.h"
 
 using namespace korvex::test;
@@ -59,6 +60,26 @@ TEST_F(ElementSync, OpeningObservesEveryElementAndRebuildsOnceWhenAnyHasARecord)
     Record(parent).column.angle = 0.5;
     EXPECT_EQ(SendOne(Host::ElementEdited, parent), NoError);
     EXPECT_DOUBLE_EQ(Record(follower).object.angle, 0.5);
+}
+
+TEST_F(ElementSync, RecordsThatCannotBeReadAreSkipped)
+{
+    const API_Guid parent = Add(Host::ColumnElement);
+    const API_Guid tooLong = Add(Host::ObjectElement);
+    const API_Guid broken = Add(Host::ObjectElement);
+    const API_Guid newer = Add(Host::ObjectElement);
+    const API_Guid follower = Add(Host::ObjectElement);
+    SetBlocks(tooLong, "<ElementSynchronisation><Parent>" + std::string(300, 'A') + "</Parent>" + kHeading +
+        "</ElementSynchronisation>");
+    Model().FindElement(broken)->userData[kBaseId] = HostProject::StoredData{1, 0x5757, 12, std::string("<Korvex")};
+    Follow(newer, parent, kHeading);
+    Model().FindElement(newer)->userData[kBaseId].version = 2;
+    Follow(follower, parent, kHeading);
+    Open();
+    Record(parent).column.angle = 0.5;
+    EXPECT_EQ(SendOne(Host::ElementEdited, parent), NoError);
+    EXPECT_DOUBLE_EQ(Record(follower).object.angle, 0.5);
+    EXPECT_DOUBLE_EQ(Record(newer).object.angle, 0.0) << "data of a newer version is not ours to read";
 }
 
 TEST_F(ElementSync, AProjectWithoutRecordsIsNotRebuilt)

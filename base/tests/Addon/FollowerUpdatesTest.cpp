@@ -346,3 +346,81 @@ TEST_F(FollowerUpdates, PlanFollowersTakeOnlyThePointAndCamerasTheirHeading)
     EXPECT_EQ(Record(camera).placed.position, (Host::Coord3{3, 3, 1.0}));
     EXPECT_DOUBLE_EQ(Record(camera).placed.angle, 0.4);
 }
+
+TEST_F(FollowerUpdates, AnOpeningPlacedFromItsStartAlongItsDirection)
+{
+    API_Element ownerRecord = WallRecord({0, 0}, {10, 0});
+    ownerRecord.wall.baseOffset = 0.5;
+    const API_Guid owner = Add(Host::WallElement, ownerRecord);
+    Host::OpeningData opening;
+    opening.ownerKind = 2;
+    opening.start = {1, 1};
+    opening.direction = {0, 2};
+    opening.lower = 0.25;
+    const API_Guid door = m_builder.AddOpening(Host::DoorElement, owner, opening);
+    const API_Guid follower = Add(Host::ObjectElement);
+    Follow(follower, door, "<SyncPosition>cartesian</SyncPosition><PositionReference>0</PositionReference>");
+    Open();
+    EditParent(door, [](API_Element& r) { r.opening.location = 3.0; });
+    EXPECT_EQ(Record(follower).object.position, (Host::Coord3{1, 4, 0.75}));
+}
+
+TEST_F(FollowerUpdates, InclinationAndLengthOfColumnsBeamsAndSkylights)
+{
+    API_Element column;
+    column.column.slant = 0.2;
+    column.column.height = 2.5;
+    API_Element skylight;
+    skylight.opening.slant = 0.6;
+    skylight.opening.angle = 1.2;
+    const API_Guid columnParent = Add(Host::ColumnElement, column);
+    const API_Guid roof = Add(Host::RoofElement);
+    const API_Guid skylightParent = m_builder.AddOpening(Host::SkylightElement, roof, skylight.opening);
+    const API_Guid beam = Add(Host::BeamElement);
+    const API_Guid object = Add(Host::ObjectElement);
+    const API_Guid turned = Add(Host::SkylightElement);
+    Follow(beam, columnParent, "<SyncInclination>1</SyncInclination><InclinationOffset>0.1</InclinationOffset>");
+    Follow(object, columnParent, "<SyncLength>1</SyncLength>");
+    Follow(turned, skylightParent, "<SyncHeading>1</SyncHeading><SyncInclination>1</SyncInclination>");
+    Open();
+    EXPECT_EQ(SendOne(Host::ElementEdited, columnParent), NoError);
+    EXPECT_EQ(SendOne(Host::ElementEdited, skylightParent), NoError);
+    EXPECT_DOUBLE_EQ(Record(beam).beam.slant, 0.3);
+    EXPECT_DOUBLE_EQ(Record(object).object.width, 2.5) << "a column's length is its height";
+    EXPECT_DOUBLE_EQ(Record(turned).opening.angle, 1.2);
+    EXPECT_DOUBLE_EQ(Record(turned).opening.slant, 0.6);
+}
+
+TEST_F(FollowerUpdates, EditingAWallBringsTheFollowersOfItsOpeningsAlong)
+{
+    const API_Guid wall = Add(Host::WallElement, WallRecord({0, 0}, {4, 0}));
+    const API_Guid window = m_builder.AddOpening(Host::WindowElement, wall, Host::OpeningData());
+    const API_Guid follower = Add(Host::ObjectElement);
+    Follow(follower, window, "<SyncHeading>1</SyncHeading>");
+    Open();
+    EditParent(wall, [](API_Element& r) { r.wall.end = {0, 4}; });
+    EXPECT_DOUBLE_EQ(Record(follower).object.angle, kPi / 2);
+}
+
+TEST_F(FollowerUpdates, AMeshParentMeasuresItsPolygonInTheFrameOfItsFirstEdge)
+{
+    // A 4 × 2 rectangle turned by 30°, from (1, 1).
+    const double c = std::cos(kPi / 6);
+    const double s = std::sin(kPi / 6);
+    auto at = [c, s](double x, double y) { return Host::Coord{1 + x * c - y * s, 1 + x * s + y * c}; };
+    const API_Guid mesh = Add(Host::MeshElement, API_Element{}, 0, {{at(0, 0), at(4, 0), at(4, 2), at(0, 2)}});
+    m_builder.Get().FindElement(mesh)->heights = {{0.0, 1.0, 3.0, 0.0}};
+    const API_Guid follower = Add(Host::ObjectElement);
+    Follow(follower, mesh,
+        "<SyncHeading>1</SyncHeading><SyncLength>1</SyncLength><SyncHeight>1</SyncHeight>"
+        "<SyncPosition>cartesian</SyncPosition>");
+    Open();
+    EXPECT_EQ(SendOne(Host::ElementEdited, mesh), NoError);
+    const Host::ObjectData& object = Record(follower).object;
+    EXPECT_NEAR(object.angle, kPi / 6, 1e-12);
+    EXPECT_NEAR(object.width, 4.0, 1e-12);
+    EXPECT_NEAR(object.height, 3.0, 1e-12);
+    EXPECT_NEAR(object.position.x, at(2, 1).x, 1e-12);
+    EXPECT_NEAR(object.position.y, at(2, 1).y, 1e-12);
+    EXPECT_NEAR(object.position.z, 1.5, 1e-12);
+}
