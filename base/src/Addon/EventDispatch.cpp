@@ -29,6 +29,7 @@ bool HostsElements(Int32 type)
 GSErrCode EndBatch()
 {
     SyncActions::ResetIfcSyncDecision();
+    SyncActions::EndFollowerBatch();
     if (Dispatch().rebuildPending)
         SyncActions::RebuildElementSyncRegistry();
     Dispatch().rebuildPending = false;
@@ -64,6 +65,7 @@ GSErrCode DispatchElementEvent(Int32 code, const Host::ElementHeader& header)
     switch (code) {
     case Host::ElementBatchBegin:
         SyncActions::ResetIfcSyncDecision();
+        SyncActions::BeginFollowerBatch();
         return NoError;
     case Host::ElementBatchEnd:
         return EndBatch();

@@ -1,6 +1,7 @@
 #include "Addon/SyncActions.h"
 
 #include "Api/ErrorCodes.h"
+#include "Sync/SyncFollowers.h"
 
 namespace KorvexBase::SyncActions {
 
@@ -30,24 +31,34 @@ GSErrCode SyncIfcProperties(const API_Guid& element, IfcSyncMode mode)
     return Tell("SyncIfcProperties", &element, static_cast<Int32>(mode));
 }
 
+// With a recorder set, the follower actions are only told to it.
 GSErrCode SyncFollowers(const API_Guid& element, FollowerMode mode)
 {
-    return Tell("SyncFollowers", &element, static_cast<Int32>(mode));
+    if (g_recorder != nullptr)
+        return Tell("SyncFollowers", &element, static_cast<Int32>(mode));
+    return Sync::SyncFollowers(element, mode == FollowerMode::WithHosted, mode == FollowerMode::TopTextureOnly);
 }
 
 GSErrCode DeleteFollowers(const API_Guid& element)
 {
-    return Tell("DeleteFollowers", &element);
+    if (g_recorder != nullptr)
+        return Tell("DeleteFollowers", &element);
+    return Sync::DeleteFollowers(element);
 }
 
 GSErrCode RebuildElementSyncRegistry()
 {
-    return Tell("RebuildElementSyncRegistry");
+    if (g_recorder != nullptr)
+        return Tell("RebuildElementSyncRegistry");
+    return Sync::RebuildSyncRegistry();
 }
 
 GSErrCode ClearElementSyncRegistry()
 {
-    return Tell("ClearElementSyncRegistry");
+    if (g_recorder != nullptr)
+        return Tell("ClearElementSyncRegistry");
+    Sync::ClearSyncRegistry();
+    return NoError;
 }
 
 GSErrCode RegisterIfcDefinitionManager()
@@ -67,7 +78,19 @@ GSErrCode ResyncCompositeIfc()
 
 GSErrCode RefreshMeshFollowers()
 {
-    return Tell("RefreshMeshFollowers");
+    if (g_recorder != nullptr)
+        return Tell("RefreshMeshFollowers");
+    return Sync::RefreshMeshFollowers();
+}
+
+void BeginFollowerBatch()
+{
+    Sync::BeginBatch();
+}
+
+void EndFollowerBatch()
+{
+    Sync::EndBatch();
 }
 
 GSErrCode RememberMapLayoutPlacement()

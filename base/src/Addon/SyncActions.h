@@ -33,6 +33,9 @@ GSErrCode RegisterIfcDefinitionManager();
 GSErrCode DeinitializeIfcDefinitions();
 GSErrCode ResyncCompositeIfc();
 GSErrCode RefreshMeshFollowers();
+// A batch of element notifications begins or ends (not told to the recorder).
+void BeginFollowerBatch();
+void EndFollowerBatch();
 // Reads the map layout placement into the remembered one.
 GSErrCode RememberMapLayoutPlacement();
 // Writes the remembered placement back when the current one differs from it.

@@ -79,6 +79,11 @@ struct MaterialData {
     Color surface;
     Int16 fill = 0;
     char16_t textureName[256] = {};
+    char16_t texturePath[512] = {}; // the texture's picture file, empty for none
+    UInt8 textureFlags = 0;         // set: the texture is the host's own to place
+    double textureSizeX = 0.0;      // model units one picture covers
+    double textureSizeY = 0.0;
+    double textureRotation = 0.0;   // degrees
 };
 
 struct ZoneCategoryData {

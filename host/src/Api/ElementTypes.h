@@ -22,8 +22,18 @@ enum ElementType : Int32 {
     SlabElement = 8,
     RoofElement = 9,
     MeshElement = 10,
+    TextElement = 15,
+    LabelElement = 16,
     ZoneElement = 17,
+    LineElement = 19,
+    ArcElement = 21,
+    CircleElement = 22,
+    CameraElement = 26,
+    DrawingElement = 30,
+    PictureElement = 31,
     CurtainWallElement = 37,
+    CurtainWallSegmentElement = 38,
+    CurtainWallFrameElement = 39,
     ShellElement = 43,
     SkylightElement = 44,
     MorphElement = 45,
@@ -64,6 +74,8 @@ struct WallData {
     double height = 0.0;
     double baseOffset = 0.0;
     bool flipped = false;
+    double referenceOffset = 0.0; // of the reference line from the wall's interior side
+    double slant = 1.5707963267948966; // slant angle: pi/2 for a vertical wall
     Int32 shape = 0; // 0 straight, 2 polygonal, other trapezoid
     Int32 structure = BasicStructure;
     Int16 buildingMaterial = 0;
@@ -87,6 +99,8 @@ struct ColumnData {
     double baseOffset = 0.0;
     double width = 0.0;
     double depth = 0.0;
+    double angle = 0.0; // rotation about its axis
+    double slant = 0.0;
     Int16 buildingMaterial = 0;
 };
 
@@ -96,6 +110,7 @@ struct BeamData {
     double level = 0.0;
     double height = 0.0;
     double width = 0.0;
+    double slant = 0.0;
     Int16 buildingMaterial = 0;
 };
 
@@ -128,6 +143,13 @@ struct OpeningData {
     double revealOffset = 0.0;
     UInt16 fixPoint = 0;
     bool directionFlipped = false;
+    // How the opening sits in its owner: kind 2 places it from `start` along
+    // `direction` by `location`; other kinds along the owner's reference line.
+    Int32 ownerKind = 0;
+    Coord start;
+    Coord direction;
+    double angle = 0.0; // skylights: rotation
+    double slant = 0.0; // skylights: slant angle
 };
 
 // Objects and lamps: library-part instances.
@@ -136,7 +158,14 @@ struct ObjectData {
     double angle = 0.0;
     double width = 0.0;
     double depth = 0.0;
+    double height = 0.0;
     Int32 libraryPart = 0;
+};
+
+// Meshes: the polygon is the element's first contour, with a height per point.
+struct MeshData {
+    double level = 0.0;
+    Int16 topMaterial = 0; // surface-material attribute index of the top
 };
 
 struct ZoneData {
@@ -146,6 +175,41 @@ struct ZoneData {
     Coord position;
     Coord referencePosition;
     double height = 0.0;
+};
+
+// Lines and labels: from begin to end (a label's end is its text point).
+struct LineData {
+    Coord begin;
+    Coord end;
+};
+
+// Arcs and circles: centre, radius and the angles of their ends.
+struct ArcData {
+    Coord origin;
+    double radius = 0.0;
+    double beginAngle = 0.0;
+    double endAngle = 0.0;
+};
+
+struct TextData {
+    Coord location;
+    double angle = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// Drawings and pictures: placed at a point, their frame in model coordinates.
+struct FrameData {
+    Coord position;
+    Coord frameLow;
+    Coord frameHigh;
+    double angle = 0.0;
+};
+
+// Cameras, curtain walls, their segments and frames: a point and a rotation.
+struct PlacedData {
+    Coord3 position;
+    double angle = 0.0;
 };
 
 } // namespace Host
@@ -163,12 +227,23 @@ struct API_Element {
     Host::OpeningData opening; // doors, windows, skylights
     Host::ObjectData object;   // objects, lamps
     Host::ZoneData zone;
+    Host::MeshData mesh;
+    Host::LineData line;     // lines, labels
+    Host::ArcData arc;       // arcs, circles
+    Host::TextData text;
+    Host::FrameData frame;   // drawings, pictures
+    Host::PlacedData placed; // cameras, curtain walls, segments, frames
 };
 
 namespace Host {
 
 // Parts of the memo to read (ACAPI_Element_GetMemo).
-enum MemoPart : UInt64 { MemoPolygon = 0x1, MemoParameters = 0x2 };
+enum MemoPart : UInt64 {
+    MemoPolygon = 0x1,
+    MemoParameters = 0x2,
+    MemoAddedParameters = 0x4, // the values the host adds for openings ("ac_wallhole_width", ...)
+    MemoHeights = 0x8,         // the height of each polygon point, parallel to coords
+};
 
 enum LibraryParameterType : Int32 { NumberParameter = 1, TextParameter = 12, BooleanParameter = 13 };
 
@@ -190,6 +265,8 @@ struct API_ElementMemo {
     Int32** contourEnds = nullptr;
     Host::PolyArc** arcs = nullptr;
     Host::LibraryParameter** parameters = nullptr;
+    Host::LibraryParameter** addedParameters = nullptr;
+    double** heights = nullptr;
 };
 
 // User data that one add-on keeps on one element; dataHdl holds the bytes (null

@@ -62,7 +62,7 @@ struct StoryInfo {
 };
 
 // A database (the floor plan, a worksheet, ...): its type and unique id.
-enum DatabaseType : Int32 { FloorPlanDatabase = 1, WorksheetDatabase = 7 };
+enum DatabaseType : Int32 { FloorPlanDatabase = 1, Model3DDatabase = 4, WorksheetDatabase = 7 };
 
 struct DatabaseInfo {
     Int32 type = FloorPlanDatabase;

@@ -12,6 +12,7 @@
 
 #include "Api/ApiGuid.h"
 #include "Api/ProjectTypes.h"
+#include "Project/EditState.h"
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
 #include "Project/ProjectRecords.h"
@@ -78,6 +79,8 @@ public:
     const Host::DatabaseInfo& FloorPlan() const { return m_floorPlan; }
     const Host::DatabaseInfo& CurrentDatabase() const { return m_currentDatabase; }
     void SetCurrentDatabase(const Host::DatabaseInfo& database) { m_currentDatabase = database; }
+    EditState& Edits() { return m_edits; }
+    const EditState& Edits() const { return m_edits; }
     double DrawingScale() const { return m_drawingScale; }
     void SetDrawingScale(double scale) { m_drawingScale = scale; }
 
@@ -102,6 +105,7 @@ private:
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
     std::optional<std::string> m_fileLocation;
+    EditState m_edits;
 };
 
 } // namespace HostProject

@@ -21,6 +21,10 @@ struct ProjectElement {
     std::vector<std::vector<Host::Coord>> contours;
     std::vector<Host::PolyArc> arcs;
     std::vector<Host::LibraryParameter> parameters;
+    // Values the host adds to the memo of openings, read-only for add-ons.
+    std::vector<Host::LibraryParameter> addedParameters;
+    // The height of each point of the contours, in contour order (meshes).
+    std::vector<std::vector<double>> heights;
     std::vector<Relation> relations;
     std::map<std::string, double> quantities;
     Body body;

@@ -48,6 +48,7 @@ Json::Value ToJson(double value) { return value; }
 Json::Value ToJson(Int32 value) { return value; }
 Json::Value ToJson(Int16 value) { return value; }
 Json::Value ToJson(UInt16 value) { return value; }
+Json::Value ToJson(UInt8 value) { return value; }
 Json::Value ToJson(bool value) { return value; }
 Json::Value ToJson(const Host::Coord& value) { return Numbers({value.x, value.y}); }
 Json::Value ToJson(const Host::Coord3& value) { return Numbers({value.x, value.y, value.z}); }
@@ -72,6 +73,7 @@ void FromJson(const Json::Value& json, double& value)
 void FromJson(const Json::Value& json, Int32& value) { value = IntegerFromJson<Int32>(json); }
 void FromJson(const Json::Value& json, Int16& value) { value = IntegerFromJson<Int16>(json); }
 void FromJson(const Json::Value& json, UInt16& value) { value = IntegerFromJson<UInt16>(json); }
+void FromJson(const Json::Value& json, UInt8& value) { value = IntegerFromJson<UInt8>(json); }
 
 void FromJson(const Json::Value& json, bool& value)
 {

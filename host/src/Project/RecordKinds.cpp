@@ -31,7 +31,8 @@ std::vector<Field<Host::WallData>> WallFields()
     using W = Host::WallData;
     return {MakeField("begin", &W::begin), MakeField("end", &W::end), MakeField("thickness", &W::thickness),
         MakeField("endThickness", &W::endThickness), MakeField("height", &W::height),
-        MakeField("baseOffset", &W::baseOffset), MakeField("flipped", &W::flipped), MakeField("shape", &W::shape),
+        MakeField("baseOffset", &W::baseOffset), MakeField("flipped", &W::flipped),
+        MakeField("referenceOffset", &W::referenceOffset), MakeField("slant", &W::slant), MakeField("shape", &W::shape),
         MakeField("structure", &W::structure), MakeField("buildingMaterial", &W::buildingMaterial),
         MakeField("composite", &W::composite), MakeField("profile", &W::profile),
         MakeField("contourPen", &W::contourPen), MakeField("contourLineType", &W::contourLineType)};
@@ -48,14 +49,16 @@ std::vector<Field<Host::ColumnData>> ColumnFields()
 {
     using C = Host::ColumnData;
     return {MakeField("origin", &C::origin), MakeField("height", &C::height), MakeField("baseOffset", &C::baseOffset),
-        MakeField("width", &C::width), MakeField("depth", &C::depth), MakeField("buildingMaterial", &C::buildingMaterial)};
+        MakeField("width", &C::width), MakeField("depth", &C::depth), MakeField("angle", &C::angle),
+        MakeField("slant", &C::slant), MakeField("buildingMaterial", &C::buildingMaterial)};
 }
 
 std::vector<Field<Host::BeamData>> BeamFields()
 {
     using B = Host::BeamData;
     return {MakeField("begin", &B::begin), MakeField("end", &B::end), MakeField("level", &B::level),
-        MakeField("height", &B::height), MakeField("width", &B::width), MakeField("buildingMaterial", &B::buildingMaterial)};
+        MakeField("height", &B::height), MakeField("width", &B::width), MakeField("slant", &B::slant),
+        MakeField("buildingMaterial", &B::buildingMaterial)};
 }
 
 std::vector<Field<Host::RoofData>> RoofFields()
@@ -79,14 +82,16 @@ std::vector<Field<Host::OpeningData>> OpeningFields()
     return {MakeField("owner", &O::owner), MakeField("libraryPart", &O::libraryPart), MakeField("width", &O::width),
         MakeField("height", &O::height), MakeField("location", &O::location), MakeField("lower", &O::lower),
         MakeField("revealOffset", &O::revealOffset), MakeField("fixPoint", &O::fixPoint),
-        MakeField("directionFlipped", &O::directionFlipped)};
+        MakeField("directionFlipped", &O::directionFlipped), MakeField("ownerKind", &O::ownerKind),
+        MakeField("start", &O::start), MakeField("direction", &O::direction), MakeField("angle", &O::angle),
+        MakeField("slant", &O::slant)};
 }
 
 std::vector<Field<Host::ObjectData>> ObjectFields()
 {
     using O = Host::ObjectData;
     return {MakeField("position", &O::position), MakeField("angle", &O::angle), MakeField("width", &O::width),
-        MakeField("depth", &O::depth), MakeField("libraryPart", &O::libraryPart)};
+        MakeField("depth", &O::depth), MakeField("height", &O::height), MakeField("libraryPart", &O::libraryPart)};
 }
 
 std::vector<Field<Host::ZoneData>> ZoneFields()
@@ -95,6 +100,45 @@ std::vector<Field<Host::ZoneData>> ZoneFields()
     return {MakeField("category", &Z::category), MakeField("name", &Z::name), MakeField("number", &Z::number),
         MakeField("position", &Z::position), MakeField("referencePosition", &Z::referencePosition),
         MakeField("height", &Z::height)};
+}
+
+std::vector<Field<Host::MeshData>> MeshFields()
+{
+    using M = Host::MeshData;
+    return {MakeField("level", &M::level), MakeField("topMaterial", &M::topMaterial)};
+}
+
+std::vector<Field<Host::LineData>> LineFields()
+{
+    using L = Host::LineData;
+    return {MakeField("begin", &L::begin), MakeField("end", &L::end)};
+}
+
+std::vector<Field<Host::ArcData>> ArcFields()
+{
+    using A = Host::ArcData;
+    return {MakeField("origin", &A::origin), MakeField("radius", &A::radius), MakeField("beginAngle", &A::beginAngle),
+        MakeField("endAngle", &A::endAngle)};
+}
+
+std::vector<Field<Host::TextData>> TextFields()
+{
+    using T = Host::TextData;
+    return {MakeField("location", &T::location), MakeField("angle", &T::angle), MakeField("width", &T::width),
+        MakeField("height", &T::height)};
+}
+
+std::vector<Field<Host::FrameData>> FrameFields()
+{
+    using F = Host::FrameData;
+    return {MakeField("position", &F::position), MakeField("frameLow", &F::frameLow),
+        MakeField("frameHigh", &F::frameHigh), MakeField("angle", &F::angle)};
+}
+
+std::vector<Field<Host::PlacedData>> PlacedFields()
+{
+    using P = Host::PlacedData;
+    return {MakeField("position", &P::position), MakeField("angle", &P::angle)};
 }
 
 std::vector<ElementKind> MakeElementKinds()
@@ -108,10 +152,21 @@ std::vector<ElementKind> MakeElementKinds()
         Kind("lamp", Host::LampElement, &API_Element::object, ObjectFields()),
         Kind("slab", Host::SlabElement, &API_Element::slab, SlabFields()),
         Kind("roof", Host::RoofElement, &API_Element::roof, RoofFields()),
-        PlainKind<API_Element>("mesh", Host::MeshElement),
+        Kind("mesh", Host::MeshElement, &API_Element::mesh, MeshFields()),
         Kind("zone", Host::ZoneElement, &API_Element::zone, ZoneFields()),
         Kind("shell", Host::ShellElement, &API_Element::shell, ShellFields()),
-        Kind("skylight", Host::SkylightElement, &API_Element::opening, OpeningFields())};
+        Kind("skylight", Host::SkylightElement, &API_Element::opening, OpeningFields()),
+        Kind("text", Host::TextElement, &API_Element::text, TextFields()),
+        Kind("label", Host::LabelElement, &API_Element::line, LineFields()),
+        Kind("line", Host::LineElement, &API_Element::line, LineFields()),
+        Kind("arc", Host::ArcElement, &API_Element::arc, ArcFields()),
+        Kind("circle", Host::CircleElement, &API_Element::arc, ArcFields()),
+        Kind("camera", Host::CameraElement, &API_Element::placed, PlacedFields()),
+        Kind("drawing", Host::DrawingElement, &API_Element::frame, FrameFields()),
+        Kind("picture", Host::PictureElement, &API_Element::frame, FrameFields()),
+        Kind("curtainWall", Host::CurtainWallElement, &API_Element::placed, PlacedFields()),
+        Kind("curtainWallSegment", Host::CurtainWallSegmentElement, &API_Element::placed, PlacedFields()),
+        Kind("curtainWallFrame", Host::CurtainWallFrameElement, &API_Element::placed, PlacedFields())};
 }
 
 std::vector<AttributeKind> MakeAttributeKinds()
@@ -128,7 +183,11 @@ std::vector<AttributeKind> MakeAttributeKinds()
             std::vector<Field<CompositeData>>{MakeField("usage", &CompositeData::usage)}),
         Kind("material", MaterialAttribute, &API_Attribute::material,
             std::vector<Field<MaterialData>>{MakeField("surface", &MaterialData::surface),
-                MakeField("fill", &MaterialData::fill), MakeField("textureName", &MaterialData::textureName)}),
+                MakeField("fill", &MaterialData::fill), MakeField("textureName", &MaterialData::textureName),
+                MakeField("texturePath", &MaterialData::texturePath), MakeField("textureFlags", &MaterialData::textureFlags),
+                MakeField("textureSizeX", &MaterialData::textureSizeX),
+                MakeField("textureSizeY", &MaterialData::textureSizeY),
+                MakeField("textureRotation", &MaterialData::textureRotation)}),
         PlainKind<API_Attribute>("city", CityAttribute),
         PlainKind<API_Attribute>("layerCombination", LayerCombinationAttribute),
         Kind("zoneCategory", ZoneCategoryAttribute, &API_Attribute::zoneCategory,

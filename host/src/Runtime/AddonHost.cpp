@@ -261,6 +261,7 @@ void AddonHost::SendElementEvents(Host::ElementEvent code, const std::vector<API
     for (const API_Guid& guid : guids)
         if (const HostProject::ProjectElement* element = m_project ? m_project->FindElement(guid) : nullptr)
             headers.push_back(element->record.header);
+    const UndoStack::Joined joined(m_undo);
     m_notifications.SendElementEvents(code, headers);
 }
 

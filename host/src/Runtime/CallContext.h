@@ -2,7 +2,11 @@
 // What every host call needs: the running host, the calling add-on (the guard of
 // the function table has checked that both exist), and the checks that several
 // calls share: an open project, the phase of the caller.
+#include <vector>
+
 #include "Api/EntryPoints.h"
+#include "Api/ErrorCodes.h"
+#include "Api/NotificationTypes.h"
 #include "Runtime/AddonHost.h"
 
 namespace HostRuntime {
@@ -16,6 +20,22 @@ HostProject::Project* OpenProject();
 bool IsRegistering(const LoadedAddon& caller);
 // Handlers are accepted from Initialize on.
 bool IsInitialized(const LoadedAddon& caller);
+
+// Runs `body` with the open project, or answers APIERR_NOPLAN, or APIERR_BADPARS
+// when the required argument is null.
+template <typename Body>
+GSErrCode WithProject(const void* required, Body body)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (required == nullptr)
+        return APIERR_BADPARS;
+    return body(*project);
+}
+
+// Element events reach the add-ons from the event loop, after the call that caused them.
+void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader> headers);
 
 // Copies a text into a fixed-size byte field, NUL-terminated, cut to fit.
 void CopyBytes(const std::string& text, char* field, std::size_t capacity);

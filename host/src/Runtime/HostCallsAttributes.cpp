@@ -92,6 +92,24 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
     return NoError;
 }
 
+// Takes the caller's record except its header (index, name and GUID stay).
+GSErrCode ACAPI_Attribute_Modify(Host::ModuleToken, API_Attribute* attribute)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (attribute == nullptr)
+        return APIERR_BADPARS;
+    HostProject::ProjectAttribute* stored = nullptr;
+    if (const GSErrCode error = Lookup(*project, attribute->header.type, attribute->header.index, stored); error != NoError)
+        return error;
+    const Host::AttributeHeader header = stored->record.header;
+    stored->record = *attribute;
+    stored->record.header = header;
+    stored->record.header.uniName = nullptr;
+    return NoError;
+}
+
 GSErrCode ACAPI_Attribute_GetNum(Host::ModuleToken, Int32 type, Int32* count)
 {
     const HostProject::Project* project = OpenProject();

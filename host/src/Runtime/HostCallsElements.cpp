@@ -45,6 +45,22 @@ GSErrCode ReadPolygon(const HostProject::ProjectElement& element, API_ElementMem
     return NewItemsHandle(element.arcs, memo.arcs);
 }
 
+// The heights of the polygon's points, laid out as ReadPolygon lays out the points.
+GSErrCode ReadHeights(const HostProject::ProjectElement& element, API_ElementMemo& memo)
+{
+    std::vector<double> heights(1, 0.0);
+    for (std::size_t i = 0; i < element.contours.size(); ++i) {
+        const std::size_t count = element.contours[i].size();
+        if (count == 0)
+            continue;
+        std::vector<double> contour = i < element.heights.size() ? element.heights[i] : std::vector<double>();
+        contour.resize(count, 0.0);
+        heights.insert(heights.end(), contour.begin(), contour.end());
+        heights.push_back(contour.front());
+    }
+    return NewItemsHandle(heights, memo.heights);
+}
+
 // The element the header names for a user-data call, or why there is none.
 GSErrCode FindForUserData(const Host::ElementHeader* header, const void* userData, HostProject::ProjectElement*& element)
 {
@@ -57,16 +73,22 @@ GSErrCode FindForUserData(const Host::ElementHeader* header, const void* userDat
     return element == nullptr ? APIERR_BADID : NoError;
 }
 
+} // namespace
+
+namespace HostRuntime {
+
 // Element events reach the add-ons from the event loop, after the call that caused them.
 void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader> headers)
 {
     Platform::HostLoop::PostCall([code, headers = std::move(headers)]() {
-        if (AddonHost* host = AddonHost::Current())
+        if (AddonHost* host = AddonHost::Current()) {
+            const UndoStack::Joined joined(host->Undo());
             host->Notifications().SendElementEvents(code, headers);
+        }
     });
 }
 
-} // namespace
+} // namespace HostRuntime
 
 namespace HostCalls {
 
@@ -116,8 +138,11 @@ GSErrCode ACAPI_Element_Delete(Host::ModuleToken, Host::ElementHeader** headers,
             return APIERR_NOTEDITABLE;
         deleted.push_back(element->record.header);
     }
-    for (const Host::ElementHeader& header : deleted)
+    project->Edits().deletions.emplace_back();
+    for (const Host::ElementHeader& header : deleted) {
         project->RemoveElement(header.guid);
+        project->Edits().deletions.back().push_back(header.guid);
+    }
     PostElementEvents(Host::ElementDeleted, std::move(deleted));
     return NoError;
 }
@@ -160,6 +185,10 @@ GSErrCode ACAPI_Element_GetMemo(Host::ModuleToken token, const API_Guid& guid, A
         error = ReadPolygon(*element, *memo);
     if (error == NoError && (mask & Host::MemoParameters) != 0)
         error = NewItemsHandle(element->parameters, memo->parameters);
+    if (error == NoError && (mask & Host::MemoAddedParameters) != 0)
+        error = NewItemsHandle(element->addedParameters, memo->addedParameters);
+    if (error == NoError && (mask & Host::MemoHeights) != 0)
+        error = ReadHeights(*element, *memo);
     if (error != NoError)
         Host_DisposeMemo(token, memo);
     return error;
@@ -173,6 +202,8 @@ GSErrCode Host_DisposeMemo(Host::ModuleToken, API_ElementMemo* memo)
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->contourEnds));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arcs));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->parameters));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->addedParameters));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->heights));
     *memo = API_ElementMemo{};
     return NoError;
 }

@@ -34,26 +34,6 @@ void ForgetToken(std::vector<Entry>& entries, Host::ModuleToken token)
         entries.end());
 }
 
-struct Recipient {
-    Host::ModuleToken token;
-    Host::ElementEventHandler handler;
-    std::vector<Host::ElementHeader> elements;
-};
-
-// Sends the batch to one add-on; appends its handler's answers.
-void Deliver(const Recipient& recipient, Host::ElementEvent code, std::vector<std::pair<Host::ModuleToken, GSErrCode>>& answers)
-{
-    Host::ElementNotification frame;
-    frame.code = Host::ElementBatchBegin;
-    answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&frame); }));
-    for (const Host::ElementHeader& header : recipient.elements) {
-        Host::ElementNotification notification{code, header};
-        answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&notification); }));
-    }
-    frame.code = Host::ElementBatchEnd;
-    answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&frame); }));
-}
-
 } // namespace
 
 void NotificationCenter::CatchProjectEvents(Host::ModuleToken token, GSFlags mask, Host::ProjectEventHandler handler)
@@ -145,6 +125,47 @@ void NotificationCenter::SendElementEvents(Host::ElementEvent code, const std::v
     for (const Recipient& recipient : recipients)
         Deliver(recipient, code, answers);
     m_elementAnswers = std::move(answers);
+}
+
+// Sends the batch to one add-on; appends its handler's answers. Elements the
+// add-on changes inside its handler follow within the batch, after the handler
+// returned, as changed elements (those it observes).
+void NotificationCenter::Deliver(const Recipient& recipient, Host::ElementEvent code,
+    std::vector<std::pair<Host::ModuleToken, GSErrCode>>& answers)
+{
+    m_delivering = true;
+    m_pending.clear();
+    Host::ElementNotification frame;
+    frame.code = Host::ElementBatchBegin;
+    answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&frame); }));
+    std::size_t sent = 0;
+    auto send = [&](Host::ElementEvent event, const Host::ElementHeader& header) {
+        Host::ElementNotification notification{event, header};
+        answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&notification); }));
+        ++sent;
+    };
+    for (const Host::ElementHeader& header : recipient.elements) {
+        send(code, header);
+        while (!m_pending.empty() && sent < kMaxEventsPerBatch) {
+            const Host::ElementHeader changed = m_pending.front();
+            m_pending.erase(m_pending.begin());
+            if (IsAttached(recipient.token, changed.guid))
+                send(Host::ElementChanged, changed);
+        }
+    }
+    m_dropped += m_pending.size();
+    m_pending.clear();
+    m_delivering = false;
+    frame.code = Host::ElementBatchEnd;
+    answers.emplace_back(recipient.token, Shielded<GSErrCode>("an element handler", APIERR_GENERAL, [&]() { return recipient.handler(&frame); }));
+}
+
+bool NotificationCenter::ChangedInHandler(const Host::ElementHeader& header)
+{
+    if (!m_delivering)
+        return false;
+    m_pending.push_back(header);
+    return true;
 }
 
 std::vector<GSErrCode> NotificationCenter::ElementAnswers(Host::ModuleToken token) const

@@ -37,8 +37,24 @@ public:
     // What the add-on's handler answered to the last element events sent, in
     // order, the frames of its batch included (the host itself does not use them).
     std::vector<GSErrCode> ElementAnswers(Host::ModuleToken token) const;
+    // An element that an add-on changed: while a batch is being delivered the
+    // change is sent within it (true); otherwise the caller sends it (false).
+    bool ChangedInHandler(const Host::ElementHeader& header);
+    // Changes made inside handlers that a batch did not send any more: one batch
+    // sends at most kMaxEventsPerBatch events, so that an add-on that keeps
+    // changing what it is told about fails its tests instead of hanging them.
+    std::size_t DroppedEvents() const { return m_dropped; }
+    static constexpr std::size_t kMaxEventsPerBatch = 10000;
 
 private:
+    struct Recipient {
+        Host::ModuleToken token;
+        Host::ElementEventHandler handler;
+        std::vector<Host::ElementHeader> elements;
+    };
+    void Deliver(const Recipient& recipient, Host::ElementEvent code,
+        std::vector<std::pair<Host::ModuleToken, GSErrCode>>& answers);
+
     template <typename Handler>
     struct Entry {
         Host::ModuleToken token = 0;
@@ -54,6 +70,9 @@ private:
     std::vector<Entry<Host::ElementEventHandler>> m_observers;
     std::set<std::pair<Host::ModuleToken, API_Guid>> m_attached;
     std::vector<std::pair<Host::ModuleToken, GSErrCode>> m_elementAnswers;
+    bool m_delivering = false;
+    std::vector<Host::ElementHeader> m_pending;
+    std::size_t m_dropped = 0;
 };
 
 } // namespace HostRuntime

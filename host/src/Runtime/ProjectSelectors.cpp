@@ -16,22 +16,14 @@ namespace HostRuntime {
 
 namespace {
 
-// Runs `body` with the open project, or answers APIERR_NOPLAN / APIERR_BADPARS.
-template <typename Body>
-GSErrCode WithProject(void* required, Body body)
-{
-    HostProject::Project* project = OpenProject();
-    if (project == nullptr)
-        return APIERR_NOPLAN;
-    if (required == nullptr)
-        return APIERR_BADPARS;
-    return body(*project);
-}
-
 const Host::DatabaseInfo* FindDatabase(const HostProject::Project& project, const Host::DatabaseInfo& wanted)
 {
     if (wanted.type == Host::FloorPlanDatabase)
         return &project.FloorPlan();
+    if (wanted.type == Host::Model3DDatabase) {
+        static const Host::DatabaseInfo model3D{Host::Model3DDatabase, API_Guid{}, {}};
+        return &model3D;
+    }
     for (const HostProject::Worksheet& sheet : project.Worksheets())
         if (sheet.info.type == wanted.type && sheet.info.databaseId == wanted.databaseId)
             return &sheet.info;

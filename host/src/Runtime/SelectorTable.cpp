@@ -9,6 +9,7 @@ SelectorTable::SelectorTable()
     AddCommandSelectors(*this);
     AddProjectSelectors(*this);
     AddInterfaceSelectors(*this);
+    AddEditingSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

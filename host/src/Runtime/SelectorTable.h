@@ -31,5 +31,6 @@ private:
 void AddCommandSelectors(SelectorTable& table);
 void AddProjectSelectors(SelectorTable& table);
 void AddInterfaceSelectors(SelectorTable& table);
+void AddEditingSelectors(SelectorTable& table);
 
 } // namespace HostRuntime

@@ -24,6 +24,19 @@ public:
     std::vector<std::string> StepNames() const;
     void Clear() { m_steps.clear(); }
 
+    // While it lives, changes belong to the step of the operation that caused
+    // them (element notifications run inside the edit that sent them).
+    class Joined {
+    public:
+        explicit Joined(UndoStack& stack) : m_stack(stack) { ++m_stack.m_depth; }
+        ~Joined() { --m_stack.m_depth; }
+        Joined(const Joined&) = delete;
+        Joined& operator=(const Joined&) = delete;
+
+    private:
+        UndoStack& m_stack;
+    };
+
 private:
     struct Step {
         std::string name;
