@@ -1,6 +1,8 @@
 #include "Addon/SyncActions.h"
 
 #include "Api/ErrorCodes.h"
+#include "Settings/ProjectSettingsAC.h"
+#include "UserData/ProjectSettingsImpl.h"
 
 namespace KorvexBase::SyncActions {
 
@@ -11,6 +13,13 @@ ActionRecorder g_recorder = nullptr;
 GSErrCode Tell(const char* action, const API_Guid* element = nullptr, Int32 flags = 0)
 {
     return g_recorder != nullptr ? g_recorder(action, element, flags) : NoError;
+}
+
+// A set recorder stands in for the action: it is told, and its answer is the code.
+template <typename Action>
+GSErrCode Run(const char* name, Action action, const API_Guid* element = nullptr, Int32 flags = 0)
+{
+    return g_recorder != nullptr ? g_recorder(name, element, flags) : action();
 }
 
 } // namespace
@@ -82,7 +91,10 @@ GSErrCode RestoreMapLayoutPlacement()
 
 GSErrCode RegisterProjectSettingsFactory()
 {
-    return Tell("RegisterProjectSettingsFactory");
+    return Run("RegisterProjectSettingsFactory", []() {
+        ProjectSettingsImpl::RegisterFactory(&CreateProjectSettings);
+        return NoError;
+    });
 }
 
 } // namespace KorvexBase::SyncActions

@@ -3,7 +3,8 @@
 // were added), attributes of each kind (indices from 1; a deleted attribute keeps
 // its index), stories, the selection, module data by add-on and name, library
 // parts, favourites, worksheets and connected libraries, the current database and
-// the drawing scale, solid-element links. A value: copying it is how the host keeps undo steps.
+// the drawing scale, solid-element links, the environment (autotexts, place, offset,
+// trace references). A value: copying it is how the host keeps undo steps.
 #include <map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Api/ProjectTypes.h"
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
+#include "Project/ProjectEnvironment.h"
 #include "Project/ProjectRecords.h"
 
 namespace HostProject {
@@ -76,6 +78,8 @@ public:
     const Host::DatabaseInfo& FloorPlan() const { return m_floorPlan; }
     const Host::DatabaseInfo& CurrentDatabase() const { return m_currentDatabase; }
     void SetCurrentDatabase(const Host::DatabaseInfo& database) { m_currentDatabase = database; }
+    ProjectEnvironment& Environment() { return m_environment; }
+    const ProjectEnvironment& Environment() const { return m_environment; }
     double DrawingScale() const { return m_drawingScale; }
     void SetDrawingScale(double scale) { m_drawingScale = scale; }
 
@@ -95,6 +99,7 @@ private:
     Host::DatabaseInfo m_floorPlan;
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
+    ProjectEnvironment m_environment;
 };
 
 } // namespace HostProject

@@ -8,6 +8,7 @@ SelectorTable::SelectorTable()
 {
     AddCommandSelectors(*this);
     AddProjectSelectors(*this);
+    AddEnvironmentSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

@@ -30,5 +30,6 @@ private:
 // Each area of host calls adds the selectors it serves.
 void AddCommandSelectors(SelectorTable& table);
 void AddProjectSelectors(SelectorTable& table);
+void AddEnvironmentSelectors(SelectorTable& table);
 
 } // namespace HostRuntime
