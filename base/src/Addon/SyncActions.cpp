@@ -1,6 +1,7 @@
 #include "Addon/SyncActions.h"
 
 #include "Api/ErrorCodes.h"
+#include "Settings/MapLayout.h"
 #include "Settings/ProjectSettingsAC.h"
 #include "UserData/ProjectSettingsImpl.h"
 
@@ -81,12 +82,12 @@ GSErrCode RefreshMeshFollowers()
 
 GSErrCode RememberMapLayoutPlacement()
 {
-    return Tell("RememberMapLayoutPlacement");
+    return Run("RememberMapLayoutPlacement", &RememberMapLayout);
 }
 
 GSErrCode RestoreMapLayoutPlacement()
 {
-    return Tell("RestoreMapLayoutPlacement");
+    return Run("RestoreMapLayoutPlacement", &RestoreMapLayout);
 }
 
 GSErrCode RegisterProjectSettingsFactory()

@@ -1,5 +1,7 @@
 // Hooks for tests of the host stand-in: one unit of work on the project settings,
-// as the add-on's own callers do it (a settings handle that ends with the call).
+// as the add-on's own callers do it (a settings handle that ends with the call),
+// and the map layout placement read and written as four doubles (x, y, angle,
+// fourth value).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 #include "Api/ErrorCodes.h"
 #include "Formats/KXXMLUtils.h"
 #include "GS/GSTypes.h"
+#include "Settings/MapLayout.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
 
@@ -30,4 +33,20 @@ extern "C" __attribute__((visibility("default"))) GSErrCode KorvexBaseSettingsPr
     } catch (...) {
         return APIERR_BADPARS;
     }
+}
+
+extern "C" __attribute__((visibility("default"))) GSErrCode KorvexBaseReadMapLayout(double* placement)
+{
+    KorvexBase::MapLayoutPlacement read;
+    const GSErrCode result = KorvexBase::ReadMapLayoutPlacement(read);
+    placement[0] = read.x;
+    placement[1] = read.y;
+    placement[2] = read.angle;
+    placement[3] = read.fourth;
+    return result;
+}
+
+extern "C" __attribute__((visibility("default"))) GSErrCode KorvexBaseWriteMapLayout(const double* placement)
+{
+    return KorvexBase::WriteMapLayoutPlacement({placement[0], placement[1], placement[2], placement[3]});
 }
