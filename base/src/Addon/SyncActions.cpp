@@ -1,6 +1,7 @@
 #include "Addon/SyncActions.h"
 
 #include "Api/ErrorCodes.h"
+#include "Ifc/IFCDefinitionManagerAC.h"
 #include "Settings/MapLayout.h"
 #include "Settings/ProjectSettingsAC.h"
 #include "UserData/ProjectSettingsImpl.h"
@@ -62,12 +63,18 @@ GSErrCode ClearElementSyncRegistry()
 
 GSErrCode RegisterIfcDefinitionManager()
 {
-    return Tell("RegisterIfcDefinitionManager");
+    return Run("RegisterIfcDefinitionManager", []() {
+        IFCDefinitionManagerAC::Install();
+        return NoError;
+    });
 }
 
 GSErrCode DeinitializeIfcDefinitions()
 {
-    return Tell("DeinitializeIfcDefinitions");
+    return Run("DeinitializeIfcDefinitions", []() {
+        IFCDefinitionManagerAC::Uninstall();
+        return NoError;
+    });
 }
 
 GSErrCode ResyncCompositeIfc()
