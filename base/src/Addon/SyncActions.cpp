@@ -2,6 +2,7 @@
 
 #include "Api/ErrorCodes.h"
 #include "Ifc/IFCDefinitionManagerAC.h"
+#include "Ifc/SyncIFCProperties.h"
 #include "Settings/MapLayout.h"
 #include "Settings/ProjectSettingsAC.h"
 #include "UserData/ProjectSettingsImpl.h"
@@ -33,12 +34,17 @@ void SetRecorder(ActionRecorder recorder)
 
 GSErrCode ResetIfcSyncDecision()
 {
-    return Tell("ResetIfcSyncDecision");
+    return Run("ResetIfcSyncDecision", []() {
+        ResetIfcSyncDecisionOfBatch();
+        return NoError;
+    });
 }
 
 GSErrCode SyncIfcProperties(const API_Guid& element, IfcSyncMode mode)
 {
-    return Tell("SyncIfcProperties", &element, static_cast<Int32>(mode));
+    const bool force = mode == IfcSyncMode::Forced;
+    return Run("SyncIfcProperties", [&]() { return SyncIFCProperties(element, force, !force); }, &element,
+        static_cast<Int32>(mode));
 }
 
 GSErrCode SyncFollowers(const API_Guid& element, FollowerMode mode)

@@ -1,11 +1,13 @@
-// A hook for tests of the host stand-in: the installed IFC definition manager's
-// persistence, as the common library's callers reach it.
+// Hooks for tests of the host stand-in: the installed IFC definition manager's
+// persistence, as the common library's callers reach it, and one element's IFC
+// synchronisation on its own.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "GS/GSTypes.h"
 #include "Ifc/IFCDefinitionManagerAC.h"
+#include "Ifc/SyncIFCProperties.h"
 #include "UserData/KorvexUserData.h"
 
 // With `persist`, parses `text` into a document and persists its "IFC" block;
@@ -29,5 +31,16 @@ extern "C" __attribute__((visibility("default"))) int KorvexBaseIfcDefinitionsPr
         std::memcpy(out, loaded.data(), length);
         out[length] = '\0';
     }
+    return result;
+}
+
+// One synchronisation of the element's IFC properties within a batch of its own
+// (the decision is reset before and after), as the notification handler runs it.
+extern "C" __attribute__((visibility("default"))) GSErrCode KorvexBaseSyncIfcProbe(
+    const API_Guid* element, bool force, bool ask)
+{
+    KorvexBase::ResetIfcSyncDecisionOfBatch();
+    const GSErrCode result = KorvexBase::SyncIFCProperties(*element, force, ask);
+    KorvexBase::ResetIfcSyncDecisionOfBatch();
     return result;
 }

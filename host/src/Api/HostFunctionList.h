@@ -13,6 +13,7 @@
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
 #include "Api/ElementTypes.h"
+#include "Api/IfcTypes.h"
 #include "Api/LibraryTypes.h"
 #include "Api/NotificationTypes.h"
 #include "Api/ProjectTypes.h"
@@ -91,7 +92,11 @@
         (Int32 referenceId, Host::ModelessCallback callback, GSFlags flags, const API_Guid& guid), \
         (referenceId, callback, flags, guid)) \
     X(45, Host_UnregisterModelessWindow, (Int32 referenceId), (referenceId)) \
-    X(46, ACAPI_Register_BuiltInLibrary, (), ())
+    X(46, ACAPI_Register_BuiltInLibrary, (), ()) \
+    X(60, ACAPI_Element_GetIFCProperties, \
+        (const API_Guid& guid, bool storedOnly, GS::Array<API_IFCProperty>* properties), (guid, storedOnly, properties)) \
+    X(61, ACAPI_Element_SetIFCProperty, (const API_Guid& guid, const API_IFCProperty& property), (guid, property)) \
+    X(62, ACAPI_Element_RemoveIFCProperty, (const API_Guid& guid, const API_IFCProperty& property), (guid, property))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;
