@@ -326,3 +326,81 @@ TEST_F(SyncIfcProperties, AnElementWithoutCompositeLosesItsSyncedProperties)
     EXPECT_THAT(UserDataOf(m_wall), HasSubstr("<IFCSyncedComposite>0<"));
     EXPECT_THAT(UserDataOf(m_wall), Not(HasSubstr("Fire>")));
 }
+
+TEST_F(SyncIfcProperties, EachPropertyTypeFillsItsHostValues)
+{
+    SetComposite(5, Composite(
+        "<IFCProperty Type='ListValue'><Name>List</Name><IFCValueType PrimitiveType='integer'><Name>IfcInteger</Name>"
+        "</IFCValueType><ListValue>1</ListValue><ListValue>2</ListValue></IFCProperty>"
+        "<IFCProperty Type='BoundedValue'><Name>Bounds</Name><IFCValueType PrimitiveType='real'><Name>IfcReal</Name>"
+        "</IFCValueType><LowerBoundValue>0.5</LowerBoundValue><UpperBoundValue>9.5</UpperBoundValue></IFCProperty>"
+        "<IFCProperty Type='TableValue'><Name>Table</Name><IFCDefiningValueType PrimitiveType='string'><Name>IfcLabel</Name>"
+        "</IFCDefiningValueType><IFCDefinedValueType PrimitiveType='boolean'><Name>IfcBoolean</Name></IFCDefinedValueType>"
+        "<TableValue><DefiningValue>a</DefiningValue><DefinedValue>true</DefinedValue></TableValue></IFCProperty>"
+        "<IFCProperty Type='EnumeratedValue'><Name>Enum</Name><IFCValueType PrimitiveType='string'/>"
+        "<EnumerationValue>X</EnumerationValue></IFCProperty>" +
+        Single("Logical", "logical", "1")));
+    Open(m_builder);
+    Send(Host::ElementNew, {m_wall});
+    const auto& records = Element(m_wall).ifcPropertyRecords;
+    ASSERT_EQ(records.size(), 5u);
+
+    const API_IFCProperty& list = records[0].property;
+    EXPECT_EQ(list.head.propertyType, Host::IfcListValue);
+    ASSERT_EQ(list.listValues.size(), 2u);
+    EXPECT_EQ(list.listValues[1].integer, 2);
+    EXPECT_EQ(list.listValues[1].primitiveType, Host::IfcInteger);
+    EXPECT_EQ(list.listValues[1].valueType.ToUtf8(), "IfcInteger");
+
+    const API_IFCProperty& bounds = records[1].property;
+    EXPECT_EQ(bounds.head.propertyType, Host::IfcBoundedValue);
+    EXPECT_EQ(bounds.lowerBound.real, 0.5);
+    EXPECT_EQ(bounds.upperBound.real, 9.5);
+
+    const API_IFCProperty& table = records[2].property;
+    ASSERT_EQ(table.definingValues.size(), 1u);
+    ASSERT_EQ(table.definedValues.size(), 1u);
+    EXPECT_EQ(table.definingValues[0].text.ToUtf8(), "a");
+    EXPECT_TRUE(table.definedValues[0].boolean);
+    EXPECT_EQ(table.definedValues[0].primitiveType, Host::IfcBoolean);
+
+    const API_IFCProperty& enumerated = records[3].property;
+    EXPECT_EQ(enumerated.head.propertyType, Host::IfcEnumeratedValue);
+    EXPECT_TRUE(enumerated.enumerationValues.empty() && enumerated.nominalValues.empty()) << "no values are filled";
+
+    const API_IFCProperty& logical = records[4].property;
+    EXPECT_EQ(logical.nominalValue.primitiveType, Host::IfcLogical);
+    EXPECT_EQ(logical.nominalValue.integer, 1) << "a logical's integer is its logical value";
+
+    DG::DialogScript::Expect({"", {}, {}, kKeepSynced});
+    Send(Host::ElementChanged, {m_wall});
+    EXPECT_THAT(DG::DialogScript::Shown(), IsEmpty()) << "equal values of every type count as unchanged";
+    DG::DialogScript::Reset();
+}
+
+TEST_F(SyncIfcProperties, TheQuestionsShowTheirTextsButtonsAndCheckBox)
+{
+    Open(m_builder);
+    Send(Host::ElementNew, {m_wall});
+    Edit(m_wall, "Fire", "user");
+    DG::DialogScript::Expect({"STR_IFC_SYNC_TITLE", {}, {}, ""});
+    Send(Host::ElementChanged, {m_wall});
+    ASSERT_EQ(DG::DialogScript::Shown().size(), 1u);
+    std::vector<std::string> buttons;
+    int spacers = 0;
+    const std::vector<DG::ShownDialog> shown = DG::DialogScript::Shown();
+    for (const DG::ShownItem& item : shown[0].items) {
+        if (item.kind == DG::ItemKind::Button) {
+            buttons.push_back(item.text);
+            EXPECT_EQ(item.rect.GetWidth(), 96);
+        }
+        if (item.kind == DG::ItemKind::UserItem && item.rect.GetWidth() == 10)
+            ++spacers;
+        EXPECT_LE(item.rect.right, 350);
+        EXPECT_LE(item.rect.bottom, 210);
+        EXPECT_NE(item.kind, DG::ItemKind::CheckBox) << "Question A has no check box";
+    }
+    EXPECT_THAT(buttons, ElementsAre(kDesync, kKeepSynced));
+    EXPECT_EQ(spacers, 1);
+    EXPECT_THAT(Values(m_wall), ElementsAre("Fire=user", "Load=2.5")) << "closed: nothing is done";
+}
