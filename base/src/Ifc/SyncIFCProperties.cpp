@@ -6,6 +6,7 @@
 #include "Api/AttributeTypes.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Config/KXLogger.h"
 #include "Formats/KXXMLUtils.h"
 #include "GS/Blocks.h"
 #include "Ifc/IFCElementUserData.h"
@@ -30,23 +31,27 @@ constexpr int kDefaultRuleValue = kSyncAskEach;
 int g_decision = kSyncUndecided;
 
 // The document of user data the host read (taking its handle); empty when the
-// read failed, the data is newer or does not parse.
+// read failed. False when data was read that is newer or does not parse: the
+// document is empty then too, and must not be stored over the data.
 template <typename Stored>
-void ParseStored(GSErrCode error, Stored& stored, KorvexUserData& data)
+bool ParseStored(GSErrCode error, Stored& stored, KorvexUserData& data)
 {
     const OwnedHandle owned(stored.dataHdl);
     const std::string text =
         owned.Get() == nullptr ? std::string() : std::string(*owned.Get(), GS::GetHandleSize(owned.Get()));
-    if (error != NoError || stored.dataVersion > kDataVersion || data.ReadFromMemory(text.c_str()) != 0)
-        data.MakeDefault();
+    if (error == NoError && stored.dataVersion <= kDataVersion && data.ReadFromMemory(text.c_str()) == 0)
+        return true;
+    data.MakeDefault();
+    return error != NoError;
 }
 
-void ReadElementData(const API_Guid& guid, KorvexUserData& data)
+// False when the element's stored user data cannot be taken in (see ParseStored).
+bool ReadElementData(const API_Guid& guid, KorvexUserData& data)
 {
     Host::ElementHeader header;
     header.guid = guid;
     API_ElementUserData stored;
-    ParseStored(ACAPI_Element_GetUserData(&header, &stored, 0), stored, data);
+    return ParseStored(ACAPI_Element_GetUserData(&header, &stored, 0), stored, data);
 }
 
 GSErrCode WriteElementData(const API_Guid& guid, const KorvexUserData& data)
@@ -240,7 +245,10 @@ GSErrCode SyncIFCProperties(const API_Guid& guid, bool force, bool ask)
         return NoError;
 
     KorvexUserData element;
-    ReadElementData(guid, element);
+    if (!ReadElementData(guid, element)) {
+        KX_LOG_AS(true, "SyncIFCProperties", "The element's user data is newer or unreadable; it is left alone");
+        return NoError;
+    }
     TiXmlElement& block = element.GetData(kElementBlock);
     int sync = 1;
     if (block.Attribute(kSyncAttribute) != nullptr && block.QueryIntAttribute(kSyncAttribute, &sync) != TIXML_SUCCESS)

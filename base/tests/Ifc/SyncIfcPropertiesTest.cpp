@@ -404,3 +404,18 @@ TEST_F(SyncIfcProperties, TheQuestionsShowTheirTextsButtonsAndCheckBox)
     EXPECT_EQ(spacers, 1);
     EXPECT_THAT(Values(m_wall), ElementsAre("Fire=user", "Load=2.5")) << "closed: nothing is done";
 }
+
+TEST_F(SyncIfcProperties, UserDataThatCannotBeReadIsNeverOverwritten)
+{
+    const std::string text = UserData("<Follower>kept</Follower>", "");
+    HostProject::StoredData newer = Stored(text);
+    newer.version = 2;
+    m_builder.Get().FindElement(m_wall)->userData[kBaseId] = newer;
+    m_builder.Get().FindElement(m_other)->userData[kBaseId] = Stored("<KorvexUserData><broken");
+    Open(m_builder);
+    Send(Host::ElementNew, {m_wall, m_other});
+    EXPECT_THAT(m_answers, ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(Values(m_wall), IsEmpty());
+    EXPECT_EQ(Element(m_wall).userData.at(kBaseId), newer);
+    EXPECT_EQ(UserDataOf(m_other), "<KorvexUserData><broken");
+}
