@@ -227,11 +227,6 @@ void Desynchronise(const std::vector<API_IFCProperty>& onElement, IFCElementUser
 
 } // namespace
 
-int& IfcSyncDecisionOfBatch()
-{
-    return g_decision;
-}
-
 void ResetIfcSyncDecisionOfBatch()
 {
     g_decision = kSyncUndecided;

@@ -21,8 +21,7 @@ enum IfcSyncDecision : int {
     kSyncDesync = 5,
 };
 
-// The process-wide decision D.
-int& IfcSyncDecisionOfBatch();
+// Makes the process-wide decision D undecided (at every batch edge).
 void ResetIfcSyncDecisionOfBatch();
 
 // Synchronises one element (force: as new, deriving everything without asking;
