@@ -62,6 +62,9 @@ void ProjectSettingsAC::LoadFromProject()
     m_store.MakeDefault();
     const GSErrCode read = ReadModuleData(kSettingsData, m_store);
     if (!Dispatch().projectOpen || (read != NoError && read != APIERR_NOMODULEDATA)) {
+        // Nothing of a text that failed to parse is taken.
+        if (read != NoError)
+            m_store.MakeDefault();
         m_store.GetProperties().SetUniquePropertyValue(kGuid, std::string());
         return;
     }

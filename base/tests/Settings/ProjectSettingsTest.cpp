@@ -103,16 +103,33 @@ TEST_F(ProjectSettingsTest, AHandleWithoutMergeChangesNothingEvenWhenModified)
 
 TEST_F(ProjectSettingsTest, AReadErrorLeavesAnEmptyGuidAndNothingIsWritten)
 {
-    const std::string newer = "<KorvexUserData version=\"1.0\"><Properties><Unique><GUID>g</GUID></Unique></Properties></KorvexUserData>";
-    StoreModuleData(m_builder.Get(), "PROJECT_SETTINGS", newer, 2);
-    m_builder.Get().Environment().autoTexts = {AutoText("AT_A", "one")};
-    Open(m_builder);
+    const std::string settings = "<KorvexUserData version=\"1.0\"><Properties><Unique><GUID>g</GUID><AT_A>one</AT_A>";
+    struct Row {
+        const char* name;
+        std::string text;
+        Int32 version;
+    };
+    const Row rows[] = {
+        {"a newer version", settings + "</Unique></Properties></KorvexUserData>", 2},
+        {"text that does not parse", settings + "</Unique>", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostProject::ProjectBuilder builder = m_builder;
+        StoreModuleData(m_builder.Get(), "PROJECT_SETTINGS", row.text, row.version);
+        m_builder.Get().Environment().autoTexts = {AutoText("AT_A", "one")};
+        Open(m_builder);
 
-    EXPECT_EQ(Setting("GUID"), "");
-    Setting("PLACE_NORTH", "45");
-    EXPECT_THAT(Environment().changes, IsEmpty());
-    EXPECT_EQ(ModuleData("PROJECT_SETTINGS")->bytes.value_or(""), newer);
-    EXPECT_EQ(ModuleData("PROJECT_SETTINGS")->version, 2);
+        EXPECT_EQ(Setting("GUID"), "");
+        EXPECT_EQ(Setting("AT_A"), "");
+        Setting("PLACE_NORTH", "45");
+        Setting("AT_A", "");
+        EXPECT_THAT(Environment().changes, IsEmpty());
+        EXPECT_EQ(Environment().autoTexts[0].value.ToUtf8(), "one");
+        EXPECT_EQ(ModuleData("PROJECT_SETTINGS")->bytes.value_or(""), row.text);
+        EXPECT_EQ(ModuleData("PROJECT_SETTINGS")->version, row.version);
+        m_builder = builder;
+    }
 }
 
 TEST_F(ProjectSettingsTest, HostFailuresSkipTheirPartOfTheMerge)
