@@ -173,7 +173,7 @@ void Decide(bool changed, bool sameComposite, bool ask)
     }
 }
 
-// A conflict while D asks each time: Question B decides for the rest of the batch.
+// A conflict while D asks each time: the conflict question decides for the rest of the batch.
 void DecideConflict()
 {
     bool remember = false;

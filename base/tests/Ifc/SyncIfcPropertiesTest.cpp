@@ -1,7 +1,7 @@
 // The IFC properties of walls kept in step with their composite's "IFC" block:
-// forced after new elements, decided per element after changes (the default rule,
-// Question A, Question B once per batch), and a failing write that leaves the
-// element's user data as it was.
+// forced after new elements, decided per element after changes (the default
+// rule, the customised-property question, the conflict question once per batch),
+// and a failing write that leaves the element's user data as it was.
 #include <gmock/gmock.h>
 
 #include "Api/ErrorCodes.h"
@@ -171,7 +171,7 @@ TEST_F(SyncIfcProperties, TheDecisionPerChangedElement)
         bool edit;           // the user changed a synced property
         Int16 composite;     // the composite after the change
         const char* rule;    // "DEFAULT_IFC_SYNC_OP", null for none
-        const char* answer;  // Question A's button, "" to close it, null when none is expected
+        const char* answer;  // the customised-property question's button, "" to close it, null when none is expected
         std::vector<std::string> values;
         const char* fireFlag;
     };
@@ -220,7 +220,7 @@ TEST_F(SyncIfcProperties, WithoutAskingAChangedElementIsDerived)
     EXPECT_THAT(DG::DialogScript::Shown(), IsEmpty());
 }
 
-TEST_F(SyncIfcProperties, QuestionBAsksOnceAndItsAnswerCoversTheBatch)
+TEST_F(SyncIfcProperties, TheConflictQuestionAsksOnceAndItsAnswerCoversTheBatch)
 {
     struct Row {
         const char* name;
@@ -398,7 +398,7 @@ TEST_F(SyncIfcProperties, TheQuestionsShowTheirTextsButtonsAndCheckBox)
             ++spacers;
         EXPECT_LE(item.rect.right, 350);
         EXPECT_LE(item.rect.bottom, 210);
-        EXPECT_NE(item.kind, DG::ItemKind::CheckBox) << "Question A has no check box";
+        EXPECT_NE(item.kind, DG::ItemKind::CheckBox) << "the customised-property question has no check box";
     }
     EXPECT_THAT(buttons, ElementsAre(kDesync, kKeepSynced));
     EXPECT_EQ(spacers, 1);
