@@ -1,7 +1,12 @@
 #include "Addon/SyncActions.h"
 
 #include "Api/ErrorCodes.h"
+#include "Ifc/IFCDefinitionManagerAC.h"
+#include "Ifc/SyncIFCProperties.h"
+#include "Settings/MapLayout.h"
+#include "Settings/ProjectSettingsAC.h"
 #include "Sync/SyncFollowers.h"
+#include "UserData/ProjectSettingsImpl.h"
 
 namespace KorvexBase::SyncActions {
 
@@ -14,6 +19,13 @@ GSErrCode Tell(const char* action, const API_Guid* element = nullptr, Int32 flag
     return g_recorder != nullptr ? g_recorder(action, element, flags) : NoError;
 }
 
+// A set recorder stands in for the action: it is told, and its answer is the code.
+template <typename Action>
+GSErrCode Run(const char* name, Action action, const API_Guid* element = nullptr, Int32 flags = 0)
+{
+    return g_recorder != nullptr ? g_recorder(name, element, flags) : action();
+}
+
 } // namespace
 
 void SetRecorder(ActionRecorder recorder)
@@ -23,52 +35,58 @@ void SetRecorder(ActionRecorder recorder)
 
 GSErrCode ResetIfcSyncDecision()
 {
-    return Tell("ResetIfcSyncDecision");
+    return Run("ResetIfcSyncDecision", []() {
+        ResetIfcSyncDecisionOfBatch();
+        return NoError;
+    });
 }
 
 GSErrCode SyncIfcProperties(const API_Guid& element, IfcSyncMode mode)
 {
-    return Tell("SyncIfcProperties", &element, static_cast<Int32>(mode));
+    const bool force = mode == IfcSyncMode::Forced;
+    return Run("SyncIfcProperties", [&]() { return SyncIFCProperties(element, force, !force); }, &element,
+        static_cast<Int32>(mode));
 }
 
-// With a recorder set, the follower actions are only told to it.
 GSErrCode SyncFollowers(const API_Guid& element, FollowerMode mode)
 {
-    if (g_recorder != nullptr)
-        return Tell("SyncFollowers", &element, static_cast<Int32>(mode));
-    return Sync::SyncFollowers(element, mode == FollowerMode::WithHosted, mode == FollowerMode::TopTextureOnly);
+    return Run("SyncFollowers", [&]() {
+        return Sync::SyncFollowers(element, mode == FollowerMode::WithHosted, mode == FollowerMode::TopTextureOnly);
+    }, &element, static_cast<Int32>(mode));
 }
 
 GSErrCode DeleteFollowers(const API_Guid& element)
 {
-    if (g_recorder != nullptr)
-        return Tell("DeleteFollowers", &element);
-    return Sync::DeleteFollowers(element);
+    return Run("DeleteFollowers", [&]() { return Sync::DeleteFollowers(element); }, &element);
 }
 
 GSErrCode RebuildElementSyncRegistry()
 {
-    if (g_recorder != nullptr)
-        return Tell("RebuildElementSyncRegistry");
-    return Sync::RebuildSyncRegistry();
+    return Run("RebuildElementSyncRegistry", &Sync::RebuildSyncRegistry);
 }
 
 GSErrCode ClearElementSyncRegistry()
 {
-    if (g_recorder != nullptr)
-        return Tell("ClearElementSyncRegistry");
-    Sync::ClearSyncRegistry();
-    return NoError;
+    return Run("ClearElementSyncRegistry", []() {
+        Sync::ClearSyncRegistry();
+        return NoError;
+    });
 }
 
 GSErrCode RegisterIfcDefinitionManager()
 {
-    return Tell("RegisterIfcDefinitionManager");
+    return Run("RegisterIfcDefinitionManager", []() {
+        IFCDefinitionManagerAC::Install();
+        return NoError;
+    });
 }
 
 GSErrCode DeinitializeIfcDefinitions()
 {
-    return Tell("DeinitializeIfcDefinitions");
+    return Run("DeinitializeIfcDefinitions", []() {
+        IFCDefinitionManagerAC::Uninstall();
+        return NoError;
+    });
 }
 
 GSErrCode ResyncCompositeIfc()
@@ -78,9 +96,7 @@ GSErrCode ResyncCompositeIfc()
 
 GSErrCode RefreshMeshFollowers()
 {
-    if (g_recorder != nullptr)
-        return Tell("RefreshMeshFollowers");
-    return Sync::RefreshMeshFollowers();
+    return Run("RefreshMeshFollowers", &Sync::RefreshMeshFollowers);
 }
 
 void BeginFollowerBatch()
@@ -95,17 +111,20 @@ void EndFollowerBatch()
 
 GSErrCode RememberMapLayoutPlacement()
 {
-    return Tell("RememberMapLayoutPlacement");
+    return Run("RememberMapLayoutPlacement", &RememberMapLayout);
 }
 
 GSErrCode RestoreMapLayoutPlacement()
 {
-    return Tell("RestoreMapLayoutPlacement");
+    return Run("RestoreMapLayoutPlacement", &RestoreMapLayout);
 }
 
 GSErrCode RegisterProjectSettingsFactory()
 {
-    return Tell("RegisterProjectSettingsFactory");
+    return Run("RegisterProjectSettingsFactory", []() {
+        ProjectSettingsImpl::RegisterFactory(&CreateProjectSettings);
+        return NoError;
+    });
 }
 
 } // namespace KorvexBase::SyncActions

@@ -1,11 +1,11 @@
 #pragma once
 // The actions that the base add-on's notifications start in the services that
 // keep IFC properties, followers, the project settings and the map layout
-// placement in step. Until those services are built, each action does nothing
-// and answers 0, except that it is told to the action recorder when one is set
-// (tests set one through the exported KorvexBaseSetActionRecorder); the
-// recorder's answer becomes the action's code, and what it throws leaves the
-// action as an exception.
+// placement in step. An action whose service is not built yet does nothing and
+// answers 0. When an action recorder is set (tests set one through the exported
+// KorvexBaseSetActionRecorder), every action is told to it instead of being
+// run; the recorder's answer becomes the action's code, and what it throws
+// leaves the action as an exception.
 #include "Api/ApiGuid.h"
 #include "GS/GSTypes.h"
 

@@ -14,6 +14,7 @@
 #include "Api/CommandTypes.h"
 #include "Api/ElementEditTypes.h"
 #include "Api/ElementTypes.h"
+#include "Api/IfcTypes.h"
 #include "Api/LibraryTypes.h"
 #include "Api/NotificationTypes.h"
 #include "Api/ProjectTypes.h"
@@ -93,17 +94,21 @@
         (referenceId, callback, flags, guid)) \
     X(45, Host_UnregisterModelessWindow, (Int32 referenceId), (referenceId)) \
     X(46, ACAPI_Register_BuiltInLibrary, (), ()) \
-    X(200, ACAPI_Element_Change, \
+    X(47, ACAPI_Element_GetIFCProperties, \
+        (const API_Guid& guid, bool storedOnly, GS::Array<API_IFCProperty>* properties), (guid, storedOnly, properties)) \
+    X(48, ACAPI_Element_SetIFCProperty, (const API_Guid& guid, const API_IFCProperty& property), (guid, property)) \
+    X(49, ACAPI_Element_RemoveIFCProperty, (const API_Guid& guid, const API_IFCProperty& property), (guid, property)) \
+    X(50, ACAPI_Element_Change, \
         (API_Element* element, UInt32 mask, const API_ElementMemo* memo, UInt64 memoMask), \
         (element, mask, memo, memoMask)) \
-    X(201, ACAPI_Element_GetConnectedElements, (const API_Guid& guid, Int32 type, GS::Array<API_Guid>* connected), \
+    X(51, ACAPI_Element_GetConnectedElements, (const API_Guid& guid, Int32 type, GS::Array<API_Guid>* connected), \
         (guid, type, connected)) \
-    X(202, ACAPI_Element_Edit, \
+    X(52, ACAPI_Element_Edit, \
         (Host::ElementHeader** headers, Int32 count, const Host::EditParameters* parameters), \
         (headers, count, parameters)) \
-    X(203, ACAPI_Attribute_Modify, (API_Attribute* attribute), (attribute)) \
-    X(204, ACAPI_LibPart_Get, (Host::LibPartRecord* part), (part)) \
-    X(205, ACAPI_LibPart_Search, (Host::LibPartRecord* part), (part))
+    X(53, ACAPI_Attribute_Modify, (API_Attribute* attribute), (attribute)) \
+    X(54, ACAPI_LibPart_Get, (Host::LibPartRecord* part), (part)) \
+    X(55, ACAPI_LibPart_Search, (Host::LibPartRecord* part), (part))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -3,7 +3,8 @@
 // were added), attributes of each kind (indices from 1; a deleted attribute keeps
 // its index), stories, the selection, module data by add-on and name, library
 // parts, favourites, worksheets and connected libraries, the current database and
-// the drawing scale, solid-element links. A value: copying it is how the host keeps undo steps.
+// the drawing scale, solid-element links, the environment (autotexts, place, offset,
+// trace references). A value: copying it is how the host keeps undo steps.
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Project/EditState.h"
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
+#include "Project/ProjectEnvironment.h"
 #include "Project/ProjectRecords.h"
 
 namespace HostProject {
@@ -81,6 +83,8 @@ public:
     void SetCurrentDatabase(const Host::DatabaseInfo& database) { m_currentDatabase = database; }
     EditState& Edits() { return m_edits; }
     const EditState& Edits() const { return m_edits; }
+    ProjectEnvironment& Environment() { return m_environment; }
+    const ProjectEnvironment& Environment() const { return m_environment; }
     double DrawingScale() const { return m_drawingScale; }
     void SetDrawingScale(double scale) { m_drawingScale = scale; }
 
@@ -106,6 +110,7 @@ private:
     double m_drawingScale = 100.0;
     std::optional<std::string> m_fileLocation;
     EditState m_edits;
+    ProjectEnvironment m_environment;
 };
 
 } // namespace HostProject

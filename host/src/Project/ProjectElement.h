@@ -10,6 +10,7 @@
 #include "Api/CommandTypes.h"
 #include "Api/ElementTypes.h"
 #include "GS/UniString.h"
+#include "Project/ElementIfcProperty.h"
 #include "Project/ProjectRecords.h"
 
 namespace HostProject {
@@ -30,6 +31,8 @@ struct ProjectElement {
     Body body;
     std::vector<IfcProperty> ifcProperties;
     std::vector<IfcAttribute> ifcAttributes;
+    // The host's IFC property records (ACAPI_Element_GetIFCProperties and its kin).
+    std::vector<ElementIfcProperty> ifcPropertyRecords;
     std::map<Host::ModuleId, StoredData> userData;
 
     const API_Guid& Guid() const { return record.header.guid; }

@@ -10,6 +10,7 @@ SelectorTable::SelectorTable()
     AddProjectSelectors(*this);
     AddInterfaceSelectors(*this);
     AddEditingSelectors(*this);
+    AddEnvironmentSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

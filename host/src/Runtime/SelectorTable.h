@@ -32,5 +32,6 @@ void AddCommandSelectors(SelectorTable& table);
 void AddProjectSelectors(SelectorTable& table);
 void AddInterfaceSelectors(SelectorTable& table);
 void AddEditingSelectors(SelectorTable& table);
+void AddEnvironmentSelectors(SelectorTable& table);
 
 } // namespace HostRuntime

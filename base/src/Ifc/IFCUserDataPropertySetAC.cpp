@@ -1,0 +1,7 @@
+#include "Ifc/IFCUserDataPropertySetAC.h"
+
+namespace KorvexBase {
+
+IFCUserDataPropertySetAC::~IFCUserDataPropertySetAC() = default;
+
+} // namespace KorvexBase
