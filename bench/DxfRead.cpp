@@ -2,20 +2,21 @@
 // in the tool folder under "dxf-bench"): 1M LINEs in R12, 200k closed LWPOLYLINEs of
 // 8 vertices with bulges, 10k HATCHes with islands (polyline, line and arc paths)
 // and nested blocks (1,000 INSERTs of a block three levels deep, 10 INSERTs per
-// level, 10 LINEs per leaf: 111,000 uses of 1M LINEs). Each is read in the same
-// run, each reading in a child process of its own started fresh, by our reader
-// twice (up to the entity records, and the whole read into a document: elements,
-// blocks, INSERT expansion, line types), dxflib (an adapter that keeps what it is
-// given), GDAL's ogrinfo (every feature read to count them, blocks inlined as GDAL
-// does by default) and ezdxf (readfile and a walk over the model space), each
-// reader's best of up to five runs. Prints per drawing and reader: seconds, MB/s,
-// entities/s, peak resident memory against the file size (seconds and peak also
-// less the reader's on an empty drawing, which is what starting it takes), and the
-// ratios of each peer to our whole read and to our records; for the whole read also
-// the time per stage (as the read's progress reports divide it: a stage that
-// reports nothing is counted with the one before) and the INSERT expansions (uses
-// made) per second of the expansion stage. The goal: the whole read faster than
-// every peer on every drawing, and a peak of at most three times the file size.
+// level, 10 LINEs per leaf: 111,000 uses placing 1M LINEs). Each is read in the
+// same run, each reading in a child process of its own started fresh, by our reader
+// twice (up to the entity records, building no elements, so that INSERTs expand into
+// blocks of none; and the whole read into a document: elements, blocks, INSERT
+// expansion, line types), dxflib (an adapter that keeps what it is given), GDAL's
+// ogrinfo (every feature read to count them, blocks inlined as GDAL does by
+// default) and ezdxf (readfile and a walk over the model space), each reader's best
+// of up to five runs. Prints per drawing and reader: seconds, MB/s, entities/s, peak
+// resident memory against the file size (seconds and peak also less the reader's on
+// an empty drawing, which is what starting it takes), and the ratios of each peer
+// to our whole read and to our records; for the whole read also the time per stage
+// (as the read's progress reports divide it: a stage that reports nothing is
+// counted with the one before) and the INSERT expansions (uses made) per second of
+// the expansion stage. The goal: the whole read faster than every peer on every
+// drawing, and a peak of at most three times the file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
 #include <chrono>
