@@ -443,38 +443,70 @@ TEST_F(DXFGeometryPeersTest, PlacedBlockLinesEqualGdalsInlinedBlocks)
     }
 }
 
+// A dimension as ezdxf reads it, in the terms of the document: the points it
+// measures, the point its line starts at, its kind and its line's delta.
+struct ExpectedDimension {
+    std::vector<XY> points;
+    XY definition;
+    int kind = CACDimension::EOther;
+    XY delta;
+};
+
+// From ezdxf's row (dimensions.json): a linear or aligned dimension measures its
+// points 2 and 3 and starts at its definition point; an angular one (two lines)
+// measures its definition point and points 2 to 4 and starts at point 5, where its
+// arc lies. Radial and other dimensions measure one point and make no element.
+std::optional<ExpectedDimension> Expected(const Json::Value& row)
+{
+    const int type = row[0].asInt();
+    const double rotation = row[1].asDouble();
+    ExpectedDimension expected;
+    if (type == 0 || type == 1) {
+        expected.points = {FromJson(row[3]), FromJson(row[4])};
+        expected.definition = FromJson(row[2]);
+    } else if (type == 2) {
+        expected.points = {FromJson(row[2]), FromJson(row[3]), FromJson(row[4]), FromJson(row[6])};
+        expected.definition = FromJson(row[7]);
+    } else {
+        return std::nullopt;
+    }
+    // The line is drawn along the rotation's axis for every type but aligned.
+    expected.delta = {expected.points[1].x - expected.points[0].x, expected.points[1].y - expected.points[0].y};
+    if (type != 1 && (rotation == 0.0 || rotation == 180.0)) {
+        expected.kind = CACDimension::EHorizontal;
+        expected.delta.y = 0.0;
+    } else if (type != 1 && (rotation == 90.0 || rotation == 270.0)) {
+        expected.kind = CACDimension::EVertical;
+        expected.delta.x = 0.0;
+    }
+    if (type == 2)
+        expected.kind = CACDimension::EAngular;
+    return expected;
+}
+
 TEST_F(DXFGeometryPeersTest, DimensionPointsAndKindsEqualEzdxfs)
 {
     const Json::Value rows = ReadJson(s_dir->Path() / "dimensions.json");
     CACDocument document(L"dimensions.dxf");
     const std::vector<const CACDimension*> ours = ReadListed<CACDimension>("dimensions", document);
-    std::vector<Json::Value> measured; // the linear and aligned ones: radial ones make no element
+    std::vector<std::pair<ExpectedDimension, Json::Value>> expected;
     for (const Json::Value& row : rows)
-        if (row[0].asInt() == 0 || row[0].asInt() == 1)
-            measured.push_back(row);
-    ASSERT_GT(rows.size(), measured.size()) << "the drawing holds a radial dimension";
-    ASSERT_EQ(measured.size(), ours.size());
+        if (const std::optional<ExpectedDimension> dimension = Expected(row))
+            expected.emplace_back(*dimension, row);
+    ASSERT_GT(rows.size(), expected.size()) << "the drawing holds a radial dimension";
+    ASSERT_EQ(expected.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) {
-        const std::string what = "dimension " + std::to_string(i);
-        const Json::Value& row = measured[i];
-        const double rotation = row[1].asDouble();
-        const XY definition = FromJson(row[2]), first = FromJson(row[3]), second = FromJson(row[4]);
-        int kind = CACDimension::EOther;
-        XY delta {second.x - first.x, second.y - first.y};
-        if (row[0].asInt() == 0 && (rotation == 0.0 || rotation == 180.0)) {
-            kind = CACDimension::EHorizontal;
-            delta.y = 0.0;
-        } else if (row[0].asInt() == 0 && (rotation == 90.0 || rotation == 270.0)) {
-            kind = CACDimension::EVertical;
-            delta.x = 0.0;
-        }
+        const auto& [theirs, row] = expected[i];
+        const std::string what = "dimension " + std::to_string(i) + " of type " + row[0].asString();
         const CACDimension& dimension = *ours[i];
-        EXPECT_EQ(kind, dimension.kind) << what << " rotation " << rotation;
-        ASSERT_EQ(2u, dimension.definitionPoints.size()) << what;
-        EXPECT_TRUE(Same(first, {dimension.definitionPoints[0].x, dimension.definitionPoints[0].y})) << what;
-        EXPECT_TRUE(Same(second, {dimension.definitionPoints[1].x, dimension.definitionPoints[1].y})) << what;
-        EXPECT_TRUE(Same(definition, {dimension.start.x, dimension.start.y})) << what;
-        EXPECT_TRUE(Same({definition.x - delta.x, definition.y - delta.y}, {dimension.end.x, dimension.end.y}))
+        EXPECT_EQ(theirs.kind, dimension.kind) << what << " rotation " << row[1].asDouble();
+        ASSERT_EQ(theirs.points.size(), dimension.definitionPoints.size()) << what;
+        for (size_t k = 0; k < theirs.points.size(); ++k)
+            EXPECT_TRUE(Same(theirs.points[k], {dimension.definitionPoints[k].x, dimension.definitionPoints[k].y}))
+                << what << " point " << k;
+        const XY& start = theirs.definition;
+        EXPECT_TRUE(Same(start, {dimension.start.x, dimension.start.y})) << what;
+        EXPECT_TRUE(Same({start.x - theirs.delta.x, start.y - theirs.delta.y}, {dimension.end.x, dimension.end.y}))
             << what << " ends at " << Text(XY {dimension.end.x, dimension.end.y});
         EXPECT_TRUE(Same(FromJson(row[5]), {dimension.textX, dimension.textY})) << what;
     }

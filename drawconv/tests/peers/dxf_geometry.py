@@ -11,9 +11,10 @@ From a fixed seed, in R2000:
   edge paths of lines and counter-clockwise or clockwise arcs, and islands;
 - blocks.dxf: blocks of LINEs inserted three levels deep, rotated, scaled (also
   unevenly and mirrored), with base points, and LINEs of the model space;
-- dimensions.dxf: linear DIMENSIONs at several rotations, aligned and radial ones;
-  dimensions.json holds ezdxf's reading of each: [type, rotation, definition point,
-  first and second measured point, text point].
+- dimensions.dxf: linear DIMENSIONs at several rotations, aligned, angular and
+  radial ones; dimensions.json holds ezdxf's reading of each: [type, rotation,
+  definition point, its points 2 to 3, text point, its points 4 and 5 (null when
+  absent)], points as [x, y].
 """
 import json
 import math
@@ -139,12 +140,15 @@ def dimensions(rng):
         # ezdxf writes its aligned dimensions as rotated ones; the other type is written by hand.
         if aligned:
             dimension.dimension.dxf.dimtype = (dimension.dimension.dxf.dimtype & ~15) | 1
+    x, y = coordinate(rng, 500), coordinate(rng, 500)
+    msp.add_angular_dim_2l(base=(x + 30, y + 10), line1=((x, y), (x + 20, y + 2)),
+                           line2=((x, y + 5), (x + 15, y + 25))).render()
     msp.add_radius_dim(center=(coordinate(rng, 500), coordinate(rng, 500)), radius=12, angle=60).render()
     return doc
 
 
 def xy(vector):
-    return [vector[0], vector[1]]
+    return None if vector is None else [vector[0], vector[1]]
 
 
 def polyline_arcs(path):
@@ -172,7 +176,7 @@ def dimension_reading(path):
     for dimension in ezdxf.readfile(path).modelspace().query("DIMENSION"):
         dxf = dimension.dxf
         rows.append([dxf.dimtype & 15, dxf.get("angle", 0.0), xy(dxf.defpoint), xy(dxf.defpoint2), xy(dxf.defpoint3),
-                     xy(dxf.text_midpoint)])
+                     xy(dxf.text_midpoint), xy(dxf.get("defpoint4")), xy(dxf.get("defpoint5"))])
     return rows
 
 
