@@ -309,6 +309,7 @@ protected:
     static std::optional<std::vector<FeatureLines>> GdalLines(const std::string& name)
     {
         const std::filesystem::path out = s_dir->Path() / (name + ".geojson");
+        std::filesystem::remove(out); // ogr2ogr writes no GeoJSON over an old one
         std::string output;
         if (RunTool({"ogr2ogr", "-f", "GeoJSON", out.string(), Drawing(name).string()}, &output) != 0 ||
             !std::filesystem::exists(out))
