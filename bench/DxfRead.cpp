@@ -2,27 +2,38 @@
 // in the tool folder under "dxf-bench"): 1M LINEs in R12, 200k closed LWPOLYLINEs of
 // 8 vertices with bulges, 10k HATCHes with islands (polyline, line and arc paths)
 // and nested blocks (1,000 INSERTs of a block three levels deep, 10 INSERTs per
-// level, 10 LINEs per leaf). Each is read in the same run, each reading in a child
-// process of its own started fresh, by our reader (ReadDxfToDocument up to the
-// entity records), dxflib (an adapter that keeps what it is given), GDAL's ogrinfo
-// (every feature read to count them) and ezdxf (readfile and a walk over the model
-// space), each reader's best of up to five runs. Prints per drawing and reader:
-// seconds, MB/s, entities/s, peak resident memory against the file size (seconds
-// and peak also less the reader's on an empty drawing, which is what starting it
-// takes), and our ratios to each peer. The goal: faster than every peer on every
+// level, 10 LINEs per leaf: 111,000 uses placing 1M LINEs). Each is read in the
+// same run, each reading in a child process of its own started fresh, by our reader
+// twice (up to the entity records, building no elements, so that INSERTs expand into
+// blocks of none; and the whole read into a document: elements, blocks, INSERT
+// expansion, line types), dxflib (an adapter that keeps what it is given), GDAL's
+// ogrinfo (every feature read to count them, blocks inlined as GDAL does by
+// default) and ezdxf (readfile and a walk over the model space), each reader's best
+// of up to five runs. Prints per drawing and reader: seconds, MB/s, entities/s, peak
+// resident memory against the file size (seconds and peak also less the reader's on
+// an empty drawing, which is what starting it takes), and the ratios of each peer
+// to our whole read and to our records; for the whole read also the time per stage
+// (as the read's progress reports divide it: a stage that reports nothing is
+// counted with the one before) and the INSERT expansions (uses made) per second of
+// the expansion stage. The goal: the whole read faster than every peer on every
 // drawing, and a peak of at most three times the file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Addon/MKXProgressListener.h"
 #include "DXF/DXFEntityConverter.h"
 #include "DXF/DXFReader.h"
 #include "Drawing/CACDocument.h"
+#include "Drawing/CACUse.h"
 #include "support/ToolRun.h"
 #include "utils.h"
 
@@ -71,6 +82,69 @@ int ReadOurs(const std::string& file)
     return result == kDxfRead ? 0 : 1;
 }
 
+// The stages of a whole read, in the order of its progress units: the file takes
+// the first CDXFReader::kFileReadUnits, every later stage one.
+constexpr const char* kStages[] = {"file", "tables", "entities", "blocks", "expansion", "line types"};
+constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
+constexpr size_t kExpansionStage = 4;
+
+// Notes when the read's progress first reaches each stage; never cancels.
+class StageClock : public MKXProgressListener {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    bool SetProgressValue(double value, double maximum, double minimum) override
+    {
+        const double units = (value - minimum) / std::max(1e-9, maximum - minimum) * CDXFReader::kProgressUnits;
+        const double unit = std::floor(units + 1e-9);
+        const size_t stage =
+            unit < CDXFReader::kFileReadUnits ? 0 : static_cast<size_t>(unit) - CDXFReader::kFileReadUnits + 1;
+        if (stage < kStageCount && !begun[stage])
+            begun[stage] = Clock::now();
+        return true;
+    }
+    double GetCurrentProgressPercentage() override { return 0.0; }
+
+    // Seconds per stage up to `end`; -1 for a stage that reported nothing (its time
+    // goes to the stage before).
+    std::vector<double> Seconds(Clock::time_point start, Clock::time_point end) const
+    {
+        std::vector<double> seconds(kStageCount, -1.0);
+        Clock::time_point from = start;
+        size_t current = 0;
+        for (size_t i = 1; i <= kStageCount; ++i) {
+            if (i < kStageCount && !begun[i])
+                continue;
+            const Clock::time_point to = i < kStageCount ? *begun[i] : end;
+            seconds[current] = std::chrono::duration<double>(to - from).count();
+            from = to;
+            current = i;
+        }
+        return seconds;
+    }
+
+    std::optional<Clock::time_point> begun[kStageCount];
+};
+
+// The whole read into a document. Prints the seconds per stage ("stages" and one
+// number per stage), the uses made ("uses") and, last, the elements listed.
+int ReadOursIntoDocument(const std::string& file)
+{
+    StageClock clock;
+    CACDocument document(L"bench.dxf");
+    const StageClock::Clock::time_point start = StageClock::Clock::now();
+    const int result = CDXFReader().ReadDxfToDocument(CUtils::StringUTF8ToWstring(file), document, &clock);
+    const std::vector<double> seconds = clock.Seconds(start, StageClock::Clock::now());
+    std::printf("stages");
+    for (const double stage : seconds)
+        std::printf(" %.6f", stage);
+    long uses = 0;
+    for (const CACDocumentElement* element : document.elements)
+        uses += dynamic_cast<const CACUse*>(element) != nullptr ? 1 : 0;
+    std::printf("\nuses %ld\n%zu\n", uses, document.elements.size());
+    return result == kDxfRead ? 0 : 1;
+}
+
 // The drawing's file in the cache, written by the generator when it is not there
 // yet (under a temporary name first, so that an interrupted run leaves nothing
 // that looks whole).
@@ -99,8 +173,11 @@ struct Reader {
     std::vector<std::string> (*command)(const std::string& file);
 };
 
+// Our two readings first: the records, then the whole read (which the ratios take).
 const Reader kReaders[] = {
-    {"ours", [](const std::string& file) { return std::vector<std::string> {Self(), "--ours", file}; }},
+    {"ours records", [](const std::string& file) { return std::vector<std::string> {Self(), "--ours", file}; }},
+    {"ours document",
+        [](const std::string& file) { return std::vector<std::string> {Self(), "--document", file}; }},
     {"dxflib", [](const std::string& file) { return std::vector<std::string> {KORVEX_DXFLIB_KEEPER, file}; }},
     {"GDAL ogrinfo",
         [](const std::string& file) {
@@ -113,11 +190,14 @@ const Reader kReaders[] = {
         }},
 };
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
+constexpr size_t kOurRecords = 0;
+constexpr size_t kOurDocument = 1;
 
 struct Timed {
     double seconds = 0;
     double peakMB = 0;
     long entities = -1; // as the reader counts them; -1 when it failed
+    std::string output; // what the fastest run printed
 };
 
 // The entities a reader says it read: the sum of ogrinfo's feature counts, or
@@ -143,11 +223,14 @@ long SeenEntities(const std::string& output)
 Timed Run(const std::vector<std::string>& arguments)
 {
     const korvex::test::TimedToolRun timed = korvex::test::RunToolTimed(arguments);
-    Timed run {timed.seconds, static_cast<double>(timed.peakKilobytes) * 1024 / 1e6};
+    Timed run;
+    run.seconds = timed.seconds;
+    run.peakMB = static_cast<double>(timed.peakKilobytes) * 1024 / 1e6;
     if (timed.exitCode != 0)
         std::fprintf(stderr, "%s failed (%d): %.2000s\n", arguments[0].c_str(), timed.exitCode, timed.output.c_str());
     else
         run.entities = SeenEntities(timed.output);
+    run.output = timed.output;
     return run;
 }
 
@@ -162,8 +245,10 @@ Timed RunBest(const std::vector<std::string>& arguments)
     for (int i = 1; i < kRuns && spent < kRepeatSeconds && best.entities >= 0; ++i) {
         const Timed again = Run(arguments);
         spent += again.seconds;
-        best.seconds = std::min(best.seconds, again.seconds);
-        best.peakMB = std::max(best.peakMB, again.peakMB);
+        const double peakMB = std::max(best.peakMB, again.peakMB);
+        if (again.entities >= 0 && again.seconds < best.seconds)
+            best = again;
+        best.peakMB = peakMB;
     }
     return best;
 }
@@ -175,26 +260,62 @@ double NetSeconds(const Timed& run, const Timed& empty)
     return std::max(0.001, run.seconds - empty.seconds);
 }
 
+// The numbers after `key` on the last line of a reader's output that holds it (none when absent).
+std::vector<double> NumbersAfter(const std::string& output, const std::string& key)
+{
+    std::vector<double> numbers;
+    const size_t at = output.rfind(key + " ");
+    if (at == std::string::npos)
+        return numbers;
+    std::istringstream line(output.substr(at + key.size(), output.find('\n', at) - at - key.size()));
+    for (double number; line >> number;)
+        numbers.push_back(number);
+    return numbers;
+}
+
+// Our whole read's time per stage and its INSERT expansions per second.
+void PrintStages(const Timed& document)
+{
+    const std::vector<double> seconds = NumbersAfter(document.output, "stages");
+    const std::vector<double> uses = NumbersAfter(document.output, "uses");
+    if (seconds.size() != kStageCount || uses.size() != 1)
+        return;
+    std::printf("our whole read by stage:");
+    for (size_t i = 0; i < kStageCount; ++i) {
+        if (seconds[i] < 0)
+            std::printf(" %s (with the one before);", kStages[i]);
+        else
+            std::printf(" %s %.3f s;", kStages[i], seconds[i]);
+    }
+    std::printf("\n%.0f uses made", uses[0]);
+    if (uses[0] > 0 && seconds[kExpansionStage] > 0)
+        std::printf(", %.0f INSERT expansions/s", uses[0] / seconds[kExpansionStage]);
+    std::printf("\n");
+}
+
 void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kReaderCount],
     const Timed (&empty)[kReaderCount])
 {
     std::printf("\n== %s: %.1f MB, %ld entities\n", drawing.title, fileMB, drawing.entities);
-    std::printf("%-13s %8s %8s %8s %12s %9s %9s %9s %9s %8s %8s %9s\n", "reader", "seconds", "net s", "MB/s",
-        "entities/s", "entities", "peak MB", "peak/file", "added/file", "ours x", "net x", "our mem x");
-    const Timed& ours = runs[0];
-    const double oursNet = NetSeconds(ours, empty[0]);
+    std::printf("%-13s %8s %8s %8s %12s %9s %9s %9s %9s %8s %8s %9s %8s\n", "reader", "seconds", "net s", "MB/s",
+        "entities/s", "entities", "peak MB", "peak/file", "added/file", "ours x", "net x", "our mem x", "rec x");
+    const Timed& ours = runs[kOurDocument];
+    const double oursNet = NetSeconds(ours, empty[kOurDocument]);
     for (size_t i = 0; i < kReaderCount; ++i) {
         const Timed& run = runs[i];
         const double net = NetSeconds(run, empty[i]);
         std::printf("%-13s %8.2f %8.3f %8.1f %12.0f %9ld %9.1f %9.2f %9.2f", kReaders[i].name, run.seconds, net,
             fileMB / run.seconds, static_cast<double>(drawing.entities) / run.seconds, run.entities, run.peakMB,
             run.peakMB / fileMB, (run.peakMB - empty[i].peakMB) / fileMB);
-        // Our speed as a multiple of the peer's (whole runs, and less their start), and
-        // our peak as a fraction of the peer's.
-        if (i > 0)
-            std::printf(" %8.2f %8.2f %9.2f", run.seconds / ours.seconds, net / oursNet, ours.peakMB / run.peakMB);
+        // The reader's speed as a multiple of our whole read's (whole runs, and less
+        // their start), our whole read's peak as a fraction of the reader's, and the
+        // reader's time over our records' (the reading alone).
+        if (i != kOurDocument)
+            std::printf(" %8.2f %8.2f %9.2f %8.2f", run.seconds / ours.seconds, net / oursNet, ours.peakMB / run.peakMB,
+                run.seconds / runs[kOurRecords].seconds);
         std::printf("\n");
     }
+    PrintStages(ours);
 }
 
 } // namespace
@@ -203,6 +324,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--ours")
         return ReadOurs(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--document")
+        return ReadOursIntoDocument(argv[2]);
     const fs::path folder = fs::path(korvex::test::ToolsFolder()) / "dxf-bench";
     std::vector<std::string> chosen(argv + 1, argv + argc);
 
@@ -214,8 +337,9 @@ int main(int argc, char** argv)
     std::printf("an empty drawing (the reader's start):");
     for (size_t i = 0; i < kReaderCount; ++i)
         std::printf(" %s %.3f s, %.1f MB;", kReaders[i].name, empty[i].seconds, empty[i].peakMB);
-    std::printf("\n\"net\": less the empty drawing's; \"ours x\", \"net x\": the peer's time over ours; "
-                "\"our mem x\": our peak over the peer's; \"added\": the peak less the empty drawing's.\n");
+    std::printf("\n\"net\": less the empty drawing's; \"ours x\", \"net x\": the reader's time over our whole "
+                "read's; \"our mem x\": our whole read's peak over the reader's; \"rec x\": the reader's time over "
+                "our records'; \"added\": the peak less the empty drawing's.\n");
 
     for (const Drawing& drawing : kDrawings) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), drawing.kind) == chosen.end())

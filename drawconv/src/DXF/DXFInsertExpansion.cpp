@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <random>
 
 #include "Addon/MKXProgressListener.h"
 #include "Config/KXLogger.h"
@@ -13,13 +14,13 @@
 #include "Drawing/CACBlock.h"
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACUse.h"
-#include "utils.h"
+#include "Platform/SecureRandom.h"
 
 namespace {
 
 constexpr size_t kInsertsPerReport = 100;
 constexpr int kBlockIdLetters = 8;
-constexpr int kBlockIdAlphabet = 62;
+constexpr char kBlockIdAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // Draws of an id already in the document's block map before the use is given up.
 constexpr int kIdDraws = 1000;
 
@@ -48,9 +49,23 @@ void LogNames(const char* what, const std::set<std::wstring>& names)
 
 } // namespace
 
+// Block ids only have to differ within a document (one already taken is drawn
+// again), so they come from a fast generator seeded once per thread from the secure
+// source: drawing each letter from the secure source took a system call per letter,
+// most of the time of expanding many INSERTs.
 std::string RandomDxfBlockId()
 {
-    return "block_" + CUtils::GetRandomASCIIString(kBlockIdLetters, kBlockIdAlphabet);
+    thread_local std::mt19937_64 engine = [] {
+        std::seed_seq::result_type seed[8];
+        Platform::SecureRandomBytes(seed, sizeof seed);
+        std::seed_seq sequence(std::begin(seed), std::end(seed));
+        return std::mt19937_64(sequence);
+    }();
+    std::uniform_int_distribution<size_t> letter(0, sizeof kBlockIdAlphabet - 2);
+    std::string id = "block_";
+    for (int i = 0; i < kBlockIdLetters; ++i)
+        id += kBlockIdAlphabet[letter(engine)];
+    return id;
 }
 
 TACTransformation InsertTransformation(const CDXFInsert& insert, const CDXFBlock& block)

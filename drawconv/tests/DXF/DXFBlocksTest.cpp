@@ -202,6 +202,8 @@ TEST_F(DXFBlocksTest, SharedElementsKeepTheFirstInsertsColourAndIdsDiffer)
         ids.insert(use->href);
         EXPECT_EQ(14u, use->href.size());
         EXPECT_EQ(0u, use->href.find("block_"));
+        EXPECT_EQ(std::string::npos, use->href.find_first_not_of(
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 6)) << use->href;
         const CACBlock& target = BlockOf(document, *use);
         ASSERT_EQ(2u, target.blockElements.size());
         EXPECT_EQ(0xFF0000, target.blockElements[0]->GetColor()); // from the first INSERT
