@@ -1,13 +1,7 @@
 #include "HostEnvironment.h"
 
 #include "Api/HostFunctionList.h"
-#include "Config/LocalizationManager.h"
 #include "utils.h"
-
-GS::UniString GetLocalizedUniString(LocalizedStringCode code)
-{
-    return GS::UniString::FromWide(LocalizationManager::GetW(code));
-}
 
 namespace ToolsHost {
 

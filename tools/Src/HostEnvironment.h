@@ -1,10 +1,6 @@
 #pragma once
 // Small steps that several entry points and commands share.
-#include "Config/LocalizedStringCode.h"
-#include "GS/UniString.h"
-
-// The localised text as a host string.
-GS::UniString GetLocalizedUniString(LocalizedStringCode code);
+#include "Dialogs/LocalizedText.h"
 
 namespace ToolsHost {
 

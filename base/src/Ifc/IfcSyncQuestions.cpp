@@ -1,7 +1,7 @@
 #include "Ifc/IfcSyncQuestions.h"
 
-#include "Binding/QuestionDialog.h"
-#include "Config/LocalizationManager.h"
+#include "Dialogs/LocalizedText.h"
+#include "Dialogs/QuestionDialog.h"
 
 namespace KorvexBase {
 
@@ -10,29 +10,32 @@ namespace {
 constexpr int kDesyncButton = 0;
 constexpr int kSecondButton = 1;
 
-GS::UniString Text(LocalizedStringCode code)
+// Fills the question: title and header, the text, the picture and the buttons
+// "desync" (0) and `second` (1); `checkBox` names the check box, none when absent.
+void Fill(QuestionDialog& dialog, LocalizedStringCode text, LocalizedStringCode second,
+    const LocalizedStringCode* checkBox = nullptr)
 {
-    return GS::UniString::FromUtf8(LocalizationManager::Get(code));
-}
-
-QuestionDialog::Content Question(LocalizedStringCode text, LocalizedStringCode second)
-{
-    QuestionDialog::Content content;
-    content.title = Text(LocalizedStringCode::STR_IFC_SYNC_TITLE);
-    content.header = content.title;
-    content.text = Text(text);
-    content.picture = GS::UniString::FromUtf8("korvex_icon.png");
-    content.buttons = {{Text(LocalizedStringCode::STR_DESYNC), kDesyncButton}, {Text(second), kSecondButton}};
-    return content;
+    const GS::UniString title = GetLocalizedUniString(LocalizedStringCode::STR_IFC_SYNC_TITLE);
+    dialog.SetTitle(title);
+    dialog.headerText->SetText(title);
+    dialog.hideHeader = 0;
+    dialog.messageText->SetText(GetLocalizedUniString(text));
+    dialog.messageEdit->SetText(dialog.messageText->GetText());
+    dialog.SetIconFromFile("korvex_icon.png");
+    if (checkBox != nullptr)
+        dialog.checkLabel->SetText(GetLocalizedUniString(*checkBox));
+    dialog.buttons = QuestionDialog::OwnButtons;
+    dialog.AddButton(LocalizedStringCode::STR_DESYNC, kDesyncButton);
+    dialog.AddButton(second, kSecondButton);
 }
 
 } // namespace
 
 CustomizedAnswer AskCustomizedProperty()
 {
-    QuestionDialog dialog(
-        Question(LocalizedStringCode::STR_CUSTOMIZED_IFC_PROPERTY_DETECTED_QUESTION, LocalizedStringCode::STR_KEEP_SYNCED));
-    switch (dialog.Ask()) {
+    QuestionDialog dialog;
+    Fill(dialog, LocalizedStringCode::STR_CUSTOMIZED_IFC_PROPERTY_DETECTED_QUESTION, LocalizedStringCode::STR_KEEP_SYNCED);
+    switch (dialog.Run()) {
     case kDesyncButton:
         return CustomizedAnswer::Desync;
     case kSecondButton:
@@ -44,12 +47,11 @@ CustomizedAnswer AskCustomizedProperty()
 
 ConflictAnswer AskConflictingProperty(bool& remember)
 {
-    QuestionDialog::Content content =
-        Question(LocalizedStringCode::STR_DECTED_CUSTOMIZED_IFC_PROPERTY_QUESTION, LocalizedStringCode::STR_DERIVE);
-    content.checkBox = Text(LocalizedStringCode::STR_IFC_REMEMBER_OPTION);
-    QuestionDialog dialog(content);
-    const int answer = dialog.Ask();
-    remember = dialog.IsChecked();
+    QuestionDialog dialog;
+    const LocalizedStringCode checkBox = LocalizedStringCode::STR_IFC_REMEMBER_OPTION;
+    Fill(dialog, LocalizedStringCode::STR_DECTED_CUSTOMIZED_IFC_PROPERTY_QUESTION, LocalizedStringCode::STR_DERIVE, &checkBox);
+    const int answer = dialog.Run();
+    remember = answer >= 0 && dialog.checkBox->IsChecked();
     switch (answer) {
     case kDesyncButton:
         return ConflictAnswer::Desync;

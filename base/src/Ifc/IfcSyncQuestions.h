@@ -1,5 +1,5 @@
 #pragma once
-// The two questions of the IFC property synchronisation, on the host's question
+// The two questions of the IFC property synchronisation, on the add-ons' question
 // dialog: whether an element whose synced properties the user changed stays
 // synchronised, and whether a conflicting property is derived from the composite.
 

@@ -9,6 +9,7 @@
 #include "support/SettingsFixture.h"
 
 using namespace korvex::test;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -23,6 +24,8 @@ constexpr char kKeepSynced[] = "STR_KEEP_SYNCED";
 constexpr char kDerive[] = "STR_DERIVE";
 constexpr char kCustomizedQuestion[] = "STR_CUSTOMIZED_IFC_PROPERTY_DETECTED_QUESTION";
 constexpr char kConflictQuestion[] = "STR_DECTED_CUSTOMIZED_IFC_PROPERTY_QUESTION";
+constexpr char kTitle[] = "STR_IFC_SYNC_TITLE";
+constexpr char kRemember[] = "STR_IFC_REMEMBER_OPTION";
 
 std::string Single(const char* name, const char* primitive, const char* value)
 {
@@ -39,6 +42,14 @@ std::string UserData(const std::string& unique, const std::string& blocks)
 std::string Composite(const std::string& properties)
 {
     return UserData("", "<IFC><IFCPropertySet><Name>Pset_K</Name>" + properties + "</IFCPropertySet></IFC>");
+}
+
+std::vector<std::string> TextsOf(const std::vector<DG::ShownItem>& items)
+{
+    std::vector<std::string> texts;
+    for (const DG::ShownItem& item : items)
+        texts.push_back(item.text);
+    return texts;
 }
 
 HostProject::StoredData Stored(const std::string& text)
@@ -116,14 +127,28 @@ protected:
         return probe(&guid, force, ask);
     }
 
+    // The questions' texts of every dialog shown: its visible static texts other
+    // than the header (the title) and the check box's label.
     std::vector<std::string> ShownTexts()
     {
         std::vector<std::string> texts;
         for (const DG::ShownDialog& dialog : DG::DialogScript::Shown())
             for (const DG::ShownItem& item : dialog.items)
-                if (item.kind == DG::ItemKind::LeftText && item.text.rfind("STR_", 0) == 0 && item.text != dialog.title)
+                if (item.kind == DG::ItemKind::LeftText && item.visible && item.text.rfind("STR_", 0) == 0 &&
+                    item.text != dialog.title && item.text != kRemember)
                     texts.push_back(item.text);
         return texts;
+    }
+
+    // The visible items of that kind of the first dialog shown, in order.
+    std::vector<DG::ShownItem> Visible(DG::ItemKind kind)
+    {
+        std::vector<DG::ShownItem> items;
+        const std::vector<DG::ShownDialog> shown = DG::DialogScript::Shown();
+        for (const DG::ShownItem& item : shown.at(0).items)
+            if (item.kind == kind && item.visible)
+                items.push_back(item);
+        return items;
     }
 
     HostProject::ProjectBuilder m_builder;
@@ -201,8 +226,9 @@ TEST_F(SyncIfcProperties, TheDecisionPerChangedElement)
         Send(Host::ElementChanged, {m_wall});
         EXPECT_THAT(m_answers, ElementsAre(0, 0, 0));
         EXPECT_EQ(DG::DialogScript::Shown().size(), row.answer != nullptr ? 1u : 0u);
-        if (row.answer != nullptr)
+        if (row.answer != nullptr) {
             EXPECT_THAT(ShownTexts(), ElementsAre(kCustomizedQuestion));
+        }
         EXPECT_EQ(Values(m_wall), row.values);
         EXPECT_THAT(UserDataOf(m_wall), HasSubstr(row.fireFlag));
         EXPECT_THAT(UserDataOf(m_wall), HasSubstr("<IFCSyncedComposite>" + std::to_string(row.composite) + "<"));
@@ -225,15 +251,18 @@ TEST_F(SyncIfcProperties, TheConflictQuestionAsksOnceAndItsAnswerCoversTheBatch)
     struct Row {
         const char* name;
         const char* answer;
-        bool remember;
+        bool ticked;
         const char* fire;
         const char* flag;
+        const char* remembered;
     };
     const Row rows[] = {
-        {"derive", kDerive, false, "Fire=REI60", "Fire>1<"},
-        {"keep the user's", kDesync, false, "Fire=user", "Fire>0<"},
-        {"closed keeps the user's", "", false, "Fire=user", "Fire>0<"},
-        {"derive and remember", kDerive, true, "Fire=REI60", "Fire>1<"},
+        {"derive", kDerive, false, "Fire=REI60", "Fire>1<", ""},
+        {"keep the user's", kDesync, false, "Fire=user", "Fire>0<", ""},
+        {"closed keeps the user's", "", false, "Fire=user", "Fire>0<", ""},
+        {"derive and remember", kDerive, true, "Fire=REI60", "Fire>1<", "3"},
+        {"keep the user's and remember", kDesync, true, "Fire=user", "Fire>0<", "2"},
+        {"closed with the box ticked remembers nothing", "", true, "Fire=user", "Fire>0<", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,19 +276,22 @@ TEST_F(SyncIfcProperties, TheConflictQuestionAsksOnceAndItsAnswerCoversTheBatch)
             Element(wall).ifcPropertyRecords.resize(1);
         }
         DG::DialogScript::Reset();
-        DG::DialogScript::Expect({"", {}, {{0, row.remember}}, row.answer});
+        DG::DialogScript::Expect({"", {}, {{0, row.ticked}}, row.answer});
         Send(Host::ElementChanged, {m_wall, m_other});
         EXPECT_THAT(m_answers, ElementsAre(0, 0, 0, 0));
         EXPECT_THAT(ShownTexts(), ElementsAre(kConflictQuestion)) << "asked once for the batch";
+        EXPECT_EQ(Visible(DG::ItemKind::CheckBox).size(), 1u);
+        EXPECT_THAT(TextsOf(Visible(DG::ItemKind::LeftText)), Contains(kRemember)) << "the check box's label";
         for (const API_Guid& wall : {m_wall, m_other}) {
             EXPECT_THAT(Values(wall), ElementsAre(row.fire, "Load=2.5"));
             EXPECT_THAT(UserDataOf(wall), HasSubstr(row.flag));
             EXPECT_THAT(UserDataOf(wall), HasSubstr("Load>1<"));
         }
-        EXPECT_EQ(Setting("DEFAULT_IFC_SYNC_OP"), row.remember ? "3" : "");
+        EXPECT_EQ(Setting("DEFAULT_IFC_SYNC_OP"), row.remembered);
 
-        // The batch edge made D undecided again: a kept conflict asks anew.
-        const bool kept = std::string(row.fire) == "Fire=user";
+        // The batch edge made D undecided again: a kept conflict asks anew,
+        // unless its answer became the default rule.
+        const bool kept = std::string(row.fire) == "Fire=user" && std::string(row.remembered).empty();
         DG::DialogScript::Reset();
         if (kept)
             DG::DialogScript::Expect({"", {}, {}, ""});
@@ -383,25 +415,33 @@ TEST_F(SyncIfcProperties, TheQuestionsShowTheirTextsButtonsAndCheckBox)
     Open(m_builder);
     Send(Host::ElementNew, {m_wall});
     Edit(m_wall, "Fire", "user");
-    DG::DialogScript::Expect({"STR_IFC_SYNC_TITLE", {}, {}, ""});
+    DG::DialogScript::Expect({kTitle, {}, {}, ""});
     Send(Host::ElementChanged, {m_wall});
     ASSERT_EQ(DG::DialogScript::Shown().size(), 1u);
-    std::vector<std::string> buttons;
-    int spacers = 0;
-    const std::vector<DG::ShownDialog> shown = DG::DialogScript::Shown();
-    for (const DG::ShownItem& item : shown[0].items) {
-        if (item.kind == DG::ItemKind::Button) {
-            buttons.push_back(item.text);
-            EXPECT_EQ(item.rect.GetWidth(), 96);
+    EXPECT_THAT(DG::DialogScript::Failures(), IsEmpty());
+    const std::vector<DG::ShownItem> buttons = Visible(DG::ItemKind::Button);
+    EXPECT_THAT(TextsOf(buttons), ElementsAre(kDesync, kKeepSynced));
+    EXPECT_THAT(TextsOf(Visible(DG::ItemKind::LeftText)), ElementsAre(kTitle, kCustomizedQuestion)) << "header and text";
+    EXPECT_THAT(Visible(DG::ItemKind::CheckBox), IsEmpty()) << "the customised-property question has no check box";
+    for (const DG::ShownItem& item : buttons)
+        EXPECT_EQ(item.rect.GetWidth(), 96);
+    // A 10-wide spacer of its own colour stands after each button, the last one
+    // keeping the row off the dialog's edge.
+    const DG::Color spacerColor{0xF1, 0xF1, 0xF1};
+    std::vector<short> spacerLefts;
+    for (const DG::ShownItem& item : Visible(DG::ItemKind::UserItem))
+        if (item.background == spacerColor) {
+            EXPECT_EQ(item.rect.GetWidth(), 10);
+            spacerLefts.push_back(item.rect.left);
         }
-        if (item.kind == DG::ItemKind::UserItem && item.rect.GetWidth() == 10)
-            ++spacers;
-        EXPECT_LE(item.rect.right, 350);
-        EXPECT_LE(item.rect.bottom, 210);
-        EXPECT_NE(item.kind, DG::ItemKind::CheckBox) << "the customised-property question has no check box";
-    }
-    EXPECT_THAT(buttons, ElementsAre(kDesync, kKeepSynced));
-    EXPECT_EQ(spacers, 1);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_THAT(spacerLefts, ElementsAre(buttons[0].rect.right, buttons[1].rect.right));
+    const std::vector<DG::ShownDialog> shown = DG::DialogScript::Shown();
+    for (const DG::ShownItem& item : shown[0].items)
+        if (item.visible) {
+            EXPECT_LE(item.rect.right, 350);
+            EXPECT_LE(item.rect.bottom, 210);
+        }
     EXPECT_THAT(Values(m_wall), ElementsAre("Fire=user", "Load=2.5")) << "closed: nothing is done";
 }
 

@@ -31,7 +31,8 @@ ShownDialog Snapshot(const ModalDialog& dialog)
     ShownDialog shown;
     shown.title = dialog.GetTitle().ToUtf8();
     for (const Item* item : dialog.Items())
-        shown.items.push_back({item->GetKind(), item->GetText().ToUtf8(), item->IsVisible(), item->GetRect()});
+        shown.items.push_back({item->GetKind(), item->GetText().ToUtf8(), item->IsVisible(), item->GetRect(),
+            item->GetBackgroundColor()});
     return shown;
 }
 

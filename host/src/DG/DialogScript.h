@@ -38,6 +38,7 @@ struct ShownItem {
     std::string text;
     bool visible = false;
     Rect rect;
+    Color background;
 };
 
 struct ShownDialog {

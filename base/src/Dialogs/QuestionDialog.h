@@ -2,8 +2,8 @@
 // The add-ons' one modal dialog for questions, alerts and logins, built in code:
 // a header, the message (a static text, or a scrolling edit for long messages),
 // an optional check box row and a band of buttons on the right. The buttons are
-// made when it runs, by the button set; a click answers the button's value, the
-// close box -1.
+// made when it runs, by the button set, after any the caller added; a click
+// answers the button's value, the close box -1.
 #include <memory>
 #include <string>
 
@@ -19,7 +19,8 @@ class ValuedButton;
 
 class QuestionDialog : public DG::ModalDialog, public DG::ButtonItemObserver {
 public:
-    enum Buttons { OkOnly = 0, YesNo = 1, YesNoCancel = 2, OkCancel = 3 };
+    // OwnButtons: no set; the caller adds its buttons with AddButton.
+    enum Buttons { OwnButtons = -1, OkOnly = 0, YesNo = 1, YesNoCancel = 2, OkCancel = 3 };
 
     QuestionDialog();
     ~QuestionDialog() override;
@@ -30,6 +31,9 @@ public:
     // icon that cannot be found is left out silently.
     void SetIconFromFile(const std::string& fileName);
     void ButtonClicked(const DG::ButtonClickEvent& event) override;
+    // Appends a button that answers `value` to the button row, followed by its
+    // 10-wide gap; before Run.
+    void AddButton(LocalizedStringCode text, int value);
 
     // How many lines a message counts as; above 11 it goes into the scrolling edit.
     static int MessageLineMeasure(const std::wstring& text);

@@ -7,8 +7,8 @@
 #include "Dialogs/CardLayout.h"
 #include "Dialogs/DockLayout.h"
 #include "Dialogs/FlowLayout.h"
+#include "Dialogs/LocalizedText.h"
 #include "Dialogs/ValuedButton.h"
-#include "HostEnvironment.h"
 #include "utils.h"
 
 namespace {
@@ -103,19 +103,21 @@ void QuestionDialog::BuildLayout()
     root->AddLayoutable(bottom, DockBottom);
 }
 
+void QuestionDialog::AddButton(LocalizedStringCode text, int value)
+{
+    buttonRow->Add(CreateButton(text, value), 0, kButtonSize).Add(CreateBackgroundItem(kButtonGap), 0, kButtonGapSize);
+}
+
 void QuestionDialog::AddButtons()
 {
-    auto add = [this](ValuedButton* button) {
-        buttonRow->Add(button, 0, kButtonSize).Add(CreateBackgroundItem(kButtonGap), 0, kButtonGapSize);
-    };
     if (buttons == OkOnly || buttons == OkCancel)
-        add(CreateButton(LocalizedStringCode::STR_OK, 0));
+        AddButton(LocalizedStringCode::STR_OK, 0);
     if (buttons == YesNo || buttons == YesNoCancel) {
-        add(CreateButton(LocalizedStringCode::STR_YES, 0));
-        add(CreateButton(LocalizedStringCode::STR_NO, 1));
+        AddButton(LocalizedStringCode::STR_YES, 0);
+        AddButton(LocalizedStringCode::STR_NO, 1);
     }
     if (buttons == YesNoCancel || buttons == OkCancel)
-        add(CreateButton(LocalizedStringCode::STR_CANCEL, -1));
+        AddButton(LocalizedStringCode::STR_CANCEL, -1);
 }
 
 int QuestionDialog::MessageLineMeasure(const std::wstring& text)
