@@ -7,6 +7,7 @@
 #include "Addon/SyncActions.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Sync/SyncFollowers.h"
 
 namespace KorvexBase {
 
@@ -36,6 +37,14 @@ GSErrCode EndBatch()
     return NoError;
 }
 
+// The code of a follower synchronisation as it joins another code: "no
+// followers" and "no top texture" are not failures, and ORed in as -1 and -2
+// they would wipe out the code they join (every bit set).
+GSErrCode JoinableFollowerCode(GSErrCode code)
+{
+    return code == Sync::kNoFollowers || code == Sync::kNoTopTexture ? NoError : code;
+}
+
 // A new or copied element: observed from now on (an existing link counts as
 // made), its IFC properties forced in step, its followers synchronised.
 GSErrCode NewElement(const Host::ElementHeader& header)
@@ -45,14 +54,14 @@ GSErrCode NewElement(const Host::ElementHeader& header)
         first = NoError;
     if (HasIfcProperties(header.type))
         first = SyncActions::SyncIfcProperties(header.guid, IfcSyncMode::Forced);
-    return first | SyncActions::SyncFollowers(header.guid, FollowerMode::Full);
+    return first | JoinableFollowerCode(SyncActions::SyncFollowers(header.guid, FollowerMode::Full));
 }
 
 GSErrCode ChangedElement(const Host::ElementHeader& header)
 {
     const GSErrCode ifc =
         HasIfcProperties(header.type) ? SyncActions::SyncIfcProperties(header.guid, IfcSyncMode::Asking) : NoError;
-    return ifc | SyncActions::SyncFollowers(header.guid, FollowerMode::Full);
+    return ifc | JoinableFollowerCode(SyncActions::SyncFollowers(header.guid, FollowerMode::Full));
 }
 
 GSErrCode EditedElement(const Host::ElementHeader& header)
