@@ -288,6 +288,8 @@ void AddonBase::StopConcurrentServices()
         m_bridge->Stop();
     if (m_statusHandler)
         m_statusHandler->Stop();
+    if (m_pluginManager)
+        m_pluginManager->StopUpdates();
     std::deque<QueuedUserMessage> dropped;
     std::unique_ptr<MTUtils::Thread> worker;
     {

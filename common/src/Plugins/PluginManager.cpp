@@ -74,19 +74,28 @@ PluginManager::PluginManager(AddonBase* addon, bool downloadUntested)
 
 PluginManager::~PluginManager()
 {
-    m_stopping = true;
-    ++m_updateGeneration;
-    WaitForUpdateRuns();
+    StopUpdates();
     if (m_addon)
         m_addon->UnregisterRequestHandler(this, L"");
     MTUtils::LockedSection lock(m_lock);
     m_plugins.clear();
 }
 
+void PluginManager::StopUpdates()
+{
+    {
+        MTUtils::LockedSection lock(m_lock);
+        m_stopping = true;
+        ++m_updateGeneration;
+    }
+    WaitForUpdateRuns();
+}
+
 int PluginManager::CheckForPluginUpdates()
 {
     MTUtils::LockedSection lock(m_lock);
-    StartUpdateThread();
+    if (!m_stopping)
+        StartUpdateThread();
     return 0;
 }
 

@@ -101,6 +101,11 @@ public:
     bool IsDownloadUntested() const { return m_downloadUntested; }
     // Waits until no update run is in progress or queued.
     void WaitForUpdateRuns();
+    // Starts no further update run and waits for the ones under way. The add-on
+    // calls it while its module is still loaded: a run joined later, from a
+    // destructor that runs while the module is being closed, can deadlock on the
+    // loader's lock.
+    void StopUpdates();
 
 private:
     struct UpdateRun;
