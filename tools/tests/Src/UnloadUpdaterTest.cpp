@@ -6,10 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Addon/CKorvexUpdater.h"
@@ -18,6 +16,7 @@
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/UpdaterRecord.h"
 #include "utils.h"
 
 using namespace korvex::test;
@@ -25,17 +24,6 @@ using namespace korvex::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class ToolsUpdaterProcess : public testing::Test {
 protected:
@@ -50,29 +38,9 @@ protected:
     ~ToolsUpdaterProcess() override
     {
         long long id = 0;
-        WaitFor([&id]() { return !CUtils::IsProcessRunning(CKorvexUpdater::UpdaterProgram, true, id); },
-            std::chrono::seconds(10));
+        WaitUntil([&id]() { return !CUtils::IsProcessRunning(CKorvexUpdater::UpdaterProgram, true, id); });
         fs::remove_all(m_update);
         CUtils::SetModuleFilePath(L"");
-    }
-
-    // The stand-in's arguments after its process id; empty when it did not start
-    // within the bound.
-    std::vector<std::string> StartedWith(std::chrono::milliseconds bound)
-    {
-        if (!WaitFor([this]() { return fs::exists(m_record); }, bound))
-            return {};
-        std::vector<std::string> lines;
-        std::string text = ReadFile(m_record);
-        for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1) {
-            end = text.find('\n', at);
-            lines.push_back(text.substr(at, end - at));
-            if (end == std::string::npos)
-                break;
-        }
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
     }
 
     TempDir m_dir{"korvex-tools-updater"};
@@ -88,14 +56,14 @@ protected:
 TEST_F(ToolsUpdaterProcess, UnloadingStartsTheUpdaterForTheHostOnlyWhenAnUpdateIsStored)
 {
     EXPECT_EQ(UnloadAddon(), NoError);
-    EXPECT_TRUE(StartedWith(std::chrono::milliseconds(300)).empty()) << "nothing stored: nothing started";
+    EXPECT_TRUE(UpdaterArguments(m_record, std::chrono::milliseconds(300)).empty()) << "nothing stored: nothing started";
 
     fs::copy_file(KORVEX_TEST_UPDATER_STANDIN, m_dir / "setup.exe");
     ASSERT_TRUE(m_updater.StoreUpdateFileForLaterUsage(WidePath(m_dir / "setup.exe")));
     EXPECT_EQ(UnloadAddon(), NoError);
 
     const std::vector<std::string> expected = {(m_module / "KorvexTools_Updater.exe").string(), "ArchiCAD"};
-    EXPECT_EQ(StartedWith(std::chrono::seconds(10)), expected);
+    EXPECT_EQ(UpdaterArguments(m_record, std::chrono::seconds(10)), expected);
     EXPECT_TRUE(m_ui->Messages().empty());
 }
 
