@@ -19,35 +19,13 @@
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/UpdaterRecord.h"
 #include "utils.h"
 
 namespace korvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class UpdaterTest : public ::testing::Test {
 protected:
@@ -65,7 +43,7 @@ protected:
         // A lingering stand-in ends once told to.
         WriteFile(m_stop, "");
         long long id = 0;
-        WaitFor([&id]() { return !CUtils::IsProcessRunning(CKorvexUpdater::UpdaterProgram, true, id); });
+        WaitUntil([&id]() { return !CUtils::IsProcessRunning(CKorvexUpdater::UpdaterProgram, true, id); });
         CUtils::SetModuleFilePath(L"");
     }
 
@@ -89,12 +67,7 @@ protected:
     // when it did not start within the bound.
     std::vector<std::string> StartedWith(std::chrono::milliseconds bound = std::chrono::seconds(10))
     {
-        if (!WaitFor([this]() { return fs::exists(m_record); }, bound))
-            return {};
-        std::vector<std::string> lines = Lines(ReadFile(m_record));
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
+        return UpdaterArguments(m_record, bound);
     }
 
     TempDir m_dir{"korvex-updater"};

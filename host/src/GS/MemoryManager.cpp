@@ -21,6 +21,7 @@ constexpr std::uint64_t kFreedMagic = 0x4B58465245454431ull;
 
 // Constant-initialised, so usable before any constructor has run.
 constinit std::atomic<std::size_t> g_liveBlocks{0};
+constinit std::atomic<bool> g_failing{false};
 
 BlockHeader* HeaderOf(const void* block)
 {
@@ -41,7 +42,8 @@ void* MemoryManager::AllocateOrNull(std::size_t size)
 
 void* MemoryManager::Allocate(std::size_t size, GSFlags, bool answerNullOnFailure)
 {
-    void* raw = size <= SIZE_MAX - sizeof(BlockHeader) ? std::malloc(sizeof(BlockHeader) + size) : nullptr;
+    const bool possible = !g_failing.load(std::memory_order_relaxed) && size <= SIZE_MAX - sizeof(BlockHeader);
+    void* raw = possible ? std::malloc(sizeof(BlockHeader) + size) : nullptr;
     if (raw == nullptr) {
         if (answerNullOnFailure)
             return nullptr;
@@ -73,6 +75,11 @@ std::size_t MemoryManager::SizeOf(const void* block)
 std::size_t MemoryManager::LiveBlocks()
 {
     return g_liveBlocks.load(std::memory_order_relaxed);
+}
+
+void MemoryManager::SetFailing(bool failing)
+{
+    g_failing.store(failing, std::memory_order_relaxed);
 }
 
 } // namespace GS

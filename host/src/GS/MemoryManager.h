@@ -25,6 +25,9 @@ public:
     static std::size_t SizeOf(const void* block);
     // Blocks allocated and not yet freed, for leak checks in tests.
     static std::size_t LiveBlocks();
+    // While set, every allocation fails as with exhausted memory, so tests can
+    // see how modules meet a host that has no memory left.
+    static void SetFailing(bool failing);
 };
 
 } // namespace GS

@@ -13,6 +13,7 @@
 #include "ACProgressWindow.h"
 #include "ACUtils.h"
 #include "Addon.h"
+#include "AddonFixture.h"
 #include "ModuleState.h"
 #include "Addon/UndoableOperation.h"
 #include "Api/ErrorCodes.h"
@@ -33,125 +34,6 @@ using testing::ElementsAre;
 using testing::StartsWith;
 
 namespace {
-
-enum class Throw { Nothing, KX, Std, Other };
-
-struct Script {
-    bool creationSucceeds = true;
-    Throw throws = Throw::Nothing;
-    int placeResult = 0;
-    TACBoundingBox box;
-    ProcessResult processResult;
-};
-
-class RecordingProcessor : public FileProcessor {
-public:
-    explicit RecordingProcessor(Script& script, std::vector<std::string>& calls) : m_script(script), m_calls(calls) {}
-    void ProcessFilesOfDirectory(ProcessResult& result, const std::wstring&, bool, MKXProgressListener&) override
-    {
-        m_calls.push_back("process");
-        result = m_script.processResult;
-    }
-    bool CreateParsedDocuments(const CreationCall&) override { return Create("parsed"); }
-    bool CreateMesh(const CreationCall&) override { return Create("mesh"); }
-    bool CreateAttributes(const CreationCall&) override { return Create("attributes"); }
-    bool CreateWorksheet(const CreationCall&) override { return Create("worksheet"); }
-    TACBoundingBox GetBoundingBox() override { return m_script.box; }
-    int PlaceDocument(CACDocument&) override
-    {
-        m_calls.push_back(std::string("place") + (Platform::HostLoop::IsMainThread() ? " on main" : " elsewhere"));
-        return m_script.placeResult;
-    }
-
-private:
-    bool Create(const char* what)
-    {
-        m_calls.push_back(what);
-        switch (m_script.throws) {
-        case Throw::KX: throw KXException(0, "creation broke");
-        case Throw::Std: throw std::runtime_error("boom");
-        case Throw::Other: throw 7;
-        case Throw::Nothing: break;
-        }
-        return m_script.creationSucceeds;
-    }
-    Script& m_script;
-    std::vector<std::string>& m_calls;
-};
-
-class RecordingFolders : public LibraryFolders {
-public:
-    std::wstring GetAddonTexturesDir() override { return textures; }
-    std::wstring GetAddonObjectsDir() override { return objects; }
-    void ConnectLibraryFolders(const std::vector<std::wstring>& folders, const std::vector<std::wstring>& names, bool) override
-    {
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            connected.push_back(CUtils::WstringToStringUTF8(names[i] + L" " + folders[i]));
-        ++calls;
-    }
-    std::wstring textures;
-    std::wstring objects;
-    std::vector<std::string> connected;
-    int calls = 0;
-};
-
-// Opens what the add-on keeps for its framework.
-class OpenAddon : public Addon {
-public:
-    using Addon::DoProcessFilesOfDirectory;
-    using Addon::DoVelmoraExportRRFFile;
-    using Addon::HandleCustomUserMessage;
-    using Addon::OnProcessCompleted;
-    using AddonBase::m_changeBox;
-    using AddonBase::m_changeFlags;
-};
-
-class AddonTest : public HostFixture {
-protected:
-    void SetUp() override
-    {
-        StartHost({"KorvexTestAddon"});
-        Host().NewProject();
-        m_table = HostRuntime::BuildFunctionTable(Host().Find("KorvexTestAddon")->Token(), {});
-        Binding::HostTable::Receive(m_table.data());
-        SetFileProcessorFactory([this](Addon&) { return std::make_unique<RecordingProcessor>(m_script, m_calls); });
-        SetLibraryFolders(&m_folders);
-        m_addon = std::make_unique<OpenAddon>();
-        m_addon->Start();
-    }
-    void TearDown() override
-    {
-        m_addon.reset();
-        SetFileProcessorFactory(nullptr);
-        SetLibraryFolders(nullptr);
-        Binding::HostTable::Forget();
-        HostFixture::TearDown();
-    }
-    // The alerts shown so far: title and message.
-    static std::vector<std::pair<std::string, std::string>> Alerts()
-    {
-        std::vector<std::pair<std::string, std::string>> alerts;
-        for (const DG::ShownDialog& dialog : DG::DialogScript::Shown()) {
-            std::string message;
-            int texts = 0;
-            for (const DG::ShownItem& item : dialog.items)
-                if (item.kind == DG::ItemKind::LeftText && texts++ == 1)
-                    message = item.text;
-            alerts.emplace_back(dialog.title, message);
-        }
-        return alerts;
-    }
-    static void ExpectAlert()
-    {
-        DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_OK)});
-    }
-
-    HostRuntime::FunctionTable m_table{};
-    Script m_script;
-    std::vector<std::string> m_calls;
-    RecordingFolders m_folders;
-    std::unique_ptr<OpenAddon> m_addon;
-};
 
 struct MessageCase {
     int kind;
