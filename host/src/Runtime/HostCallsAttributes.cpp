@@ -190,3 +190,35 @@ GSErrCode ACAPI_DisposeAttrDefsHdlsExt(Host::ModuleToken, API_AttributeDefExt* d
 }
 
 } // namespace HostCalls
+
+namespace HostCalls {
+
+// Adds an attribute of the header's type under the header's name (its unicode
+// name when given): APIERR_ATTREXIST when one of that name exists, APIERR_BADNAME
+// for an empty name. The new index and GUID are written back into the header.
+GSErrCode ACAPI_Attribute_Create(Host::ModuleToken, API_Attribute* attribute)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (attribute == nullptr)
+        return APIERR_BADPARS;
+    if (!IsAttributeType(attribute->header.type))
+        return APIERR_BADID;
+    const GS::UniString name = RequestedName(attribute->header);
+    if (name.IsEmpty())
+        return APIERR_BADNAME;
+    if (project->FindAttributeByName(attribute->header.type, name) != 0)
+        return APIERR_ATTREXIST;
+    HostProject::ProjectAttribute created;
+    created.record = *attribute;
+    created.record.header.uniName = nullptr;
+    created.record.header.guid = API_Guid{};
+    created.name = name;
+    const Int16 index = project->AddAttribute(std::move(created));
+    attribute->header.index = index;
+    attribute->header.guid = project->FindAttribute(attribute->header.type, index)->record.header.guid;
+    return NoError;
+}
+
+} // namespace HostCalls
