@@ -92,7 +92,7 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
     return NoError;
 }
 
-// Takes the caller's record except its header (index, name and GUID stay).
+// Takes the caller's record and its header's flags (type, index, name and GUID stay).
 GSErrCode ACAPI_Attribute_Modify(Host::ModuleToken, API_Attribute* attribute)
 {
     HostProject::Project* project = OpenProject();
@@ -106,6 +106,7 @@ GSErrCode ACAPI_Attribute_Modify(Host::ModuleToken, API_Attribute* attribute)
     const Host::AttributeHeader header = stored->record.header;
     stored->record = *attribute;
     stored->record.header = header;
+    stored->record.header.flags = attribute->header.flags;
     stored->record.header.uniName = nullptr;
     return NoError;
 }
