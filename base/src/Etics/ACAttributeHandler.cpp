@@ -15,6 +15,7 @@
 #include "Etics/WallNormal.h"
 #include "GS/Blocks.h"
 #include "Plugins/PluginManager.h"
+#include "Services/ElementDeletion.h"
 #include "Thermal/ThermalGeometry.h"
 
 namespace KorvexBase {
@@ -69,22 +70,6 @@ GSErrCode FindAnchorPart(Int32& index)
         return error;
     index = part.index;
     return index == 0 ? kPartNotLoaded : NoError;
-}
-
-GSErrCode DeleteObjects(const std::vector<API_Guid>& objects)
-{
-    GSHandle block = GS::NewClearHandle(objects.size() * sizeof(Host::ElementHeader));
-    if (block == nullptr)
-        return APIERR_MEMFULL;
-    auto** headers = reinterpret_cast<Host::ElementHeader**>(block);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        (*headers)[i] = Host::ElementHeader{};
-        (*headers)[i].type = Host::ObjectElement;
-        (*headers)[i].guid = objects[i];
-    }
-    const GSErrCode result = ACAPI_Element_Delete(headers, static_cast<Int32>(objects.size()));
-    GS::DisposeHandle(block);
-    return result;
 }
 
 } // namespace
@@ -217,7 +202,7 @@ GSErrCode ACAttributeHandler::RemoveAnchorageGSMObjects(bool all, const EticsSet
         std::vector<std::unique_ptr<LayerFlagsGuard>> opened;
         for (Int16 layer : layers)
             opened.push_back(std::make_unique<LayerFlagsGuard>(layer));
-        deletion = DeleteObjects(anchors);
+        deletion = DeleteElements(anchors, Host::ObjectElement);
         return NoError;
     });
     return deletion;
