@@ -4,6 +4,8 @@
 #include <memory>
 #include <set>
 
+#include <json/writer.h>
+
 #include "APIErrorTexts.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
@@ -72,6 +74,16 @@ GSErrCode FindAnchorPart(Int32& index)
     return index == 0 ? kPartNotLoaded : NoError;
 }
 
+// The plug-in's error as one line: its text, or its JSON.
+std::string ErrorText(const Json::Value& error)
+{
+    if (error.isString())
+        return error.asString();
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, error);
+}
+
 } // namespace
 
 std::string SettingOr(const EticsSettings& settings, const std::string& key, const std::string& fallback)
@@ -107,7 +119,7 @@ GSErrCode ACAttributeHandler::CreateAnchoringWrapper(AddonIdentification& identi
     PluginManager::ExecutePluginStandalone(identity, L"Tetherix", input, output);
     if (output.isObject() && output.isMember("error")) {
         // A failed computation (or a plug-in that did not run) is no success.
-        KX_LOG_AS(true, kAnchoringFunction, "The anchoring plug-in failed: {0}", output["error"].toStyledString());
+        KX_LOG_AS(true, kAnchoringFunction, "The anchoring plug-in failed: {0}", ErrorText(output["error"]));
         return APIERR_NOSEL;
     }
     if (!apply)

@@ -1,6 +1,11 @@
 // The anchoring command 'KXC7' of KorvexBase.apx in the host stand-in: its
 // operations and entries, the selection, the removal of placed anchors in one
 // undo step, and a plug-in run that fails.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +22,21 @@ using testing::IsEmpty;
 
 constexpr const char* kAnchorId = "{103E8D2C-8230-42E1-9597-46F84CCE28C0}-{B21C2BBA-BBC9-4F68-B749-1FC567147332}";
 constexpr UInt16 kLockedAndHidden = Host::LayerLocked | Host::LayerHidden;
+
+// The log lines of every log file of the data root that contain the text.
+std::vector<std::string> LogLinesWith(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("KORVEX_PROGRAMDATA"))) {
+        if (entry.path().extension() != ".log")
+            continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+    }
+    return found;
+}
 
 class EticsCommand : public BaseFixture {
 protected:
@@ -129,6 +149,10 @@ TEST_F(EticsCommand, APluginThatDoesNotRunIsNoSuccess)
     EXPECT_EQ(Base("KXC7", Compute(), {{"composites", 1}}, 1).code, APIERR_NOSEL);
     EXPECT_EQ(Base("KXC7", Compute("apply_anchorage"), {{"composites", 1}, {"on_selection", 1}}).code, APIERR_NOSEL);
     EXPECT_THAT(Host().Undo().StepNames(), IsEmpty());
+    // The failure is logged with the plug-in's text.
+    const std::vector<std::string> logged = LogLinesWith("The anchoring plug-in failed");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0].find("Exception thrown"), std::string::npos) << logged[0];
 }
 
 TEST_F(EticsCommand, RemovalDeletesAllAnchorsInOneCallAndRestoresTheLayers)
