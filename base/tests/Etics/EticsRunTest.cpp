@@ -276,6 +276,8 @@ TEST_F(EticsRun, NoItemsOrAnErrorMakeNoStep)
     OpenProject(false);
     Answer(R"({"geometry":[]})");
     EXPECT_EQ(Base("KXC7", Entries("apply_anchorage"), {{"composites", 2}}).code, APIERR_NOSEL);
+    fs::remove(m_answer);
+    EXPECT_EQ(Base("KXC7", Entries("apply_anchorage"), {{"composites", 2}}).code, APIERR_NOSEL);
     Answer(R"({"error":"no wall"})");
     EXPECT_EQ(Base("KXC7", Entries("apply_anchorage"), {{"composites", 2}}).code, APIERR_NOSEL);
     EXPECT_EQ(Base("KXC7", Entries("compute_anchorage"), {{"composites", 2}}).code, APIERR_NOSEL);

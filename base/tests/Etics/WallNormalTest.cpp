@@ -1,6 +1,7 @@
 // The outward normal of a wall from its reference line, flip and slant.
 #include <cmath>
 #include <numbers>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,11 @@ struct NormalCase {
     double slant;
     Point3DKX expected;
 };
+
+void PrintTo(const NormalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 Host::WallData Wall(const NormalCase& c)
 {
