@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "Etics/ElementFaces.h"
+#include "Etics/FaceTolerances.h"
 
 namespace KorvexBase {
 

@@ -127,14 +127,6 @@ GSErrCode BodyFaces(Int32 body, const FaceQuery& query, std::vector<Poly3D>& fac
 
 } // namespace
 
-double AngleBetween(const Point3DKX& a, const Point3DKX& b)
-{
-    const double lengths = Thermal::Length(a) * Thermal::Length(b);
-    if (lengths <= 0.0)
-        return std::numbers::pi / 2.0;
-    return std::acos(std::clamp(Thermal::Dot(a, b) / lengths, -1.0, 1.0));
-}
-
 GSErrCode ElementFaces(const API_Guid& element, const FaceQuery& query, std::vector<Poly3D>& faces)
 {
     Host::ElementHeader header;

@@ -6,13 +6,10 @@
 
 #include "Api/ApiGuid.h"
 #include "Elements/Poly3D.h"
+#include "Etics/FaceTolerances.h"
 #include "GS/GSTypes.h"
 
 namespace KorvexBase {
-
-// Model distances and angles (radians) within which faces count as coincident or parallel.
-constexpr double kFaceDistance = 1e-5;
-constexpr double kFaceAngle = 0.001;
 
 // Which faces to keep. Without a direction every visible face. With a direction
 // and no plane, the faces that look along it and lie outermost along it. With a
@@ -29,8 +26,5 @@ GSErrCode ElementFaces(const API_Guid& element, const FaceQuery& query, std::vec
 // The elements of the type: the selected ones (the selection's error, among
 // them APIERR_NOSEL for none), or all of the project.
 GSErrCode CollectElements(Int32 type, bool selectionOnly, std::vector<API_Guid>& elements);
-
-// The angle between two vectors, 0 to π (π/2 when either is zero).
-double AngleBetween(const Point3DKX& a, const Point3DKX& b);
 
 } // namespace KorvexBase
