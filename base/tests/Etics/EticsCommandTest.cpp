@@ -183,7 +183,9 @@ TEST_F(EticsCommand, AFailedUndoStepAnswersItsCodeAndKeepsTheHost)
     OpenProject(true);
     Project().Environment().failingCalls.insert("ACAPI_CallUndoableCommand");
     EXPECT_EQ(Base("KXC7", {{"operation", "remove_anchors"}}).code, APIERR_COMMANDFAILED);
-    EXPECT_EQ(DebugLines("HandleEticsCommand: exception").size(), 1u);
+    const std::vector<std::string> logged = DebugLines("HandleEticsCommand: exception");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("The invoked undoable command threw an exception."), std::string::npos) << logged[0];
     EXPECT_NE(Project().FindElement(m_anchors[0]), nullptr);
     EXPECT_EQ(LayerFlags(m_anchorsA), kLockedAndHidden);
     EXPECT_EQ(LayerFlags(m_anchorsB), Host::LayerLocked | 0x8);

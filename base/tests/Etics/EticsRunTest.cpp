@@ -291,7 +291,9 @@ TEST_F(EticsRun, AFailedApplyStepAnswersItsCodeAndRestoresTheLayer)
     Answer(R"({"geometry":[{"normal":{"x":0,"y":1,"z":0},"outline":[]}]})");
     EXPECT_EQ(Base("KXC7", Entries("apply_anchorage", {{"target_layer", "Existing"}}), {{"composites", 2}}).code,
         APIERR_COMMANDFAILED);
-    EXPECT_EQ(DebugLines("HandleEticsCommand: exception").size(), 1u);
+    const std::vector<std::string> logged = DebugLines("HandleEticsCommand: exception");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("The invoked undoable command threw an exception."), std::string::npos) << logged[0];
     EXPECT_EQ(LayerFlags(m_existingLayer), Host::LayerLocked | 0x8);
     EXPECT_THAT(Host().Undo().StepNames(), IsEmpty());
 }
