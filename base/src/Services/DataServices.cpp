@@ -256,12 +256,4 @@ GSErrCode ConnectEticsLibrary(GSHandle, GSPtr, bool)
     return Serve("ConnectEticsLibrary", []() { return ConnectLibraries({EticsFolder()}, {kEticsLibraryName}, false); });
 }
 
-GSErrCode HandleEticsCommand(GSHandle, GSPtr, bool)
-{
-    return Serve("HandleEticsCommand", []() {
-        ACAPI_KeepInMemory(true);
-        return NoError;
-    });
-}
-
 } // namespace KorvexBase

@@ -6,6 +6,7 @@
 #include "Api/ErrorCodes.h"
 #include "Binding/OwnResources.h"
 #include "GS/Blocks.h"
+#include "Services/ElementDeletion.h"
 #include "Sync/FollowerUpdate.h"
 #include "Sync/LibraryPartSwap.h"
 #include "Sync/ProjectRebuild.h"
@@ -248,18 +249,7 @@ GSErrCode DeleteFollowers(const API_Guid& element)
     }
     if (doomed.empty())
         return NoError;
-    GSHandle handle = GS::NewHandle(doomed.size() * sizeof(Host::ElementHeader));
-    if (handle == nullptr)
-        return APIERR_MEMFULL;
-    auto** headers = reinterpret_cast<Host::ElementHeader**>(handle);
-    for (std::size_t i = 0; i < doomed.size(); ++i) {
-        (*headers)[i] = Host::ElementHeader{};
-        (*headers)[i].type = Host::NoElement;
-        (*headers)[i].guid = doomed[i];
-    }
-    const GSErrCode result = ACAPI_Element_Delete(headers, static_cast<Int32>(doomed.size()));
-    GS::DisposeHandle(handle);
-    return result;
+    return DeleteElements(doomed, Host::NoElement);
 }
 
 GSErrCode RefreshMeshFollowers()

@@ -37,6 +37,12 @@ struct EditParameters {
 struct LibPartRecord {
     Int32 index = 0;
     char identifier[128] = {};
+    // A search by file name (UTF-8) when not empty; with an identifier too, both must match.
+    char fileName[256] = {};
+    // When asked for, a search answers the part's file path (UTF-8) in a handle
+    // that the caller disposes of.
+    bool withLocation = false;
+    GSHandle location = nullptr;
 };
 
 } // namespace Host

@@ -16,8 +16,10 @@
 #include "Api/ElementTypes.h"
 #include "Api/IfcTypes.h"
 #include "Api/LibraryTypes.h"
+#include "Api/Model3DTypes.h"
 #include "Api/NotificationTypes.h"
 #include "Api/ProjectTypes.h"
+#include "Api/RelationTypes.h"
 #include "GS/Array.h"
 #include "GS/GSTypes.h"
 #include "GS/UniString.h"
@@ -108,7 +110,12 @@
         (headers, count, parameters)) \
     X(53, ACAPI_Attribute_Modify, (API_Attribute* attribute), (attribute)) \
     X(54, ACAPI_LibPart_Get, (Host::LibPartRecord* part), (part)) \
-    X(55, ACAPI_LibPart_Search, (Host::LibPartRecord* part), (part))
+    X(55, ACAPI_LibPart_Search, (Host::LibPartRecord* part), (part)) \
+    X(56, ACAPI_Element_Get3DInfo, (const Host::ElementHeader* header, Host::Info3D* info), (header, info)) \
+    X(57, ACAPI_3D_GetComponent, (Host::Component3D* component), (component)) \
+    X(58, ACAPI_Element_GetRelations, (const API_Guid& guid, Int32 type, Host::WallRelations* relations), \
+        (guid, type, relations)) \
+    X(59, ACAPI_Attribute_Create, (API_Attribute* attribute), (attribute))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -36,6 +36,9 @@ struct SelectionInfo {
 };
 
 // One selected element: its entry kind (its element type) and GUID. 40 bytes.
+// ACAPI_Goodies 'NTOE' turns an entry kind into its element type (par1: const
+// Int32*, par2: Int32*; APIERR_BADPARS for no element kind).
+constexpr GSType APIAny_NeigIDToElemTypeID = FourCharCode("NTOE");
 struct SelectionEntry {
     Int32 kind = 0;
     API_Guid guid;

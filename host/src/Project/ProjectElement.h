@@ -11,6 +11,7 @@
 #include "Api/ElementTypes.h"
 #include "GS/UniString.h"
 #include "Project/ElementIfcProperty.h"
+#include "Project/Model3D.h"
 #include "Project/ProjectRecords.h"
 
 namespace HostProject {
@@ -29,6 +30,8 @@ struct ProjectElement {
     std::vector<Relation> relations;
     std::map<std::string, double> quantities;
     Body body;
+    // The bodies the host's 3D calls read.
+    std::vector<Model3DBody> model3D;
     std::vector<IfcProperty> ifcProperties;
     std::vector<IfcAttribute> ifcAttributes;
     // The host's IFC property records (ACAPI_Element_GetIFCProperties and its kin).

@@ -92,7 +92,7 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
     return NoError;
 }
 
-// Takes the caller's record except its header (index, name and GUID stay).
+// Takes the caller's record and its header's flags (type, index, name and GUID stay).
 GSErrCode ACAPI_Attribute_Modify(Host::ModuleToken, API_Attribute* attribute)
 {
     HostProject::Project* project = OpenProject();
@@ -106,6 +106,7 @@ GSErrCode ACAPI_Attribute_Modify(Host::ModuleToken, API_Attribute* attribute)
     const Host::AttributeHeader header = stored->record.header;
     stored->record = *attribute;
     stored->record.header = header;
+    stored->record.header.flags = attribute->header.flags;
     stored->record.header.uniName = nullptr;
     return NoError;
 }
@@ -186,6 +187,38 @@ GSErrCode ACAPI_DisposeAttrDefsHdlsExt(Host::ModuleToken, API_AttributeDefExt* d
         return APIERR_BADPARS;
     GS::DisposeHandle(reinterpret_cast<GSHandle>(definition->skins));
     *definition = API_AttributeDefExt{};
+    return NoError;
+}
+
+} // namespace HostCalls
+
+namespace HostCalls {
+
+// Adds an attribute of the header's type under the header's name (its unicode
+// name when given): APIERR_ATTREXIST when one of that name exists, APIERR_BADNAME
+// for an empty name. The new index and GUID are written back into the header.
+GSErrCode ACAPI_Attribute_Create(Host::ModuleToken, API_Attribute* attribute)
+{
+    HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (attribute == nullptr)
+        return APIERR_BADPARS;
+    if (!IsAttributeType(attribute->header.type))
+        return APIERR_BADID;
+    const GS::UniString name = RequestedName(attribute->header);
+    if (name.IsEmpty())
+        return APIERR_BADNAME;
+    if (project->FindAttributeByName(attribute->header.type, name) != 0)
+        return APIERR_ATTREXIST;
+    HostProject::ProjectAttribute created;
+    created.record = *attribute;
+    created.record.header.uniName = nullptr;
+    created.record.header.guid = API_Guid{};
+    created.name = name;
+    const Int16 index = project->AddAttribute(std::move(created));
+    attribute->header.index = index;
+    attribute->header.guid = project->FindAttribute(attribute->header.type, index)->record.header.guid;
     return NoError;
 }
 

@@ -289,9 +289,14 @@ GSErrCode ACAPI_LibPart_Search(Host::ModuleToken, Host::LibPartRecord* part)
 {
     return WithProject(part, [part](HostProject::Project& project) {
         const std::string wanted(part->identifier, strnlen(part->identifier, sizeof part->identifier));
+        const std::string fileName(part->fileName, strnlen(part->fileName, sizeof part->fileName));
+        part->location = nullptr;
         for (const HostProject::LibraryPart& candidate : project.LibraryParts())
-            if (candidate.uniqueId == wanted) {
+            if ((candidate.uniqueId == wanted || wanted.empty()) && (fileName.empty() || candidate.fileName == fileName) &&
+                !(wanted.empty() && fileName.empty())) {
                 part->index = candidate.index;
+                if (part->withLocation)
+                    part->location = GS::NewHandleFrom(candidate.location.data(), candidate.location.size());
                 return NoError;
             }
         return APIERR_BADNAME;

@@ -99,7 +99,7 @@ GSErrCode ACAPI_ModulData_Get(Host::ModuleToken token, API_ModulData* data, cons
 }
 
 GSErrCode ACAPI_Selection_Get(Host::ModuleToken, Host::SelectionInfo* info, GS::Array<Host::SelectionEntry>* entries,
-    bool onlyEditable, bool, bool includeHidden)
+    bool onlyEditable, bool withMarquee, bool includeHidden)
 {
     const HostProject::Project* project = OpenProject();
     if (project == nullptr)
@@ -108,6 +108,9 @@ GSErrCode ACAPI_Selection_Get(Host::ModuleToken, Host::SelectionInfo* info, GS::
         return APIERR_BADPARS;
     const std::vector<Host::SelectionEntry> selected = SelectedEntries(*project, onlyEditable, includeHidden);
     *info = Host::SelectionInfo{};
+    // The marquee's polygon (empty here: the stand-in has no marquee) belongs to the caller.
+    if (withMarquee)
+        info->marquee = GS::NewHandle(0);
     if (entries != nullptr) {
         entries->Clear();
         for (const Host::SelectionEntry& entry : selected)

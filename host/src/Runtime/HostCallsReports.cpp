@@ -14,6 +14,12 @@ GSErrCode ACAPI_CallUndoableCommand(Host::ModuleToken, const GS::UniString& undo
     HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
+    // A test can make the command fail after its body ran: the step is then dropped.
+    if (project->Environment().Fails("ACAPI_CallUndoableCommand"))
+        return CurrentHost().Undo().Run(*project, undoName.ToUtf8(), [&command]() {
+            const GSErrCode result = command();
+            return result != NoError ? result : APIERR_COMMANDFAILED;
+        });
     return CurrentHost().Undo().Run(*project, undoName.ToUtf8(), command);
 }
 

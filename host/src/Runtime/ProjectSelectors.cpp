@@ -10,6 +10,7 @@
 #include "GS/Blocks.h"
 #include "GS/Array.h"
 #include "GS/Guid.h"
+#include "Project/RecordKinds.h"
 #include "Runtime/CallContext.h"
 
 namespace HostRuntime {
@@ -165,8 +166,21 @@ GSErrCode ReloadLibraries(LoadedAddon&, void*, void*, void*)
 
 } // namespace
 
+// 'NTOE': the element type of a selection entry's kind (par1: const Int32*, par2: Int32*).
+static GSErrCode NeighbourToElementType(LoadedAddon&, void* par1, void* par2, void*)
+{
+    if (par1 == nullptr || par2 == nullptr)
+        return APIERR_BADPARS;
+    const Int32 kind = *static_cast<const Int32*>(par1);
+    if (HostProject::FindKind(HostProject::ElementKinds(), kind) == nullptr)
+        return APIERR_BADPARS;
+    *static_cast<Int32*>(par2) = kind;
+    return NoError;
+}
+
 void AddProjectSelectors(SelectorTable& table)
 {
+    table.Add(SelectorGroup::Goodies, FourCharCode("NTOE"), &NeighbourToElementType);
     table.Add(SelectorGroup::Environment, APIEnv_GetLibrariesID, &GetLibraries);
     table.Add(SelectorGroup::Environment, APIEnv_SetLibrariesID, &SetLibraries);
     table.Add(SelectorGroup::Automate, APIDo_ReloadLibrariesID, &ReloadLibraries);

@@ -1,0 +1,158 @@
+// Host calls on the 3D model and the relations of elements. Bodies are numbered
+// over the whole project, element after element in the project's order, as the
+// host's 3D model numbers them; the components of a body are numbered within it.
+// Without an open project every call answers APIERR_NOPLAN; an unknown element
+// gives APIERR_BADID and an index out of range APIERR_BADINDEX.
+#include "Api/ErrorCodes.h"
+#include "Runtime/CallContext.h"
+#include "Runtime/HostCalls.h"
+
+using namespace HostRuntime;
+
+namespace {
+
+// The body of that project-wide number, or null.
+const HostProject::Model3DBody* FindBody(const HostProject::Project& project, Int32 number)
+{
+    Int32 first = 1;
+    for (const API_Guid& guid : project.Elements()) {
+        const std::vector<HostProject::Model3DBody>& bodies = project.FindElement(guid)->model3D;
+        const Int32 count = static_cast<Int32>(bodies.size());
+        if (number >= first && number < first + count)
+            return &bodies[static_cast<std::size_t>(number - first)];
+        first += count;
+    }
+    return nullptr;
+}
+
+template <typename Item>
+const Item* At(const std::vector<Item>& items, Int32 index)
+{
+    return index >= 1 && static_cast<std::size_t>(index) <= items.size() ? &items[static_cast<std::size_t>(index - 1)] : nullptr;
+}
+
+void SetPoint(Host::Component3D& component, const Host::Coord3& point)
+{
+    component.x = point.x;
+    component.y = point.y;
+    component.z = point.z;
+}
+
+// Fills the polygon: its edges lie in the body's list of polygon edges, polygon after polygon.
+GSErrCode ReadPolygon(const HostProject::Model3DBody& body, Host::Component3D& component)
+{
+    const HostProject::Model3DPolygon* polygon = At(body.polygons, component.index);
+    if (polygon == nullptr)
+        return APIERR_BADINDEX;
+    Int32 first = 1;
+    for (Int32 i = 1; i < component.index; ++i)
+        first += static_cast<Int32>(body.polygons[static_cast<std::size_t>(i - 1)].edges.size());
+    component.firstPolygonEdge = first;
+    component.lastPolygonEdge = first + static_cast<Int32>(polygon->edges.size()) - 1;
+    component.normal = polygon->normal;
+    component.status = polygon->status;
+    return NoError;
+}
+
+GSErrCode ReadPolygonEdge(const HostProject::Model3DBody& body, Host::Component3D& component)
+{
+    Int32 remaining = component.index;
+    for (const HostProject::Model3DPolygon& polygon : body.polygons) {
+        if (const Int32* edge = At(polygon.edges, remaining)) {
+            component.edge = *edge;
+            return NoError;
+        }
+        remaining -= static_cast<Int32>(polygon.edges.size());
+    }
+    return APIERR_BADINDEX;
+}
+
+GSErrCode ReadComponent(const HostProject::Model3DBody& body, Host::Component3D& component)
+{
+    switch (component.kind) {
+    case Host::BodyComponent:
+        component.polygonCount = static_cast<Int32>(body.polygons.size());
+        return NoError;
+    case Host::PolygonComponent:
+        return ReadPolygon(body, component);
+    case Host::PolygonEdgeComponent:
+        return ReadPolygonEdge(body, component);
+    case Host::EdgeComponent: {
+        const std::pair<Int32, Int32>* edge = At(body.edges, component.index);
+        if (edge == nullptr)
+            return APIERR_BADINDEX;
+        component.vertex1 = edge->first;
+        component.vertex2 = edge->second;
+        return NoError;
+    }
+    case Host::VertexComponent:
+    case Host::NormalComponent: {
+        const Host::Coord3* point = At(component.kind == Host::VertexComponent ? body.vertices : body.normals, component.index);
+        if (point == nullptr)
+            return APIERR_BADINDEX;
+        SetPoint(component, *point);
+        return NoError;
+    }
+    default:
+        return APIERR_BADPARS;
+    }
+}
+
+} // namespace
+
+namespace HostCalls {
+
+GSErrCode ACAPI_Element_Get3DInfo(Host::ModuleToken, const Host::ElementHeader* header, Host::Info3D* info)
+{
+    const HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (header == nullptr || info == nullptr)
+        return APIERR_BADPARS;
+    Int32 first = 1;
+    for (const API_Guid& guid : project->Elements()) {
+        const HostProject::ProjectElement* element = project->FindElement(guid);
+        const Int32 count = static_cast<Int32>(element->model3D.size());
+        if (guid == header->guid) {
+            *info = Host::Info3D{first, first + count - 1};
+            return NoError;
+        }
+        first += count;
+    }
+    return APIERR_BADID;
+}
+
+GSErrCode ACAPI_3D_GetComponent(Host::ModuleToken, Host::Component3D* component)
+{
+    const HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (component == nullptr)
+        return APIERR_BADPARS;
+    const HostProject::Model3DBody* body = FindBody(*project, component->body);
+    if (body == nullptr)
+        return APIERR_BADINDEX;
+    return ReadComponent(*body, *component);
+}
+
+GSErrCode ACAPI_Element_GetRelations(Host::ModuleToken, const API_Guid& guid, Int32 type, Host::WallRelations* relations)
+{
+    const HostProject::Project* project = OpenProject();
+    if (project == nullptr)
+        return APIERR_NOPLAN;
+    if (relations == nullptr || type != Host::WallElement)
+        return APIERR_BADPARS;
+    const HostProject::ProjectElement* element = project->FindElement(guid);
+    if (element == nullptr || element->Type() != Host::WallElement)
+        return APIERR_BADID;
+    *relations = Host::WallRelations{};
+    for (const HostProject::Relation& relation : element->relations) {
+        if (relation.kind == Host::ConnectedAtBegin)
+            relations->connectedAtBegin.Push(relation.element);
+        else if (relation.kind == Host::ConnectedAtEnd)
+            relations->connectedAtEnd.Push(relation.element);
+    }
+    return NoError;
+}
+
+} // namespace HostCalls
