@@ -20,21 +20,7 @@ std::vector<VersionedItemEntry> Outdated()
     return outdated;
 }
 
-TEST_F(ItemsVersionReportTest, YesOpensTheDataVerificationTool)
-{
-    Start();
-    AttributeHandlerDouble attributes;
-    VersionedItemsHandler handler(&attributes, addon.get());
-    std::vector<VersionedItemEntry> outdated = Outdated();
-    ui->QueueAnswer(Platform::DialogAnswer::Yes);
-    handler.OnOutdatedVersionedItems(outdated);
-    const std::vector<StandInRun> runs = BridgeRuns();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(Pair(runs[0], "tool"), "tools/data-verification");
-    EXPECT_EQ(ui->Messages().size(), 1u);
-}
-
-TEST_F(ItemsVersionReportTest, NoDoesNothingMore)
+TEST_F(ItemsVersionReportTest, OnlyYesOpensTheDataVerificationTool)
 {
     Start();
     AttributeHandlerDouble attributes;
@@ -43,7 +29,13 @@ TEST_F(ItemsVersionReportTest, NoDoesNothingMore)
     ui->QueueAnswer(Platform::DialogAnswer::No);
     handler.OnOutdatedVersionedItems(outdated);
     EXPECT_TRUE(BridgeRuns().empty());
-    EXPECT_EQ(ui->Messages().size(), 1u);
+
+    ui->QueueAnswer(Platform::DialogAnswer::Yes);
+    handler.OnOutdatedVersionedItems(outdated);
+    const std::vector<StandInRun> runs = BridgeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(Pair(runs[0], "tool"), "tools/data-verification");
+    EXPECT_EQ(ui->Messages().size(), 2u);
 }
 
 } // namespace
