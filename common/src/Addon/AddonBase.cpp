@@ -337,7 +337,7 @@ void AddonBase::ProjectOpened()
 {
     // What the previous project's items were must not reach this one.
     if (m_ownItemsListener)
-        m_ownItemsListener->InvalidateCache();
+        m_ownItemsListener->ProjectChanged();
     else if (m_attributeHandler)
         m_ownItemsListener = std::make_unique<VersionedItemsHandler>(m_attributeHandler.get(), this);
     if (m_ownItemsListener)
@@ -351,7 +351,7 @@ void AddonBase::ProjectClosed()
     if (m_itemsChecker)
         m_itemsChecker->WithdrawRequest();
     if (m_ownItemsListener)
-        m_ownItemsListener->InvalidateCache();
+        m_ownItemsListener->ProjectChanged();
     if (m_statusHandler)
         m_statusHandler->ProjectSettingsChanged(false);
 }

@@ -6,6 +6,7 @@
 
 #include "Addon/AddonBase.h"
 #include "Addon/AttributeHandlerBase.h"
+#include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Text/StringUtils.h"
 #include "UserData/KorvexUserData.h"
@@ -42,6 +43,7 @@ int VersionedItemsHandler::GatherVersionedItems(std::vector<VersionedItemRecord>
         }
         m_cacheValid = true;
     }
+    m_gatheredProject = m_project;
     items = m_cachedItems;
     return 0;
 }
@@ -96,6 +98,11 @@ void VersionedItemsHandler::GatherAttribute(TAttributeType type, const std::stri
 
 int VersionedItemsHandler::GatherOutdatedItemsDetails(std::vector<VersionedItemEntry>& outdated)
 {
+    if (GatheredInAnotherProject()) {
+        KX_LOG(false, "VersionedItemsHandler: the project changed during the check; its answer is dropped");
+        outdated.clear();
+        return 0;
+    }
     for (VersionedItemEntry& entry : outdated) {
         if (m_attributes->GetAttribute(entry.type, entry.internal_id, DetailFlags, entry.details) != 0)
             entry.details = Json::Value();
@@ -116,6 +123,8 @@ void VersionedItemsHandler::MarkChecked(const VersionedItemEntry& entry)
 
 void VersionedItemsHandler::OnOutdatedVersionedItems(std::vector<VersionedItemEntry>& outdated)
 {
+    if (GatheredInAnotherProject())
+        return;
     std::wstring names;
     for (const VersionedItemEntry& entry : outdated) {
         if (!names.empty())

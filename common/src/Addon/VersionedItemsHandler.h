@@ -35,15 +35,26 @@ public:
     void OnOutdatedVersionedItems(std::vector<VersionedItemEntry>& outdated) override;
 
     void InvalidateCache() { m_cacheValid = false; }
+    // A project was opened or closed: the cache goes, and a check that gathered
+    // the items of the project before writes and reports nothing.
+    void ProjectChanged()
+    {
+        m_cacheValid = false;
+        ++m_project;
+    }
 
 private:
     void GatherType(TAttributeType type);
     // Appends the listed attribute unless its user data leaves it out.
     void GatherAttribute(TAttributeType type, const std::string& id, const Json::Value& attribute);
     void MarkChecked(const VersionedItemEntry& entry);
+    // Whether the items of the running check were gathered in another project.
+    bool GatheredInAnotherProject() const { return m_gatheredProject != m_project; }
 
     AttributeHandlerBase* m_attributes;
     AddonBase* m_addon;
     std::vector<VersionedItemRecord> m_cachedItems;
     bool m_cacheValid = false;
+    unsigned m_project = 0;
+    unsigned m_gatheredProject = 0;
 };

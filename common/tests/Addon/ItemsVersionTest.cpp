@@ -446,6 +446,39 @@ TEST_F(ItemsVersionTest, TwoProjectsOneAfterTheOther)
     EXPECT_TRUE(attributes.CallsOf("set_user_data").size() == 1u); // the fixture's own write only
 }
 
+TEST_F(ItemsVersionTest, AnAnswerThatArrivesAfterAProjectChangeTouchesNothing)
+{
+    Start(FirstProject());
+    service.Answer({200, Items({{"sandwich", "1", "g-1", "Wall A", "4"}})});
+    service.Stall();
+    Addon().ProjectOpened();
+    ASSERT_TRUE(PumpPolling([this]() { return service.Requests().size() == 1; }));
+
+    // Meanwhile the project is closed and another one opened, whose building
+    // material has the same internal id as the first project's composite.
+    Addon().ProjectClosed();
+    AttributeHandlerDouble& attributes = Attributes();
+    attributes.DeclareTypes({EAttributeBuildingMaterial});
+    std::string id = "1";
+    Json::Value concrete;
+    concrete["id"] = id;
+    concrete["name"] = "Concrete";
+    attributes.HandleSetAttribute(EAttributeBuildingMaterial, id, concrete);
+    KorvexUserData userData;
+    ASSERT_EQ(userData.ReadFromMemory(UserData("<guid>g-c</guid><version>9</version>").c_str()), 0);
+    ASSERT_EQ(attributes.SetAttributeUserData(EAttributeBuildingMaterial, "1", userData), 0);
+    Addon().ProjectOpened();
+
+    service.Release();
+    ASSERT_TRUE(CheckEnds());
+    EXPECT_EQ(CheckedVersion(attributes, EAttributeBuildingMaterial, "1"), "<none>");
+    EXPECT_TRUE(Ui().Messages().empty());
+    // No details of the first project's items were sent.
+    for (const ServiceRequest& request : service.Requests())
+        for (const auto& part : request.form)
+            EXPECT_EQ(part.first.find("[details]"), std::string::npos) << part.first;
+}
+
 TEST_F(ItemsVersionTest, FocusChecksOnlyAfterTheItemsTime)
 {
     Start(FirstProject());
