@@ -14,7 +14,9 @@
 #include "Addon/FileHandler.h"
 #include "Addon/IElementHandler.h"
 #include "Addon/StatusHandlerBase.h"
+#include "Addon/PeriodicDataChecker.h"
 #include "Addon/UndoableOperation.h"
+#include "Addon/VersionedItemsHandler.h"
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
@@ -104,6 +106,9 @@ AddonBase::~AddonBase()
     if (m_hiddenWindow != 0)
         Platform::WindowTable::Destroy(m_hiddenWindow);
     StopConcurrentServices();
+    // The checker's thread uses the listener, which uses the attribute handler.
+    m_itemsChecker.reset();
+    m_ownItemsListener.reset();
     // The routes borrow the handlers below: no request may run in them any more.
     StopServer();
     m_pluginManager.reset();
@@ -138,6 +143,7 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     m_brand = OrEmpty(brand);
     m_windowClassName = m_brand.empty() ? DefaultWindowClass : m_brand;
     CreateHiddenWindow();
+    InstallForegroundListener();
     if (software && *software)
         m_software = software;
     m_serverUrl = OrEmpty(serverUrl);
@@ -283,6 +289,7 @@ bool AddonBase::IsAddonRunning()
 
 void AddonBase::StopConcurrentServices()
 {
+    StopItemsChecks();
     // Outside the add-on mutex: the controller's mutex comes first.
     if (m_bridge)
         m_bridge->Stop();
@@ -330,12 +337,23 @@ CustomDataHandler* AddonBase::InitCustomDataHandler(const std::string& addonId)
 
 void AddonBase::ProjectOpened()
 {
+    // What the previous project's items were must not reach this one.
+    if (m_ownItemsListener)
+        m_ownItemsListener->ProjectChanged();
+    else if (m_attributeHandler)
+        m_ownItemsListener = std::make_unique<VersionedItemsHandler>(m_attributeHandler.get(), this);
+    if (m_ownItemsListener)
+        CheckForNewItemsVersion(m_ownItemsListener.get());
     if (m_statusHandler)
         m_statusHandler->ProjectSettingsChanged(false);
 }
 
 void AddonBase::ProjectClosed()
 {
+    if (m_itemsChecker)
+        m_itemsChecker->WithdrawRequest();
+    if (m_ownItemsListener)
+        m_ownItemsListener->ProjectChanged();
     if (m_statusHandler)
         m_statusHandler->ProjectSettingsChanged(false);
 }

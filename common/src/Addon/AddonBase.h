@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ class ElementHandlerBase;
 class IfcExport;
 class IfcStepFile;
 class MKXProgressListener;
+class MProjectItemsVersionListener;
+class PeriodicDataChecker;
+class VersionedItemsHandler;
+struct VersionedItemEntry;
+struct VersionedItemRecord;
 class PluginManager;
 class ProgressOperation;
 class StatusHandlerBase;
@@ -155,6 +161,32 @@ public:
     void ProjectClosed();
     void ProjectSettingsChanged(bool unused);
     void SelectionChanged(const void* unused);
+    // The host's main window came to the front (a check of the items' versions
+    // when it is due) or went to the back (a check asked for is withdrawn).
+    void ProjectGainedFocus();
+    void ProjectLostFocus();
+
+    // Items-version checks (see PeriodicDataChecker). Sets the listener; with one,
+    // makes the checker once and asks it for a check; without one, withdraws a
+    // check asked for. Main thread.
+    void CheckForNewItemsVersion(MProjectItemsVersionListener* listener);
+    // The listener's operations on the main thread: through the queue (messages
+    // EGatherVersionedItems, EGatherOutdatedItemsDetails, EOutdatedVersionedItems)
+    // from another thread while requests are marshalled, else at once. A non-zero
+    // result of the first two empties the list, and so does the lack of a listener
+    // for the second; the third runs only for a list that is not empty.
+    int NotifyItemsListenerCollect(std::vector<VersionedItemRecord>& items);
+    int NotifyItemsListenerUpdate(std::vector<VersionedItemEntry>& outdated);
+    void NotifyItemsListenerFinish(std::vector<VersionedItemEntry>& outdated);
+    // Null until the first check was asked for.
+    PeriodicDataChecker* GetItemsChecker() { return m_itemsChecker.get(); }
+    // The add-on's own listener, made by the first ProjectOpened with an attribute handler.
+    VersionedItemsHandler* GetOwnItemsListener() { return m_ownItemsListener.get(); }
+    // The clock of the checker (microseconds), for tests; call before the first check.
+    void SetItemsCheckClock(std::function<long long()> clock) { m_itemsCheckClock = std::move(clock); }
+    // The items-version service's URL, values percent-encoded.
+    std::string GetItemsVersionUrl();
+
     // The host software's version, kept by the status handler.
     void SetSoftwareVersion(const std::wstring& version);
     StatusHandlerBase* GetStatusHandler() { return m_statusHandler.get(); }
@@ -362,6 +394,16 @@ private:
     void RegisterElementRoutes();
     void StartUIDHashWorker();
     static void UIDHashWorker(void* addon);
+    // The listener operations for the queue's messages 14 to 16.
+    int HandleItemsMessage(UserMessage kind, void* data);
+    // To the main thread through the queue, or at once (see NotifyItemsListenerCollect);
+    // emptyList (when given) runs for a non-zero answer of the queue.
+    int RouteItemsMessage(UserMessage kind, void* list, const std::function<void()>& emptyList);
+    // Follows the foreground window: the host's main window to the front or a
+    // window of another process.
+    void ForegroundChanged(std::uintptr_t window, bool ownProcess);
+    void InstallForegroundListener();
+    void StopItemsChecks();
 
     std::string m_windowClassName;
     std::atomic<long long> m_mainThreadId;
@@ -401,4 +443,11 @@ private:
         DirectoryCall call;
     };
     std::vector<std::unique_ptr<DebugDirectoryRun>> m_debugRuns;
+    std::atomic<MProjectItemsVersionListener*> m_itemsListener{nullptr};
+    std::unique_ptr<VersionedItemsHandler> m_ownItemsListener;
+    std::unique_ptr<PeriodicDataChecker> m_itemsChecker;
+    std::function<long long()> m_itemsCheckClock;
+    std::uint64_t m_foregroundListener = 0;
+    // Whether the host's main window is in front, as the foreground changes told.
+    bool m_hostInFront = false;
 };

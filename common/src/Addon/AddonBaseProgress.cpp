@@ -2,6 +2,7 @@
 // operation: both on the main thread, whichever thread the work runs on.
 #include "Addon/AddonBase.h"
 #include "Addon/CProgressWindowBase.h"
+#include "Addon/VersionedItemsHandler.h"
 #include "MTUtils/LockedSection.h"
 
 bool AddonBase::HandleProgressWindowCommand(CProgressWindowBase& window, Command command)
@@ -29,6 +30,9 @@ void AddonBase::ProcessCompleted()
         return;
     }
     OnProcessCompleted();
+    // A long operation may have made or changed catalogue items.
+    if (m_ownItemsListener)
+        m_ownItemsListener->InvalidateCache();
     MTUtils::LockedSection lock(m_mutex);
     m_changeFlags = 0;
     m_changeBox = EmptyChangeBox;

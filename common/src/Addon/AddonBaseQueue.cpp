@@ -160,6 +160,10 @@ int AddonBase::HandleUserMessage(UserMessage kind, int value, void* data)
     case EShowCef:
     case EBrindServerWindowToForeground:
         return 0;
+    case EGatherVersionedItems:
+    case EGatherOutdatedItemsDetails:
+    case EOutdatedVersionedItems:
+        return HandleItemsMessage(kind, data);
     case EUndoableOperation: {
         std::unique_ptr<UndoableOperation> operation(static_cast<UndoableOperation*>(data));
         operation->Perform();

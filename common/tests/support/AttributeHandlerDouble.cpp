@@ -119,9 +119,25 @@ int AttributeHandlerDouble::GetAttributes(TAttributeType type, int flags, Json::
     out = Json::Value(Json::objectValue);
     Json::Value& list = out["attributes"] = Json::Value(Json::arrayValue);
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const std::string& id : m_order[type])
-        list.append(m_attributes.at({type, id}).value);
+    const bool withUserData = (flags & (FlagUserData | FlagFilterUserData)) != 0;
+    for (const std::string& id : m_order[type]) {
+        const Attribute& attribute = m_attributes.at({type, id});
+        if ((flags & FlagFilterUserData) && attribute.userData.empty())
+            continue;
+        Json::Value& entry = list.append(attribute.value);
+        if (withUserData && !attribute.userData.empty())
+            entry["user_data"] = UserDataJson(attribute.userData);
+    }
     return 0;
+}
+
+Json::Value AttributeHandlerDouble::UserDataJson(const std::string& text)
+{
+    KorvexUserData document;
+    Json::Value json(Json::objectValue);
+    if (document.ReadFromMemory(text.c_str()) == 0)
+        document.ToJson(json);
+    return json;
 }
 
 void AttributeHandlerDouble::GetSupportedTypes(std::set<TAttributeType>& types)

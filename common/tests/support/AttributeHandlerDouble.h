@@ -10,6 +10,8 @@
 // An attribute's members other than "user_data" (the document's XML text) are what
 // GetAttribute answers; GetAttributes answers {"attributes": [...]} of the kind.
 // An unknown id answers kNotFoundCode; ids marked with Fail answer kFailureCode.
+// A list read with the user-data flag, or the filter of attributes with user data
+// (which leaves out the others), gives each attribute's "user_data" in its JSON form.
 #include <map>
 #include <mutex>
 #include <set>
@@ -68,6 +70,7 @@ private:
     using Key = std::pair<TAttributeType, std::string>;
 
     void Record(AttributeCall call) const;
+    static Json::Value UserDataJson(const std::string& text);
     // Takes the scripted answer, when there is one.
     bool TakeScripted(int& code, Json::Value& out);
     int Lookup(TAttributeType type, const std::string& id, const Attribute*& attribute) const;
