@@ -214,6 +214,21 @@ protected:
     AttributeHandlerDouble& Attributes() { return *fixture_->addon.Attributes(); }
 
     // Pumps the main thread until the check that began at the clock's time ended.
+    // The second project: a building material "Concrete" (version 9) with the
+    // internal id "1", the id of the first project's composite.
+    void MakeSecondProject()
+    {
+        AttributeHandlerDouble& attributes = Attributes();
+        attributes.DeclareTypes({EAttributeBuildingMaterial});
+        std::string id = "1";
+        Json::Value concrete;
+        concrete["id"] = id;
+        concrete["name"] = "Concrete";
+        attributes.HandleSetAttribute(EAttributeBuildingMaterial, id, concrete);
+        KorvexUserData userData;
+        ASSERT_EQ(userData.ReadFromMemory(UserData("<guid>g-c</guid><version>9</version>").c_str()), 0);
+        ASSERT_EQ(attributes.SetAttributeUserData(EAttributeBuildingMaterial, "1", userData), 0);
+    }
     bool CheckEnds()
     {
         const long long now = clock.load();
@@ -423,16 +438,8 @@ TEST_F(ItemsVersionTest, TwoProjectsOneAfterTheOther)
     Addon().ProjectClosed();
 
     // The second project: a building material with the same internal id.
+    ASSERT_NO_FATAL_FAILURE(MakeSecondProject());
     AttributeHandlerDouble& attributes = Attributes();
-    attributes.DeclareTypes({EAttributeBuildingMaterial});
-    std::string id = "1";
-    Json::Value concrete;
-    concrete["id"] = id;
-    concrete["name"] = "Concrete";
-    attributes.HandleSetAttribute(EAttributeBuildingMaterial, id, concrete);
-    KorvexUserData userData;
-    ASSERT_EQ(userData.ReadFromMemory(UserData("<guid>g-c</guid><version>9</version>").c_str()), 0);
-    ASSERT_EQ(attributes.SetAttributeUserData(EAttributeBuildingMaterial, "1", userData), 0);
 
     Advance(901);
     Addon().ProjectOpened();
@@ -457,16 +464,8 @@ TEST_F(ItemsVersionTest, AnAnswerThatArrivesAfterAProjectChangeTouchesNothing)
     // Meanwhile the project is closed and another one opened, whose building
     // material has the same internal id as the first project's composite.
     Addon().ProjectClosed();
+    ASSERT_NO_FATAL_FAILURE(MakeSecondProject());
     AttributeHandlerDouble& attributes = Attributes();
-    attributes.DeclareTypes({EAttributeBuildingMaterial});
-    std::string id = "1";
-    Json::Value concrete;
-    concrete["id"] = id;
-    concrete["name"] = "Concrete";
-    attributes.HandleSetAttribute(EAttributeBuildingMaterial, id, concrete);
-    KorvexUserData userData;
-    ASSERT_EQ(userData.ReadFromMemory(UserData("<guid>g-c</guid><version>9</version>").c_str()), 0);
-    ASSERT_EQ(attributes.SetAttributeUserData(EAttributeBuildingMaterial, "1", userData), 0);
     Addon().ProjectOpened();
 
     service.Release();
