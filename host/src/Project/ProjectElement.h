@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Api/CommandTypes.h"
+#include "Api/ErrorCodes.h"
 #include "Api/ElementTypes.h"
 #include "GS/UniString.h"
 #include "Project/ElementIfcProperty.h"
@@ -37,6 +38,16 @@ struct ProjectElement {
     // The host's IFC property records (ACAPI_Element_GetIFCProperties and its kin).
     std::vector<ElementIfcProperty> ifcPropertyRecords;
     std::map<Host::ModuleId, StoredData> userData;
+    // Host calls that fail on this element, by the call's name, with the code they
+    // answer, so that a test can make one read of one element fail.
+    std::map<std::string, GSErrCode> failingCalls;
+
+    // What the named call answers for this element before it reads anything.
+    GSErrCode Failure(const std::string& call) const
+    {
+        const auto failing = failingCalls.find(call);
+        return failing == failingCalls.end() ? NoError : failing->second;
+    }
 
     const API_Guid& Guid() const { return record.header.guid; }
     Int32 Type() const { return record.header.type; }

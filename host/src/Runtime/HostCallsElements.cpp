@@ -102,6 +102,8 @@ GSErrCode ACAPI_Element_Get(Host::ModuleToken, API_Element* element, UInt32)
     const HostProject::ProjectElement* stored = project->FindElement(element->header.guid);
     if (stored == nullptr)
         return APIERR_BADID;
+    if (const GSErrCode failure = stored->Failure("ACAPI_Element_Get"); failure != NoError)
+        return failure;
     *element = stored->record;
     return NoError;
 }
@@ -179,6 +181,8 @@ GSErrCode ACAPI_Element_GetMemo(Host::ModuleToken token, const API_Guid& guid, A
     const HostProject::ProjectElement* element = project->FindElement(guid);
     if (element == nullptr)
         return APIERR_BADID;
+    if (const GSErrCode failure = element->Failure("ACAPI_Element_GetMemo"); failure != NoError)
+        return failure;
     *memo = API_ElementMemo{};
     GSErrCode error = NoError;
     if ((mask & Host::MemoPolygon) != 0)

@@ -100,6 +100,14 @@ TEST_F(Faithfulness, NoSelectionAndNoModuleDataHaveTheirCodes)
     EXPECT_EQ(Probe("element", {{"guid", GS::Guid::Generate().ToString()}}).code, APIERR_BADID);
 }
 
+TEST_F(Faithfulness, AnElementsFailingCallAnswersItsCodeForThatElementOnly)
+{
+    StartWithProject();
+    Host().GetProject().FindElement(m_wall)->failingCalls["ACAPI_Element_Get"] = APIERR_GENERAL;
+    EXPECT_EQ(Probe("element", {{"guid", Text(m_wall)}}).code, APIERR_GENERAL);
+    EXPECT_EQ(Probe("element", {{"guid", Text(m_lockedWall)}}).code, NoError);
+}
+
 TEST_F(Faithfulness, RegistrationIsRefusedOutsideRegisterInterface)
 {
     StartWithProject();
