@@ -105,7 +105,7 @@ TEST_F(Faithfulness, AnElementsFailingCallAnswersItsCodeForThatElementOnly)
     StartWithProject();
     Host().GetProject().FindElement(m_wall)->failingCalls["ACAPI_Element_Get"] = APIERR_GENERAL;
     EXPECT_EQ(Probe("element", {{"guid", Text(m_wall)}}).code, APIERR_GENERAL);
-    EXPECT_EQ(Probe("element", {{"guid", Text(m_lockedWall)}}).code, NoError);
+    EXPECT_EQ(Probe("element", {{"guid", Text(m_lockedWall)}}).text, "1") << "read as before";
 }
 
 TEST_F(Faithfulness, RegistrationIsRefusedOutsideRegisterInterface)
