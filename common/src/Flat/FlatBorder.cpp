@@ -56,19 +56,19 @@ void ReportCurrentException(const char* exportName) noexcept
     } catch (const KXThrowable& error) {
         try {
             CallExceptionHandler(error.what(), 0, error.ToWstring(0, true));
-            KX_LOG_AS(true, exportName, "Failed: {0}", error.what());
+            KX_LOG_AS(true, exportName, "Reported to the host: {0}", error.what());
         } catch (...) {
         }
     } catch (const std::exception& error) {
         try {
             CallExceptionHandler(error.what(), 0, CTextConversions::StringUTF8ToWstring(error.what()));
-            KX_LOG_AS(true, exportName, "Failed: {0}", error.what());
+            KX_LOG_AS(true, exportName, "Reported to the host: {0}", error.what());
         } catch (...) {
         }
     } catch (...) {
         try {
             CallExceptionHandler("Unknown exception", 0, L"Unknown exception");
-            KX_LOG_AS(true, exportName, "Failed with an unknown exception");
+            KX_LOG_AS(true, exportName, "Reported to the host: an unknown exception");
         } catch (...) {
         }
     }
