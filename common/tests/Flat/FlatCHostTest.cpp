@@ -21,6 +21,7 @@
 
 #include "Addon/AddonBase.h"
 #include "Flat/KorvexFlat.h"
+#include "support/IfcFixtures.h"
 #include "support/LoopbackHttp.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -131,10 +132,11 @@ private:
 };
 
 // An exported model with one material and no elements.
-constexpr const char* ModelWithoutElements =
+const std::string ModelWithoutElements =
     "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
     "FILE_NAME('model.ifc','2026-12-13T00:00:00',('a'),('b'),'Korvex','Korvex tests','');\n"
-    "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n"
+    "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n" +
+    OwnerHistoryRecords +
     "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#11=IFCUNITASSIGNMENT((#10));\n"
     "#40=IFCMATERIAL('Brick');\nENDSEC;\nEND-ISO-10303-21;\n";
 
@@ -156,8 +158,9 @@ class FlatCHostTest : public testing::Test {
 protected:
     FlatCHostTest()
     {
-        fs::create_symlink(KORVEX_TEST_FLAT_LIBRARY, dir / "libKorvex_Common.so");
-        fs::create_symlink(KORVEX_TEST_BRIDGE_STANDIN, dir / "Korvex Tools.exe");
+        // Copies, not links: the library finds its folder with the links resolved.
+        fs::copy_file(KORVEX_TEST_FLAT_LIBRARY, dir / "libKorvex_Common.so");
+        fs::copy_file(KORVEX_TEST_BRIDGE_STANDIN, dir / "Korvex Tools.exe");
     }
 
     HttpResponse Get(const std::string& target, std::vector<HttpResponse>* interim = nullptr)
@@ -243,7 +246,7 @@ TEST_F(FlatCHostTest, ACHostDrivesTheAddonOverLoopback)
     host.Send("decorate " + model.string());
     const std::vector<std::string> decorated = host.ReadUntil("decorated");
     ASSERT_FALSE(decorated.empty());
-    EXPECT_EQ(decorated.back(), "decorated model.zip (9)");
+    EXPECT_EQ(decorated.back(), "decorated model.zip (9)") << testing::PrintToString(decorated);
     EXPECT_TRUE(fs::exists(dir / "model.zip"));
     const auto seen = [&decorated](const std::string& prefix) {
         return std::any_of(decorated.begin(), decorated.end(),

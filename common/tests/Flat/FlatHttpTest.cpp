@@ -48,9 +48,12 @@ protected:
     void Answer(std::function<void(int id)> answer)
     {
         m_host = std::thread([answer]() {
-            while (g_takenId == 0)
+            // Bounded: a request that never reaches the host fails its test, not the run.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (g_takenId == 0 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            answer(g_takenId);
+            if (g_takenId != 0)
+                answer(g_takenId);
         });
     }
 

@@ -161,9 +161,13 @@ static int SupportedTypes(void) { return 1; }
 
 static int WallFeatures(int type) { (void)type; return 3; }
 
+/* The library's own listing (the IFC decoration's) gets no walls: filling a
+ * string list takes exports this host does not use. */
+static void ListNoWalls(KXStringList* ids) { (void)ids; }
+
 static void FillWalls(KXElementGroup* group)
 {
-    group->list = NULL;
+    group->list = ListNoWalls;
     group->remove = NULL;
     group->get = NULL;
     group->set = NULL;
