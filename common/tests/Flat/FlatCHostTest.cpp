@@ -239,6 +239,10 @@ TEST_F(FlatCHostTest, ACHostDrivesTheAddonOverLoopback)
     const HttpResponse walls = Get("element/wall");
     EXPECT_EQ(walls.status, 200);
     EXPECT_NE(walls.body.find("\"W-2\""), std::string::npos) << walls.body;
+    const HttpResponse pens = Get("pens");
+    EXPECT_EQ(pens.status, 200);
+    EXPECT_NE(pens.body.find("#000000"), std::string::npos) << pens.body;
+    EXPECT_NE(Get("selection").body.find("W-1"), std::string::npos);
     const HttpResponse pen = Get("attribute/pen/1");
     EXPECT_EQ(pen.status, 500);
     EXPECT_NE(pen.body.find("-5"), std::string::npos) << pen.body;

@@ -129,6 +129,21 @@ TEST_F(FlatHandlersTest, StatusEntriesReplaceTheJsonAndInvalidTextFails)
     EXPECT_EQ(HostCalls().Calls(), (std::vector<std::string>{"pens [{}\n]", "info prefilled"}));
 }
 
+TEST_F(FlatHandlersTest, ProjectNotificationsMoveTheStatusCounters)
+{
+    Create();
+    Start(false);
+    StatusHandlerBase* status = AddonCS::FromHandle(addon)->GetStatusHandler();
+    const int properties = status->GetStateCounter("properties");
+    const int selection = status->GetStateCounter("selection");
+    AddonBase_ProjectSettingsChanged(addon);
+    AddonBase_SelectionChanged(addon);
+    AddonBase_SelectionChanged(addon);
+    EXPECT_EQ(status->GetStateCounter("properties"), properties + 1);
+    EXPECT_EQ(status->GetStateCounter("pens"), 1);
+    EXPECT_EQ(status->GetStateCounter("selection"), selection + 2);
+}
+
 // The wall group: lists "w1" and "w2", fills nothing, features 3; the slab
 // group: only features, left null by its filler.
 void WallList(KXStringList* ids)
