@@ -26,6 +26,9 @@ struct DLLExport AddonWaits {
     int items = 900000;
     // A worker thread joins at shutdown.
     int threadJoin = 300000;
+    // A plain-function host answers an HTTP request it took (a progress report
+    // starts the count again), and closes the body stream of a delayed answer.
+    int hostAnswer = 300000;
 
     // The table in use.
     static AddonWaits Current();

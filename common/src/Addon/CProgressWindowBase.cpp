@@ -56,6 +56,12 @@ bool CProgressWindowBase::SetProgressValue(double value, double maximum, double 
     return Result() == 0;
 }
 
+CProgressWindowBase::Range CProgressWindowBase::CurrentRange() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Range{m_minimum, m_maximum, m_value};
+}
+
 double CProgressWindowBase::GetCurrentProgressPercentage()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -39,6 +39,13 @@ public:
     std::wstring PhaseText() const;
     int PhaseCount() const;
     int PhaseIndex() const;
+    // The range and the value, read together.
+    struct Range {
+        double minimum;
+        double maximum;
+        double value;
+    };
+    Range CurrentRange() const;
     int Result() const { return m_result.load(); }
     // The handler leaves the status of the command it ran here.
     void SetResult(int result) { m_result.store(result); }

@@ -166,6 +166,22 @@ void HostLoop::Quit()
     loop.posted.notify_all();
 }
 
+bool HostLoop::IsQuitRequested()
+{
+    Loop& loop = State();
+    std::lock_guard<std::mutex> lock(loop.mutex);
+    return loop.quitRequested;
+}
+
+bool HostLoop::TakeQuit()
+{
+    Loop& loop = State();
+    std::lock_guard<std::mutex> lock(loop.mutex);
+    const bool requested = loop.quitRequested;
+    loop.quitRequested = false;
+    return requested;
+}
+
 std::size_t HostLoop::PendingCount()
 {
     Loop& loop = State();

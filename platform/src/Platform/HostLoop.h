@@ -44,6 +44,10 @@ public:
     // Ends Run (from any thread); asked while no Run is active, it ends the next
     // Run at once.
     static void Quit();
+    // Whether a Quit waits to be taken by a Run (or by TakeQuit).
+    static bool IsQuitRequested();
+    // Takes a waiting Quit, as Run does; false when none was waiting.
+    static bool TakeQuit();
     // Entries waiting to be handled.
     static std::size_t PendingCount();
 };
