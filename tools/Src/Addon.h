@@ -29,9 +29,9 @@ public:
     // The name of a message kind in error texts; "UnknownCommand" for others.
     static std::string UserMessageName(int kind);
 
-    // The add-on's own message kind beyond the framework's: run an add-on
-    // command (its code the message's value) on the main thread.
-    static constexpr int EExecuteAddonCommand = 24;
+    // The add-on's own message kind, well apart from the framework's: run an
+    // add-on command (its code the message's value) on the main thread.
+    static constexpr int EExecuteAddonCommand = 1001;
     // Queues the command for the main thread, where it runs as ExecuteAddonCommand;
     // nothing once the services stopped. Any thread.
     void PostAddonCommand(Korvec::AddonCommand code);

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "Api/ErrorCodes.h"
 #include "Api/KorvexModuleIds.h"
@@ -67,11 +66,15 @@ protected:
         DG::Palettes::ClearCalls();
         return state;
     }
+    // The text of the first element of that name in the stored document.
     static std::string Property(const std::string& state, const std::string& name)
     {
-        std::smatch match;
-        const std::regex property("<" + name + ">([^<]*)</" + name + ">");
-        return std::regex_search(state, match, property) ? match[1].str() : std::string();
+        const std::string open = "<" + name + ">";
+        const std::size_t begin = state.find(open);
+        if (begin == std::string::npos)
+            return {};
+        const std::size_t end = state.find("</" + name + ">", begin);
+        return end == std::string::npos ? std::string() : state.substr(begin + open.size(), end - begin - open.size());
     }
     static std::string Replaced(std::string state, const std::string& from, const std::string& to)
     {
