@@ -2,8 +2,7 @@
 // What the tools add-on keeps once per loaded add-on, beside its `Addon` object:
 // the project flags that the project events keep, the DLL search directory saved
 // around a command, the add-on's own module id, the command palette and the
-// edition constants. All of
-// it lives on the host's main thread.
+// edition constants. All of it lives on the host's main thread.
 #include <memory>
 #include <string>
 
