@@ -150,6 +150,7 @@ std::string Addon::UserMessageName(int kind)
     case EUndoableOperation: return "EUndoableOperation";
     case ETest: return "ETest";
     case ECreateWorksheet: return "ECreateWorksheet";
+    case EExecuteAddonCommand: return "EExecuteAddonCommand";
     default: return "UnknownCommand";
     }
 }
@@ -289,11 +290,18 @@ int Addon::ReportFailedMessage(UserMessage kind, int result)
     return result;
 }
 
-int Addon::HandleCustomUserMessage(UserMessage kind, int, void* data)
+void Addon::PostAddonCommand(Korvec::AddonCommand code)
 {
-    switch (kind) {
+    PostUserMessage(static_cast<UserMessage>(EExecuteAddonCommand), static_cast<int>(code), nullptr);
+}
+
+int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
+{
+    switch (static_cast<int>(kind)) {
     case ETest:
         return 0;
+    case EExecuteAddonCommand:
+        return ExecuteAddonCommand(static_cast<Korvec::AddonCommand>(value));
     case EPlaceDocument:
     case ECreateParsedDocuments:
     case ECreateMesh:

@@ -29,6 +29,13 @@ public:
     // The name of a message kind in error texts; "UnknownCommand" for others.
     static std::string UserMessageName(int kind);
 
+    // The add-on's own message kind, well apart from the framework's: run an
+    // add-on command (its code the message's value) on the main thread.
+    static constexpr int EExecuteAddonCommand = 1001;
+    // Queues the command for the main thread, where it runs as ExecuteAddonCommand;
+    // nothing once the services stopped. Any thread.
+    void PostAddonCommand(Korvec::AddonCommand code);
+
     // Runs the operation as one host undo step, on the main thread (from another
     // thread it is queued there). Its exception reaches the caller after the
     // host's call returned; a failure of the host throws KXException with the

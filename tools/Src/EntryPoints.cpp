@@ -1,6 +1,8 @@
 // The tools add-on's four entry points and the handlers it gives the host:
-// project events, selection changes, views, and its own add-on command 'KXdq',
-// which the host calls from its event loop to run the deferred main-thread work.
+// its menus, project events (which also bring the command palette's window),
+// selection changes, views, and its own add-on command 'KXdq', which the host
+// calls from its event loop to run the deferred main-thread work. Unloading
+// closes the palette and joins the delayed filter command's worker.
 // No exception leaves any of them: each answers a code instead (HandlerGuard).
 #include <string>
 
@@ -14,11 +16,15 @@
 #include "Config/Config_Default.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "DelayedFilter.h"
 #include "Formats/Version.h"
 #include "HostEnvironment.h"
+#include "MenuCommands.h"
 #include "MenuTable.h"
 #include "ModuleState.h"
 #include "OwnModuleId.h"
+#include "Palette/CommandPalette.h"
+#include "Palette/PaletteListener.h"
 #include "utils.h"
 
 namespace {
@@ -67,6 +73,8 @@ GSErrCode ProjectEventHandlerProc(Host::ProjectEvent event, Int32)
         case Host::ProjectNewAndReset:
         case Host::ProjectOpen:
             module.openPending = true;
+            if (module.palette)
+                module.palette->Restore();
             break;
         case Host::ProjectClose:
             module.projectOpen = false;
@@ -122,9 +130,21 @@ GSErrCode DeferredQueueCommandHandler(GSHandle, GSPtr, bool)
     });
 }
 
+void InstallMenuHandlers()
+{
+    for (const ToolsMenus::MenuRow& row : ToolsMenus::MenuTable())
+        Host_InstallMenuHandler(row.menuResId, &ToolsMenus::CrashGuardedMenuCommandHandler);
+}
+
+// The palette object only: its window comes with the first project event.
+void CreatePalette()
+{
+    ToolsModule::Module().palette = std::make_unique<CommandPalette>(
+        CommandPalette::StateName, &PaletteListener::Instance(), CommandPalette::LayoutVersion);
+}
+
 void InstallNotificationHandlers()
 {
-    ACAPI_Notify_CatchProjectEvent(kAllProjectEvents, &ProjectEventHandlerProc);
     Host_InstallSelectionHandler(&SelectionChangeHandler);
     for (Int32 mapId = 0; mapId < kNavigatorMaps; ++mapId)
         ACAPI_Notify_CatchViewEvent(kAllViewEvents, mapId, &IgnoreViewEvent);
@@ -183,7 +203,10 @@ GSErrCode Initialize()
         KX_LOG_SCOPE("__ACENV_CALL Initialize");
         CKorvexUpdater updater;
         updater.DeleteUpdateFiles();
+        InstallMenuHandlers();
         ToolsMenus::LocalizeMenus();
+        ACAPI_Notify_CatchProjectEvent(kAllProjectEvents, &ProjectEventHandlerProc);
+        CreatePalette();
         InstallNotificationHandlers();
         ToolsModule::KXReadOwnMdid();
         const GSErrCode result = InstallDeferredQueueHandler();
@@ -201,6 +224,8 @@ GSErrCode Initialize()
 GSErrCode UnloadAddon()
 {
     return Guarded("UnloadAddon", Failure::General, []() {
+        ToolsModule::Module().palette.reset();
+        DelayedFilter::CancelAndJoin();
         if (Addon* addon = Addon::Instance()) {
             addon->StopConcurrentServices();
             addon->StopServer();

@@ -1,8 +1,16 @@
 #include "ModuleState.h"
 
 #include "Api/KorvexModuleIds.h"
+#include "Palette/CommandPalette.h"
 
 namespace ToolsModule {
+
+State::State(bool open, bool pending, std::wstring saved, Host::ModuleId id)
+    : projectOpen(open), openPending(pending), savedDllSearchDirectory(std::move(saved)), ownModuleId(id)
+{
+}
+
+State::~State() = default;
 
 State& Module()
 {

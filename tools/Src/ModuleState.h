@@ -1,11 +1,14 @@
 #pragma once
 // What the tools add-on keeps once per loaded add-on, beside its `Addon` object:
 // the project flags that the project events keep, the DLL search directory saved
-// around a command, the add-on's own module id and the edition constants. All of
-// it lives on the host's main thread.
+// around a command, the add-on's own module id, the command palette and the
+// edition constants. All of it lives on the host's main thread.
+#include <memory>
 #include <string>
 
 #include "Api/CommandTypes.h"
+
+class CommandPalette;
 
 namespace ToolsModule {
 
@@ -20,6 +23,11 @@ struct State {
     bool openPending = true;
     std::wstring savedDllSearchDirectory;
     Host::ModuleId ownModuleId;
+    // From Initialize to UnloadAddon.
+    std::unique_ptr<CommandPalette> palette;
+
+    State(bool open, bool pending, std::wstring saved, Host::ModuleId id);
+    ~State();
 };
 
 State& Module();

@@ -1,6 +1,7 @@
 #include "Files/ProcessUtils.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/Processes.h"
+#include "Platform/WindowTable.h"
 #include "Text/SecretRedaction.h"
 #include "Text/TextConversions.h"
 #include "Config/KXLogger.h"
@@ -184,9 +186,13 @@ void CProcessUtils::BringProcessToForeground(long long processId)
         KX_LOG_AS(true, "CUtils::BringProcessToForeground", "Could not find window for process ID: {0}", processId);
 }
 
-void* CProcessUtils::GetAnyWindowByCaption(const wchar_t*)
+void* CProcessUtils::GetAnyWindowByCaption(const wchar_t* text)
 {
-    return nullptr;
+    if (text == nullptr)
+        return nullptr;
+    const Platform::WindowHandle window =
+        Platform::WindowTable::FindTopLevelByCaption(CTextConversions::WstringToStringUTF8(text));
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window));
 }
 
 void CProcessUtils::HideApplication(void*, bool)

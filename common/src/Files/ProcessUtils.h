@@ -7,7 +7,9 @@
 // A started program is handed out as a process record (`void*`) that the caller
 // passes to IsProcessRunning and finally to CloseProcess. Windows are passed as
 // `void*`. This platform has no access to the windows of other programs: the
-// window functions answer as when no window is found.
+// window functions answer as when no window is found, except that
+// GetAnyWindowByCaption also finds the top-level windows of this process (those a
+// host shows), whose caption contains the text.
 #include <string>
 #include <vector>
 

@@ -10,6 +10,7 @@
 
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "Platform/WindowTable.h"
 #include "utils.h"
 
 using korvex::test::ReadFile;
@@ -141,12 +142,23 @@ TEST(ProcessRecords, ProcessFilePathIsTheRunningExecutable)
     EXPECT_EQ(CUtils::GetProcessFilePath(), Wide(fs::read_symlink("/proc/self/exe").string()));
 }
 
+TEST(Windows, WindowsOfThisProcessAreFoundByAPartOfTheirCaption)
+{
+    const Platform::WindowHandle window =
+        Platform::WindowTable::CreateTopLevelWindow("Tab", "Find: CriteriaList TabPage (2)");
+    EXPECT_EQ(CUtils::GetAnyWindowByCaption(L"CriteriaList TabPage"), reinterpret_cast<void*>(window));
+    EXPECT_EQ(CUtils::GetAnyWindowByCaption(L"criterialist tabpage"), nullptr) << "the caption is compared exactly";
+    Platform::WindowTable::Destroy(window);
+    EXPECT_EQ(CUtils::GetAnyWindowByCaption(L"CriteriaList TabPage"), nullptr);
+}
+
 TEST(Windows, OtherProgramsHaveNoWindowsHere)
 {
     void* window = reinterpret_cast<void*>(0x1);
     EXPECT_FALSE(CUtils::GetProcessWindowHandle(static_cast<unsigned long>(getpid()), window));
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(CUtils::GetAnyWindowByCaption(L"CriteriaList TabPage"), nullptr);
+    EXPECT_EQ(CUtils::GetAnyWindowByCaption(nullptr), nullptr);
     EXPECT_TRUE(CUtils::IsApplicationHidden(nullptr));
     CUtils::HideApplication(nullptr, false);
     EXPECT_TRUE(CUtils::IsApplicationHidden(nullptr));

@@ -6,6 +6,9 @@
 // (when the add-on starts processing its events), 3 closed, 4 item clicked,
 // 13 resized, 21 tooltip asked. Item 0 names all items where an item is asked
 // for. Main thread only; unknown dialog ids are ignored (answer 0 or false).
+// Every palette call is logged (Palettes::Calls) with its arguments, so that a
+// test sees what was asked as well as what came of it.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +29,14 @@ enum PaletteMessage : short {
     PaletteTooltip = 21,
 };
 
-// The message data of a tooltip request: the palette writes the text.
+// The message data of a tooltip request: the palette writes the text, which
+// the host keeps 16 bytes into the record.
 struct TooltipData {
     Int16 kind = 0; // 0: the item's tooltip
+    char reserved[14] = {};
     GS::UniString text;
 };
+static_assert(offsetof(TooltipData, text) == 16, "the tooltip's text lies 16 bytes into its record");
 
 using PaletteCallback = short (*)(short message, short dialogId, short item, void* userData, void* messageData);
 
@@ -50,7 +56,10 @@ struct PaletteState {
     short minWidth = 0;
     short minHeight = 0;
     Point position;
+    short positionCode = 0;
     bool visible = false;
+    // The item that has the focus: -1 the first one, 0 none yet.
+    short focusedItem = 0;
     bool processingEvents = false;
     API_Guid guid;
     std::vector<PaletteItemState> items;
@@ -62,10 +71,20 @@ public:
     static std::vector<short> Ids();
     static std::optional<PaletteState> State(short dialogId);
     static short Click(short dialogId, short item);
+    // A person resizes the window (not below its minimum size); message 13.
     static short Resize(short dialogId, short width, short height);
-    static std::optional<std::string> Tooltip(short dialogId, short item);
+    // The host docks the palette into a space of this size, which may be smaller
+    // than its minimum size; message 13.
+    static short Dock(short dialogId, short width, short height);
+    // The tooltip's text; none when the palette does not answer 1. A kind other
+    // than 0 asks for something other than the item's tooltip.
+    static std::optional<std::string> Tooltip(short dialogId, short item, Int16 kind = 0);
     // The window's close box: message 3, then the palette is gone.
     static void CloseByUser(short dialogId);
+    // Every palette call since the last ClearCalls, as "<name> <arguments>" (a
+    // blank before each argument; booleans as 0 or 1).
+    static std::vector<std::string> Calls();
+    static void ClearCalls();
 };
 
 // Moves an item so that its top left corner is at (x, y).
@@ -82,7 +101,8 @@ KXHostLibsExport void DGSetItemImage(short dialogId, short item, Int32 iconResId
 KXHostLibsExport void DGSetDialogMinSize(short dialogId, short width, short height);
 KXHostLibsExport void DGSetDialogSize(short dialogId, short sizeCode, short width, short height, short fixPoint, bool redraw);
 KXHostLibsExport void DGGetDialogSize(short dialogId, short sizeCode, short* width, short* height);
-KXHostLibsExport void DGSetDialogPosition(short dialogId, short positionCode, short x, short y);
+// The rectangle code says which of the window's rectangles is placed (0: the whole window).
+KXHostLibsExport void DGSetDialogPosition(short dialogId, short rectCode, short positionCode, short x, short y);
 KXHostLibsExport void DGShowItem(short dialogId, short item);
 KXHostLibsExport void DGBeginMoveGrowItems(short dialogId);
 KXHostLibsExport void DGEndMoveGrowItems(short dialogId);

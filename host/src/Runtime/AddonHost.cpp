@@ -45,6 +45,8 @@ AddonHost::AddonHost(HostOptions options)
     Platform::SetReportLog(&RecordPlatformReport);
     m_mainWindow = Platform::WindowTable::CreateTopLevelWindow("KorvexHostMainWindow", m_options.mainWindowTitle);
     Platform::WindowFocus::SetForeground(m_mainWindow);
+    m_keys = std::make_shared<KeyRecorder>(m_mainWindow);
+    m_previousKeySink = Platform::SetKeyInputSink(m_keys);
     if (m_options.scriptedUserInterface) {
         m_userInterface = std::make_shared<Platform::ScriptedLoginUserInterface>();
         m_userInterface->ExpectEveryDialog(true);
@@ -57,6 +59,7 @@ AddonHost::~AddonHost()
     Shutdown();
     if (m_userInterface)
         Platform::SetUserInterface(m_previousUserInterface);
+    Platform::SetKeyInputSink(m_previousKeySink);
     Platform::WindowTable::Destroy(m_mainWindow);
     Platform::ClearReportLog(&RecordPlatformReport);
     g_current.store(nullptr);
@@ -305,9 +308,11 @@ GSErrCode AddonHost::QueueEventLoopCall(const Host::ModuleId& target, GSType com
     return NoError;
 }
 
-GSErrCode AddonHost::RegisterModelessWindow(Host::ModuleToken token, Int32 referenceId, Host::ModelessCallback callback)
+GSErrCode AddonHost::RegisterModelessWindow(Host::ModuleToken token, Int32 referenceId, Host::ModelessCallback callback,
+    GSFlags flags, const API_Guid& guid)
 {
-    return m_modelessWindows.emplace(referenceId, ModelessWindow{token, callback}).second ? NoError : APIERR_WINDEXIST;
+    return m_modelessWindows.emplace(referenceId, ModelessWindow{token, callback, flags, guid}).second ? NoError
+                                                                                                      : APIERR_WINDEXIST;
 }
 
 GSErrCode AddonHost::UnregisterModelessWindow(Host::ModuleToken token, Int32 referenceId)

@@ -26,6 +26,7 @@
 #include "Project/Project.h"
 #include "Runtime/CommandRegistry.h"
 #include "Runtime/HostRecord.h"
+#include "Runtime/KeyRecorder.h"
 #include "Runtime/LoadedAddon.h"
 #include "Runtime/MenuRegistry.h"
 #include "Runtime/NotificationCenter.h"
@@ -109,10 +110,18 @@ public:
 
     // Modeless windows (palettes) that add-ons register by a reference id:
     // APIERR_WINDEXIST for an id in use, APIERR_WINDNOTEXIST for an unknown one.
-    GSErrCode RegisterModelessWindow(Host::ModuleToken token, Int32 referenceId, Host::ModelessCallback callback);
+    GSErrCode RegisterModelessWindow(Host::ModuleToken token, Int32 referenceId, Host::ModelessCallback callback,
+        GSFlags flags = 0, const API_Guid& guid = API_Guid{});
     GSErrCode UnregisterModelessWindow(Host::ModuleToken token, Int32 referenceId);
     // Sends a message to the registered window's callback; APIERR_WINDNOTEXIST without one.
     GSErrCode SendModelessMessage(Int32 referenceId, Int32 message, void* parameter);
+    struct ModelessWindow {
+        Host::ModuleToken token;
+        Host::ModelessCallback callback;
+        GSFlags flags;
+        API_Guid guid;
+    };
+    const std::map<Int32, ModelessWindow>& ModelessWindows() const { return m_modelessWindows; }
 
     const HostOptions& Options() const { return m_options; }
     CommandRegistry& Commands() { return m_commands; }
@@ -123,6 +132,8 @@ public:
     HostRecord& Record() { return m_record; }
     const SelectorTable& Selectors() const { return m_selectors; }
     Platform::WindowHandle MainWindow() const { return m_mainWindow; }
+    // The key input sent while this host runs (to its main window, which has the focus).
+    KeyRecorder& Keys() { return *m_keys; }
     // The scripted provider when HostOptions::scriptedUserInterface is set; else null.
     Platform::ScriptedLoginUserInterface* UserInterface() const { return m_userInterface.get(); }
 
@@ -143,13 +154,11 @@ private:
     HostRecord m_record;
     SelectorTable m_selectors;
     Platform::WindowHandle m_mainWindow = Platform::NoWindow;
-    struct ModelessWindow {
-        Host::ModuleToken token;
-        Host::ModelessCallback callback;
-    };
     std::map<Int32, ModelessWindow> m_modelessWindows;
     std::shared_ptr<Platform::ScriptedLoginUserInterface> m_userInterface;
     std::shared_ptr<Platform::UserInterface> m_previousUserInterface;
+    std::shared_ptr<KeyRecorder> m_keys;
+    std::shared_ptr<Platform::KeyInputSink> m_previousKeySink;
     bool m_shutDown = false;
 };
 

@@ -64,11 +64,11 @@ GSErrCode ACAPI_Element_AttachObserver(Host::ModuleToken token, const Host::Elem
 }
 
 GSErrCode ACAPI_RegisterModelessWindow(Host::ModuleToken token, Int32 referenceId, Host::ModelessCallback callback,
-    GSFlags, const API_Guid&)
+    GSFlags flags, const API_Guid& guid)
 {
     if (callback == nullptr)
         return APIERR_BADPARS;
-    return CurrentHost().RegisterModelessWindow(token, referenceId, callback);
+    return CurrentHost().RegisterModelessWindow(token, referenceId, callback, flags, guid);
 }
 
 GSErrCode Host_UnregisterModelessWindow(Host::ModuleToken token, Int32 referenceId)

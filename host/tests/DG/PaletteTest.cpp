@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <string>
 #include <vector>
 
 #include "DG/Palette.h"
@@ -20,7 +21,7 @@ std::vector<Message> g_messages;
 short Callback(short message, short, short item, void* userData, void* data)
 {
     g_messages.push_back({message, item});
-    if (message == DG::PaletteTooltip && item == 1) {
+    if (message == DG::PaletteTooltip && item == 1 && static_cast<DG::TooltipData*>(data)->kind == 0) {
         static_cast<DG::TooltipData*>(data)->text = GS::UniString::FromUtf8("Building materials");
         return 1;
     }
@@ -69,4 +70,40 @@ TEST(Palette, APersonsActionsReachThePalettesCallback)
                                 Message{DG::PaletteResized, 0}, Message{DG::PaletteClosed, 0}));
     DGShowModelessDialog(id, 0);
     EXPECT_FALSE(DGIsModelessDialogVisible(id)) << "a closed palette is gone";
+}
+
+TEST(Palette, EveryCallIsLoggedWithItsArgumentsAndKeptInTheModel)
+{
+    Platform::HostLoop::MakeCurrentThreadMain();
+    g_messages.clear();
+    DG::Palettes::ClearCalls();
+    const short id = DGCreateBlankDockablePalette(42, 42, 3, 4, 0, 0, &Callback, nullptr, API_Guid{});
+    const short item = DGAppendDialogItem(id, 1, 2, 0, 0, 40, 40);
+    DGSetDialogMinSize(id, 45, 45);
+    DGSetDialogSize(id, 0, 45, 45, 1, true);
+    DGSetDialogPosition(id, 0, 1, 300, 200);
+    DGSetFocus(id, -1);
+    DGDisableItem(id, 0);
+    DGShowModelessDialog(id, -32768);
+    const std::string guid = "00000000-0000-0000-0000-000000000000";
+    EXPECT_THAT(DG::Palettes::Calls(),
+        ElementsAre("DGCreateBlankDockablePalette " + std::to_string(id) + " 42 42 3 4 0 0 " + guid,
+            "DGAppendDialogItem " + std::to_string(id) + " 1 2 0 0 40 40",
+            "DGSetDialogMinSize " + std::to_string(id) + " 45 45", "DGSetDialogSize " + std::to_string(id) + " 0 45 45 1 1",
+            "DGSetDialogPosition " + std::to_string(id) + " 0 1 300 200", "DGSetFocus " + std::to_string(id) + " -1",
+            "DGDisableItem " + std::to_string(id) + " 0", "DGShowModelessDialog " + std::to_string(id) + " -32768"));
+    const std::optional<DG::PaletteState> state = DG::Palettes::State(id);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->position, (DG::Point{300, 200}));
+    EXPECT_EQ(state->positionCode, 1);
+    EXPECT_EQ(state->focusedItem, -1);
+    EXPECT_FALSE(state->items[0].enabled);
+
+    EXPECT_EQ(DG::Palettes::Tooltip(id, item, 1), std::nullopt) << "a kind other than 0 is no item tooltip";
+    DG::Palettes::Dock(id, 30, 90);
+    EXPECT_EQ(DG::Palettes::State(id)->width, 30) << "docked below the minimum size";
+    DGModelessClose(id);
+    EXPECT_THAT(g_messages, ElementsAre(Message{DG::PaletteTooltip, item}, Message{DG::PaletteResized, 0},
+                                Message{DG::PaletteClosed, 0}));
+    DG::Palettes::ClearCalls();
 }

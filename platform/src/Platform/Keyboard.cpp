@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Platform/HostLoop.h"
+#include "Platform/KeyInputSink.h"
 #include "Platform/ListenerList.h"
 
 namespace Platform {
@@ -56,6 +57,7 @@ void Keyboard::Send(const std::vector<KeyInput>& inputs)
             Hold(keys, input.virtualKey, input.down);
             keys.sent.push_back(input);
         }
+        DeliverKeyInput(input);
         HostLoop::PostCall([input]() {
             for (const Listener& listener : State().listeners.Snapshot())
                 listener(input);

@@ -1,9 +1,9 @@
 #pragma once
 // The keyboard of this process: which keys are held at this moment (the
 // asynchronous key state) and the key input sent to the foreground window.
-// Sending input changes the state at once; listeners (a host that reacts to its
-// shortcuts) receive each input on the main thread through the HostLoop queue, in
-// the order sent. Keys are named by the usual virtual-key numbers.
+// Sending input changes the state at once and hands each input to the key-input
+// sink (KeyInputSink.h); listeners (a host that reacts to its shortcuts) receive
+// each input on the main thread through the HostLoop queue, in the order sent. Keys are named by the usual virtual-key numbers.
 #include <cstdint>
 #include <functional>
 #include <vector>

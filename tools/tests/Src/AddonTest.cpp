@@ -57,6 +57,7 @@ TEST_F(AddonTest, MessageKindsGiveTheirResultsAndAlerts)
         {21, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {24, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {22, true, Throw::Nothing, 0, L"", L""},
+        {Addon::EExecuteAddonCommand, true, Throw::Nothing, -1, L"", L""},
         {17, true, Throw::Nothing, 0, L"", L""},
         {23, true, Throw::Nothing, 0, L"", L""},
         {17, false, Throw::Nothing, -5, L"Error",
