@@ -1,10 +1,10 @@
 #pragma once
 // The environment of the in-memory project that add-ons read and change through
 // selectors: its custom autotexts, place, location offsets and trace references,
-// with a log of the changes made through them and through the database and
-// scale selectors (the selector and, for an autotext, its key: "SAAT <key>"; for
-// a database its type: "CDAT 7"; for a scale the scale) and a set of host call
-// names that answer APIERR_GENERAL, so that tests can make a call fail.
+// with a log of the changes made through them (the selector and, for an
+// autotext, its key: "SAAT <key>"), a log of the switches of the current
+// database and of the drawing scale ("CDAT <type>", "CDRS <scale>") and a set of
+// host call names that answer APIERR_GENERAL, so that tests can make a call fail.
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +24,7 @@ struct ProjectEnvironment {
     std::map<API_Guid, Host::Coord> databaseOffsets;
     std::vector<Host::TraceReference> traceReferences;
     std::vector<std::string> changes;
+    std::vector<std::string> switches;
     std::set<std::string> failingCalls;
 
     bool Fails(const std::string& call) const { return failingCalls.count(call) != 0; }

@@ -4,8 +4,8 @@
 // library list ('GLIB', 'SLIB', 'RLIB'). Without an open project
 // they answer APIERR_NOPLAN; a null argument APIERR_BADPARS. The database and
 // scale selectors answer APIERR_GENERAL while the project's failing calls name
-// them; a change of database ("CDAT <type>") or scale ("CDRS <scale>") is
-// logged in the project's environment.
+// them; a switch of database ("CDAT <type>") or scale ("CDRS <scale>") is
+// logged in the project environment's switches.
 #include <algorithm>
 #include <string>
 
@@ -76,7 +76,7 @@ GSErrCode ChangeCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
         if (database == nullptr)
             return APIERR_BADDATABASE;
         project.SetCurrentDatabase(*database);
-        project.Environment().changes.push_back("CDAT " + std::to_string(database->type));
+        project.Environment().switches.push_back("CDAT " + std::to_string(database->type));
         return NoError;
     });
 }
@@ -135,7 +135,7 @@ GSErrCode ChangeDrawingScale(LoadedAddon&, void* par1, void*, void*)
         if (!(scale > 0.0))
             return APIERR_BADPARS;
         project.SetDrawingScale(scale);
-        project.Environment().changes.push_back("CDRS " + std::to_string(scale));
+        project.Environment().switches.push_back("CDRS " + std::to_string(scale));
         return NoError;
     });
 }

@@ -118,6 +118,7 @@ TEST_F(MapLayout, AWriteReadsBackAndChangesOnlyThePlansReference)
 
     Project().SetCurrentDatabase(m_cadastre);
     Environment().changes.clear();
+    Environment().switches.clear();
     ASSERT_EQ(CACUtils::SetMapLayoutPlacement(4, 5, 0, 1), NoError);
     ASSERT_EQ(Environment().traceReferences.size(), 1u) << "only the plan has a reference";
     EXPECT_EQ(PlanReference().database, m_plan.databaseId);
@@ -125,7 +126,8 @@ TEST_F(MapLayout, AWriteReadsBackAndChangesOnlyThePlansReference)
     EXPECT_EQ(PlanReference().y, 5 + 20);
     EXPECT_EQ(PlanReference().referredDatabase, m_layout.databaseId);
     EXPECT_EQ(Project().CurrentDatabase().databaseId, m_cadastre.databaseId) << "the current database is back";
-    EXPECT_THAT(Environment().changes, ElementsAre("CDAT 7", "CDAT 7", "CDAT 1", "CHRE", "CDAT 7"));
+    EXPECT_THAT(Environment().changes, ElementsAre("CHRE"));
+    EXPECT_THAT(Environment().switches, ElementsAre("CDAT 7", "CDAT 7", "CDAT 1", "CDAT 7"));
 }
 
 TEST_F(MapLayout, AWriteFailsWhenTheReferenceCannotBeRead)

@@ -28,7 +28,7 @@ struct DatabaseCase {
     std::set<std::string> failingBefore;
     std::set<std::string> failingInside;
     bool throwInside;
-    std::vector<std::string> changes;
+    std::vector<std::string> switches;
     Database inside;
     Database after;
     const char* logged; // null: no error logged
@@ -52,7 +52,7 @@ protected:
     void Reset(Database start, const std::set<std::string>& failing)
     {
         Project().SetCurrentDatabase(m_databases[start]);
-        Environment().changes.clear();
+        Environment().switches.clear();
         Environment().failingCalls = failing;
         CKXLogger::ReinitializeForTests();
     }
@@ -102,7 +102,7 @@ TEST_F(ScopedSwitches, TheDatabaseSwitchRevertsOnlyWhatItChanged)
         } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(Current(), c.after) << c.name;
-        EXPECT_EQ(Environment().changes, c.changes) << c.name;
+        EXPECT_EQ(Environment().switches, c.switches) << c.name;
         ExpectLogged(c.logged, c.name);
     }
 }
@@ -112,7 +112,7 @@ struct ScaleCase {
     double scale;
     std::set<std::string> failingBefore;
     std::set<std::string> failingInside;
-    std::vector<std::string> changes;
+    std::vector<std::string> switches;
     double after;
     const char* logged;
 };
@@ -140,7 +140,7 @@ TEST_F(ScopedSwitches, TheScaleSwitchRevertsOnlyANewScaleItSet)
             Environment().failingCalls.insert(c.failingInside.begin(), c.failingInside.end());
         }
         EXPECT_EQ(Project().DrawingScale(), c.after) << c.name;
-        EXPECT_EQ(Environment().changes, c.changes) << c.name;
+        EXPECT_EQ(Environment().switches, c.switches) << c.name;
         ExpectLogged(c.logged, c.name);
     }
 }
