@@ -25,6 +25,7 @@
 #include "OwnModuleId.h"
 #include "Palette/CommandPalette.h"
 #include "Palette/PaletteListener.h"
+#include "ProjectSettings/ProjectSettingsAC.h"
 #include "utils.h"
 
 namespace {
@@ -215,6 +216,7 @@ GSErrCode Initialize()
             // The base add-on may not be there (yet): the start goes on without it.
             BaseAddonClient::AnnounceToBaseAddon(*addon);
         }
+        ProjectSettingsImpl::RegisterFactory(&CreateProjectSettingsAC);
         if (CKXLogger::IsDebugBuild())
             KX_LOG(false, "Initialize FINISH");
         return result;

@@ -114,6 +114,12 @@ struct BeamData {
     Int16 buildingMaterial = 0;
 };
 
+// One level of a polygonal roof: its slope angle (radians) and its height.
+struct RoofLevel {
+    double angle = 0.0;
+    double height = 0.0;
+};
+
 struct RoofData {
     Int32 shape = 0; // 0 plane, other polygonal
     double thickness = 0.0;
@@ -122,6 +128,9 @@ struct RoofData {
     Int32 structure = BasicStructure;
     Int16 buildingMaterial = 0;
     Int16 composite = 0;
+    // A polygonal roof's levels, lowest first; levelCount of them are used.
+    Int32 levelCount = 0;
+    RoofLevel levels[16];
 };
 
 struct ShellData {

@@ -1,9 +1,11 @@
 #pragma once
 // The environment of the in-memory project that add-ons read and change through
-// selectors: its custom autotexts, place, location offset and trace references,
+// selectors: its custom autotexts, place, location offsets and trace references,
 // with a log of the changes made through them (the selector and, for an
-// autotext, its key: "SAAT <key>") and a set of host call names that answer
-// APIERR_GENERAL, so that tests can make a call fail.
+// autotext, its key: "SAAT <key>"), a log of the switches of the current
+// database and of the drawing scale ("CDAT <type>", "CDRS <scale>") and a set of
+// host call names that answer APIERR_GENERAL, so that tests can make a call fail.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +19,12 @@ struct ProjectEnvironment {
     std::vector<Host::AutoText> autoTexts;
     Host::PlaceInfo place;
     Host::Coord offset;
+    // The location offset seen while a database is current, by its unique id; a
+    // database without one sees `offset`.
+    std::map<API_Guid, Host::Coord> databaseOffsets;
     std::vector<Host::TraceReference> traceReferences;
     std::vector<std::string> changes;
+    std::vector<std::string> switches;
     std::set<std::string> failingCalls;
 
     bool Fails(const std::string& call) const { return failingCalls.count(call) != 0; }
