@@ -141,7 +141,7 @@ TEST_F(CatalogueRunTest, AChangedBuildingMaterialIsWrittenOnce)
     std::string changed = kCatalogue;
     changed.replace(changed.find("<Version>1.0</Version>"), 22, "<Version>1.1</Version>");
     Run(Read(changed));
-    EXPECT_THAT(AttributeDataCalls(), ElementsAre("get", "get", "get", "get", "set", "get"));
+    EXPECT_THAT(AttributeDataCalls(), ElementsAre("get", "set", "get", "get", "get", "get"));
 }
 
 TEST_F(CatalogueRunTest, DebugBuildsLogEveryUserDataDecision)
