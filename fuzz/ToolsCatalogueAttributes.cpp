@@ -2,8 +2,8 @@
 // creator, in the order a catalogue run takes (fills, surface materials, building
 // materials, profiles, composites, then the assignment to the selection), into a
 // project of the host stand-in in this process. The host's calls are reached
-// through the binding as an add-on reaches them; add-on commands (the base
-// add-on's user data) answer that no such add-on is installed. Every record must
+// through the binding as an add-on reaches them; add-on commands and their
+// parameter lists (the base add-on's user data) answer that they are not there. Every record must
 // be made, re-used or refused without a crash, a leak or an endless retry.
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +35,12 @@ GSErrCode NoSuchAddon(Host::ModuleToken, const Host::ModuleId*, GSType, Int32, G
     return APIERR_MODULNOTINSTALLED;
 }
 
+// Parameter lists are only made for the base add-on's commands, which are not there.
+GSErrCode NoGoodies(Host::ModuleToken, GSType, void*, void*, void*)
+{
+    return APIERR_NOTSUPPORTED;
+}
+
 // The host's calls, unguarded: this program is the only caller.
 void InstallHost()
 {
@@ -44,6 +50,7 @@ void InstallHost()
     KX_HOST_FUNCTIONS(KX_FUZZ_SLOT)
 #undef KX_FUZZ_SLOT
     table[5] = reinterpret_cast<void*>(&NoSuchAddon);
+    table[8] = reinterpret_cast<void*>(&NoGoodies);
     Binding::HostTable::Receive(table);
 }
 
