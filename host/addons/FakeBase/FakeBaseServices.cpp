@@ -266,6 +266,7 @@ GSErrCode SetAttributeData(GSHandle list)
 
 GSErrCode AttributeData(GSHandle list, GSPtr result, bool)
 {
+    Record("KXC2", "entries " + EntryNames(list));
     return ServeRead("KXC2", result, [&]() { return Dispatch(list, [&]() { return GetAttributeData(list, result); }, [&]() { return SetAttributeData(list); }); });
 }
 

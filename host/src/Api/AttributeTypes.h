@@ -1,10 +1,12 @@
 #pragma once
 // The host's attribute records: the header every attribute has, one block of data
-// per kind, the attribute record (API_Attribute), the extended definition of a
-// composite (API_AttributeDefExt) and attribute user data. Attribute indices
+// per kind, the attribute record (API_Attribute), the definition of a fill
+// (API_AttributeDef), the extended definition of a composite, profile or pen
+// table (API_AttributeDefExt) and attribute user data. Attribute indices
 // start at 1; an index past the last gives APIERR_BADINDEX and the index of a
 // deleted attribute APIERR_DELETED.
 #include "Api/ApiGuid.h"
+#include "Api/Geometry.h"
 #include "GS/GSTypes.h"
 
 namespace GS {
@@ -67,12 +69,31 @@ struct LineTypeData {
 
 struct FillData {
     Int32 kind = 0; // 0 vector, 1 symbol, 2 solid, 3 empty
-    UInt64 pattern = 0;
+    Int32 kindFlags = 0;
+    UInt8 bitPattern[8] = {};
+    double spacingX = 0.0;
+    double spacingY = 0.0;
+    double angle = 0.0;
+    double percent = 0.0;
+    // Counted from the definition: lines of a vector fill or symbol lines, symbol arcs.
+    Int32 lineCount = 0;
+    Int32 lineFlags = 0;
+    Int32 arcCount = 0;
+    Int32 arcFlags = 0;
+    Coord firstCoordinate;
+    Coord secondCoordinate;
+    char16_t textureName[256] = {};
+    Int16 textureStatus = 0;
+    double textureSizeX = 0.0;
+    double textureSizeY = 0.0;
+    double textureRotation = 0.0;
 };
 
 struct CompositeData {
     Int16 skinCount = 0;
     UInt16 usage = 0;
+    Int32 skinFlags = 0;
+    double totalThickness = 0.0;
 };
 
 struct MaterialData {
@@ -84,6 +105,23 @@ struct MaterialData {
     double textureSizeX = 0.0;      // model units one picture covers
     double textureSizeY = 0.0;
     double textureRotation = 0.0;   // degrees
+    // The rendering values, as the host keeps them (reflections and transparency
+    // in hundredths, the attenuations in their own units).
+    Int32 kind = 0;
+    Int32 kindFlags = 0;
+    Int16 ambientReflection = 0;
+    Int16 diffuseReflection = 0;
+    Int16 specularReflection = 0;
+    Int16 transparency = 0;
+    Int16 shine = 0;
+    Int16 transparencyAttenuation = 0;
+    Int16 emissionAttenuation = 0;
+    Int16 emissionFlags = 0;
+    Color specular;
+    Color emission;
+    Int16 fillColor = 0;
+    Int32 fillFlags = 0;
+    Int16 textureStatus = 0;
 };
 
 struct ZoneCategoryData {
@@ -94,6 +132,13 @@ struct ZoneCategoryData {
 
 struct ProfileData {
     Int32 usage = 0;
+    // The three flags of where the profile may be used, in the host's order.
+    bool use[3] = {};
+};
+
+struct PenTableData {
+    bool activeForModel = false;
+    bool activeForLayout = false;
 };
 
 struct BuildingMaterialData {
@@ -104,6 +149,15 @@ struct BuildingMaterialData {
     double density = 0.0;
     double heatCapacity = 0.0;
     double thermalConductivity = 0.0;
+    Int16 cutBackgroundPen = 0;
+    Int32 cutFillOrientation = 0; // 0 project origin, 1 element origin, 2 fit to skin
+    double embodiedEnergy = 0.0;
+    double embodiedCarbon = 0.0;
+    bool showUncutLines = false;
+    bool noCollisionDetection = false;
+    // Read and written as host strings through these when not null.
+    GS::UniString* manufacturer = nullptr;
+    GS::UniString* description = nullptr;
 };
 
 // One skin of a composite, outside first.
@@ -112,6 +166,43 @@ struct CompositeSkin {
     double thickness = 0.0;
     UInt16 flags = 0;
     Int16 framePen = 0;
+};
+
+// One line of a composite's skin faces: the outside face first, one more than skins.
+struct CompositeLine {
+    Int16 lineType = 0;
+    Int16 linePen = 0;
+};
+
+// One line family of a vector fill; its part lengths stand in the definition's
+// list of lengths from partOffset on.
+struct FillLine {
+    double frequency = 0.0;
+    double direction = 0.0;
+    double offset = 0.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    UInt16 partCount = 0;
+    Int32 partOffset = 0;
+};
+
+struct SymbolLine {
+    Coord begin;
+    Coord end;
+};
+
+struct SymbolArc {
+    Coord begin;
+    Coord origin;
+    double angle = 0.0;
+};
+
+// One pen of a pen table: index 1 to 255 for a pen, else an empty record.
+struct PenRecord {
+    Int16 index = 0;
+    Color color;
+    double width = 0.0;
+    char description[128] = {}; // in the system's ANSI code page
 };
 
 } // namespace Host
@@ -127,12 +218,30 @@ struct API_Attribute {
     Host::ZoneCategoryData zoneCategory;
     Host::ProfileData profile;
     Host::BuildingMaterialData buildingMaterial;
+    Host::PenTableData penTable;
 };
 
-// The extended definition of an attribute; for a composite, its skins. Handles
-// belong to the caller: release them with ACAPI_DisposeAttrDefsHdlsExt.
+// The definition of a fill: a vector fill's lines and their part lengths, a
+// symbol fill's lines and arcs (and three further symbol lists, empty here).
+// Handles belong to the caller: release them with ACAPI_DisposeAttrDefsHdls.
+struct API_AttributeDef {
+    Host::FillLine** fillLines = nullptr;
+    double** lineLengths = nullptr;
+    Host::SymbolLine** symbolLines = nullptr;
+    Host::SymbolArc** symbolArcs = nullptr;
+    GSHandle symbolHotspots = nullptr;
+    GSHandle symbolFills = nullptr;
+    GSHandle symbolPolygons = nullptr;
+};
+
+// The extended definition of an attribute: a composite's skins and skin lines, a
+// profile's vector image (as VectorImage::Export writes it), a pen table's 256
+// pens. Handles belong to the caller: release them with ACAPI_DisposeAttrDefsHdlsExt.
 struct API_AttributeDefExt {
     Host::CompositeSkin** skins = nullptr;
+    Host::CompositeLine** skinLines = nullptr;
+    GSHandle profileVectorImage = nullptr;
+    Host::PenRecord** pens = nullptr;
 };
 
 struct API_AttributeUserData {

@@ -18,7 +18,8 @@ enum ChangeMask : UInt32 {
     ChangeLength = 0x10,     // widths and sizes
     ChangeHeight = 0x20,     // heights
     ChangeElevation = 0x40,  // base elevations, levels and sills
-    ChangeLibraryPart = 0x80 // the library-part index; the memo's parameters go with it
+    ChangeLibraryPart = 0x80, // the library-part index; the memo's parameters go with it
+    ChangeStructure = 0x100   // structure kind and composite index of walls, slabs, roofs and shells
 };
 
 // ACAPI_Element_Edit: the operation and its reference vector, from `begin` to

@@ -14,6 +14,7 @@
 #include "Api/CommandTypes.h"
 #include "Api/ElementEditTypes.h"
 #include "Api/ElementTypes.h"
+#include "Api/FavoriteTypes.h"
 #include "Api/IfcTypes.h"
 #include "Api/LibraryTypes.h"
 #include "Api/Model3DTypes.h"
@@ -115,7 +116,22 @@
     X(57, ACAPI_3D_GetComponent, (Host::Component3D* component), (component)) \
     X(58, ACAPI_Element_GetRelations, (const API_Guid& guid, Int32 type, Host::WallRelations* relations), \
         (guid, type, relations)) \
-    X(59, ACAPI_Attribute_Create, (API_Attribute* attribute), (attribute))
+    X(59, ACAPI_Attribute_Create, (API_Attribute* attribute), (attribute)) \
+    X(90, ACAPI_Attribute_CreateExt, (API_Attribute* attribute, API_AttributeDefExt* definition), \
+        (attribute, definition)) \
+    X(91, ACAPI_Attribute_ModifyExt, (API_Attribute* attribute, API_AttributeDefExt* definition), \
+        (attribute, definition)) \
+    X(92, Host_CreateAttributeWithDef, (API_Attribute* attribute, API_AttributeDef* definition), \
+        (attribute, definition)) \
+    X(93, ACAPI_Attribute_GetDef, (Int32 type, Int16 index, API_AttributeDef* definition), (type, index, definition)) \
+    X(94, ACAPI_DisposeAttrDefsHdls, (API_AttributeDef* definition), (definition)) \
+    X(95, ACAPI_Element_GetDefaults, (API_Element* element, API_ElementMemo* memo), (element, memo)) \
+    X(96, ACAPI_Favorite_GetNum, (Int32 type, Int32* count, GS::Array<Host::FavoriteEntry>* favorites), \
+        (type, count, favorites)) \
+    X(97, ACAPI_Favorite_Create, \
+        (const API_Element& element, const GS::Array<GS::UniString>& folder, const GS::UniString& name), \
+        (element, folder, name)) \
+    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -13,6 +13,7 @@
 
 #include "Api/ApiGuid.h"
 #include "Api/ProjectTypes.h"
+#include "Project/CatalogueState.h"
 #include "Project/EditState.h"
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
@@ -83,6 +84,8 @@ public:
     void SetCurrentDatabase(const Host::DatabaseInfo& database) { m_currentDatabase = database; }
     EditState& Edits() { return m_edits; }
     const EditState& Edits() const { return m_edits; }
+    CatalogueState& Catalogue() { return m_catalogue; }
+    const CatalogueState& Catalogue() const { return m_catalogue; }
     ProjectEnvironment& Environment() { return m_environment; }
     const ProjectEnvironment& Environment() const { return m_environment; }
     double DrawingScale() const { return m_drawingScale; }
@@ -110,6 +113,7 @@ private:
     double m_drawingScale = 100.0;
     std::optional<std::string> m_fileLocation;
     EditState m_edits;
+    CatalogueState m_catalogue;
     ProjectEnvironment m_environment;
 };
 

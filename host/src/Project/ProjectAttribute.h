@@ -1,7 +1,8 @@
 #pragma once
 // One attribute of the in-memory project: the attribute record the host answers,
-// its name as the host keeps it (UTF-16), a composite's skins and the user data
-// that add-ons keep on it, by add-on.
+// its name as the host keeps it (UTF-16), its definitions (a composite's skins and
+// skin lines, a fill's lines, lengths and symbol items, a profile's vector image,
+// a pen table's pens) and the user data that add-ons keep on it, by add-on.
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,16 @@ struct ProjectAttribute {
     API_Attribute record;
     GS::UniString name;
     std::vector<Host::CompositeSkin> skins;
+    std::vector<Host::CompositeLine> skinLines;
+    std::vector<Host::FillLine> fillLines;
+    std::vector<double> lineLengths;
+    std::vector<Host::SymbolLine> symbolLines;
+    std::vector<Host::SymbolArc> symbolArcs;
+    std::string profileVectorImage; // the exported image's bytes
+    std::vector<Host::PenRecord> pens;
+    // A building material's texts.
+    GS::UniString manufacturer;
+    GS::UniString description;
     std::map<Host::ModuleId, StoredData> userData;
     // Host calls that fail on this attribute, by the call's name, with the code
     // they answer (ACAPI_Attribute_Get).

@@ -53,10 +53,12 @@ struct ProjectElement {
     Int32 Type() const { return record.header.type; }
 };
 
-// A favourite: an element's settings saved under a name.
+// A favourite: an element's settings saved under a name, in a folder (the folder
+// names below the favourites' root; empty for the root).
 struct Favourite {
     GS::UniString name;
     ProjectElement element;
+    std::vector<GS::UniString> folder;
 };
 
 } // namespace HostProject

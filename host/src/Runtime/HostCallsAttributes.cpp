@@ -5,9 +5,7 @@
 // index past the kind's last APIERR_BADINDEX, a deleted attribute APIERR_DELETED
 // and a name nothing has APIERR_BADNAME.
 #include "Api/ErrorCodes.h"
-#include "GS/Blocks.h"
-#include "GS/CodePageText.h"
-#include "Project/RecordKinds.h"
+#include "Runtime/AttributeStore.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/HostCalls.h"
 #include "Runtime/StoredRecords.h"
@@ -15,36 +13,6 @@
 using namespace HostRuntime;
 
 namespace {
-
-bool IsAttributeType(Int32 type)
-{
-    return HostProject::FindKind(HostProject::AttributeKinds(), type) != nullptr;
-}
-
-// The attribute the header names, or the error that says why there is none.
-GSErrCode Lookup(HostProject::Project& project, Int32 type, Int32 index, HostProject::ProjectAttribute*& attribute)
-{
-    if (!IsAttributeType(type))
-        return APIERR_BADID;
-    switch (project.Lookup(type, index)) {
-    case HostProject::Project::AttributeLookup::OutOfRange:
-        return APIERR_BADINDEX;
-    case HostProject::Project::AttributeLookup::Deleted:
-        return APIERR_DELETED;
-    case HostProject::Project::AttributeLookup::Present:
-        break;
-    }
-    attribute = project.FindAttribute(type, index);
-    return NoError;
-}
-
-// The name the header asks for: its unicode name when it carries one, else its byte name.
-GS::UniString RequestedName(const Host::AttributeHeader& header)
-{
-    if (header.uniName != nullptr)
-        return *header.uniName;
-    return GS::UniString(header.name, GS::CharCode::Default);
-}
 
 // The attribute the header names for a user-data call, or why there is none.
 GSErrCode FindForUserData(const Host::AttributeHeader* header, const void* userData, HostProject::ProjectAttribute*& attribute)
@@ -54,14 +22,13 @@ GSErrCode FindForUserData(const Host::AttributeHeader* header, const void* userD
         return APIERR_NOPLAN;
     if (header == nullptr || userData == nullptr)
         return APIERR_BADPARS;
-    return Lookup(*project, header->type, header->index, attribute);
+    return LookupAttribute(*project, header->type, header->index, attribute);
 }
 
-void FillHeaderNames(const HostProject::ProjectAttribute& attribute, Host::AttributeHeader& header)
+// The kinds whose extended definition the host keeps.
+bool HasExtendedDefinition(Int32 type)
 {
-    CopyBytes(attribute.name.ToCStr(GS::CharCode::Default), header.name, sizeof(header.name));
-    if (header.uniName != nullptr)
-        *header.uniName = attribute.name;
+    return type == Host::CompositeAttribute || type == Host::ProfileAttribute || type == Host::PenTableAttribute;
 }
 
 } // namespace
@@ -82,15 +49,18 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
         if (index == 0)
             return APIERR_BADNAME;
     }
+    LogAttributeCall(*project, "ACAPI_Attribute_Get", header.type, index);
     HostProject::ProjectAttribute* stored = nullptr;
-    if (const GSErrCode error = Lookup(*project, header.type, index, stored); error != NoError)
+    if (const GSErrCode error = LookupAttribute(*project, header.type, index, stored); error != NoError)
         return error;
     if (const GSErrCode error = stored->Failure("ACAPI_Attribute_Get"); error != NoError)
         return error;
-    GS::UniString* uniName = header.uniName;
+    const API_Attribute asked = *attribute;
     *attribute = stored->record;
-    attribute->header.uniName = uniName;
-    FillHeaderNames(*stored, attribute->header);
+    attribute->header.uniName = asked.header.uniName;
+    attribute->buildingMaterial.manufacturer = asked.buildingMaterial.manufacturer;
+    attribute->buildingMaterial.description = asked.buildingMaterial.description;
+    FillAttributeTexts(*stored, *attribute);
     return NoError;
 }
 
@@ -102,20 +72,13 @@ GSErrCode ACAPI_Attribute_Modify(Host::ModuleToken, API_Attribute* attribute)
         return APIERR_NOPLAN;
     if (attribute == nullptr)
         return APIERR_BADPARS;
-    HostProject::ProjectAttribute* stored = nullptr;
-    if (const GSErrCode error = Lookup(*project, attribute->header.type, attribute->header.index, stored); error != NoError)
-        return error;
-    const Host::AttributeHeader header = stored->record.header;
-    stored->record = *attribute;
-    stored->record.header = header;
-    stored->record.header.flags = attribute->header.flags;
-    stored->record.header.uniName = nullptr;
-    return NoError;
+    LogAttributeCall(*project, "ACAPI_Attribute_Modify", attribute->header.type, attribute->header.index);
+    return ModifyAttribute(*project, *attribute, nullptr);
 }
 
 GSErrCode ACAPI_Attribute_GetNum(Host::ModuleToken, Int32 type, Int32* count)
 {
-    const HostProject::Project* project = OpenProject();
+    HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
     if (count == nullptr)
@@ -123,6 +86,7 @@ GSErrCode ACAPI_Attribute_GetNum(Host::ModuleToken, Int32 type, Int32* count)
     if (!IsAttributeType(type))
         return APIERR_BADID;
     *count = project->AttributeCount(type);
+    LogAttributeCall(*project, "ACAPI_Attribute_GetNum", type, *count);
     return NoError;
 }
 
@@ -171,24 +135,21 @@ GSErrCode ACAPI_Attribute_GetDefExt(Host::ModuleToken, Int32 type, Int16 index, 
         return APIERR_NOPLAN;
     if (definition == nullptr)
         return APIERR_BADPARS;
-    HostProject::ProjectAttribute* attribute = nullptr;
-    if (const GSErrCode error = Lookup(*project, type, index, attribute); error != NoError)
-        return error;
+    LogAttributeCall(*project, "ACAPI_Attribute_GetDefExt", type, index);
     *definition = API_AttributeDefExt{};
-    if (type != Host::CompositeAttribute)
+    HostProject::ProjectAttribute* attribute = nullptr;
+    if (const GSErrCode error = LookupAttribute(*project, type, index, attribute); error != NoError)
+        return error;
+    if (!HasExtendedDefinition(type))
         return APIERR_BADID;
-    const std::vector<Host::CompositeSkin>& skins = attribute->skins;
-    definition->skins = reinterpret_cast<Host::CompositeSkin**>(
-        GS::NewHandleFrom(skins.data(), skins.size() * sizeof(Host::CompositeSkin)));
-    return definition->skins == nullptr ? APIERR_MEMFULL : NoError;
+    return ReadDefinitionExt(*attribute, *definition);
 }
 
 GSErrCode ACAPI_DisposeAttrDefsHdlsExt(Host::ModuleToken, API_AttributeDefExt* definition)
 {
     if (definition == nullptr)
         return APIERR_BADPARS;
-    GS::DisposeHandle(reinterpret_cast<GSHandle>(definition->skins));
-    *definition = API_AttributeDefExt{};
+    DisposeDefinitionExt(*definition);
     return NoError;
 }
 
@@ -197,8 +158,9 @@ GSErrCode ACAPI_DisposeAttrDefsHdlsExt(Host::ModuleToken, API_AttributeDefExt* d
 namespace HostCalls {
 
 // Adds an attribute of the header's type under the header's name (its unicode
-// name when given): APIERR_ATTREXIST when one of that name exists, APIERR_BADNAME
-// for an empty name. The new index and GUID are written back into the header.
+// name when given): APIERR_ATTREXIST, with the existing attribute's index left in
+// the header, when one of that name exists; APIERR_BADNAME for an empty name. The
+// new index and GUID are written back into the header.
 GSErrCode ACAPI_Attribute_Create(Host::ModuleToken, API_Attribute* attribute)
 {
     HostProject::Project* project = OpenProject();
@@ -206,22 +168,9 @@ GSErrCode ACAPI_Attribute_Create(Host::ModuleToken, API_Attribute* attribute)
         return APIERR_NOPLAN;
     if (attribute == nullptr)
         return APIERR_BADPARS;
-    if (!IsAttributeType(attribute->header.type))
-        return APIERR_BADID;
-    const GS::UniString name = RequestedName(attribute->header);
-    if (name.IsEmpty())
-        return APIERR_BADNAME;
-    if (project->FindAttributeByName(attribute->header.type, name) != 0)
-        return APIERR_ATTREXIST;
-    HostProject::ProjectAttribute created;
-    created.record = *attribute;
-    created.record.header.uniName = nullptr;
-    created.record.header.guid = API_Guid{};
-    created.name = name;
-    const Int16 index = project->AddAttribute(std::move(created));
-    attribute->header.index = index;
-    attribute->header.guid = project->FindAttribute(attribute->header.type, index)->record.header.guid;
-    return NoError;
+    const GSErrCode result = CreateAttribute(*project, *attribute, nullptr, nullptr);
+    LogAttributeCall(*project, "ACAPI_Attribute_Create", attribute->header.type, attribute->header.index);
+    return result;
 }
 
 } // namespace HostCalls

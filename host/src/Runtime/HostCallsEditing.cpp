@@ -63,6 +63,18 @@ void TakeElevation(API_Element& to, const API_Element& from)
 }
 
 // Copies the parts of the record that the mask names.
+void TakeStructure(API_Element& to, const API_Element& from)
+{
+    to.wall.structure = from.wall.structure;
+    to.wall.composite = from.wall.composite;
+    to.slab.structure = from.slab.structure;
+    to.slab.composite = from.slab.composite;
+    to.roof.structure = from.roof.structure;
+    to.roof.composite = from.roof.composite;
+    to.shell.structure = from.shell.structure;
+    to.shell.composite = from.shell.composite;
+}
+
 void TakeParts(API_Element& to, const API_Element& from, UInt32 mask)
 {
     if ((mask & Host::ChangePosition) != 0)
@@ -98,6 +110,8 @@ void TakeParts(API_Element& to, const API_Element& from, UInt32 mask)
         to.opening.libraryPart = from.opening.libraryPart;
         to.object.libraryPart = from.object.libraryPart;
     }
+    if ((mask & Host::ChangeStructure) != 0)
+        TakeStructure(to, from);
 }
 
 // The element a change or edit may touch, or why not.

@@ -11,6 +11,7 @@
 #include "Api/KorvexModuleIds.h"
 #include "BaseClient/BaseAddonClient.h"
 #include "BaseClient/ModuleCommandCall.h"
+#include "BaseClientFixture.h"
 #include "Binding/HostTable.h"
 #include "Runtime/FunctionTable.h"
 #include "UserData/KorvexUserData.h"
@@ -23,25 +24,8 @@ namespace {
 
 constexpr GSErrCode kBufferTooSmall = 0x2AA6CD7B;
 
-class BaseAddonClientTest : public HostFixture {
+class BaseAddonClientTest : public BaseClientFixture {
 protected:
-    void Start(bool withBase = true)
-    {
-        std::vector<std::string> addons{"KorvexTestAddon"};
-        if (withBase)
-            addons.insert(addons.begin(), "KorvexFakeBase");
-        StartHost(addons);
-        Host().NewProject();
-        m_table = HostRuntime::BuildFunctionTable(Host().Find("KorvexTestAddon")->Token(), {});
-        Binding::HostTable::Receive(m_table.data());
-        Host().Record().Clear();
-    }
-    void TearDown() override
-    {
-        Binding::HostTable::Forget();
-        unsetenv("KORVEX_FAKE_BASE");
-        HostFixture::TearDown();
-    }
     // Stores the text as module data, as the host would call the base add-on.
     void StoreText(const std::string& name, const std::string& text)
     {
@@ -50,8 +34,6 @@ protected:
             NoError);
         Host().Record().Clear();
     }
-
-    HostRuntime::FunctionTable m_table{};
 };
 
 TEST_F(BaseAddonClientTest, ALargeAnswerDoublesTheBufferOnce)
