@@ -83,6 +83,11 @@ public:
     void SetCurrentDatabase(const Host::DatabaseInfo& database) { m_currentDatabase = database; }
     EditState& Edits() { return m_edits; }
     const EditState& Edits() const { return m_edits; }
+    // The element reads that take arguments beyond the element, with them, in the
+    // order called ("ACAPI_Element_GetQuantities <guid> <minimum opening> <mask>",
+    // "GSTO <flags>", ...).
+    std::vector<std::string>& ReadCalls() { return m_readCalls; }
+    const std::vector<std::string>& ReadCalls() const { return m_readCalls; }
     ProjectEnvironment& Environment() { return m_environment; }
     const ProjectEnvironment& Environment() const { return m_environment; }
     double DrawingScale() const { return m_drawingScale; }
@@ -108,6 +113,7 @@ private:
     Host::DatabaseInfo m_floorPlan;
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
+    std::vector<std::string> m_readCalls;
     std::optional<std::string> m_fileLocation;
     EditState m_edits;
     ProjectEnvironment m_environment;

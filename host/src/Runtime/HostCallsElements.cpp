@@ -189,6 +189,11 @@ GSErrCode ACAPI_Element_GetMemo(Host::ModuleToken token, const API_Guid& guid, A
         error = ReadPolygon(*element, *memo);
     if (error == NoError && (mask & Host::MemoParameters) != 0)
         error = NewItemsHandle(element->parameters, memo->parameters);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(element->arrayValues, memo->arrayValues);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(std::vector<char16_t>(element->arrayTexts.begin(), element->arrayTexts.end()),
+            memo->arrayTexts);
     if (error == NoError && (mask & Host::MemoAddedParameters) != 0)
         error = NewItemsHandle(element->addedParameters, memo->addedParameters);
     if (error == NoError && (mask & Host::MemoHeights) != 0)
@@ -208,6 +213,8 @@ GSErrCode Host_DisposeMemo(Host::ModuleToken, API_ElementMemo* memo)
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->parameters));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->addedParameters));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->heights));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arrayValues));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arrayTexts));
     *memo = API_ElementMemo{};
     return NoError;
 }

@@ -4,6 +4,8 @@
 // library list ('GLIB', 'SLIB', 'RLIB'). Without an open project
 // they answer APIERR_NOPLAN; a null argument APIERR_BADPARS.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 #include "Api/ErrorCodes.h"
 #include "Api/LibraryTypes.h"
@@ -31,10 +33,15 @@ const Host::DatabaseInfo* FindDatabase(const HostProject::Project& project, cons
     return nullptr;
 }
 
-// 'GSTO': par1 receives the story settings; its story handle belongs to the caller.
-GSErrCode GetStories(LoadedAddon&, void* par1, void*, void*)
+// 'GSTO': par1 receives the story settings; its story handle belongs to the
+// caller. par2 carries the caller's flags (as a pointer-sized number), which the
+// project's read log keeps.
+GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProject(par1, [par1, par2](HostProject::Project& project) {
+        char flags[32];
+        std::snprintf(flags, sizeof flags, "GSTO 0x%jx", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(par2)));
+        project.ReadCalls().push_back(flags);
         auto* info = static_cast<Host::StoryInfo*>(par1);
         *info = Host::StoryInfo{};
         const std::vector<Host::Story>& stories = project.Stories();
