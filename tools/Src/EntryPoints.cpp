@@ -19,6 +19,7 @@
 #include "MenuTable.h"
 #include "ModuleState.h"
 #include "OwnModuleId.h"
+#include "ProjectSettings/ProjectSettingsAC.h"
 #include "utils.h"
 
 namespace {
@@ -192,6 +193,7 @@ GSErrCode Initialize()
             // The base add-on may not be there (yet): the start goes on without it.
             BaseAddonClient::AnnounceToBaseAddon(*addon);
         }
+        ProjectSettingsImpl::RegisterFactory(&CreateProjectSettingsAC);
         if (CKXLogger::IsDebugBuild())
             KX_LOG(false, "Initialize FINISH");
         return result;

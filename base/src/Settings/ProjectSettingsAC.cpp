@@ -1,177 +1,39 @@
 #include "Settings/ProjectSettingsAC.h"
 
-#include <string>
-
 #include "Addon/EventDispatch.h"
-#include "Api/EnvironmentTypes.h"
 #include "Api/ErrorCodes.h"
-#include "Api/HostFunctionList.h"
-#include "Config/KXLogger.h"
-#include "Diagnostics/exceptions.h"
-#include "GS/Array.h"
-#include "GS/Guid.h"
+#include "GS/UniString.h"
 #include "Settings/ModuleData.h"
-#include "Formats/KXXMLUtils.h"
 
 namespace KorvexBase {
 
 namespace {
 
 const GS::UniString kSettingsData = GS::UniString::FromUtf8("PROJECT_SETTINGS");
-constexpr char kGuid[] = "GUID";
-constexpr char kLongitude[] = "PLACE_LONGITUDE";
-constexpr char kLatitude[] = "PLACE_LATITUDE";
-constexpr char kAltitude[] = "PLACE_ALTITUDE";
-constexpr char kNorth[] = "PLACE_NORTH";
-constexpr char kTimeZone[] = "PLACE_TIMEZONE";
-
-GSErrCode CustomAutoTexts(GS::Array<Host::AutoText>& texts)
-{
-    Int32 type = Host::CustomAutoTexts;
-    return ACAPI_Goodies(FourCharCode("GATS"), &texts, &type, nullptr);
-}
-
-GSErrCode Place(Host::PlaceInfo& place)
-{
-    return ACAPI_Environment(FourCharCode("GPLA"), &place, nullptr, nullptr);
-}
 
 } // namespace
 
 ProjectSettingsAC::~ProjectSettingsAC()
 {
-    if (!m_modified)
-        return;
-    try {
-        if (m_merged)
-            WriteBack();
-        else
-            KX_LOG_AS(true, "ProjectSettingsAC::~ProjectSettingsAC",
-                "Settings changed without a merge with the project; the change is dropped");
-    } catch (...) {
-        // A destructor lets nothing out; the host keeps its settings.
-    }
+    ReleaseChanges("ProjectSettingsAC::~ProjectSettingsAC");
 }
 
-void ProjectSettingsAC::LoadFromProject()
+ProjectSettingsMirror::StoredSettings ProjectSettingsAC::ReadStoredSettings(KorvexUserData& store)
 {
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    m_merged = false;
-    m_store.MakeDefault();
-    const GSErrCode read = ReadModuleData(kSettingsData, m_store);
-    if (!Dispatch().projectOpen || (read != NoError && read != APIERR_NOMODULEDATA)) {
-        // Nothing of a text that failed to parse is taken.
-        if (read != NoError)
-            m_store.MakeDefault();
-        m_store.GetProperties().SetUniquePropertyValue(kGuid, std::string());
-        return;
-    }
-    m_merging = true;
-    const bool changed = MergeFromHost();
-    m_merging = false;
-    if (changed)
-        WriteModuleData(kSettingsData, m_store);
-    m_merged = true;
+    const GSErrCode read = ReadModuleData(kSettingsData, store);
+    if (read == NoError)
+        return StoredSettings::Read;
+    return read == APIERR_NOMODULEDATA ? StoredSettings::Missing : StoredSettings::Unreadable;
 }
 
-bool ProjectSettingsAC::MergeFromHost()
+void ProjectSettingsAC::StoreSettings(const KorvexUserData& store)
 {
-    const bool autoTexts = MergeAutoTexts();
-    const bool place = MergePlace();
-    return MergeGuid() || autoTexts || place;
+    WriteModuleData(kSettingsData, store);
 }
 
-bool ProjectSettingsAC::MergeAutoTexts()
+bool ProjectSettingsAC::IsProjectOpen() const
 {
-    GS::Array<Host::AutoText> texts;
-    if (CustomAutoTexts(texts) != NoError)
-        return false;
-    KorvexXMLProperties properties = m_store.GetProperties();
-    bool changed = false;
-    for (const Host::AutoText& text : texts) {
-        const std::string key = text.key.ToUtf8();
-        try {
-            changed = (text.value.IsEmpty() ? properties.ClearUniqueProperty(key.c_str())
-                                            : SetProperty(key, KXXMLUtils::Utf8ToWchar(text.value.ToUtf8().c_str()))) ||
-                      changed;
-        } catch (const KXException& error) {
-            KX_LOG_AS(true, "ProjectSettingsAC::LoadFromProject", "Autotext {0} skipped: {1}", key, error.what());
-        }
-    }
-    return changed;
-}
-
-bool ProjectSettingsAC::MergePlace()
-{
-    Host::PlaceInfo place;
-    if (Place(place) != NoError)
-        return false;
-    bool changed = SetProperty(kLongitude, place.longitude);
-    changed = SetProperty(kLatitude, place.latitude) || changed;
-    changed = SetProperty(kAltitude, place.altitude) || changed;
-    changed = SetProperty(kNorth, place.north) || changed;
-    return SetProperty(kTimeZone, static_cast<int>(place.timeZone)) || changed;
-}
-
-bool ProjectSettingsAC::MergeGuid()
-{
-    if (!m_store.GetProperties().GetUniquePropertyValue(kGuid, std::string()).empty())
-        return false;
-    return SetProperty(kGuid, KXXMLUtils::Utf8ToWchar(GS::Guid::Generate().ToString().c_str()));
-}
-
-void ProjectSettingsAC::WriteBack()
-{
-    WriteAutoTexts();
-    WritePlace();
-    WriteModuleData(kSettingsData, m_store);
-}
-
-void ProjectSettingsAC::WriteAutoTexts()
-{
-    GS::Array<Host::AutoText> texts;
-    if (CustomAutoTexts(texts) != NoError)
-        return;
-    const KorvexXMLProperties properties = m_store.GetProperties();
-    for (const Host::AutoText& text : texts) {
-        const std::string key = text.key.ToUtf8();
-        const std::string value = properties.GetUniquePropertyValue(key.c_str(), std::string());
-        if (value == text.value.ToUtf8())
-            continue;
-        GS::UniString newValue = GS::UniString::FromUtf8(value);
-        ACAPI_Goodies(FourCharCode("SAAT"), const_cast<GS::UniString*>(&text.key), &newValue, nullptr);
-    }
-}
-
-void ProjectSettingsAC::WritePlace()
-{
-    Host::PlaceInfo place;
-    if (Place(place) != NoError)
-        return;
-    const KorvexXMLProperties properties = m_store.GetProperties();
-    Host::PlaceInfo wanted = place;
-    wanted.longitude = properties.GetUniquePropertyValue(kLongitude, place.longitude);
-    wanted.latitude = properties.GetUniquePropertyValue(kLatitude, place.latitude);
-    wanted.altitude = properties.GetUniquePropertyValue(kAltitude, place.altitude);
-    wanted.north = properties.GetUniquePropertyValue(kNorth, place.north);
-    wanted.timeZone = properties.GetUniquePropertyValue(kTimeZone, static_cast<int>(place.timeZone));
-    if (!(wanted == place))
-        ACAPI_Environment(FourCharCode("CPLA"), &wanted, nullptr, nullptr);
-}
-
-bool ProjectSettingsAC::GetProjectOffset(Point3DKX& offset)
-{
-    Host::Coord location;
-    if (ACAPI_Database(FourCharCode("GOFS"), &location, nullptr, nullptr) != NoError) {
-        offset = Point3DKX();
-        return false;
-    }
-    offset.x = location.x;
-    offset.y = location.y;
-    offset.z = 0.0;
-    return true;
+    return Dispatch().projectOpen;
 }
 
 ProjectSettingsImpl* CreateProjectSettings()

@@ -148,6 +148,12 @@ struct BeamData {
     OverrideIndex leftMaterial, rightMaterial, topMaterial, bottomMaterial, endsMaterial;
 };
 
+// One level of a polygonal roof: its slope angle (radians) and its height.
+struct RoofLevel {
+    double angle = 0.0;
+    double height = 0.0;
+};
+
 struct RoofData {
     Int32 shape = 0; // 0 plane, other polygonal
     double thickness = 0.0;
@@ -160,6 +166,9 @@ struct RoofData {
     Int16 lineType = 0;
     Int16 contourPen = 0;
     Int16 contourLineType = 0;
+    // A polygonal roof's levels, lowest first; levelCount of them are used.
+    Int32 levelCount = 0;
+    RoofLevel levels[16];
 };
 
 struct ShellData {

@@ -3,10 +3,12 @@
 // its name as the host keeps it (UTF-16), a composite's skins and the user data
 // that add-ons keep on it, by add-on.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
+#include "Api/ErrorCodes.h"
 #include "GS/UniString.h"
 #include "Project/ProjectRecords.h"
 
@@ -17,6 +19,15 @@ struct ProjectAttribute {
     GS::UniString name;
     std::vector<Host::CompositeSkin> skins;
     std::map<Host::ModuleId, StoredData> userData;
+    // Host calls that fail on this attribute, by the call's name, with the code
+    // they answer (ACAPI_Attribute_Get).
+    std::map<std::string, GSErrCode> failingCalls;
+
+    GSErrCode Failure(const std::string& call) const
+    {
+        const auto failing = failingCalls.find(call);
+        return failing == failingCalls.end() ? NoError : failing->second;
+    }
 };
 
 } // namespace HostProject

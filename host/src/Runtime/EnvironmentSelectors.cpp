@@ -77,11 +77,12 @@ GSErrCode ChangePlace(LoadedAddon&, void* par1, void*, void*)
     });
 }
 
-// 'GOFS': par1 (Host::Coord*) receives the location offset.
+// 'GOFS': par1 (Host::Coord*) receives the location offset seen from the current database.
 GSErrCode GetOffset(LoadedAddon&, void* par1, void*, void*)
 {
     return WithEnvironment("GOFS", par1, [par1](HostProject::ProjectEnvironment& environment) {
-        *static_cast<Host::Coord*>(par1) = environment.offset;
+        const auto found = environment.databaseOffsets.find(OpenProject()->CurrentDatabase().databaseId);
+        *static_cast<Host::Coord*>(par1) = found == environment.databaseOffsets.end() ? environment.offset : found->second;
         return NoError;
     });
 }

@@ -85,6 +85,8 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
     HostProject::ProjectAttribute* stored = nullptr;
     if (const GSErrCode error = Lookup(*project, header.type, index, stored); error != NoError)
         return error;
+    if (const GSErrCode error = stored->Failure("ACAPI_Attribute_Get"); error != NoError)
+        return error;
     GS::UniString* uniName = header.uniName;
     *attribute = stored->record;
     attribute->header.uniName = uniName;

@@ -31,7 +31,8 @@ std::vector<Host::SelectionEntry> SelectedEntries(const HostProject::Project& pr
         if ((onlyEditable && !project.IsEditable(*element)) || (hidden && !includeHidden))
             continue;
         Host::SelectionEntry entry;
-        entry.kind = element->Type();
+        // An element whose failing calls name 'NTOE' has an entry kind 'NTOE' cannot read.
+        entry.kind = element->Failure("NTOE") == NoError ? element->Type() : Host::NoElement;
         entry.guid = guid;
         entries.push_back(entry);
     }

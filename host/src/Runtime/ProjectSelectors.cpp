@@ -2,10 +2,14 @@
 // settings ('GSTO'), the current database ('GDAT', 'CDAT'), worksheet databases
 // ('GWDI', 'GDBI', 'NDAT'), the drawing scale ('GSCL', 'CDRS') and the active
 // library list ('GLIB', 'SLIB', 'RLIB'). Without an open project
-// they answer APIERR_NOPLAN; a null argument APIERR_BADPARS.
+// they answer APIERR_NOPLAN; a null argument APIERR_BADPARS. The database and
+// scale selectors answer APIERR_GENERAL while the project's failing calls name
+// them; a change of database ("CDAT <type>") or scale ("CDRS <scale>") is
+// logged in the project's environment.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "Api/ErrorCodes.h"
 #include "Api/LibraryTypes.h"
@@ -33,6 +37,15 @@ const Host::DatabaseInfo* FindDatabase(const HostProject::Project& project, cons
     return nullptr;
 }
 
+// WithProject for a selector that the project's failing calls can make fail.
+template <typename Body>
+GSErrCode WithProjectCall(const char* call, const void* required, Body body)
+{
+    return WithProject(required, [call, &body](HostProject::Project& project) {
+        return project.Environment().Fails(call) ? APIERR_GENERAL : body(project);
+    });
+}
+
 // 'GSTO': par1 receives the story settings; its story handle belongs to the
 // caller. par2 carries the caller's flags (as a pointer-sized number), which the
 // project's read log keeps.
@@ -56,7 +69,7 @@ GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
 // 'GDAT': par1 receives the current database.
 GSErrCode GetCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("GDAT", par1, [par1](HostProject::Project& project) {
         *static_cast<Host::DatabaseInfo*>(par1) = project.CurrentDatabase();
         return NoError;
     });
@@ -65,11 +78,12 @@ GSErrCode GetCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
 // 'CDAT': par1 names the database to make current (type, and unique id for a worksheet).
 GSErrCode ChangeCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("CDAT", par1, [par1](HostProject::Project& project) {
         const Host::DatabaseInfo* database = FindDatabase(project, *static_cast<const Host::DatabaseInfo*>(par1));
         if (database == nullptr)
             return APIERR_BADDATABASE;
         project.SetCurrentDatabase(*database);
+        project.Environment().changes.push_back("CDAT " + std::to_string(database->type));
         return NoError;
     });
 }
@@ -77,7 +91,7 @@ GSErrCode ChangeCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
 // 'GWDI': par1 receives the unique ids of the worksheets (GS::Array<API_Guid>*).
 GSErrCode ListWorksheets(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("GWDI", par1, [par1](HostProject::Project& project) {
         auto* ids = static_cast<GS::Array<API_Guid>*>(par1);
         ids->Clear();
         for (const HostProject::Worksheet& sheet : project.Worksheets())
@@ -89,7 +103,7 @@ GSErrCode ListWorksheets(LoadedAddon&, void* par1, void*, void*)
 // 'GDBI': par1 names a database by type and unique id and receives its record.
 GSErrCode GetDatabase(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("GDBI", par1, [par1](HostProject::Project& project) {
         auto* info = static_cast<Host::DatabaseInfo*>(par1);
         const Host::DatabaseInfo* database = FindDatabase(project, *info);
         if (database == nullptr)
@@ -114,7 +128,7 @@ GSErrCode NewWorksheet(LoadedAddon&, void* par1, void*, void*)
 // 'GSCL': par1 receives the drawing scale (double*).
 GSErrCode GetDrawingScale(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("GSCL", par1, [par1](HostProject::Project& project) {
         *static_cast<double*>(par1) = project.DrawingScale();
         return NoError;
     });
@@ -123,11 +137,12 @@ GSErrCode GetDrawingScale(LoadedAddon&, void* par1, void*, void*)
 // 'CDRS': par1 gives the new drawing scale (double*); par2 is the host's redraw flag.
 GSErrCode ChangeDrawingScale(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("CDRS", par1, [par1](HostProject::Project& project) {
         const double scale = *static_cast<const double*>(par1);
         if (!(scale > 0.0))
             return APIERR_BADPARS;
         project.SetDrawingScale(scale);
+        project.Environment().changes.push_back("CDRS " + std::to_string(scale));
         return NoError;
     });
 }

@@ -11,6 +11,7 @@ SelectorTable::SelectorTable()
     AddInterfaceSelectors(*this);
     AddEditingSelectors(*this);
     AddEnvironmentSelectors(*this);
+    AddUtilitySelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

@@ -33,5 +33,6 @@ void AddProjectSelectors(SelectorTable& table);
 void AddInterfaceSelectors(SelectorTable& table);
 void AddEditingSelectors(SelectorTable& table);
 void AddEnvironmentSelectors(SelectorTable& table);
+void AddUtilitySelectors(SelectorTable& table);
 
 } // namespace HostRuntime
