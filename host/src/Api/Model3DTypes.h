@@ -8,7 +8,9 @@
 // negative index means the polygon faces against that normal.
 #include "GS/GSTypes.h"
 
-struct API_Attribute;
+namespace Host {
+struct SurfaceMaterial;
+}
 
 namespace Host {
 
@@ -69,9 +71,9 @@ struct Component3D {
     Int16 edgeColor = 0;
     Int32 polygon1 = -1;
     Int32 polygon2 = -1;
-    // Material (index: the material's attribute index): the surface-material
-    // attribute the host fills, when given.
-    API_Attribute* materialRecord = nullptr;
+    // Material (index: the material's attribute index): the surface material
+    // the host fills, when given.
+    SurfaceMaterial* materialRecord = nullptr;
     // Vertex and normal vector.
     double x = 0.0;
     double y = 0.0;

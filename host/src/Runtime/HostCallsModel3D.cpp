@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Api/AttributeTypes.h"
+#include "Api/MaterialTypes.h"
 #include "Api/ErrorCodes.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/HostCalls.h"
@@ -148,21 +149,33 @@ GSErrCode ReadComponent(const HostProject::Model3DBody& body, Host::Component3D&
 namespace HostCalls {
 
 // A material of the 3D model is the project's surface-material attribute of
-// that index.
+// that index (index 0 is no material).
 static GSErrCode ReadMaterial(Host::ModuleToken token, Host::Component3D& component)
 {
     if (component.materialRecord == nullptr)
         return APIERR_BADPARS;
     if (component.index <= 0)
         return APIERR_BADINDEX;
+    GS::UniString name;
     API_Attribute attribute {};
     attribute.header.type = Host::MaterialAttribute;
     attribute.header.index = static_cast<Int16>(component.index);
-    attribute.header.uniName = component.materialRecord->header.uniName;
-    const GSErrCode error = ACAPI_Attribute_Get(token, &attribute);
-    if (error == NoError)
-        *component.materialRecord = attribute;
-    return error;
+    attribute.header.uniName = &name;
+    if (const GSErrCode error = ACAPI_Attribute_Get(token, &attribute); error != NoError)
+        return error;
+    Host::SurfaceMaterial& material = *component.materialRecord;
+    material = Host::SurfaceMaterial {};
+    material.index = attribute.header.index;
+    material.surfaceColor = attribute.material.surface;
+    material.fill = attribute.material.fill;
+    material.textureSizeX = attribute.material.textureSizeX;
+    material.textureSizeY = attribute.material.textureSizeY;
+    material.textureRotation = attribute.material.textureRotation;
+    const std::u16string& units = name.Units();
+    std::copy_n(units.begin(), std::min(units.size(), std::size(material.name) - 1), material.name);
+    std::copy(std::begin(attribute.material.texturePath), std::end(attribute.material.texturePath),
+        material.texturePath);
+    return NoError;
 }
 
 GSErrCode ACAPI_Element_Get3DInfo(Host::ModuleToken, const Host::ElementHeader* header, Host::Info3D* info)
