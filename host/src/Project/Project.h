@@ -85,7 +85,8 @@ public:
     const EditState& Edits() const { return m_edits; }
     // The element reads that take arguments beyond the element, with them, in the
     // order called ("ACAPI_Element_GetQuantities <guid> <minimum opening> <mask>",
-    // "GSTO <flags>", ...).
+    // "ACAPI_Element_GetElemList <type> <filter bits> <variation> <renovation
+    // filter>", "GSTO <flags>").
     std::vector<std::string>& ReadCalls() { return m_readCalls; }
     const std::vector<std::string>& ReadCalls() const { return m_readCalls; }
     ProjectEnvironment& Environment() { return m_environment; }

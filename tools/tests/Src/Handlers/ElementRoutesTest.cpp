@@ -52,6 +52,8 @@ TEST_F(ElementRoutes, AListAnswersTheKindsElementsInTheHostsOrderAndAnEmptyKindN
     EXPECT_EQ(walls["elements"][0]["header"]["id"].asString(), GuidString(first));
     EXPECT_EQ(walls["elements"][1]["header"]["id"].asString(), GuidString(second));
     EXPECT_TRUE(Get("element/column")["elements"].isNull());
+    EXPECT_THAT(Project().ReadCalls(), testing::IsSupersetOf({"ACAPI_Element_GetElemList 1 0 0 " + GuidString({}),
+                                          "ACAPI_Element_GetElemList 2 0 0 " + GuidString({})}));
 }
 
 TEST_F(ElementRoutes, ADeletionWithOneBadIdDeletesNothingAndFailsWithTheHostsCode)
