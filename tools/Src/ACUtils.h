@@ -4,6 +4,7 @@
 // as the host's codes; the add-on's own codes are named below.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Api/Geometry.h"
 #include "Api/MaterialTypes.h"
@@ -11,10 +12,13 @@
 #include "Catalogue/MaterialStruct.h"
 #include "Config/LocalizedStringCode.h"
 #include "Drawing/TACBoundingBox.h"
+#include "Elements/Point3DKX.h"
+#include "Elements/Shape3D.h"
 #include "GS/GSTypes.h"
 #include "GS/TimeRecord.h"
 #include "GS/UniString.h"
 
+struct API_Element;
 class KorvexUserData;
 class TiXmlElement;
 
@@ -103,7 +107,23 @@ public:
     // Reads the project's pens into a new index that replaces the previous one:
     // deleted pens are skipped, another failure ends the walk.
     static const TACPenIndex& BuildPenIndex();
+
+    // Appends one shape per 3D body of the element; with a material list also
+    // the colours and materials (each host material once per call). The host's
+    // code when the element's 3D information cannot be read; else 0: a component
+    // that cannot be read is skipped and logged.
+    static GSErrCode GatherElementGeometry(const API_Guid& guid, std::vector<Shape3D>& shapes,
+        std::vector<MaterialStruct>* materials);
+    // The unit normal of the wall's outside face (the left of its reference line,
+    // the right when flipped; (0, 0, 0) when its ends coincide).
+    static Point3DKX GetWallNormal(const API_Element& element);
+    // Reads the element as a wall; the host's code, the normal on success.
+    static GSErrCode GetWallNormalById(const API_Guid& guid, Point3DKX& normal);
 };
 
 // True exactly for the identity (1, 0, 0, 1, 0, 0).
 bool IsIdentity2DTransformation(double a, double b, double c, double d, double dx, double dy);
+
+// Whether the row-major 3x4 matrix (translation in the fourth column) is exactly
+// the identity.
+bool IsIdentityTransformation(const double (&matrix)[12]);

@@ -19,6 +19,7 @@
 #include "Dialogs/QuestionDialog.h"
 #include "Drawing/CACDocument.h"
 #include "Formats/Version.h"
+#include "Handlers/ElementHandler.h"
 #include "ModuleState.h"
 #include "utils.h"
 
@@ -430,6 +431,11 @@ bool Addon::DoVelmoraExportRRFFile()
 
 void Addon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>&)
 {
+}
+
+ElementHandlerBase* Addon::InitElementHandler()
+{
+    return new ElementHandler();
 }
 
 bool Addon::ShouldDeferToEventLoop(UserMessage kind)

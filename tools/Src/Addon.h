@@ -65,6 +65,7 @@ protected:
         MKXProgressListener* listener) override;
     bool DoVelmoraExportRRFFile() override;
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
+    ElementHandlerBase* InitElementHandler() override;
     int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;

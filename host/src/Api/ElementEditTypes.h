@@ -38,6 +38,12 @@ struct EditParameters {
 struct LibPartRecord {
     Int32 index = 0;
     char identifier[128] = {};
+    // ACAPI_LibPart_Get also answers its parent's identifier, its name and flags.
+    char parentIdentifier[128] = {};
+    char16_t documentName[256] = {};
+    bool isTemplate = false;
+    bool isPlaceable = false;
+    bool missingDefinition = false;
     // A search by file name (UTF-8) when not empty; with an identifier too, both must match.
     char fileName[256] = {};
     // When asked for, a search answers the part's file path (UTF-8) in a handle

@@ -83,6 +83,20 @@ struct WallData {
     Int16 profile = 0;
     Int16 contourPen = 0;
     Int16 contourLineType = 0;
+    Int16 contourPen3D = 0;
+    Int16 belowViewLineType = 0;
+    double offsetFromOutside = 0.0;
+    double topOffset = 0.0;
+    double slantBeta = 1.5707963267948966; // the second slant angle
+    Int32 profileType = 1; // 1 straight, 3 slanted, 5 double slanted
+    bool hasDoors = false;
+    bool hasWindows = false;
+};
+
+// An attribute index that replaces the element's own when `on` is set.
+struct OverrideIndex {
+    Int16 index = 0;
+    bool on = false;
 };
 
 struct SlabData {
@@ -91,6 +105,12 @@ struct SlabData {
     Int32 structure = BasicStructure;
     Int16 buildingMaterial = 0;
     Int16 composite = 0;
+    Int16 contourPen = 0;
+    Int16 contourLineType = 0;
+    Int16 sectionContourPen = 0;
+    Int16 floorFillPen = 0;
+    Int16 floorFillBackgroundPen = 0;
+    Int16 floorFill = 0;
 };
 
 struct ColumnData {
@@ -102,6 +122,12 @@ struct ColumnData {
     double angle = 0.0; // rotation about its axis
     double slant = 0.0;
     Int16 buildingMaterial = 0;
+    Int32 structure = BasicStructure; // of the core
+    Int16 profile = 0;
+    Int16 corePen = 0;
+    Int16 veneerLinePen = 0;
+    Int16 veneerBuildingMaterial = 0;
+    OverrideIndex endsMaterial; // surface material of the ends
 };
 
 struct BeamData {
@@ -112,6 +138,14 @@ struct BeamData {
     double width = 0.0;
     double slant = 0.0;
     Int16 buildingMaterial = 0;
+    Int32 structure = BasicStructure;
+    Int16 profile = 0;
+    Int16 pen = 0;
+    Int16 lineType = 0;
+    Int16 referencePen = 0;
+    Int16 referenceLineType = 0;
+    // Surface materials of its sides and ends.
+    OverrideIndex leftMaterial, rightMaterial, topMaterial, bottomMaterial, endsMaterial;
 };
 
 // One level of a polygonal roof: its slope angle (radians) and its height.
@@ -128,6 +162,10 @@ struct RoofData {
     Int32 structure = BasicStructure;
     Int16 buildingMaterial = 0;
     Int16 composite = 0;
+    Int16 pen = 0;
+    Int16 lineType = 0;
+    Int16 contourPen = 0;
+    Int16 contourLineType = 0;
     // A polygonal roof's levels, lowest first; levelCount of them are used.
     Int32 levelCount = 0;
     RoofLevel levels[16];
@@ -139,6 +177,10 @@ struct ShellData {
     Int32 structure = BasicStructure;
     Int16 buildingMaterial = 0;
     Int16 composite = 0;
+    Int16 pen = 0;
+    Int16 lineType = 0;
+    Int16 contourPen = 0;
+    Int16 contourLineType = 0;
 };
 
 // Doors, windows and skylights: placed in an owner element.
@@ -159,16 +201,32 @@ struct OpeningData {
     Coord direction;
     double angle = 0.0; // skylights: rotation
     double slant = 0.0; // skylights: slant angle
+    bool hasReveal = false;
+    Int16 pen = 0;
+    Int16 material = 0; // surface material
+    bool verticalDirection = false; // the opening stands upright whatever its owner's slant
+    double azimuth = 0.0; // skylights
+    double elevation = 0.0;
 };
 
 // Objects and lamps: library-part instances.
 struct ObjectData {
-    Coord3 position;
+    Coord3 position; // z: the elevation above its story
     double angle = 0.0;
     double width = 0.0;
     double depth = 0.0;
     double height = 0.0;
     Int32 libraryPart = 0;
+    Int16 pen = 0;
+    Int16 lineType = 0;
+    Int16 material = 0;
+    Coord offset;
+    char mirrored = 0;
+    double xRatio = 1.0;
+    double yRatio = 1.0;
+    double lightRed = 0.0; // lamps
+    double lightGreen = 0.0;
+    double lightBlue = 0.0;
 };
 
 // Meshes: the polygon is the element's first contour, with a height per point.
@@ -184,6 +242,19 @@ struct ZoneData {
     Coord position;
     Coord referencePosition;
     double height = 0.0;
+    Int16 pen = 0;
+    Int16 material = 0;
+    Int16 floorFillPen = 0;
+    Int16 floorFillBackgroundPen = 0;
+    Int16 floorFill = 0;
+    Int16 floorContourPen = 0;
+    Int16 floorContourLineType = 0;
+    API_Guid stamp;
+    bool manual = false;
+    double baseLevel = 0.0;
+    double topOffset = 0.0;
+    double floorThickness = 0.0;
+    Int8 reducePercent = 0; // area reduction in percent
 };
 
 // Lines and labels: from begin to end (a label's end is its text point).
@@ -256,12 +327,22 @@ enum MemoPart : UInt64 {
 
 enum LibraryParameterType : Int32 { NumberParameter = 1, TextParameter = 12, BooleanParameter = 13 };
 
-// One library-part parameter of the memo; arrays are not held yet.
+// The array flag of a library-part parameter that holds an array.
+constexpr Int32 ArrayParameter = 2;
+
+// One library-part parameter of the memo. An array (arrayFlag ArrayParameter)
+// of dimension1 rows of dimension2 values keeps its values in the memo's
+// arrayValues (numbers) or arrayTexts (texts, each ended by a NUL, row by row),
+// from arrayStart.
 struct LibraryParameter {
-    char name[32] = {};
+    char name[64] = {};
     Int32 type = NumberParameter;
     double value = 0.0;
     char16_t text[256] = {};
+    Int32 arrayFlag = 0;
+    Int32 dimension1 = 0;
+    Int32 dimension2 = 0;
+    Int32 arrayStart = 0; // index of the first number, or offset of the first text
 };
 
 } // namespace Host
@@ -276,6 +357,8 @@ struct API_ElementMemo {
     Host::LibraryParameter** parameters = nullptr;
     Host::LibraryParameter** addedParameters = nullptr;
     double** heights = nullptr;
+    double** arrayValues = nullptr;
+    char16_t** arrayTexts = nullptr;
 };
 
 // User data that one add-on keeps on one element; dataHdl holds the bytes (null

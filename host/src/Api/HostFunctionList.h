@@ -13,6 +13,7 @@
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
 #include "Api/ElementEditTypes.h"
+#include "Api/ElementReadTypes.h"
 #include "Api/ElementTypes.h"
 #include "Api/FavoriteTypes.h"
 #include "Api/IfcTypes.h"
@@ -117,6 +118,23 @@
     X(58, ACAPI_Element_GetRelations, (const API_Guid& guid, Int32 type, Host::WallRelations* relations), \
         (guid, type, relations)) \
     X(59, ACAPI_Attribute_Create, (API_Attribute* attribute), (attribute)) \
+    X(70, ACAPI_Element_GetQuantities, \
+        (const API_Guid& guid, const Host::QuantityParameters* parameters, API_Quantities* quantities, \
+            const Host::QuantityMask* mask), \
+        (guid, parameters, quantities, mask)) \
+    X(71, ACAPI_Element_GetWallRelations, (const API_Guid& guid, Int32 relationKind, GS::Array<API_Guid>* related), \
+        (guid, relationKind, related)) \
+    X(72, ACAPI_Element_GetZoneRelations, (const API_Guid& guid, Host::ZoneRelations* relations), (guid, relations)) \
+    X(73, ACAPI_Element_SolidLink_GetOperators, (const API_Guid& target, GS::Array<API_Guid>* operators), \
+        (target, operators)) \
+    X(74, ACAPI_Element_SolidLink_GetTargets, (const API_Guid& operatorElement, GS::Array<API_Guid>* targets), \
+        (operatorElement, targets)) \
+    X(75, ACAPI_Element_SolidLink_GetFlags, (const API_Guid& target, const API_Guid& operatorElement, GSFlags* flags), \
+        (target, operatorElement, flags)) \
+    X(76, ACAPI_Element_SolidLink_GetOperation, \
+        (const API_Guid& target, const API_Guid& operatorElement, GSType* operation), (target, operatorElement, operation)) \
+    X(77, ACAPI_Element_GetIFCAttributes, (const API_Guid& guid, bool storedOnly, GS::Array<API_IFCAttribute>* attributes), \
+        (guid, storedOnly, attributes)) \
     X(90, ACAPI_Attribute_CreateExt, (API_Attribute* attribute, API_AttributeDefExt* definition), \
         (attribute, definition)) \
     X(91, ACAPI_Attribute_ModifyExt, (API_Attribute* attribute, API_AttributeDefExt* definition), \

@@ -178,6 +178,8 @@ Json::Value ElementToJson(const ProjectElement& element)
         Json::Value item(Json::objectValue);
         item["name"] = attribute.name;
         item["value"] = attribute.value;
+        if (!attribute.type.empty())
+            item["type"] = attribute.type;
         json["ifcAttributes"].append(item);
     }
     json["userData"] = UserDataToJson(element.userData);
@@ -217,8 +219,9 @@ ProjectElement ElementFromJson(const Json::Value& json)
     });
     Member(json, "ifcAttributes", [&](const Json::Value& v) {
         Items(v, [&](const Json::Value& item, Json::ArrayIndex) {
-            OnlyMembers(item, {"name", "value"});
-            element.ifcAttributes.push_back({Text(item["name"]), Text(item["value"])});
+            OnlyMembers(item, {"name", "value", "type"});
+            element.ifcAttributes.push_back({Text(item["name"]), Text(item["value"]),
+                item.isMember("type") ? Text(item["type"]) : std::string()});
         });
     });
     Member(json, "userData", [&](const Json::Value& v) { element.userData = UserDataFromJson(v); });

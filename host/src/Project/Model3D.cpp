@@ -51,6 +51,7 @@ void AddPolygon(Model3DBody& body, const std::vector<std::vector<Host::Coord3>>&
 {
     Model3DPolygon polygon;
     polygon.status = form.status;
+    polygon.material = form.material;
     Host::Coord3 normal = contours.empty() ? Host::Coord3{} : OutlineNormal(contours.front());
     if (form.negativeNormal)
         normal = {-normal.x, -normal.y, -normal.z};

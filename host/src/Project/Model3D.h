@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Api/Geometry.h"
+#include "Api/Model3DTypes.h"
 #include "GS/GSTypes.h"
 
 namespace HostProject {
@@ -17,6 +18,7 @@ struct Model3DPolygon {
     // Signed 1-based index of the normal vector.
     Int32 normal = 0;
     UInt32 status = 0;
+    Int16 material = 0; // surface-material index
     bool operator==(const Model3DPolygon& other) const = default;
 };
 
@@ -25,6 +27,14 @@ struct Model3DBody {
     std::vector<std::pair<Int32, Int32>> edges; // 1-based vertex indices
     std::vector<Host::Coord3> normals;
     std::vector<Model3DPolygon> polygons;
+    // Status bits (Host::BodyStatus), colour (a pen index) and surface material.
+    UInt32 status = Host::BodyClosed;
+    Int16 color = 0;
+    Int16 material = 0;
+    // Row-major 3x4: the body's points are multiplied by it (translation last).
+    std::array<double, 12> transformation = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    // Colours of the edges, by edge; edges beyond it have colour 0.
+    std::vector<Int16> edgeColors;
     bool operator==(const Model3DBody& other) const = default;
 };
 
@@ -33,6 +43,7 @@ struct PolygonForm {
     UInt32 status = 0;
     // The normal is stored negated and referred to by a negative index.
     bool negativeNormal = false;
+    Int16 material = 0;
 };
 
 // Adds a planar polygon: the first contour is its outline (counter-clockwise seen

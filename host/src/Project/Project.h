@@ -86,6 +86,12 @@ public:
     const EditState& Edits() const { return m_edits; }
     CatalogueState& Catalogue() { return m_catalogue; }
     const CatalogueState& Catalogue() const { return m_catalogue; }
+    // The element reads that take arguments beyond the element, with them, in the
+    // order called ("ACAPI_Element_GetQuantities <guid> <minimum opening> <mask>",
+    // "ACAPI_Element_GetElemList <type> <filter bits> <variation> <renovation
+    // filter>", "GSTO <flags>").
+    std::vector<std::string>& ReadCalls() { return m_readCalls; }
+    const std::vector<std::string>& ReadCalls() const { return m_readCalls; }
     ProjectEnvironment& Environment() { return m_environment; }
     const ProjectEnvironment& Environment() const { return m_environment; }
     double DrawingScale() const { return m_drawingScale; }
@@ -111,6 +117,7 @@ private:
     Host::DatabaseInfo m_floorPlan;
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
+    std::vector<std::string> m_readCalls;
     std::optional<std::string> m_fileLocation;
     EditState m_edits;
     CatalogueState m_catalogue;

@@ -9,6 +9,7 @@
 
 #include "Api/CommandTypes.h"
 #include "Api/ErrorCodes.h"
+#include "Api/ElementReadTypes.h"
 #include "Api/ElementTypes.h"
 #include "GS/UniString.h"
 #include "Project/ElementIfcProperty.h"
@@ -28,8 +29,20 @@ struct ProjectElement {
     std::vector<Host::LibraryParameter> addedParameters;
     // The height of each point of the contours, in contour order (meshes).
     std::vector<std::vector<double>> heights;
+    // Library-part array values: numbers, and texts each ended by a NUL.
+    std::vector<double> arrayValues;
+    std::u16string arrayTexts;
     std::vector<Relation> relations;
+    // A zone's related elements by list (the index of the list in
+    // Host::ZoneRelations' order, from 0: columns, ... railing parts), its beam
+    // and wall parts and its niches.
+    std::vector<std::pair<Int32, API_Guid>> zoneRelated;
+    std::vector<Host::ZoneBeamPart> zoneBeamParts;
+    std::vector<Host::ZoneWallPart> zoneWallParts;
+    std::vector<Host::ZoneNiche> zoneNiches;
     std::map<std::string, double> quantities;
+    // The layers of its composite structure, in the host's order.
+    std::vector<API_CompositeQuantity> compositeQuantities;
     Body body;
     // The bodies the host's 3D calls read.
     std::vector<Model3DBody> model3D;

@@ -58,6 +58,7 @@ struct IfcProperty {
 struct IfcAttribute {
     std::string name;
     std::string value;
+    std::string type;
     bool operator==(const IfcAttribute& other) const = default;
 };
 

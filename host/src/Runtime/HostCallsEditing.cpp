@@ -295,6 +295,14 @@ GSErrCode ACAPI_LibPart_Get(Host::ModuleToken, Host::LibPartRecord* part)
         if (found == nullptr)
             return APIERR_BADINDEX;
         CopyBytes(found->uniqueId, part->identifier, sizeof part->identifier);
+        CopyBytes(found->parentId, part->parentIdentifier, sizeof part->parentIdentifier);
+        const std::u16string& name = found->documentName.Units();
+        const std::size_t length = std::min(name.size(), std::size(part->documentName) - 1);
+        std::copy_n(name.begin(), length, part->documentName);
+        part->documentName[length] = u'\0';
+        part->isTemplate = found->isTemplate;
+        part->isPlaceable = found->isPlaceable;
+        part->missingDefinition = found->missingDefinition;
         return NoError;
     });
 }

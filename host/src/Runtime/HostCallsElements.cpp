@@ -5,9 +5,11 @@
 // (APIERR_NEEDSUNDOSCOPE) and an element whose layer is neither locked nor hidden
 // (APIERR_NOTEDITABLE).
 #include <algorithm>
+#include <string>
 
 #include "Api/ErrorCodes.h"
 #include "GS/Blocks.h"
+#include "GS/Guid.h"
 #include "Platform/HostLoop.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/HostCalls.h"
@@ -108,13 +110,17 @@ GSErrCode ACAPI_Element_Get(Host::ModuleToken, API_Element* element, UInt32)
     return NoError;
 }
 
-GSErrCode ACAPI_Element_GetElemList(Host::ModuleToken, Int32 type, GS::Array<API_Guid>* guids, GSFlags, Int32, const API_Guid&)
+GSErrCode ACAPI_Element_GetElemList(Host::ModuleToken, Int32 type, GS::Array<API_Guid>* guids, GSFlags filterBits,
+    Int32 variation, const API_Guid& renovationFilter)
 {
-    const HostProject::Project* project = OpenProject();
+    HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
     if (guids == nullptr)
         return APIERR_BADPARS;
+    project->ReadCalls().push_back("ACAPI_Element_GetElemList " + std::to_string(type) + " " +
+                                   std::to_string(filterBits) + " " + std::to_string(variation) + " " +
+                                   GS::Guid(renovationFilter).ToString());
     guids->Clear();
     for (const API_Guid& guid : project->Elements(type))
         guids->Push(guid);
@@ -189,6 +195,11 @@ GSErrCode ACAPI_Element_GetMemo(Host::ModuleToken token, const API_Guid& guid, A
         error = ReadPolygon(*element, *memo);
     if (error == NoError && (mask & Host::MemoParameters) != 0)
         error = NewItemsHandle(element->parameters, memo->parameters);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(element->arrayValues, memo->arrayValues);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(std::vector<char16_t>(element->arrayTexts.begin(), element->arrayTexts.end()),
+            memo->arrayTexts);
     if (error == NoError && (mask & Host::MemoAddedParameters) != 0)
         error = NewItemsHandle(element->addedParameters, memo->addedParameters);
     if (error == NoError && (mask & Host::MemoHeights) != 0)
@@ -208,6 +219,8 @@ GSErrCode Host_DisposeMemo(Host::ModuleToken, API_ElementMemo* memo)
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->parameters));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->addedParameters));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->heights));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arrayValues));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arrayTexts));
     *memo = API_ElementMemo{};
     return NoError;
 }

@@ -3,6 +3,12 @@
 // host's 3D model numbers them; the components of a body are numbered within it.
 // Without an open project every call answers APIERR_NOPLAN; an unknown element
 // gives APIERR_BADID and an index out of range APIERR_BADINDEX.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "Api/AttributeTypes.h"
+#include "Api/MaterialTypes.h"
 #include "Api/ErrorCodes.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/HostCalls.h"
@@ -11,18 +17,30 @@ using namespace HostRuntime;
 
 namespace {
 
-// The body of that project-wide number, or null.
-const HostProject::Model3DBody* FindBody(const HostProject::Project& project, Int32 number)
+// The body of that project-wide number, or null; `owner` receives its element.
+const HostProject::Model3DBody* FindBody(const HostProject::Project& project, Int32 number,
+    const HostProject::ProjectElement*& owner)
 {
     Int32 first = 1;
     for (const API_Guid& guid : project.Elements()) {
-        const std::vector<HostProject::Model3DBody>& bodies = project.FindElement(guid)->model3D;
+        owner = project.FindElement(guid);
+        const std::vector<HostProject::Model3DBody>& bodies = owner->model3D;
         const Int32 count = static_cast<Int32>(bodies.size());
         if (number >= first && number < first + count)
             return &bodies[static_cast<std::size_t>(number - first)];
         first += count;
     }
     return nullptr;
+}
+
+// What the owner's failing calls make this read answer: every component read
+// ("ACAPI_3D_GetComponent") or one ("ACAPI_3D_GetComponent <kind> <index>").
+GSErrCode ComponentFailure(const HostProject::ProjectElement& owner, const Host::Component3D& component)
+{
+    const GSErrCode all = owner.Failure("ACAPI_3D_GetComponent");
+    if (all != NoError)
+        return all;
+    return owner.Failure("ACAPI_3D_GetComponent " + std::to_string(component.kind) + " " + std::to_string(component.index));
 }
 
 template <typename Item>
@@ -51,6 +69,7 @@ GSErrCode ReadPolygon(const HostProject::Model3DBody& body, Host::Component3D& c
     component.lastPolygonEdge = first + static_cast<Int32>(polygon->edges.size()) - 1;
     component.normal = polygon->normal;
     component.status = polygon->status;
+    component.material = polygon->material;
     return NoError;
 }
 
@@ -67,24 +86,51 @@ GSErrCode ReadPolygonEdge(const HostProject::Model3DBody& body, Host::Component3
     return APIERR_BADINDEX;
 }
 
+void ReadBody(const HostProject::Model3DBody& body, Host::Component3D& component)
+{
+    component.polygonCount = static_cast<Int32>(body.polygons.size());
+    component.edgeCount = static_cast<Int32>(body.edges.size());
+    component.bodyStatus = body.status;
+    component.color = body.color;
+    component.material = body.material;
+    std::copy(body.transformation.begin(), body.transformation.end(), component.transformation);
+}
+
+// The edge with its colour and the first two polygons (1-based, within the body)
+// whose contours walk it, -1 where there is none.
+GSErrCode ReadEdge(const HostProject::Model3DBody& body, Host::Component3D& component)
+{
+    const std::pair<Int32, Int32>* edge = At(body.edges, component.index);
+    if (edge == nullptr)
+        return APIERR_BADINDEX;
+    component.vertex1 = edge->first;
+    component.vertex2 = edge->second;
+    const Int16* color = At(body.edgeColors, component.index);
+    component.edgeColor = color == nullptr ? 0 : *color;
+    Int32* sides[] = {&component.polygon1, &component.polygon2};
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < body.polygons.size() && found < std::size(sides); ++i) {
+        const std::vector<Int32>& edges = body.polygons[i].edges;
+        if (std::find_if(edges.begin(), edges.end(), [&](Int32 e) { return std::abs(e) == component.index; }) != edges.end())
+            *sides[found++] = static_cast<Int32>(i + 1);
+    }
+    for (; found < std::size(sides); ++found)
+        *sides[found] = -1;
+    return NoError;
+}
+
 GSErrCode ReadComponent(const HostProject::Model3DBody& body, Host::Component3D& component)
 {
     switch (component.kind) {
     case Host::BodyComponent:
-        component.polygonCount = static_cast<Int32>(body.polygons.size());
+        ReadBody(body, component);
         return NoError;
     case Host::PolygonComponent:
         return ReadPolygon(body, component);
     case Host::PolygonEdgeComponent:
         return ReadPolygonEdge(body, component);
-    case Host::EdgeComponent: {
-        const std::pair<Int32, Int32>* edge = At(body.edges, component.index);
-        if (edge == nullptr)
-            return APIERR_BADINDEX;
-        component.vertex1 = edge->first;
-        component.vertex2 = edge->second;
-        return NoError;
-    }
+    case Host::EdgeComponent:
+        return ReadEdge(body, component);
     case Host::VertexComponent:
     case Host::NormalComponent: {
         const Host::Coord3* point = At(component.kind == Host::VertexComponent ? body.vertices : body.normals, component.index);
@@ -102,6 +148,36 @@ GSErrCode ReadComponent(const HostProject::Model3DBody& body, Host::Component3D&
 
 namespace HostCalls {
 
+// A material of the 3D model is the project's surface-material attribute of
+// that index (index 0 is no material).
+static GSErrCode ReadMaterial(Host::ModuleToken token, Host::Component3D& component)
+{
+    if (component.materialRecord == nullptr)
+        return APIERR_BADPARS;
+    if (component.index <= 0)
+        return APIERR_BADINDEX;
+    GS::UniString name;
+    API_Attribute attribute {};
+    attribute.header.type = Host::MaterialAttribute;
+    attribute.header.index = static_cast<Int16>(component.index);
+    attribute.header.uniName = &name;
+    if (const GSErrCode error = ACAPI_Attribute_Get(token, &attribute); error != NoError)
+        return error;
+    Host::SurfaceMaterial& material = *component.materialRecord;
+    material = Host::SurfaceMaterial {};
+    material.index = attribute.header.index;
+    material.surfaceColor = attribute.material.surface;
+    material.fill = attribute.material.fill;
+    material.textureSizeX = attribute.material.textureSizeX;
+    material.textureSizeY = attribute.material.textureSizeY;
+    material.textureRotation = attribute.material.textureRotation;
+    const std::u16string& units = name.Units();
+    std::copy_n(units.begin(), std::min(units.size(), std::size(material.name) - 1), material.name);
+    std::copy(std::begin(attribute.material.texturePath), std::end(attribute.material.texturePath),
+        material.texturePath);
+    return NoError;
+}
+
 GSErrCode ACAPI_Element_Get3DInfo(Host::ModuleToken, const Host::ElementHeader* header, Host::Info3D* info)
 {
     const HostProject::Project* project = OpenProject();
@@ -114,6 +190,8 @@ GSErrCode ACAPI_Element_Get3DInfo(Host::ModuleToken, const Host::ElementHeader* 
         const HostProject::ProjectElement* element = project->FindElement(guid);
         const Int32 count = static_cast<Int32>(element->model3D.size());
         if (guid == header->guid) {
+            if (const GSErrCode failure = element->Failure("ACAPI_Element_Get3DInfo"); failure != NoError)
+                return failure;
             *info = Host::Info3D{first, first + count - 1};
             return NoError;
         }
@@ -122,16 +200,21 @@ GSErrCode ACAPI_Element_Get3DInfo(Host::ModuleToken, const Host::ElementHeader* 
     return APIERR_BADID;
 }
 
-GSErrCode ACAPI_3D_GetComponent(Host::ModuleToken, Host::Component3D* component)
+GSErrCode ACAPI_3D_GetComponent(Host::ModuleToken token, Host::Component3D* component)
 {
     const HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
     if (component == nullptr)
         return APIERR_BADPARS;
-    const HostProject::Model3DBody* body = FindBody(*project, component->body);
+    if (component->kind == Host::MaterialComponent)
+        return ReadMaterial(token, *component);
+    const HostProject::ProjectElement* owner = nullptr;
+    const HostProject::Model3DBody* body = FindBody(*project, component->body, owner);
     if (body == nullptr)
         return APIERR_BADINDEX;
+    if (const GSErrCode failure = ComponentFailure(*owner, *component); failure != NoError)
+        return failure;
     return ReadComponent(*body, *component);
 }
 

@@ -7,6 +7,8 @@
 // them; a switch of database ("CDAT <type>") or scale ("CDRS <scale>") is
 // logged in the project environment's switches.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "Api/ErrorCodes.h"
@@ -44,10 +46,15 @@ GSErrCode WithProjectCall(const char* call, const void* required, Body body)
     });
 }
 
-// 'GSTO': par1 receives the story settings; its story handle belongs to the caller.
-GSErrCode GetStories(LoadedAddon&, void* par1, void*, void*)
+// 'GSTO': par1 receives the story settings; its story handle belongs to the
+// caller. par2 carries the caller's flags (as a pointer-sized number), which the
+// project's read log keeps.
+GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProject(par1, [par1, par2](HostProject::Project& project) {
+        char flags[32];
+        std::snprintf(flags, sizeof flags, "GSTO 0x%jx", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(par2)));
+        project.ReadCalls().push_back(flags);
         auto* info = static_cast<Host::StoryInfo*>(par1);
         *info = Host::StoryInfo{};
         const std::vector<Host::Story>& stories = project.Stories();

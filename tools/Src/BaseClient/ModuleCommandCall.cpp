@@ -6,6 +6,7 @@
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "Api/KorvexModuleIds.h"
+#include "BaseClient/PackedParameter.h"
 #include "CommandParameters.h"
 #include "GS/Blocks.h"
 #include "UserData/KorvexUserData.h"
@@ -60,6 +61,14 @@ bool ModuleCommandCall::AddIntParameter(const char* key, Int32 value)
     if (m_status != NoError)
         return false;
     m_status = m_parameters->AddInteger(key, value);
+    return m_status == NoError;
+}
+
+bool ModuleCommandCall::AddPackedParameter(const char* key, const void* bytes, std::size_t count)
+{
+    if (m_status != NoError)
+        return false;
+    m_status = ::AddPackedParameter(*m_parameters, key, bytes, count);
     return m_status == NoError;
 }
 

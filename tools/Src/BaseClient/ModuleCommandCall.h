@@ -39,6 +39,8 @@ public:
     // Unless the status is set: appends the entry; true when it was added.
     bool AddCStringParameter(const char* key, const char* text);
     bool AddIntParameter(const char* key, Int32 value);
+    // The bytes packed into a text entry (BaseClient/PackedParameter.h).
+    bool AddPackedParameter(const char* key, const void* bytes, std::size_t count);
 
     // Calls the command with the buffer, growing it while the answer asks for
     // more; the status afterwards: the answer's byte count, or an error.

@@ -98,9 +98,12 @@ public:
 
 class AddonTest : public HostFixture {
 protected:
-    void SetUp() override
+    void SetUp() override { StartWith({"KorvexTestAddon"}); }
+    // Starts the host with these add-ons (the test add-on among them), whose
+    // function table the add-on object calls through, and starts the object.
+    void StartWith(const std::vector<std::string>& addons)
     {
-        StartHost({"KorvexTestAddon"});
+        StartHost(addons);
         Host().NewProject();
         m_table = HostRuntime::BuildFunctionTable(Host().Find("KorvexTestAddon")->Token(), {});
         Binding::HostTable::Receive(m_table.data());
