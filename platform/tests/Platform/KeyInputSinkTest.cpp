@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/HostLoop.h"
 #include "Platform/KeyInputSink.h"
 #include "Platform/Keyboard.h"
 #include "Platform/UserInterface.h"
@@ -25,6 +26,15 @@ void Remember(const char*, const std::string& line)
     g_reports.push_back(line);
 }
 
+// The keyboard's listeners hear each input through the main-thread queue: what
+// these tests sent is handled here, so that no later test hears it.
+void ForgetSentInputs()
+{
+    HostLoop::MakeCurrentThreadMain();
+    HostLoop::Drain();
+    Keyboard::Reset();
+}
+
 } // namespace
 
 TEST(KeyInputSink, AnInstalledSinkReceivesEveryInputInOrderUntilItIsRemoved)
@@ -39,7 +49,7 @@ TEST(KeyInputSink, AnInstalledSinkReceivesEveryInputInOrderUntilItIsRemoved)
     EXPECT_EQ(SetKeyInputSink(nullptr), recorder);
     Keyboard::Send({{'T', true}});
     EXPECT_EQ(recorder->received.size(), 4u) << "removed sinks hear nothing";
-    Keyboard::Reset();
+    ForgetSentInputs();
 }
 
 TEST(KeyInputSink, WithoutASinkEachInputIsReported)
@@ -50,5 +60,5 @@ TEST(KeyInputSink, WithoutASinkEachInputIsReported)
     ClearReportLog(&Remember);
     EXPECT_EQ(g_reports, (std::vector<std::string>{"key input 17 down (no window receives it)",
                              "key input 17 up (no window receives it)"}));
-    Keyboard::Reset();
+    ForgetSentInputs();
 }

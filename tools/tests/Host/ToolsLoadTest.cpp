@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -42,19 +45,31 @@ std::ostream& operator<<(std::ostream& out, const MenuEntry& entry)
     return out << "{" << entry.menu << ", " << entry.prompt << ", " << entry.position << "}";
 }
 
-// The ports of the web API's range that accept a connection on the loopback address.
-std::set<int> AcceptingPorts()
+// The ports of the web API's range on which this process listens (its own
+// listening sockets in the kernel's TCP tables), so that servers of other test
+// processes, which may take a port this one has just freed, do not count.
+std::set<int> OwnListeningPorts()
 {
+    std::set<std::string> ownSockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("socket:[", 0) == 0)
+            ownSockets.insert(target.substr(8, target.size() - 9));
+    }
     std::set<int> ports;
-    for (int port = 24000; port < 24100; ++port) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            ports.insert(port);
-        close(fd);
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const int port = static_cast<int>(std::stoul(local.substr(local.rfind(':') + 1), nullptr, 16));
+            if (state == "0A" && ownSockets.count(inode) && port >= 24000 && port < 24100)
+                ports.insert(port);
+        }
     }
     return ports;
 }
@@ -143,14 +158,11 @@ TEST_F(ToolsLoad, ItAnnouncesItselfToABaseAddOnThatRunsAlready)
 
 TEST_F(ToolsLoad, TheWebApiAnswersOnTheLoopbackUntilUnload)
 {
-    const std::set<int> before = AcceptingPorts();
     StartHost({kFakeBase, kTools});
     // The server binds on a thread of its own: give it a moment.
     std::set<int> opened;
     for (int attempt = 0; attempt < 100 && opened.empty(); ++attempt) {
-        for (int port : AcceptingPorts())
-            if (!before.count(port))
-                opened.insert(port);
+        opened = OwnListeningPorts();
         if (opened.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -158,7 +170,7 @@ TEST_F(ToolsLoad, TheWebApiAnswersOnTheLoopbackUntilUnload)
     const int port = *opened.begin();
     EXPECT_THAT(StatusLine(port, "/"), testing::StartsWith("HTTP/1.1 "));
     Host().Shutdown();
-    EXPECT_FALSE(AcceptingPorts().count(port)) << "unloading frees the port";
+    EXPECT_FALSE(OwnListeningPorts().count(port)) << "unloading frees the port";
 }
 
 TEST_F(ToolsLoad, LoadingLeavesTheDllSearchDirectoryAsItWas)

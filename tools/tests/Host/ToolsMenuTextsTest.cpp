@@ -4,6 +4,8 @@
 // to the built add-on), where its database lies.
 #include <gmock/gmock.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -45,6 +47,11 @@ protected:
 TEST_F(ToolsMenuTexts, MenusPromptsAndTooltipsCarryTheTextsOfTheDatabase)
 {
     ASSERT_FALSE(m_folder.empty());
+    if (void* loaded = dlopen("libKorvex_Common.so", RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "an add-on loaded earlier in this process left its library copy, which keeps the "
+                        "localisation it read: run alone (CTest runs each test in a process of its own)";
+    }
     fs::create_symlink(AddonFile(kTools), m_folder / "KorvexTools.apx");
     CreateLocalizationDb(m_folder / "korvextools_loc.db", {{1, "en-GB", "en", "English", 9, "en"}},
         {
