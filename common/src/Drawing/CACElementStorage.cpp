@@ -27,7 +27,7 @@ CACElementStorage::~CACElementStorage()
 void* CACElementStorage::Allocate(size_t bytes, size_t alignment)
 {
     char* at = AlignUp(m_free, alignment);
-    if (m_free == nullptr || bytes > static_cast<size_t>(m_end - at)) {
+    if (m_free == nullptr || at > m_end || bytes > static_cast<size_t>(m_end - at)) {
         AddBlock(bytes + alignment);
         at = AlignUp(m_free, alignment);
     }
