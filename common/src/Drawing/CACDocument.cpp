@@ -11,7 +11,11 @@ CACDocument::~CACDocument()
 {
     blocks.clear();
     elements.clear();
-    for (CACDocumentElement* element : ownedElements)
-        delete element;
+    for (CACDocumentElement* element : ownedElements) {
+        if (m_elementStorage.Holds(element))
+            element->~CACDocumentElement();
+        else
+            delete element;
+    }
     ownedElements.clear();
 }

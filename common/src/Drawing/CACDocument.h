@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DLLExport.h"
+#include "Drawing/CACElementStorage.h"
 #include "Drawing/TACPattern.h"
 
 class CACBlock;
@@ -30,6 +32,16 @@ public:
     CACDocument(const CACDocument&) = delete;
     CACDocument& operator=(const CACDocument&) = delete;
     ~CACDocument();
+
+    // Constructs an element of the kind from the document (and the arguments that
+    // follow it) in the document's element storage instead of the heap: for
+    // readers that build many elements. The element is owned like every other.
+    template <typename Element, typename... Arguments>
+    Element* NewElement(Arguments&&... arguments)
+    {
+        void* memory = m_elementStorage.Allocate(sizeof(Element), alignof(Element));
+        return ::new (memory) Element(*this, std::forward<Arguments>(arguments)...);
+    }
 
     // The path of the file read, or another name that the creator chose.
     std::wstring name;
@@ -48,4 +60,7 @@ public:
     std::vector<std::unique_ptr<TACPattern>> patterns;
     // Block id (UTF-8) to block; the blocks are among the owned elements.
     std::map<std::string, CACBlock*> blocks;
+
+private:
+    CACElementStorage m_elementStorage;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Drawing/CACBlock.h"
@@ -73,6 +74,46 @@ TEST(CACDocument, FreesEveryElementItOwnsOnce)
 
     EXPECT_EQ(6u, document->ownedElements.size());
     document.reset();
+}
+
+// An element that counts its destructions.
+class CountedElement : public CACDocumentElement {
+public:
+    CountedElement(CACDocument& document, int& destroyed) : CACDocumentElement(document), m_destroyed(destroyed) {}
+    ~CountedElement() override { ++m_destroyed; }
+    char payload[200] = {};
+
+private:
+    int& m_destroyed;
+};
+
+// Elements made in the document's storage, beside ones made on the heap, are
+// owned alike and destroyed once each (run under AddressSanitizer: the heap ones
+// and what the stored ones hold are freed too); enough of them to fill blocks
+// that are mapped on their own.
+TEST(CACDocument, StoredElementsAreOwnedAndDestroyedOnce)
+{
+    constexpr int kStored = 30000;
+    int destroyed = 0;
+    auto document = std::make_unique<CACDocument>(L"d");
+    auto* first = document->NewElement<CountedElement>(destroyed);
+    auto* heap = new CountedElement(*document, destroyed);
+    for (int i = 1; i < kStored; ++i) {
+        auto* stored = document->NewElement<CountedElement>(destroyed);
+        stored->layerName = std::wstring(40, L'x'); // held on the heap
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(stored) % alignof(CountedElement));
+    }
+    auto* block = document->NewElement<CACBlock>(true);
+    block->blockElements.push_back(heap);
+    block->SetTranformation(new TACTransformation);
+
+    ASSERT_EQ(static_cast<size_t>(kStored + 2), document->ownedElements.size());
+    EXPECT_EQ(first, document->ownedElements.front());
+    EXPECT_EQ(heap, document->ownedElements[1]);
+    EXPECT_EQ(block, document->ownedElements.back());
+    EXPECT_TRUE(block->ownsElements);
+    document.reset();
+    EXPECT_EQ(kStored + 1, destroyed);
 }
 
 TEST(CACDocumentElement, StartsUnsetAndKeepsWhatIsSet)

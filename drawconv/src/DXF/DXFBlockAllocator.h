@@ -1,19 +1,14 @@
 #pragma once
 // The allocator of the large blocks a read keeps: the file's bytes and the pairs
-// of each section. A block of 2 MB or more is mapped on its own, aligned to 2 MB
-// and backed by huge pages where the system allows it, so that filling a file's
-// worth of pairs costs a few hundred page faults instead of tens of thousands;
-// smaller blocks come from the ordinary heap. Elements constructed without
-// arguments are default-initialised, so a byte block that is filled at once is
-// not cleared first.
+// of each section, as large blocks (Platform/LargeBlocks.h), so that filling a
+// file's worth of pairs costs a few hundred page faults instead of tens of
+// thousands. Elements constructed without arguments are default-initialised, so
+// a byte block that is filled at once is not cleared first.
 #include <cstddef>
 #include <new>
 #include <utility>
 
-// A block of at least `bytes` bytes; throws std::bad_alloc when none can be had.
-void* DXFAllocateBlock(size_t bytes);
-// Frees a block of DXFAllocateBlock, given the same size.
-void DXFFreeBlock(void* block, size_t bytes) noexcept;
+#include "Platform/LargeBlocks.h"
 
 template <typename T>
 class TDXFBlockAllocator {
@@ -30,9 +25,9 @@ public:
     {
         if (count > static_cast<size_t>(-1) / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T*>(DXFAllocateBlock(count * sizeof(T)));
+        return static_cast<T*>(Platform::AllocateLargeBlock(count * sizeof(T)));
     }
-    void deallocate(T* block, size_t count) noexcept { DXFFreeBlock(block, count * sizeof(T)); }
+    void deallocate(T* block, size_t count) noexcept { Platform::FreeLargeBlock(block, count * sizeof(T)); }
 
     template <typename U>
     void construct(U* at) noexcept(noexcept(U()))

@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr size_t kEntitiesPerWalkReport = 1000;
+
 struct KindRow {
     std::string_view name;
     int kind;
@@ -186,13 +188,19 @@ private:
 } // namespace
 
 CDXFEntities& ConvertDxfEntities(CDXFEntities& result, TDXFObjectList&& entities, const TDXFTables& tables,
-    CACDocument& document, DXFEntityConverter& converter)
+    CACDocument& document, DXFEntityConverter& converter, const DXFWalkedUpTo& walkedUpTo)
 {
     result.Clear();
     const TDXFObjectList taken = std::move(entities);
     EntityWalk walk(result.m_createdElements, result.m_inserts, tables, document, converter);
-    for (size_t i = 0; i < taken.size(); ++i)
+    size_t nextReport = kEntitiesPerWalkReport;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        if (walkedUpTo && i >= nextReport) {
+            walkedUpTo(taken[i]);
+            nextReport = i + kEntitiesPerWalkReport;
+        }
         i = walk.Handle(taken, i);
+    }
     return result;
 }
 

@@ -8,7 +8,9 @@
 // A layer is plotted when its record's plot flag is above 0; a layer that has no
 // record follows the first layer record, and with no layer records at all every
 // entity passes.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DXF/DXFSections.h"
@@ -42,17 +44,22 @@ constexpr int Multileader = 36;
 constexpr int Unknown = -1;
 } // namespace DXFKind
 
+// Told of the entity a walk has come to (see ConvertDxfEntities).
+using DXFWalkedUpTo = std::function<void(const TDXFObject& next)>;
+
 // What the walk gives: the elements it had built (in file order; the document
 // owns them) and the INSERT records of plotted layers.
 class CDXFEntities {
 public:
     void Clear();
     const std::vector<CACDocumentElement*>& GetCreatedElements() const { return m_createdElements; }
+    // The created elements, handed over: the list is left empty.
+    std::vector<CACDocumentElement*> TakeCreatedElements() { return std::exchange(m_createdElements, {}); }
     const std::vector<CDXFInsert>& GetInserts() const { return m_inserts; }
 
 protected:
     friend CDXFEntities& ConvertDxfEntities(CDXFEntities&, TDXFObjectList&&, const TDXFTables&, CACDocument&,
-        DXFEntityConverter&);
+        DXFEntityConverter&, const DXFWalkedUpTo&);
     std::vector<CACDocumentElement*> m_createdElements;
     std::vector<CDXFInsert> m_inserts;
 };
@@ -63,9 +70,10 @@ protected:
 int EntityKindFromName(const char* name);
 
 // Empties `result`, walks the entities (taken over and released) and returns
-// `result`.
+// `result`. `walkedUpTo`, when given, is told every 1,000 entities of the entity
+// the walk comes to: it is done with every entity before that one.
 CDXFEntities& ConvertDxfEntities(CDXFEntities& result, TDXFObjectList&& entities, const TDXFTables& tables,
-    CACDocument& document, DXFEntityConverter& converter);
+    CACDocument& document, DXFEntityConverter& converter, const DXFWalkedUpTo& walkedUpTo = {});
 
 // The first block of that exact name, else the first block; null for no blocks.
 CDXFBlock* FindBlockByName(const std::vector<CDXFBlock*>& blocks, const std::wstring& name);

@@ -1,6 +1,7 @@
 // Reading a DXF file into its sections: the file's bytes are read once, up to the
 // size measured when it was opened, and the values of the stored pairs are cut out
 // of them in place.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "DXF/DXFNumbers.h"
 #include "DXF/DXFReader.h"
 #include "Files/NativePath.h"
+#include "Platform/LargeBlocks.h"
 #include "Addon/MKXProgressListener.h"
 
 namespace {
@@ -107,18 +109,23 @@ public:
                     break;
                 continue;
             }
-            if (!StoreSection(m_sections.pairs[index]))
+            if (!StoreSection(index))
                 return kDxfCancelled;
         }
         return kDxfRead;
     }
 
 private:
-    // Stores pairs up to the ENDSEC; false when the listener cancels.
-    bool StoreSection(TDXFPairList& list)
+    // Stores pairs up to the ENDSEC and where their text lies; false when the
+    // listener cancels.
+    bool StoreSection(int index)
     {
+        TDXFPairList& list = m_sections.pairs[index];
+        TDXFTextRange& text = m_sections.texts[index].emplace_back();
+        text.begin = text.end = m_lines.Offset();
         TDXFPair pair;
         while (ReadPair(pair)) {
+            text.end = m_lines.Offset();
             if (pair.code == 0 && StartsWith(pair.value, "ENDSEC"))
                 return true;
             list.push_back(pair);
@@ -175,6 +182,10 @@ int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& secti
 {
     for (auto& list : sections.pairs)
         list.clear();
+    for (auto& texts : sections.texts)
+        texts.clear();
+    sections.releasedPairs.fill(nullptr);
+    sections.releasedText.fill(0);
     const std::string nativePath = NativePath(path);
     // Only a regular file has a size to measure (a folder or a pipe has none).
     std::error_code error;
@@ -201,4 +212,32 @@ int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& secti
     ReserveSections(sections, size);
     LineCursor lines(bytes, bytes + length);
     return SectionScan(lines, sections, listener, size).Run();
+}
+
+void TDXFSections::ReleaseBefore(int section, const TDXFPair& next)
+{
+    // Blocks smaller than a large block come from the heap, whose pages are shared.
+    // Each call gives back from where the last one ended (a page boundary), so a
+    // page is given back once.
+    const TDXFPairList& list = pairs[section];
+    // A pair before the last call's is in memory given back already.
+    if (&next < list.data() || &next >= list.data() + list.size() || &next < releasedPairs[section])
+        return;
+    if (list.capacity() * sizeof(TDXFPair) >= Platform::kLargeBlockMapped) {
+        const void* from = releasedPairs[section] != nullptr ? releasedPairs[section] : list.data();
+        const void* to = Platform::LargeBlockPageStart(&next);
+        if (from < to)
+            Platform::ReleaseLargeBlockPages(const_cast<void*>(from), const_cast<void*>(to));
+        releasedPairs[section] = std::max(from, to);
+    }
+    if (buffer.capacity() < Platform::kLargeBlockMapped)
+        return;
+    const size_t upTo = static_cast<size_t>(Platform::LargeBlockPageStart(next.value) - buffer.data());
+    for (const TDXFTextRange& text : texts[section]) {
+        const size_t from = std::max(text.begin, releasedText[section]);
+        const size_t to = std::min(text.end, upTo);
+        if (from < to)
+            Platform::ReleaseLargeBlockPages(buffer.data() + from, buffer.data() + to);
+    }
+    releasedText[section] = std::max(releasedText[section], upTo);
 }

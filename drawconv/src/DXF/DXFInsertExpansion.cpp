@@ -192,14 +192,15 @@ CDXFBlock* DXFInsertExpansion::BlockToExpand(const CDXFInsert& insert)
 void DXFInsertExpansion::MakeUse(const CDXFInsert& insert, const CDXFBlock& block,
     const TACTransformation& transformation)
 {
-    const std::string id = FreeBlockId();
-    if (id.empty()) {
+    const auto entry = ClaimBlockId();
+    if (entry == m_document.blocks.end()) {
         ++m_idsExhausted;
         return;
     }
-    auto* target = new CACBlock(m_document, false);
-    auto* use = new CACUse(m_document);
-    use->href = id;
+    auto* target = m_document.NewElement<CACBlock>(false);
+    entry->second = target;
+    auto* use = m_document.NewElement<CACUse>();
+    use->href = entry->first;
     use->SetTranformation(new TACTransformation(transformation));
     m_document.elements.push_back(use);
     std::optional<int32_t> color;
@@ -215,17 +216,19 @@ void DXFInsertExpansion::MakeUse(const CDXFInsert& insert, const CDXFBlock& bloc
         }
         target->blockElements.push_back(element);
     }
-    m_document.blocks.emplace(id, target);
 }
 
-std::string DXFInsertExpansion::FreeBlockId()
+std::map<std::string, CACBlock*>::iterator DXFInsertExpansion::ClaimBlockId()
 {
+    // One look-up per draw: the entry is made at once, its block set by the caller.
     for (int draw = 0; draw < kIdDraws; ++draw) {
         std::string id = m_idSource();
-        if (!id.empty() && m_document.blocks.count(id) == 0)
-            return id;
+        if (id.empty())
+            continue;
+        if (const auto [entry, added] = m_document.blocks.try_emplace(std::move(id), nullptr); added)
+            return entry;
     }
-    return std::string();
+    return m_document.blocks.end();
 }
 
 void DXFInsertExpansion::LogSkipped() const

@@ -11,6 +11,7 @@
 // references it would make; over the budget, nothing is created and the read fails.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "DXF/Records/CDXFInsert.h"
 #include "Drawing/TACTransformation.h"
 
+class CACBlock;
 class CACDocument;
 class CDXFBlock;
 class MKXProgressListener;
@@ -61,7 +63,9 @@ private:
     // The block an INSERT expands, or null when it makes no use (logged).
     CDXFBlock* BlockToExpand(const CDXFInsert& insert);
     void MakeUse(const CDXFInsert& insert, const CDXFBlock& block, const TACTransformation& transformation);
-    std::string FreeBlockId();
+    // A new entry of the document's block map under an id drawn until it is free,
+    // its block still null; the map's end when no free id was drawn.
+    std::map<std::string, CACBlock*>::iterator ClaimBlockId();
     void LogSkipped() const;
 
     const std::vector<CDXFBlock*>& m_blocks;

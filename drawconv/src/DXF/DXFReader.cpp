@@ -84,12 +84,18 @@ int CDXFReader::ReadDxfToDocument(std::wstring path, CACDocument& document, MKXP
     split.BeginNextStep();
     const size_t listedBefore = document.elements.size();
     CDXFEntities entities;
-    ConvertDxfEntities(entities, Objects(sections, DXFSection::Entities, stageListener), tables, document, m_converter);
-    AppendElements(document, entities.GetCreatedElements(), stageListener);
+    // The entities' pairs and text are given back as the walk passes them: the
+    // elements take their place.
+    ConvertDxfEntities(entities, Objects(sections, DXFSection::Entities, stageListener), tables, document, m_converter,
+        [&sections](const TDXFObject& next) { sections.ReleaseBefore(DXFSection::Entities, next.front()); });
+    AppendElements(document, entities.TakeCreatedElements(), stageListener);
 
     split.BeginNextStep();
     std::vector<std::unique_ptr<CDXFBlock>> blocks;
     ReadBlocks(blocks, Objects(sections, DXFSection::Blocks, stageListener), tables, document);
+    // The records keep copies of what they need: the file's memory is given back
+    // before the uses and the line types add theirs.
+    sections = TDXFSections();
 
     split.BeginNextStep();
     std::vector<CDXFBlock*> blockList;

@@ -44,11 +44,31 @@ constexpr int Count = 7;
 // The pairs of one section, in one array.
 using TDXFPairList = std::vector<TDXFPair, TDXFBlockAllocator<TDXFPair>>;
 
+// Where a stored section's text lies in the buffer: [begin, end) in bytes.
+struct TDXFTextRange {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
 // What reading a file gives: the pairs of each known section in file order (two
-// sections of one name share one list) and the buffer their values live in.
+// sections of one name share one list), the buffer their values live in, and
+// where each stored section's text lies in it.
 struct TDXFSections {
+    // Gives the memory of a section's pairs before `next` (one of the section's)
+    // and of the text their values lie in back to the system, where it is a large
+    // block: a stage that walks a section front to back is done with it. What
+    // was given back must never be read again; a pair that is not the section's,
+    // or lies before the last call's, changes nothing.
+    void ReleaseBefore(int section, const TDXFPair& next);
+
     std::array<TDXFPairList, DXFSection::Count> pairs;
     // The file's bytes, one NUL after them; each stored value's line end is
     // overwritten with a NUL in place.
     std::vector<char, TDXFBlockAllocator<char>> buffer;
+    // Per section, its stored texts in file order.
+    std::array<std::vector<TDXFTextRange>, DXFSection::Count> texts;
+    // Per section, the page boundaries up to which ReleaseBefore has given back its
+    // pairs (an address in the list) and its text (an offset in the buffer).
+    std::array<const void*, DXFSection::Count> releasedPairs{};
+    std::array<size_t, DXFSection::Count> releasedText{};
 };

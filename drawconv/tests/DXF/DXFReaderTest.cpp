@@ -248,6 +248,67 @@ TEST_F(DXFReaderTest, WithoutListenerNothingIsReportedAndEntitiesReachTheDocumen
     EXPECT_EQ(1, document.elements[0]->GetParsedPositionColumn());
 }
 
+// A drawing large enough for its bytes and pairs to lie in blocks of their own:
+// BLOCKS before the entities and OBJECTS after them, `count` LINEs whose start x
+// is their number.
+std::string NumberedLines(int count)
+{
+    DxfPairs lines;
+    for (int i = 0; i < count; ++i)
+        lines.insert(lines.end(), {{0, "LINE"}, {8, "0"}, {10, std::to_string(i)}, {20, "2"}, {11, "3"}, {21, "4"}});
+    return DxfText(Concat({InSection("BLOCKS", {{0, "BLOCK"}, {2, "first"}, {0, "ENDBLK"}}),
+        InSection("ENTITIES", lines), InSection("OBJECTS", {{0, "DICTIONARY"}, {3, "last"}}), {{0, "EOF"}}}));
+}
+
+// What a stage is done with is given back in whole huge pages: the pairs and the
+// text before the given pair read as zeros, while that pair, the ones after it and
+// the other sections keep their values.
+TEST_F(DXFReaderTest, ReleasedPairsAndTextLieBeforeTheGivenPair)
+{
+    constexpr int kLines = 300000;
+    TDXFSections sections;
+    ASSERT_EQ(kDxfRead, CDXFReader::ReadFileToSections(Write(NumberedLines(kLines)), sections, nullptr));
+    const TDXFPairList& pairs = sections.pairs[DXFSection::Entities];
+    ASSERT_EQ(6u * kLines, pairs.size());
+    const size_t next = pairs.size() * 3 / 4;
+    const std::string nextValue = pairs[next].value;
+    const char* earlyValue = pairs[pairs.size() / 2].value;
+
+    sections.ReleaseBefore(DXFSection::Entities, pairs[next]);
+    EXPECT_EQ(nullptr, pairs[0].value);
+    EXPECT_EQ(0, pairs[0].code);
+    EXPECT_STREQ("", earlyValue);
+    EXPECT_EQ(nextValue, pairs[next].value);
+    for (size_t i = next; i < pairs.size(); i += 6)
+        ASSERT_EQ("LINE"s, pairs[i].value) << i;
+    EXPECT_EQ(std::to_string(kLines - 1), pairs[pairs.size() - 4].value);
+    EXPECT_EQ(DxfPairs({{0, "BLOCK"}, {2, "first"}, {0, "ENDBLK"}}), SectionPairs(sections, DXFSection::Blocks));
+    EXPECT_EQ(DxfPairs({{0, "DICTIONARY"}, {3, "last"}}), SectionPairs(sections, DXFSection::Objects));
+
+    // Again up to the same pair, and up to an earlier one: nothing more is given back.
+    sections.ReleaseBefore(DXFSection::Entities, pairs[next]);
+    sections.ReleaseBefore(DXFSection::Entities, pairs[6]);
+    EXPECT_EQ(nextValue, pairs[next].value);
+}
+
+// The whole read gives the entities' memory back as its walk passes it: every
+// element still gets what its entity says.
+TEST_F(DXFReaderTest, LargeDrawingIsReadWholeWhileItsMemoryIsGivenBack)
+{
+    constexpr int kLines = 100000;
+    CACDocument document(L"plan.dxf");
+    ASSERT_EQ(kDxfRead, CDXFReader().ReadDxfToDocument(Write(NumberedLines(kLines)), document, nullptr));
+    ASSERT_EQ(static_cast<size_t>(kLines), document.elements.size());
+    for (int i = 0; i < kLines; ++i) {
+        const auto* line = dynamic_cast<const CACLine*>(document.elements[i]);
+        ASSERT_NE(nullptr, line) << i;
+        ASSERT_EQ(static_cast<double>(i), line->start.x) << i;
+        ASSERT_EQ(4.0, line->end.y) << i;
+        ASSERT_EQ(L"0", line->layerName) << i;
+        ASSERT_EQ(18 + 12 * i, line->GetParsedPositionRow()) << i;
+    }
+}
+
 // Hostile files: each must come back with its code, in bounded time, without a
 // sanitizer report.
 TEST_F(DXFReaderTest, HostileFiles)

@@ -42,6 +42,7 @@ void AppendPolylineLoop(const std::vector<CDXFCoord>& vertices, bool closed, int
 {
     const double threshold = std::pow(0.1, precision);
     TACSubPath loop;
+    loop.segments.reserve(vertices.size() + (closed ? 1 : 0));
     int32_t arcs = 0;
     if (!vertices.empty())
         loop.segments.push_back(Segment(TACPathSegment::EMove, vertices.front(), 0.0));
@@ -249,7 +250,7 @@ CACDimension* ConvertDimension(const CDXFDimension& record, const TDXFTables& ta
         deltaX = 0.0;
     else if (IsHorizontal(record))
         deltaY = 0.0;
-    auto* dimension = new CACDimension(document);
+    auto* dimension = document.NewElement<CACDimension>();
     // Without dimension-style records the sizes stay 0.
     if (const TDXFDimStyle* style = tables.FindDimStyle(record.styleName)) {
         dimension->extensionLineOffset = style->extensionLineOffset;

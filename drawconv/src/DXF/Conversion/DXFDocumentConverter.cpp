@@ -19,6 +19,7 @@
 #include "DXF/Records/CDXFText.h"
 #include "Drawing/CACArc.h"
 #include "Drawing/CACDimension.h"
+#include "Drawing/CACDocument.h"
 #include "Drawing/CACHatch.h"
 #include "Drawing/CACMultiLeader.h"
 #include "Drawing/CACPath.h"
@@ -147,57 +148,57 @@ CACDocumentElement* DXFDocumentConverter::Build(int kind, const CDXFEntity& reco
 {
     switch (kind) {
     case DXFKind::Arc: {
-        auto* arc = new CACArc(document);
+        auto* arc = document.NewElement<CACArc>();
         ConvertArc(As<CDXFArc>(record), *arc, kDxfPrecision, tables);
         return arc;
     }
     case DXFKind::Circle: {
-        auto* circle = new CACCircle(document);
+        auto* circle = document.NewElement<CACCircle>();
         ConvertCircle(As<CDXFCircle>(record), *circle, tables);
         return circle;
     }
     case DXFKind::Line: {
-        auto* line = new CACLine(document);
+        auto* line = document.NewElement<CACLine>();
         ConvertLine(As<CDXFLine>(record), *line, tables);
         return line;
     }
     case DXFKind::Leader:
     case DXFKind::LWPolyline: {
         const auto& polyline = As<CDXFLWPolyline>(record);
-        auto* path = new CACPath(document);
+        auto* path = document.NewElement<CACPath>();
         path->endMarks = kind == DXFKind::Leader ? 1 : PathKindFromWidths(polyline.startWidth, polyline.endWidth);
         ConvertLWPolyline(polyline, *path, kDxfPrecision, tables);
         return path;
     }
     case DXFKind::Polyline: {
         const auto& polyline = As<CDXFPolyline>(record);
-        auto* path = new CACPath(document);
+        auto* path = document.NewElement<CACPath>();
         path->endMarks = PathKindFromWidths(polyline.startWidth, polyline.endWidth);
         ConvertPolyline(polyline, *path, kDxfPrecision, tables);
         return path;
     }
     case DXFKind::Spline: {
-        auto* spline = new CACSpline(document);
+        auto* spline = document.NewElement<CACSpline>();
         ConvertSpline(As<CDXFSpline>(record), *spline, kDxfPrecision, tables);
         return spline;
     }
     case DXFKind::Text: {
-        auto* text = new CACText(document);
+        auto* text = document.NewElement<CACText>();
         ConvertText(As<CDXFText>(record), *text, kDxfPrecision, tables);
         return text;
     }
     case DXFKind::MText: {
-        auto* text = new CACText(document);
+        auto* text = document.NewElement<CACText>();
         ConvertMText(As<CDXFMText>(record), *text, kDxfPrecision, tables);
         return text;
     }
     case DXFKind::Multileader: {
-        auto* leader = new CACMultiLeader(document);
+        auto* leader = document.NewElement<CACMultiLeader>();
         ConvertMultiLeader(As<CDXFMultileader>(record), *leader, kDxfPrecision, tables);
         return leader;
     }
     case DXFKind::Hatch: {
-        auto* hatch = new CACHatch(document);
+        auto* hatch = document.NewElement<CACHatch>();
         TDXFHatchNotes notes;
         ConvertHatch(As<CDXFHatch>(record), *hatch, kDxfPrecision, tables, document, notes);
         m_counts.polygonSplines += notes.polygonSplines;

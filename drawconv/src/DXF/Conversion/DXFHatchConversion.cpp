@@ -144,7 +144,7 @@ void ConvertHatch(const CDXFHatch& record, CACHatch& hatch, int precision, const
     ResolveElementColor(record, hatch, tables);
     FillColor(record, hatch, tables);
     if (hatch.boundary == nullptr)
-        hatch.boundary = new CACPath(document);
+        hatch.boundary = document.NewElement<CACPath>();
     CACPath& boundary = *hatch.boundary;
     boundary.subpaths.clear();
     boundary.segmentCount = 0;

@@ -1,12 +1,15 @@
-#include "DXF/DXFBlockAllocator.h"
+#include "Platform/LargeBlocks.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
+
+namespace Platform {
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = kLargeBlockMapped;
 
 size_t MappedSize(size_t bytes)
 {
@@ -32,7 +35,7 @@ void* MapAligned(size_t size)
 
 } // namespace
 
-void* DXFAllocateBlock(size_t bytes)
+void* AllocateLargeBlock(size_t bytes)
 {
     if (bytes < kHugePage)
         return ::operator new(bytes);
@@ -44,7 +47,7 @@ void* DXFAllocateBlock(size_t bytes)
     return block;
 }
 
-void DXFFreeBlock(void* block, size_t bytes) noexcept
+void FreeLargeBlock(void* block, size_t bytes) noexcept
 {
     if (block == nullptr)
         return;
@@ -53,3 +56,18 @@ void DXFFreeBlock(void* block, size_t bytes) noexcept
     else
         munmap(block, MappedSize(bytes));
 }
+
+void ReleaseLargeBlockPages(void* begin, void* end) noexcept
+{
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) / kHugePage * kHugePage;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(end) / kHugePage * kHugePage;
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+const char* LargeBlockPageStart(const void* address) noexcept
+{
+    return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(address) / kHugePage * kHugePage);
+}
+
+} // namespace Platform

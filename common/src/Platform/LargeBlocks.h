@@ -1,0 +1,28 @@
+#pragma once
+// Large memory blocks for data that fills many megabytes at once (a drawing's
+// file, pairs and elements). A block of 2 MB or more is mapped on its own, aligned
+// to 2 MB and backed by huge pages where the system allows it, so that filling it
+// costs a page fault per 2 MB instead of one per 4 KB; a smaller block comes from
+// the ordinary heap.
+#include <cstddef>
+
+#include "DLLExport.h"
+
+namespace Platform {
+
+// The size from which a block is mapped on its own.
+constexpr size_t kLargeBlockMapped = size_t{2} << 20;
+
+// A block of at least `bytes` bytes; throws std::bad_alloc when none can be had.
+DLLExport void* AllocateLargeBlock(size_t bytes);
+// Frees a block of AllocateLargeBlock, given the same size.
+DLLExport void FreeLargeBlock(void* block, size_t bytes) noexcept;
+// Gives the whole 2 MB pages inside [begin, end) of a mapped block (one of
+// kLargeBlockMapped bytes or more) back to the system: they read as zeros when
+// touched again. Does nothing for a range without a whole page. Whole huge pages
+// only: giving back part of one splits it, which costs more than it saves.
+DLLExport void ReleaseLargeBlockPages(void* begin, void* end) noexcept;
+// The start of the 2 MB page that holds the address.
+DLLExport const char* LargeBlockPageStart(const void* address) noexcept;
+
+} // namespace Platform
