@@ -11,11 +11,15 @@ CACDocument::~CACDocument()
 {
     blocks.clear();
     elements.clear();
-    for (CACDocumentElement* element : ownedElements) {
-        if (m_elementStorage.Holds(element))
-            element->~CACDocumentElement();
-        else
-            delete element;
-    }
+    for (CACDocumentElement* element : ownedElements)
+        DestroyElement(element);
     ownedElements.clear();
+}
+
+void CACDocument::DestroyElement(CACDocumentElement* element)
+{
+    if (m_elementStorage.Holds(element))
+        element->~CACDocumentElement();
+    else
+        delete element;
 }

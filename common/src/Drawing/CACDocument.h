@@ -43,6 +43,10 @@ public:
         return ::new (memory) Element(*this, std::forward<Arguments>(arguments)...);
     }
 
+    // Ends an element the document owns, built on the heap or in the element
+    // storage; the caller has taken it out of the document's lists.
+    void DestroyElement(CACDocumentElement* element);
+
     // The path of the file read, or another name that the creator chose.
     std::wstring name;
     // Every element constructed for the document, in construction order; the

@@ -14,7 +14,7 @@ void RemoveDocumentElement(CACDocument& document, CACDocumentElement* element)
     if (found == owned.rend())
         return;
     owned.erase(std::next(found).base());
-    delete element;
+    document.DestroyElement(element);
 }
 
 std::string GetDocumentElementName(const CACText& text)

@@ -23,6 +23,17 @@ TEST(RemoveDocumentElement, TakesTheLastEntryOutAndKeepsTheOrder)
     EXPECT_THAT(document.ownedElements, ElementsAre(first, third));
 }
 
+// A reader's elements live in the document's element storage, not on the heap:
+// removing one must end it there (AddressSanitizer reports a wrong free otherwise).
+TEST(RemoveDocumentElement, EndsAnElementBuiltInTheDocumentsStorage)
+{
+    CACDocument document(L"drawing");
+    auto* kept = document.NewElement<CACLine>();
+    auto* dropped = document.NewElement<CACLine>();
+    RemoveDocumentElement(document, dropped);
+    EXPECT_THAT(document.ownedElements, ElementsAre(kept));
+}
+
 TEST(RemoveDocumentElement, AnElementOfAnotherDocumentIsLeftAlone)
 {
     CACDocument document(L"drawing");
