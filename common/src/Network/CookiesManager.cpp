@@ -475,8 +475,8 @@ void CookiesManager::SetOSEncryptionPassword(const std::string& password)
 
 CookiesManager& CookiesManager::GetGlobalCookiesManager()
 {
-    static std::once_flag once;
-    static CookiesManager* instance = nullptr;
-    std::call_once(once, [] { instance = new CookiesManager(std::string(), true); });
-    return *instance;
+    // Ends with the library: a host that unloads the add-on gets the store's
+    // connection closed and its memory back.
+    static CookiesManager instance(std::string(), true);
+    return instance;
 }
