@@ -45,6 +45,16 @@ protected:
             m_host.join();
     }
 
+    // The request's record goes when the server's side of the request ends, which
+    // may be just after the client has read the last byte: wait for it, bounded.
+    static std::size_t SettledCount()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (CompletableBase::Count() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return CompletableBase::Count();
+    }
+
     void Answer(std::function<void(int id)> answer)
     {
         m_host = std::thread([answer]() {
@@ -73,7 +83,7 @@ TEST_F(FlatHttpTest, WithoutAnAnswerTheRequestGets410AtTheLimitAndALateAnswerCha
     EXPECT_NE(response.head.find("Processing of the request timed out"), std::string::npos) << response.head;
     EXPECT_GE(took, Limit);
     CompleteHTTPRequest(g_takenId, 200, "late", 4, nullptr, nullptr);
-    EXPECT_EQ(CompletableBase::Count(), 0u);
+    EXPECT_EQ(SettledCount(), 0u);
     EXPECT_TRUE(Reports().empty());
 }
 
@@ -116,7 +126,7 @@ TEST_F(FlatHttpTest, ADecreasingProgressIsReportedOnceAndEndsTheWait)
     const std::vector<HandlerReport> reports = ReportsWhenAtLeast(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "Nominator MUST not decrease");
-    EXPECT_EQ(CompletableBase::Count(), 0u);
+    EXPECT_EQ(SettledCount(), 0u);
 }
 
 TEST_F(FlatHttpTest, BadBodiesAreRefusedWithoutAnsweringTheRequest)
@@ -127,7 +137,7 @@ TEST_F(FlatHttpTest, BadBodiesAreRefusedWithoutAnsweringTheRequest)
     const HttpResponse response = Request("GET", "project_data?type=x&module=y");
     EXPECT_NE(response.status, 200);
     ASSERT_EQ(ReportsWhenAtLeast(1).size(), 1u);
-    EXPECT_EQ(CompletableBase::Count(), 0u);
+    EXPECT_EQ(SettledCount(), 0u);
 }
 
 TEST_F(FlatHttpTest, ADelayedBodyIsWrittenAndClosedFromAnotherThreadAndItsRecordGoes)
@@ -147,7 +157,7 @@ TEST_F(FlatHttpTest, ADelayedBodyIsWrittenAndClosedFromAnotherThreadAndItsRecord
     EXPECT_TRUE(response.chunked);
     EXPECT_EQ(response.body, "hello world");
     EXPECT_EQ(ReportsWhenAtLeast(1).size(), 1u) << "the negative length";
-    EXPECT_EQ(CompletableBase::Count(), 0u);
+    EXPECT_EQ(SettledCount(), 0u);
 }
 
 TEST_F(FlatHttpTest, ADelayedBodyNotClosedInTimeIsEndedByTheLibrary)
@@ -166,7 +176,7 @@ TEST_F(FlatHttpTest, ADelayedBodyNotClosedInTimeIsEndedByTheLibrary)
     EXPECT_EQ(Reports().size(), 1u) << "a write after the end is refused";
     EXPECT_EQ(CompletableBase::Count(), 1u) << "the host's stream still holds its record";
     OutputStream_Close(kept);
-    EXPECT_EQ(CompletableBase::Count(), 0u);
+    EXPECT_EQ(SettledCount(), 0u);
 }
 
 } // namespace
