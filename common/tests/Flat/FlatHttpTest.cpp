@@ -7,6 +7,7 @@
 
 #include "Flat/CompletableBase.h"
 #include "Flat/FlatHostFixture.h"
+#include "support/UpdaterRecord.h"
 
 namespace korvex::test {
 namespace {
@@ -49,9 +50,7 @@ protected:
     // may be just after the client has read the last byte: wait for it, bounded.
     static std::size_t SettledCount()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (CompletableBase::Count() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        korvex::test::WaitUntil([] { return CompletableBase::Count() == 0; }, std::chrono::seconds(5));
         return CompletableBase::Count();
     }
 
