@@ -4,7 +4,8 @@
 # start costs most of a second, more than most cases take. A test per suite
 # starts it once per suite and still lets CTest spread the suites over the
 # cores. The suites are listed when CTest runs (as gtest_discover_tests'
-# PRE_TEST mode does), again whenever the binary is newer than the list.
+# PRE_TEST mode does), again whenever the binary or the registration is newer
+# than the list.
 #
 #   korvex_gtest_suites(<target> [TEST_FILTER <gtest filter of whole suites>]
 #                       [DISCOVERY_TIMEOUT <seconds>] [PROPERTIES <name> <value> ...])
@@ -42,7 +43,8 @@ set(KORVEX_SUITE_LIST [==[${prefix}_tests.cmake]==])
 if(NOT EXISTS \"\${KORVEX_SUITE_EXE}\")
   add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
 else()
-  if(NOT EXISTS \"\${KORVEX_SUITE_LIST}\" OR \"\${KORVEX_SUITE_EXE}\" IS_NEWER_THAN \"\${KORVEX_SUITE_LIST}\")
+  if(NOT EXISTS \"\${KORVEX_SUITE_LIST}\" OR \"\${KORVEX_SUITE_EXE}\" IS_NEWER_THAN \"\${KORVEX_SUITE_LIST}\"
+     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${KORVEX_SUITE_LIST}\")
     include([==[${KORVEX_LIST_SUITES_SCRIPT}]==])
   endif()
   include(\"\${KORVEX_SUITE_LIST}\")
