@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 #include <stdexcept>
 
 #include <json/value.h>
@@ -57,8 +59,18 @@ void RunJsonForm(const Json::Value& request, Json::Value& response,
 
 } // namespace
 
-struct PluginManager::UpdateRun {
+// An update thread that did not end within its join is let go, and may begin
+// after the manager is destroyed; it passes through the gate, whose pointer
+// the destructor clears, and holds it for its whole run, so the destructor
+// also waits for a run that is under way.
+struct PluginManager::UpdateGate {
+    explicit UpdateGate(PluginManager* open) : manager(open) {}
+    std::mutex mutex;
     PluginManager* manager;
+};
+
+struct PluginManager::UpdateRun {
+    std::shared_ptr<UpdateGate> gate;
     long long generation;
 };
 
@@ -68,6 +80,7 @@ PluginManager::PluginManager(AddonBase* addon, bool downloadUntested)
     if (m_addon)
         m_addon->RegisterRequestHandler(*this, PluginRoute, 0);
     m_updateMutex = std::make_unique<Platform::NamedMutex>(UpdateMutexName);
+    m_updateGate = std::make_shared<UpdateGate>(this);
     MTUtils::LockedSection lock(m_lock);
     StartUpdateThread();
 }
@@ -75,6 +88,10 @@ PluginManager::PluginManager(AddonBase* addon, bool downloadUntested)
 PluginManager::~PluginManager()
 {
     StopUpdates();
+    {
+        std::lock_guard<std::mutex> gate(m_updateGate->mutex);
+        m_updateGate->manager = nullptr;
+    }
     if (m_addon)
         m_addon->UnregisterRequestHandler(this, L"");
     MTUtils::LockedSection lock(m_lock);
@@ -115,7 +132,7 @@ void PluginManager::StartUpdateThread()
     // Threads whose run has ended are let go; one still waiting for the lock
     // ends without doing anything once it sees that a newer run was started.
     std::erase_if(m_updateThreads, [](const std::unique_ptr<MTUtils::Thread>& thread) { return !thread->IsRunning(); });
-    auto* run = new UpdateRun{this, ++m_updateGeneration};
+    auto* run = new UpdateRun{m_updateGate, ++m_updateGeneration};
     try {
         m_updateThreads.push_back(std::make_unique<MTUtils::Thread>(UpdateThreadProc, run, false));
     } catch (...) {
@@ -132,7 +149,9 @@ void PluginManager::StartUpdateThread()
 void PluginManager::UpdateThreadProc(void* argument)
 {
     std::unique_ptr<UpdateRun> run(static_cast<UpdateRun*>(argument));
-    run->manager->RunUpdate(*run);
+    std::lock_guard<std::mutex> gate(run->gate->mutex);
+    if (run->gate->manager)
+        run->gate->manager->RunUpdate(*run);
 }
 
 void PluginManager::RunUpdate(UpdateRun& run)

@@ -108,6 +108,7 @@ public:
     void StopUpdates();
 
 private:
+    struct UpdateGate;
     struct UpdateRun;
 
     void StartUpdateThread();
@@ -141,4 +142,7 @@ private:
     std::vector<std::unique_ptr<MTUtils::Thread>> m_updateThreads;
     std::atomic<long long> m_updateGeneration{0};
     std::atomic<bool> m_stopping{false};
+    // How an update thread reaches this manager: a thread that outlived its
+    // join finds the gate closed once the manager is gone.
+    std::shared_ptr<UpdateGate> m_updateGate;
 };
