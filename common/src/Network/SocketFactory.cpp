@@ -17,16 +17,26 @@ bool SocketFactory::IsReusedConnection(const Network::Socket* /*socket*/)
     return false;
 }
 
-SocketFactory& SocketFactory::GetDefault()
-{
-    // Built once and never destroyed: connectors on other threads may still hand
-    // connections back while the process ends.
-    static DefaultSocketFactory* const factory = [] {
+namespace {
+
+// The process's factory with its proxy settings read.
+struct DefaultFactory {
+    DefaultFactory()
+    {
         // Auto-config scripts of the proxy settings are fetched with this client.
         ProxyPlatform::SetDefaultScriptFetch(&HTTPConnector::FetchAutoconfigScript);
-        auto* created = new DefaultSocketFactory();
-        created->GetProxy().InitDefaultProxy();
-        return created;
-    }();
-    return *factory;
+        factory.GetProxy().InitDefaultProxy();
+    }
+    DefaultSocketFactory factory;
+};
+
+} // namespace
+
+SocketFactory& SocketFactory::GetDefault()
+{
+    // Ends with the library, as the cookie store does: a host that unloads the
+    // add-on gets the pooled connections closed and their memory back. Every
+    // thread that connects is joined before the library goes.
+    static DefaultFactory instance;
+    return instance.factory;
 }
