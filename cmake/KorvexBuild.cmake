@@ -6,6 +6,15 @@ if(KORVEX_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVEX_CCACHE})
 endif()
 
+# lld links the large sanitized test programs several times faster than the
+# default linker; every program and shared object of the tree links with it
+# where the compiler can use it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KORVEX_LINKER_LLD)
+if(KORVEX_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(korvex_flags INTERFACE)
 target_compile_options(korvex_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_compile_definitions(korvex_flags INTERFACE _FILE_OFFSET_BITS=64)
