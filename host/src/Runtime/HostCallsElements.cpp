@@ -173,7 +173,14 @@ GSErrCode ACAPI_Element_SetUserData(Host::ModuleToken token, const Host::Element
     HostProject::ProjectElement* element = nullptr;
     if (const GSErrCode error = FindForUserData(header, userData, element); error != NoError)
         return error;
-    element->userData[Caller(token).Id()] = ToStored(*userData);
+    // User data is part of the element: a locked or hidden layer keeps it as it is.
+    if (!OpenProject()->IsEditable(*element))
+        return APIERR_NOTEDITABLE;
+    // Storing no data removes what the add-on kept on the element.
+    if (userData->dataHdl == nullptr)
+        element->userData.erase(Caller(token).Id());
+    else
+        element->userData[Caller(token).Id()] = ToStored(*userData);
     return NoError;
 }
 
