@@ -36,6 +36,37 @@ protected:
     }
 };
 
+TEST_F(ElementWriteFailures, AHostFailureNamesTheStepThatFailed)
+{
+    struct Case {
+        const char* call;
+        bool projectWide;
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ACAPI_Element_GetMemo", false, "element/wall/", "Failed to get element memo data"},
+        {"ACAPI_Element_ChangeExt", false, "element/wall/", "Failed to modify / create element"},
+        {"ACAPI_Element_GetDefaultsExt", true, "element/wall", "Failed to get element default data"},
+        {"ACAPI_Element_CreateExt", true, "element/zone", "Failed to modify / create element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::string path = c.path;
+        if (c.projectWide) {
+            Project().Environment().failingCalls = {c.call};
+        } else {
+            Element(planted.wall).failingCalls = {{c.call, APIERR_GENERAL}};
+            path += GuidString(planted.wall);
+        }
+        const std::string before = Dump();
+        ExpectFailure(path, R"({"header": {"layer": 1}, "placement": {"height": 2}})", APIERR_GENERAL, c.message);
+        EXPECT_EQ(Dump(), before);
+        Project().Environment().failingCalls.clear();
+        Element(planted.wall).failingCalls.clear();
+    }
+}
+
 TEST_F(ElementWriteFailures, UserDataOnALockedOrHiddenLayerIsRefused)
 {
     const std::pair<const char*, API_Guid> elements[] = {{"wall", planted.wall}, {"object", planted.object},
