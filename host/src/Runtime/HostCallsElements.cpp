@@ -176,11 +176,7 @@ GSErrCode ACAPI_Element_SetUserData(Host::ModuleToken token, const Host::Element
     // User data is part of the element: a locked or hidden layer keeps it as it is.
     if (!OpenProject()->IsEditable(*element))
         return APIERR_NOTEDITABLE;
-    // Storing no data removes what the add-on kept on the element.
-    if (userData->dataHdl == nullptr)
-        element->userData.erase(Caller(token).Id());
-    else
-        element->userData[Caller(token).Id()] = ToStored(*userData);
+    element->userData[Caller(token).Id()] = ToStored(*userData);
     return NoError;
 }
 

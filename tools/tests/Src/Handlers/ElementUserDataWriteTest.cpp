@@ -32,11 +32,15 @@ protected:
     }
 };
 
-TEST_F(ElementUserDataWrite, AnEmptyDocumentRemovesTheElementsData)
+TEST_F(ElementUserDataWrite, AnEmptyDocumentLeavesTheElementWithoutData)
 {
     Keep(planted.wall, 1);
     EXPECT_EQ(SetElementUserData(planted.wall, KorvexUserData()), NoError);
-    EXPECT_EQ(Element(planted.wall).userData.count(KorvexIds::Base), 0u);
+    // "data" went as the empty text: the base add-on keeps no bytes, and a read finds nothing.
+    EXPECT_FALSE(Element(planted.wall).userData.at(KorvexIds::Base).bytes);
+    KorvexUserData read;
+    EXPECT_EQ(GetElementUserData(planted.wall, read), NoError);
+    EXPECT_TRUE(read.IsDefault());
 }
 
 TEST_F(ElementUserDataWrite, ALargeDocumentIsStoredWholeAndReadBackWhole)

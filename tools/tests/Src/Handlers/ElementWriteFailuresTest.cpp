@@ -76,10 +76,11 @@ TEST_F(ElementWriteFailures, UserDataOnALockedOrHiddenLayerIsRefused)
             SCOPED_TRACE(std::string(kind) + " on layer " + std::to_string(layer));
             Element(guid).record.header.layer = layer;
             const bool window = std::string(kind) == "window";
+            const std::string kept = StoredUserData(guid);
             ExpectFailure("element/" + std::string(kind) + "/" + GuidString(guid),
                 R"({"header": {}, "user_data": {}})", APIERR_NOTEDITABLE,
                 window ? "Failed to set element user data" : NotEditable);
-            EXPECT_EQ(StoredUserData(guid), "");
+            EXPECT_EQ(StoredUserData(guid), kept);
         }
     }
 }

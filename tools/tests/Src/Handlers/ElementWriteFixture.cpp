@@ -8,6 +8,7 @@
 
 #include "Api/KorvexModuleIds.h"
 #include "Project/ProjectJson.h"
+#include "UserData/KorvexUserData.h"
 
 namespace korvex::test {
 
@@ -129,6 +130,15 @@ void ElementWriteTest::Plant()
 
     planted.zone = builder.AddZone({{0, 0}, {5, 0}, {5, 4}}, "Kitchen", "1", 0);
     PlantDefaults();
+    // User data as the base add-on keeps it, in the form the document writes, so
+    // that it reads and writes back to the same text.
+    KorvexUserData note;
+    note.ReadFromMemory("<KorvexUserData version=\"1.0\"><Properties /><CustomProperties><Note text=\"kept\" />"
+                        "</CustomProperties></KorvexUserData>");
+    std::string noteText;
+    note.Serialize(noteText);
+    for (const API_Guid& guid : {planted.wall, planted.object, planted.window})
+        builder.Get().FindElement(guid)->userData[KorvexIds::Base] = {1, 0x5757, 12, noteText};
     // The left wall's user data: a synchronisation block copied from the wall.
     builder.Get().FindElement(planted.left)->userData[KorvexIds::Base] = {1, 0x5757, 12,
         "<KorvexUserData version=\"1.0\"><Properties /><CustomProperties><ElementSynchronisation><Target>" +
