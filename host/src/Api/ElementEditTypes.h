@@ -4,6 +4,7 @@
 // (ACAPI_Element_Edit), library parts read and searched by their identifier
 // (ACAPI_LibPart_Get / ACAPI_LibPart_Search), the editing of library-part
 // parameters ('OPAR', 'GPAR', 'CPAR') and the rebuild of a database ('RBLD').
+#include "Api/ApiGuid.h"
 #include "Api/Geometry.h"
 #include "GS/GSTypes.h"
 
@@ -50,6 +51,9 @@ struct LibPartRecord {
     // that the caller disposes of.
     bool withLocation = false;
     GSHandle location = nullptr;
+    // A search also matches the parent's identifier and the name when they are
+    // given; the element the part is meant for (`owner`) is only noted.
+    API_Guid owner;
 };
 
 } // namespace Host

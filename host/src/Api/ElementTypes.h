@@ -207,6 +207,10 @@ struct OpeningData {
     bool verticalDirection = false; // the opening stands upright whatever its owner's slant
     double azimuth = 0.0; // skylights
     double elevation = 0.0;
+    // Two settings that an add-on sets to 1 when it writes an opening's placement;
+    // the host keeps them.
+    Int32 placementSetting1 = 0;
+    Int32 placementSetting2 = 0;
 };
 
 // Objects and lamps: library-part instances.

@@ -15,6 +15,7 @@
 #include "Api/ElementEditTypes.h"
 #include "Api/ElementReadTypes.h"
 #include "Api/ElementTypes.h"
+#include "Api/ElementWriteTypes.h"
 #include "Api/FavoriteTypes.h"
 #include "Api/IfcTypes.h"
 #include "Api/LibraryTypes.h"
@@ -149,7 +150,17 @@
     X(97, ACAPI_Favorite_Create, \
         (const API_Element& element, const GS::Array<GS::UniString>& folder, const GS::UniString& name), \
         (element, folder, name)) \
-    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name))
+    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name)) \
+    X(100, ACAPI_Element_GetDefaultsExt, (API_Element* element, API_ElementMemo* memo, API_SubElement* subElement), \
+        (element, memo, subElement)) \
+    X(101, ACAPI_Element_CreateExt, (API_Element* element, API_ElementMemo* memo, API_SubElement* subElement), \
+        (element, memo, subElement)) \
+    X(102, ACAPI_Element_ChangeExt, \
+        (API_Element* element, const API_ElementMemo* memo, UInt64 memoMask, API_SubElement* subElement, bool final), \
+        (element, memo, memoMask, subElement, final)) \
+    X(103, ACAPI_Element_SolidLink_Create, \
+        (const API_Guid& target, const API_Guid& operatorElement, GSType operation, GSFlags flags), \
+        (target, operatorElement, operation, flags))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -35,6 +35,19 @@ struct EditState {
     std::map<Int32, std::vector<Host::LibraryParameter>> partParameters;
     // The library part whose parameters are being edited.
     std::optional<Int32> openParameters;
+
+    // Writing whole elements: ACAPI_Element_GetDefaultsExt, _CreateExt, _ChangeExt,
+    // _SolidLink_Create and ACAPI_LibPart_Search with their arguments, in the order called.
+    std::vector<std::string> writeCalls;
+    // By library-part index: the array numbers and texts of its parameters, kept
+    // as an element's memo keeps them (partParameters' arrayStart points into them).
+    std::map<Int32, std::vector<double>> partArrayValues;
+    std::map<Int32, std::u16string> partArrayTexts;
+    // The list being edited: 'OPAR' copies the part's parameters, 'CHGP' changes
+    // it, 'GPAR' answers it.
+    std::vector<Host::LibraryParameter> openList;
+    std::vector<double> openArrayValues;
+    std::u16string openArrayTexts;
 };
 
 } // namespace HostProject

@@ -1,5 +1,9 @@
 #include "Project/ElementJson.h"
 
+#include <algorithm>
+
+#include "GS/UniString.h"
+
 #include "Project/JsonReading.h"
 #include "Project/RecordFields.h"
 #include "Project/RecordKinds.h"
@@ -31,6 +35,28 @@ std::vector<std::vector<Host::Coord>> PolygonFromJson(const Json::Value& json)
     return contours;
 }
 
+// Library-part array texts, each ended by a NUL, as a list of texts.
+Json::Value ArrayTextsToJson(const std::u16string& texts)
+{
+    Json::Value json(Json::arrayValue);
+    for (std::size_t begin = 0; begin < texts.size();) {
+        const std::size_t end = std::min(texts.find(u'\0', begin), texts.size());
+        json.append(GS::UniString(texts.substr(begin, end - begin)).ToUtf8());
+        begin = end + 1;
+    }
+    return json;
+}
+
+std::u16string ArrayTextsFromJson(const Json::Value& json)
+{
+    std::u16string texts;
+    Items(json, [&](const Json::Value& text, Json::ArrayIndex) {
+        texts += GS::UniString::FromUtf8(Text(text)).Units();
+        texts += u'\0';
+    });
+    return texts;
+}
+
 std::vector<Field<Host::PolyArc>> ArcFields()
 {
     return {MakeField("begin", &Host::PolyArc::begin), MakeField("end", &Host::PolyArc::end),
@@ -46,12 +72,16 @@ Json::Value ParameterToJson(const Host::LibraryParameter& parameter)
         json["text"] = TextToJson(parameter.text, std::size(parameter.text));
     else
         json["value"] = parameter.value;
+    if (parameter.arrayFlag == Host::ArrayParameter) {
+        json["dimensions"] = ToJson(Host::Coord{double(parameter.dimension1), double(parameter.dimension2)});
+        json["arrayStart"] = parameter.arrayStart;
+    }
     return json;
 }
 
 Host::LibraryParameter ParameterFromJson(const Json::Value& json)
 {
-    OnlyMembers(json, {"name", "type", "value", "text"});
+    OnlyMembers(json, {"name", "type", "value", "text", "dimensions", "arrayStart"});
     Host::LibraryParameter parameter;
     const std::string name = Text(json["name"]);
     if (name.empty() || name.size() >= sizeof(parameter.name))
@@ -60,6 +90,14 @@ Host::LibraryParameter ParameterFromJson(const Json::Value& json)
     Member(json, "type", [&](const Json::Value& v) { FromJson(v, parameter.type); });
     Member(json, "value", [&](const Json::Value& v) { FromJson(v, parameter.value); });
     Member(json, "text", [&](const Json::Value& v) { TextFromJson(v, parameter.text, std::size(parameter.text)); });
+    Member(json, "dimensions", [&](const Json::Value& v) {
+        Host::Coord dimensions;
+        FromJson(v, dimensions);
+        parameter.arrayFlag = Host::ArrayParameter;
+        parameter.dimension1 = static_cast<Int32>(dimensions.x);
+        parameter.dimension2 = static_cast<Int32>(dimensions.y);
+    });
+    Member(json, "arrayStart", [&](const Json::Value& v) { FromJson(v, parameter.arrayStart); });
     return parameter;
 }
 
@@ -154,7 +192,9 @@ Json::Value ElementToJson(const ProjectElement& element)
     json["layer"] = header.layer;
     json["story"] = header.story;
     json["group"] = ToJson(header.group);
+    json["hotlink"] = ToJson(header.hotlink);
     json["renovation"] = header.renovation;
+    json["renovationFilter"] = ToJson(header.renovationFilter);
     json["data"] = kind != nullptr ? kind->dataToJson(element.record) : Json::Value(Json::objectValue);
     json["polygon"] = PolygonToJson(element.contours);
     json["arcs"] = Json::Value(Json::arrayValue);
@@ -163,6 +203,10 @@ Json::Value ElementToJson(const ProjectElement& element)
     json["parameters"] = Json::Value(Json::arrayValue);
     for (const Host::LibraryParameter& parameter : element.parameters)
         json["parameters"].append(ParameterToJson(parameter));
+    json["arrayValues"] = Json::Value(Json::arrayValue);
+    for (double value : element.arrayValues)
+        json["arrayValues"].append(value);
+    json["arrayTexts"] = ArrayTextsToJson(element.arrayTexts);
     json["relations"] = Json::Value(Json::arrayValue);
     for (const Relation& relation : element.relations)
         json["relations"].append(FieldsToJson(RelationFields(), relation));
@@ -188,8 +232,8 @@ Json::Value ElementToJson(const ProjectElement& element)
 
 ProjectElement ElementFromJson(const Json::Value& json)
 {
-    OnlyMembers(json, {"kind", "guid", "layer", "story", "group", "renovation", "data", "polygon", "arcs", "parameters",
-                          "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData"});
+    OnlyMembers(json, {"kind", "guid", "layer", "story", "group", "hotlink", "renovation", "renovationFilter", "data",
+                          "polygon", "arcs", "parameters", "arrayValues", "arrayTexts", "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData"});
     const ElementKind* kind = FindKind(ElementKinds(), Text(json["kind"]));
     if (kind == nullptr)
         throw JsonError("kind: unknown element kind \"" + json["kind"].asString() + "\"");
@@ -200,7 +244,9 @@ ProjectElement ElementFromJson(const Json::Value& json)
     Member(json, "layer", [&](const Json::Value& v) { FromJson(v, header.layer); });
     Member(json, "story", [&](const Json::Value& v) { FromJson(v, header.story); });
     Member(json, "group", [&](const Json::Value& v) { FromJson(v, header.group); });
+    Member(json, "hotlink", [&](const Json::Value& v) { FromJson(v, header.hotlink); });
     Member(json, "renovation", [&](const Json::Value& v) { FromJson(v, header.renovation); });
+    Member(json, "renovationFilter", [&](const Json::Value& v) { FromJson(v, header.renovationFilter); });
     Member(json, "data", [&](const Json::Value& v) { kind->dataFromJson(element.record, v); });
     Member(json, "polygon", [&](const Json::Value& v) { element.contours = PolygonFromJson(v); });
     Member(json, "arcs", [&](const Json::Value& v) {
@@ -209,6 +255,10 @@ ProjectElement ElementFromJson(const Json::Value& json)
     Member(json, "parameters", [&](const Json::Value& v) {
         Items(v, [&](const Json::Value& parameter, Json::ArrayIndex) { element.parameters.push_back(ParameterFromJson(parameter)); });
     });
+    Member(json, "arrayValues", [&](const Json::Value& v) {
+        Items(v, [&](const Json::Value& value, Json::ArrayIndex) { FromJson(value, element.arrayValues.emplace_back()); });
+    });
+    Member(json, "arrayTexts", [&](const Json::Value& v) { element.arrayTexts = ArrayTextsFromJson(v); });
     Member(json, "relations", [&](const Json::Value& v) {
         Items(v, [&](const Json::Value& item, Json::ArrayIndex) { FieldsFromJson(RelationFields(), item, element.relations.emplace_back()); });
     });

@@ -4,8 +4,10 @@
 //    "elements": [...], "solidLinks": [...], "libraryParts": [...],
 //    "libraries": [...], "favourites": [...], "worksheets": [...],
 //    "selection": [GUID texts], "moduleData": [...]}
-// An element: {"kind", "guid", "layer", "story", "group", "renovation", "data",
-// "polygon": [[[x, y], ...], ...], "arcs", "parameters", "relations",
+// An element: {"kind", "guid", "layer", "story", "group", "hotlink", "renovation",
+// "renovationFilter", "data", "polygon": [[[x, y], ...], ...], "arcs",
+// "parameters", "arrayValues", "arrayTexts" (each text of the parameters' text
+// arrays), "relations",
 // "quantities": {name: number}, "body": {"vertices", "polygons"},
 // "ifcProperties", "ifcAttributes", "userData"}; an attribute:
 // {"name", "flags", "guid", "data", "skins", "userData"} or {"deleted": true}, its

@@ -49,6 +49,7 @@ Json::Value ToJson(Int32 value) { return value; }
 Json::Value ToJson(Int16 value) { return value; }
 Json::Value ToJson(UInt16 value) { return value; }
 Json::Value ToJson(UInt8 value) { return value; }
+Json::Value ToJson(char value) { return static_cast<int>(value); }
 Json::Value ToJson(bool value) { return value; }
 Json::Value ToJson(const Host::Coord& value) { return Numbers({value.x, value.y}); }
 Json::Value ToJson(const Host::Coord3& value) { return Numbers({value.x, value.y, value.z}); }
@@ -74,6 +75,7 @@ void FromJson(const Json::Value& json, Int32& value) { value = IntegerFromJson<I
 void FromJson(const Json::Value& json, Int16& value) { value = IntegerFromJson<Int16>(json); }
 void FromJson(const Json::Value& json, UInt16& value) { value = IntegerFromJson<UInt16>(json); }
 void FromJson(const Json::Value& json, UInt8& value) { value = IntegerFromJson<UInt8>(json); }
+void FromJson(const Json::Value& json, char& value) { value = IntegerFromJson<char>(json); }
 
 void FromJson(const Json::Value& json, bool& value)
 {

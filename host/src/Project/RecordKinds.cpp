@@ -35,7 +35,10 @@ std::vector<Field<Host::WallData>> WallFields()
         MakeField("referenceOffset", &W::referenceOffset), MakeField("slant", &W::slant), MakeField("shape", &W::shape),
         MakeField("structure", &W::structure), MakeField("buildingMaterial", &W::buildingMaterial),
         MakeField("composite", &W::composite), MakeField("profile", &W::profile),
-        MakeField("contourPen", &W::contourPen), MakeField("contourLineType", &W::contourLineType)};
+        MakeField("contourPen", &W::contourPen), MakeField("contourLineType", &W::contourLineType),
+        MakeField("contourPen3D", &W::contourPen3D), MakeField("belowViewLineType", &W::belowViewLineType),
+        MakeField("offsetFromOutside", &W::offsetFromOutside), MakeField("topOffset", &W::topOffset),
+        MakeField("slantBeta", &W::slantBeta), MakeField("profileType", &W::profileType)};
 }
 
 std::vector<Field<Host::SlabData>> SlabFields()
@@ -84,14 +87,19 @@ std::vector<Field<Host::OpeningData>> OpeningFields()
         MakeField("revealOffset", &O::revealOffset), MakeField("fixPoint", &O::fixPoint),
         MakeField("directionFlipped", &O::directionFlipped), MakeField("ownerKind", &O::ownerKind),
         MakeField("start", &O::start), MakeField("direction", &O::direction), MakeField("angle", &O::angle),
-        MakeField("slant", &O::slant)};
+        MakeField("slant", &O::slant), MakeField("hasReveal", &O::hasReveal), MakeField("pen", &O::pen),
+        MakeField("material", &O::material), MakeField("verticalDirection", &O::verticalDirection),
+        MakeField("placementSetting1", &O::placementSetting1), MakeField("placementSetting2", &O::placementSetting2)};
 }
 
 std::vector<Field<Host::ObjectData>> ObjectFields()
 {
     using O = Host::ObjectData;
     return {MakeField("position", &O::position), MakeField("angle", &O::angle), MakeField("width", &O::width),
-        MakeField("depth", &O::depth), MakeField("height", &O::height), MakeField("libraryPart", &O::libraryPart)};
+        MakeField("depth", &O::depth), MakeField("height", &O::height), MakeField("libraryPart", &O::libraryPart),
+        MakeField("pen", &O::pen), MakeField("lineType", &O::lineType), MakeField("material", &O::material),
+        MakeField("offset", &O::offset), MakeField("mirrored", &O::mirrored), MakeField("xRatio", &O::xRatio),
+        MakeField("yRatio", &O::yRatio)};
 }
 
 std::vector<Field<Host::ZoneData>> ZoneFields()

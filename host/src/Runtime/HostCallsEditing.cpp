@@ -12,6 +12,8 @@
 
 #include "Api/ErrorCodes.h"
 #include "GS/Blocks.h"
+#include "GS/Guid.h"
+#include "GS/UniString.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/HostCalls.h"
 #include "Runtime/SelectorTable.h"
@@ -152,6 +154,39 @@ const HostProject::LibraryPart* FindPart(const HostProject::Project& project, In
     return nullptr;
 }
 
+// What a library-part search asks for: every criterion given must match, and one must be given.
+class LibPartQuery {
+public:
+    explicit LibPartQuery(const Host::LibPartRecord& part)
+        : m_identifier(part.identifier, strnlen(part.identifier, sizeof part.identifier))
+        , m_parent(part.parentIdentifier, strnlen(part.parentIdentifier, sizeof part.parentIdentifier))
+        , m_name(std::u16string(part.documentName, std::char_traits<char16_t>::length(part.documentName)))
+        , m_fileName(part.fileName, strnlen(part.fileName, sizeof part.fileName))
+    {
+    }
+
+    bool Matches(const HostProject::LibraryPart& candidate) const
+    {
+        const bool given = !m_identifier.empty() || !m_parent.empty() || !m_name.IsEmpty() || !m_fileName.empty();
+        return given && (m_identifier.empty() || candidate.uniqueId == m_identifier) &&
+               (m_parent.empty() || candidate.parentId == m_parent) &&
+               (m_name.IsEmpty() || candidate.documentName == m_name) &&
+               (m_fileName.empty() || candidate.fileName == m_fileName);
+    }
+
+    // "<identifier> <parent> <name> <owner>" for the call log.
+    std::string Text(const API_Guid& owner) const
+    {
+        return m_identifier + " " + m_parent + " " + m_name.ToUtf8() + " " + GS::Guid(owner).ToString();
+    }
+
+private:
+    std::string m_identifier;
+    std::string m_parent;
+    GS::UniString m_name;
+    std::string m_fileName;
+};
+
 // 'OPAR': opens the editing of the parameters of the library part par1 (Int32*).
 GSErrCode OpenParameters(LoadedAddon&, void* par1, void*, void*)
 {
@@ -159,26 +194,42 @@ GSErrCode OpenParameters(LoadedAddon&, void* par1, void*, void*)
         const Int32 index = *static_cast<const Int32*>(par1);
         if (FindPart(project, index) == nullptr)
             return APIERR_BADINDEX;
-        if (project.Edits().openParameters)
-            return APIERR_GENERAL;
-        project.Edits().openParameters = index;
+        HostProject::EditState& edits = project.Edits();
+        if (edits.openParameters)
+            return APIERR_NESTING;
+        edits.openParameters = index;
+        edits.openList = edits.partParameters[index];
+        edits.openArrayValues = edits.partArrayValues[index];
+        edits.openArrayTexts = edits.partArrayTexts[index];
         project.Edits().parameterCalls.push_back("OPAR " + std::to_string(index));
         return NoError;
     });
 }
 
-// 'GPAR': par1 (Host::LibraryParameter***) receives the parameters being edited.
-GSErrCode GetParameters(LoadedAddon&, void* par1, void*, void*)
+// A new handle with the items, into `out`; false when there is no memory.
+template <typename Item>
+bool AnswerItems(const Item* items, std::size_t count, void* out)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
-        if (!project.Edits().openParameters)
+    auto* handle = reinterpret_cast<Item**>(GS::NewHandleFrom(items, count * sizeof(Item)));
+    if (handle != nullptr)
+        *static_cast<Item***>(out) = handle;
+    return handle != nullptr;
+}
+
+// 'GPAR': par1 (Host::LibraryParameter***) receives the parameters being edited;
+// par2 (double***) and par3 (char16_t***), when given, their array numbers and texts.
+GSErrCode GetParameters(LoadedAddon&, void* par1, void* par2, void* par3)
+{
+    return WithProject(par1, [par1, par2, par3](HostProject::Project& project) {
+        const HostProject::EditState& edits = project.Edits();
+        if (!edits.openParameters)
             return APIERR_GENERAL;
-        const std::vector<Host::LibraryParameter>& parameters = project.Edits().partParameters[*project.Edits().openParameters];
-        auto* handle = reinterpret_cast<Host::LibraryParameter**>(
-            GS::NewHandleFrom(parameters.data(), parameters.size() * sizeof(Host::LibraryParameter)));
-        if (handle == nullptr)
+        if (!AnswerItems(edits.openList.data(), edits.openList.size(), par1))
             return APIERR_MEMFULL;
-        *static_cast<Host::LibraryParameter***>(par1) = handle;
+        if (par2 != nullptr && !AnswerItems(edits.openArrayValues.data(), edits.openArrayValues.size(), par2))
+            return APIERR_MEMFULL;
+        if (par3 != nullptr && !AnswerItems(edits.openArrayTexts.data(), edits.openArrayTexts.size(), par3))
+            return APIERR_MEMFULL;
         project.Edits().parameterCalls.push_back("GPAR");
         return NoError;
     });
@@ -310,12 +361,11 @@ GSErrCode ACAPI_LibPart_Get(Host::ModuleToken, Host::LibPartRecord* part)
 GSErrCode ACAPI_LibPart_Search(Host::ModuleToken, Host::LibPartRecord* part)
 {
     return WithProject(part, [part](HostProject::Project& project) {
-        const std::string wanted(part->identifier, strnlen(part->identifier, sizeof part->identifier));
-        const std::string fileName(part->fileName, strnlen(part->fileName, sizeof part->fileName));
+        const LibPartQuery query(*part);
+        project.Edits().writeCalls.push_back("ACAPI_LibPart_Search " + query.Text(part->owner));
         part->location = nullptr;
         for (const HostProject::LibraryPart& candidate : project.LibraryParts())
-            if ((candidate.uniqueId == wanted || wanted.empty()) && (fileName.empty() || candidate.fileName == fileName) &&
-                !(wanted.empty() && fileName.empty())) {
+            if (query.Matches(candidate)) {
                 part->index = candidate.index;
                 if (part->withLocation)
                     part->location = GS::NewHandleFrom(candidate.location.data(), candidate.location.size());

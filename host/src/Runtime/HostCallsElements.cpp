@@ -173,6 +173,9 @@ GSErrCode ACAPI_Element_SetUserData(Host::ModuleToken token, const Host::Element
     HostProject::ProjectElement* element = nullptr;
     if (const GSErrCode error = FindForUserData(header, userData, element); error != NoError)
         return error;
+    // User data is part of the element: a locked or hidden layer keeps it as it is.
+    if (!OpenProject()->IsEditable(*element))
+        return APIERR_NOTEDITABLE;
     element->userData[Caller(token).Id()] = ToStored(*userData);
     return NoError;
 }

@@ -10,6 +10,7 @@ SelectorTable::SelectorTable()
     AddProjectSelectors(*this);
     AddInterfaceSelectors(*this);
     AddEditingSelectors(*this);
+    AddElementWriteSelectors(*this);
     AddEnvironmentSelectors(*this);
     AddUtilitySelectors(*this);
 }

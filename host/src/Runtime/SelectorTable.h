@@ -32,6 +32,7 @@ void AddCommandSelectors(SelectorTable& table);
 void AddProjectSelectors(SelectorTable& table);
 void AddInterfaceSelectors(SelectorTable& table);
 void AddEditingSelectors(SelectorTable& table);
+void AddElementWriteSelectors(SelectorTable& table);
 void AddEnvironmentSelectors(SelectorTable& table);
 void AddUtilitySelectors(SelectorTable& table);
 

@@ -47,6 +47,18 @@ int32_t SolidOperationOf(GSType host)
     return TSolidInfo::ESubtract;
 }
 
+} // namespace
+
+GSType SolidOperationHostCode(int32_t operation)
+{
+    for (const SolidOperationCode& code : SolidOperationCodes)
+        if (code.record == operation)
+            return code.host;
+    return FourCharCode("SSUB");
+}
+
+namespace {
+
 // The link of the target and the operator as a record entry naming `other`;
 // false when its flags or operation cannot be read.
 bool ReadLink(const API_Guid& target, const API_Guid& op, const API_Guid& other, TSolidInfo& info)

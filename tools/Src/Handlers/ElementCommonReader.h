@@ -25,6 +25,9 @@ void FillElementHeader(const API_Element& element, TElementInfoHeader& header);
 // nothing and a link whose flags or operation cannot be read is skipped.
 void ReadSolidOperations(const API_Guid& guid, TSolidOperations& operations);
 
+// The host's code of a record's solid operation; unknown values subtract.
+GSType SolidOperationHostCode(int32_t operation);
+
 // The host GUID's text, UTF-8 ("" stays "" in an id: the null GUID has no id).
 std::string GuidText(const API_Guid& guid);
 // The text parsed as a GUID; the null GUID when it is none.

@@ -11,6 +11,7 @@
 #include "GS/Blocks.h"
 #include "Handlers/ElementCommonReader.h"
 #include "Handlers/ElementKindReaders.h"
+#include "Handlers/ElementKindWriters.h"
 #include "Handlers/ElementQuantityData.h"
 #include "HostUtils/HostElementTypes.h"
 #include "HostUtils/TACUseDatabase.h"
@@ -241,26 +242,24 @@ void ElementHandler::GetZoneInfo(int flags, TZoneInfo* info)
     ReadElement(*this, flags, *info, ReadZone);
 }
 
-// Walls, windows, objects and zones are written by the element writer, which
-// this handler does not have yet: their set operations refuse.
-std::string ElementHandler::SetWallInfo(int, TWallInfo*)
+std::string ElementHandler::SetWallInfo(int flags, TWallInfo* info)
 {
-    ThrowNotSupported();
+    return WriteWall(*this, flags, *info);
 }
 
-std::string ElementHandler::SetWindowInfo(int, TWindowInfo*)
+std::string ElementHandler::SetWindowInfo(int flags, TWindowInfo* info)
 {
-    ThrowNotSupported();
+    return WriteWindow(*this, flags, *info);
 }
 
-std::string ElementHandler::SetObjectInfo(int, TObjectInfo*)
+std::string ElementHandler::SetObjectInfo(int flags, TObjectInfo* info)
 {
-    ThrowNotSupported();
+    return WriteObject(*this, flags, *info);
 }
 
-std::string ElementHandler::SetZoneInfo(int, TZoneInfo*)
+std::string ElementHandler::SetZoneInfo(int flags, TZoneInfo* info)
 {
-    ThrowNotSupported();
+    return WriteZone(*this, flags, *info);
 }
 
 // The kinds that cannot be written: no change, no error.

@@ -3,8 +3,8 @@
 // host behind every kind but openings (which get no route). It lists and deletes
 // elements of a kind by their host type, reads one element's record from the
 // host (header, user data, geometry, quantities, IFC data, solid operations, and
-// the kind's attributes and placement), and keeps the story levels for one
-// request. A request runs with the floor plan as the host's current database and
+// the kind's attributes and placement), writes walls, windows, objects and zones
+// back (ElementKindWriters.h), and keeps the story levels for one request. A request runs with the floor plan as the host's current database and
 // leaves the database as it found it.
 //
 // Kinds that cannot be written here answer a set with the empty text: nothing

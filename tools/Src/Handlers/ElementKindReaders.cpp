@@ -531,6 +531,8 @@ void ReadDoorWindow(ElementHandler&, const API_Element& element, const API_Eleme
         placement.direction_x = opening.direction.x;
         placement.direction_y = opening.direction.y;
         placement.direction_z_as_wall = !opening.verticalDirection;
+        // Read so that a window posted back unchanged keeps its reveal offset.
+        placement.reveal_offset = opening.revealOffset;
     }
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// The set operations of the kinds that are written into the host: walls, windows,
+// objects and zones. Each prepares the host element (ElementWriter.h), writes its
+// placement fields when the flags ask for placement and its attribute fields when
+// they ask for attributes, then applies the element; the answer is the new
+// element's GUID text, or empty when the record named an existing element.
+//
+// Fields that the records read but these writers leave alone: a wall's offset
+// from its outside face, its flipped flag, relations and door and window flags,
+// and an object's fixed angle.
+#include <string>
+
+#include "Handlers/ElementHandler.h"
+
+struct API_ElementMemo;
+struct TObjectAttributes;
+class TParametersStorage;
+
+std::string WriteWall(ElementHandler& handler, int flags, TWallInfo& info);
+std::string WriteWindow(ElementHandler& handler, int flags, TWindowInfo& info);
+std::string WriteObject(ElementHandler& handler, int flags, TObjectInfo& info);
+std::string WriteZone(ElementHandler& handler, int flags, TZoneInfo& info);
+
+// The library part the object block names ("object", "object_type",
+// "document_name") with the record's parameters set in its list, which goes into
+// the memo: the part's index (positive), or the host's error code (negative).
+int PrepareObjectLibPart(ElementHandler& handler, const TObjectAttributes& attributes,
+    const TParametersStorage& parameters, API_ElementMemo& memo);
