@@ -56,7 +56,7 @@ void ExportCommandHandler(Int16 menuResId)
     }
     Addon* addon = Addon::Instance();
     if (addon == nullptr) {
-        KX_LOG(true, "ExportCommandHandler: no add-on for the export of menu {0}", menuResId);
+        KX_LOG_AS(true, "ExportCommandHandler", "No add-on for the export of menu {0}", menuResId);
         return;
     }
     if (menuResId != kIfcExportMenu) {

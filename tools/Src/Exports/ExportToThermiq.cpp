@@ -8,7 +8,6 @@
 #include "Api/HostFunctionList.h"
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
-#include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "DG/FileDialog.h"
 #include "Dialogs/LocalizedText.h"

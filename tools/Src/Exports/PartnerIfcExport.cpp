@@ -30,10 +30,9 @@ bool IsPartnerSettingAnswered()
 
 IO::Location TemporaryFolder()
 {
-    const Int32 folder = Host::TemporaryFolderID;
+    Int32 folder = Host::TemporaryFolderID;
     IO::Location location;
-    if (const GSErrCode error = ACAPI_Environment(Host::APIEnv_GetSpecFolderID, const_cast<Int32*>(&folder), &location, nullptr);
-        error != NoError)
+    if (const GSErrCode error = ACAPI_Environment(Host::APIEnv_GetSpecFolderID, &folder, &location, nullptr); error != NoError)
         throw KXException(error, LocalizationManager::Get(LocalizedStringCode::IFC_EXPORT_NOT_POSSIBLE).c_str());
     return location;
 }
@@ -50,7 +49,7 @@ void PartnerIfcExport::ExportAndUpload()
     const std::string toolPath = UploadToolPath(zipName);
     // The page reports its own troubles; a page that never opened is only traced.
     if (const int result = m_addon.ExecuteAddonCustomCommand(toolPath); result != 0)
-        KX_LOG(true, "PartnerIfcExport::ExportAndUpload: the upload page {0} did not open: {1}", toolPath, result);
+        KX_LOG_AS(true, "PartnerIfcExport::ExportAndUpload", "The upload page {0} did not open: {1}", toolPath, result);
 }
 
 std::wstring PartnerIfcExport::ExportIfcToTemporaryFile()

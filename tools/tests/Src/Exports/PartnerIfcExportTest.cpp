@@ -5,7 +5,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <sstream>
 
 #include "Api/ErrorCodes.h"
 #include "Api/ExportTypes.h"
@@ -14,6 +15,7 @@
 #include "Src/Exports/ExportFixture.h"
 #include "Exports/PartnerIfcExport.h"
 #include "support/IfcFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ToolRun.h"
 #include "utils.h"
 
@@ -83,7 +85,10 @@ TEST_P(PartnerSetting, OnlyAnAnsweredSettingLetsTheExportRun)
     }
     const std::vector<std::string> files = TemporaryFiles();
     ASSERT_EQ(files.size(), 1u) << testing::PrintToString(Reports()) << testing::PrintToString(Environment().saves);
-    EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9A-Za-z]{8}\\.zip"))) << files[0];
+    const auto alphanumeric = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    EXPECT_TRUE(files[0].size() == 12 && std::all_of(files[0].begin(), files[0].begin() + 8, alphanumeric) &&
+        files[0].substr(8) == ".zip")
+        << files[0];
     const std::string ifcName = files[0].substr(0, 8) + ".ifc";
     EXPECT_THAT(Environment().saves,
         ElementsAre("SAVE 41 " + (m_temp / ifcName).string() + " scale 100 database 1"));
@@ -91,7 +96,11 @@ TEST_P(PartnerSetting, OnlyAnAnsweredSettingLetsTheExportRun)
     EXPECT_EQ(Project().CurrentDatabase().type, Host::Model3DDatabase);
     std::string listing;
     ASSERT_EQ(RunTool({"unzip", "-Z1", (m_temp / files[0]).string()}, &listing), 0) << listing;
-    EXPECT_EQ(listing, ifcName + "\nmat_report.csv\n");
+    std::istringstream members(listing);
+    std::vector<std::string> names;
+    for (std::string name; std::getline(members, name);)
+        names.push_back(name);
+    EXPECT_THAT(names, testing::UnorderedElementsAre(ifcName, "mat_report.csv"));
     EXPECT_THAT(m_records.BridgeTools(),
         ElementsAre("launch project/upload/" + CUtils::Base64Encode(files[0])));
     EXPECT_THAT(Reports(), IsEmpty());
@@ -132,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Codes, PartnerFailure,
             {"The IFC export is not possible (" + std::to_string(APIERR_GENERAL) + ") - " + "General error code."}, {}},
         FailureCase{"TranslatorMissingOpensItsHelpSilently", -100, {}, {"launch help/ifc-translator"}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PartnerExport, AnUploadPageThatNeverOpenedIsLoggedAsAnError)
+{
+    Configure("torva_is_contractual_partner=on\n");
+    const ScopedEnvironment bridgeExitsAtOnce("KORVEX_BRIDGE_STANDIN", "early");
+
+    EXPECT_EQ(Menu(kIfcExportMenu), NoError);
+
+    EXPECT_THAT(Logged(), testing::HasSubstr("The upload page project/upload/"));
+    EXPECT_THAT(Reports(), IsEmpty()) << "the page's trouble is not the person's";
+}
 
 TEST(PartnerUploadPath, EveryTemporaryZipNameEncodesToLettersAndDigitsOnly)
 {
