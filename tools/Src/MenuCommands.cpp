@@ -10,7 +10,7 @@
 #include "Config/KXLogger.h"
 #include "DelayedFilter.h"
 #include "Diagnostics/CrashGuard.h"
-#include "DrawingImport/ExportCommands.h"
+#include "Exports/ExportCommandHandler.h"
 #include "HostEnvironment.h"
 #include "MenuTable.h"
 #include "ModuleState.h"

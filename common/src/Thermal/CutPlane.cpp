@@ -13,9 +13,11 @@ CutPlane::CutPlane(const Point3DKX& point, const Point3DKX& direction)
 CutPlane::CutPlane(double nx, double ny, double nz, double d)
     : normal{nx, ny, nz}
 {
+    // The plane's point nearest the origin: n d / |n|^2 lies on the plane for any
+    // length of n (n d / |n| does only for a unit normal).
     using Thermal::operator*;
-    const double length = Thermal::Length(normal);
-    a = length > 0.0 ? normal * (d / length) : Point3DKX{};
+    const double squared = nx * nx + ny * ny + nz * nz;
+    a = squared > 0.0 ? normal * (d / squared) : Point3DKX{};
 }
 
 void CutPlane::FromJson(const Json::Value& in)

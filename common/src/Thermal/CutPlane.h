@@ -13,7 +13,8 @@ struct DLLExport CutPlane {
     // The point as given, the normal scaled to unit length.
     CutPlane(const Point3DKX& point, const Point3DKX& direction);
     // The plane coefficients nx x + ny y + nz z = d as the export has them: the normal
-    // (nx, ny, nz) as given, the point normal * d / |normal|.
+    // (nx, ny, nz) as given, the point normal * d / |normal|^2 (the plane's point
+    // nearest the origin); a zero normal gives the origin.
     CutPlane(double nx, double ny, double nz, double d);
 
     // "a" and "normal" by the point reader; the normal is kept as read.

@@ -213,10 +213,14 @@ TEST(ThermalRecordsJson, CutPlaneConstructors)
     const CutPlane byPoint({1, 2, 3}, {0, 0, 2});
     EXPECT_DOUBLE_EQ(byPoint.normal.z, 1.0);
     EXPECT_DOUBLE_EQ(byPoint.a.y, 2.0);
+    // A normal of length 5: the point (0, 1.2, 1.6) lies on 3y + 4z = 10, which the
+    // point n d / |n| = (0, 6, 8) would not.
     const CutPlane byCoefficients(0, 3, 4, 10);
     EXPECT_DOUBLE_EQ(byCoefficients.normal.y, 3.0);
-    EXPECT_DOUBLE_EQ(byCoefficients.a.y, 6.0);
-    EXPECT_DOUBLE_EQ(byCoefficients.a.z, 8.0);
+    EXPECT_DOUBLE_EQ(byCoefficients.a.y, 1.2);
+    EXPECT_DOUBLE_EQ(byCoefficients.a.z, 1.6);
+    const CutPlane withoutNormal(0, 0, 0, 10);
+    EXPECT_DOUBLE_EQ(withoutNormal.a.x + withoutNormal.a.y + withoutNormal.a.z, 0.0);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ struct FileDialogState {
     std::mutex mutex;
     // Per manager name: its extensions by index.
     std::map<std::string, std::vector<std::string>> managers;
-    std::deque<std::optional<std::string>> choices;
+    std::deque<std::pair<std::optional<std::string>, int>> choices;
     std::vector<ShownFileDialog> shown;
 };
 
@@ -51,15 +51,23 @@ void FileDialog::AddFilter(const FileTypeManager& manager, int fileType)
     m_extensions.push_back(manager.ExtensionOf(fileType));
 }
 
+void FileDialog::AddFilter(const FTM::FileTypeManager& manager, FTM::TypeID fileType)
+{
+    const FTM::FileType* type = manager.GetType(fileType);
+    m_extensions.push_back(type != nullptr ? type->extension : std::string());
+}
+
 bool FileDialog::Invoke()
 {
     std::optional<std::string> choice;
     bool expected = false;
     {
         std::lock_guard lock(State().mutex);
-        State().shown.push_back({m_type, m_extensions});
+        State().shown.push_back({m_type, m_extensions, m_fileName, m_filter});
         if (!State().choices.empty()) {
-            choice = State().choices.front();
+            choice = State().choices.front().first;
+            if (State().choices.front().second >= 0)
+                m_filter = State().choices.front().second;
             State().choices.pop_front();
             expected = true;
         }
@@ -72,10 +80,10 @@ bool FileDialog::Invoke()
     return true;
 }
 
-void FileDialog::ExpectChoice(std::optional<std::string> path)
+void FileDialog::ExpectChoice(std::optional<std::string> path, int filter)
 {
     std::lock_guard lock(State().mutex);
-    State().choices.push_back(std::move(path));
+    State().choices.emplace_back(std::move(path), filter);
 }
 
 std::size_t FileDialog::PendingChoices()

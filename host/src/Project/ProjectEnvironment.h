@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Api/EnvironmentTypes.h"
+#include "Api/ExportTypes.h"
 #include "Api/Geometry.h"
 
 namespace HostProject {
@@ -26,6 +27,17 @@ struct ProjectEnvironment {
     std::vector<std::string> changes;
     std::vector<std::string> switches;
     std::set<std::string> failingCalls;
+
+    // The exports: the 3D window's cutting planes ('GC3D'), the project's temporary
+    // folder (special folder 7, 'GSPF'; empty: the host knows none) and saving as
+    // IFC ('SAVE'): the code it answers and, on success, the file it writes. Each
+    // save is logged as "SAVE <file type> <file> scale <scale> database <type>".
+    bool cuttingOn = false;
+    std::vector<Host::CuttingPlane> cuttingPlanes;
+    std::string temporaryFolder;
+    GSErrCode saveResult = 0;
+    std::string savedIfc;
+    std::vector<std::string> saves;
 
     bool Fails(const std::string& call) const { return failingCalls.count(call) != 0; }
 };

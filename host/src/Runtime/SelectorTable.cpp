@@ -13,6 +13,7 @@ SelectorTable::SelectorTable()
     AddElementWriteSelectors(*this);
     AddEnvironmentSelectors(*this);
     AddUtilitySelectors(*this);
+    AddExportSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

@@ -35,5 +35,6 @@ void AddEditingSelectors(SelectorTable& table);
 void AddElementWriteSelectors(SelectorTable& table);
 void AddEnvironmentSelectors(SelectorTable& table);
 void AddUtilitySelectors(SelectorTable& table);
+void AddExportSelectors(SelectorTable& table);
 
 } // namespace HostRuntime

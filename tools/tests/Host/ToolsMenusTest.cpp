@@ -1,8 +1,10 @@
 // KorvexTools.apx answers its menus in the host: the handler is installed for
-// every row of its table, and an export menu of a build without the drawing
-// export says so in the host's debug output and answers 0.
+// every row of its table, and the Thermiq export menu runs the export, which
+// leaves the search directory as it was.
 #include <gmock/gmock.h>
 
+#include "DG/DialogScript.h"
+#include "DG/FileDialog.h"
 #include "Platform/DllSearchDirectory.h"
 #include "support/HostFixture.h"
 
@@ -15,15 +17,22 @@ constexpr const char* kTools = "KorvexTools";
 
 class ToolsMenus : public HostFixture {};
 
-TEST_F(ToolsMenus, ExportMenusWithoutTheDrawingExportSaySoAndLeaveTheSearchDirectory)
+TEST_F(ToolsMenus, TheThermiqExportOfAnEmptyProjectSummarisesOffersTheModelFileAndLeavesTheSearchDirectory)
 {
     StartHost({"KorvexFakeBase", kTools});
+    Host().NewProject();
+    DG::FileDialog::Reset();
+    DG::DialogScript::Expect({"", {}, {}, ""});
+    DG::FileDialog::ExpectChoice(std::nullopt);
     Platform::DllSearchDirectory::Set(L"/host/libraries");
     EXPECT_EQ(Host().InvokeMenu(kTools, 32510, 1), NoError);
     EXPECT_EQ(Platform::DllSearchDirectory::Get(), L"/host/libraries");
     Platform::DllSearchDirectory::Set(L"");
-    EXPECT_THAT(DebugLines("ExportCommandHandler"),
-        ElementsAre("ExportCommandHandler: the Thermiq export (menu 32510) is not available in this build"));
+    EXPECT_EQ(DG::DialogScript::Shown().size(), 1u) << "the summary only: nothing to ask about";
+    const std::vector<DG::ShownFileDialog> saves = DG::FileDialog::Shown();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_THAT(saves[0].extensions, ElementsAre("thmq"));
+    DG::FileDialog::Reset();
 }
 
 TEST_F(ToolsMenus, EveryMenuOfTheTableHasItsHandler)

@@ -14,7 +14,7 @@
 #include "Binding/HostTable.h"
 #include "DelayedFilter.h"
 #include "DG/Palette.h"
-#include "DrawingImport/ExportCommands.h"
+#include "Exports/ExportCommandHandler.h"
 #include "MenuCommands.h"
 #include "ModuleState.h"
 #include "Palette/CommandPalette.h"
