@@ -149,7 +149,8 @@
     X(97, ACAPI_Favorite_Create, \
         (const API_Element& element, const GS::Array<GS::UniString>& folder, const GS::UniString& name), \
         (element, folder, name)) \
-    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name))
+    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name)) \
+    X(110, ACAPI_LibPart_GetNum, (Int32* count), (count))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;
