@@ -107,6 +107,19 @@ TEST_F(AttributeHandlerTest, ReadsAsTheCatalogueExpects)
                 EXPECT_EQ(a["id"], 1);
                 EXPECT_FALSE(a.isMember("flags")) << "no flag table without details";
             }},
+        {"a byte name loses what the default code page cannot hold", [](auto& b) { b.AddLayer("Stěna 中"); },
+            "attribute/layer/1", 200, [](const Json::Value& a) { EXPECT_EQ(a["name"], "Stěna ?"); }},
+        {"the modification time and GUID when the host has them",
+            [](auto& b) {
+                API_Attribute record;
+                record.header.modificationTime = 1700000000;
+                b.AddAttribute(Host::FontAttribute, "Arial", record);
+            },
+            "attribute/font/1", 200,
+            [](const Json::Value& a) {
+                EXPECT_THAT(a["modified"].asString(), testing::MatchesRegex("2023-11-1[45] [0-9][0-9]:[0-9][0-9]:20\\.000"));
+                EXPECT_EQ(a["guid"].asString().size(), 36u);
+            }},
         {"a line type without details writes its flag table",
             [](auto& b) {
                 API_Attribute record;
@@ -285,6 +298,26 @@ TEST_F(AttributeHandlerTest, UserDataIsReadStoredAndRemovedThroughTheBase)
     Post("attribute/layer/1", R"({"user_data": {}})");
     EXPECT_FALSE(HasUserData(Host::LayerAttribute, 1));
     EXPECT_FALSE(Get("attribute/layer/1?user_data=1").isMember("user_data"));
+}
+
+TEST_F(AttributeHandlerTest, TheUserDataOperationsAddressAttributesByKindAndId)
+{
+    builder.AddLayer("A");
+    Open();
+    StoreUserData(Host::LayerAttribute, 1, UserDataText("g"));
+    AttributeHandler handler;
+    KorvexUserData stored;
+    EXPECT_EQ(handler.GetAttributeUserData(EAttributeLayer, "1", stored), 0);
+    EXPECT_FALSE(stored.IsDefault());
+    KorvexUserData none;
+    EXPECT_EQ(handler.GetAttributeUserData(EAttributeLayer, "abc", none), 0);
+    EXPECT_EQ(handler.GetAttributeUserData(EAttributeLayer, "7", none), 0);
+    EXPECT_TRUE(none.IsDefault());
+    EXPECT_EQ(handler.GetAttributeUserData(EAttributeTexture, "1", none), -1);
+    EXPECT_EQ(handler.SetAttributeUserData(EAttributeLayer, "65537", stored), APIERR_BADINDEX);
+    EXPECT_EQ(handler.SetAttributeUserData(EAttributeObject, "1", stored), -1);
+    EXPECT_EQ(handler.SetAttributeUserData(EAttributeLayer, "1", KorvexUserData()), 0);
+    EXPECT_FALSE(HasUserData(Host::LayerAttribute, 1));
 }
 
 TEST_F(AttributeHandlerTest, UserDataOfANewerVersionIsLeftAlone)
