@@ -11,6 +11,7 @@
 #include "Addon/UndoableOperation.h"
 #include "Api/HostFunctionList.h"
 #include "Api/InterfaceTypes.h"
+#include "Attributes/AttributeHandler.h"
 #include "DG/FileDialog.h"
 #include "BaseClient/BaseAddonClient.h"
 #include "Config/KXLogger.h"
@@ -436,6 +437,11 @@ void Addon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandl
 ElementHandlerBase* Addon::InitElementHandler()
 {
     return new ElementHandler();
+}
+
+AttributeHandlerBase* Addon::InitAttributeHandler()
+{
+    return new AttributeHandler();
 }
 
 bool Addon::ShouldDeferToEventLoop(UserMessage kind)

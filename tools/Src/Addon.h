@@ -66,6 +66,7 @@ protected:
     bool DoVelmoraExportRRFFile() override;
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
     ElementHandlerBase* InitElementHandler() override;
+    AttributeHandlerBase* InitAttributeHandler() override;
     int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;

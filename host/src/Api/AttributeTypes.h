@@ -1,8 +1,9 @@
 #pragma once
 // The host's attribute records: the header every attribute has, one block of data
 // per kind, the attribute record (API_Attribute), the definition of a fill
-// (API_AttributeDef), the extended definition of a composite, profile or pen
-// table (API_AttributeDefExt) and attribute user data. Attribute indices
+// (API_AttributeDef, also a line type's items and a zone category's stamp
+// parameters), the extended definition of a composite, profile, pen table or
+// layer combination (API_AttributeDefExt) and attribute user data. Attribute indices
 // start at 1; an index past the last gives APIERR_BADINDEX and the index of a
 // deleted attribute APIERR_DELETED.
 #include "Api/ApiGuid.h"
@@ -56,6 +57,7 @@ struct Color {
 struct PenData {
     Color color;
     double width = 0.0;
+    char description[128] = {}; // in the host's default code page
 };
 
 struct LayerData {
@@ -65,6 +67,9 @@ struct LayerData {
 struct LineTypeData {
     Int32 kind = 0; // 0 solid, 1 dashed, 2 symbol
     double period = 0.0;
+    double scale = 0.0;
+    double height = 0.0;   // of a symbol line
+    Int32 itemCount = 0;   // dash or symbol items of the definition
 };
 
 struct FillData {
@@ -75,6 +80,7 @@ struct FillData {
     double spacingY = 0.0;
     double angle = 0.0;
     double percent = 0.0;
+    UInt8 percentFill = 0;
     // Counted from the definition: lines of a vector fill or symbol lines, symbol arcs.
     Int32 lineCount = 0;
     Int32 lineFlags = 0;
@@ -122,6 +128,8 @@ struct MaterialData {
     Int16 fillColor = 0;
     Int32 fillFlags = 0;
     Int16 textureStatus = 0;
+    // The texture's picture file cannot be found.
+    bool texturePictureMissing = false;
 };
 
 struct ZoneCategoryData {
@@ -132,8 +140,11 @@ struct ZoneCategoryData {
 
 struct ProfileData {
     Int32 usage = 0;
-    // The three flags of where the profile may be used, in the host's order.
+    // The three flags of where the profile may be used, in the host's order
+    // (walls, columns, beams), then handrails and library parts.
     bool use[3] = {};
+    bool useHandrail = false;
+    bool useGdl = false;
 };
 
 struct PenTableData {
@@ -158,6 +169,98 @@ struct BuildingMaterialData {
     // Read and written as host strings through these when not null.
     GS::UniString* manufacturer = nullptr;
     GS::UniString* description = nullptr;
+    GS::UniString* identifier = nullptr;
+};
+
+// A location: latitude and longitude in minutes.
+struct CityData {
+    Int16 latitude = 0;
+    Int16 longitude = 0;
+    Int16 timezoneOffset = 0;
+};
+
+struct LayerCombinationData {
+    bool active = false;
+};
+
+struct FontData {
+    Int32 ascent = 0;
+    Int32 descent = 0;
+    Int32 maxCharWidth = 0;
+    Int32 externalLeading = 0;
+    Int32 substituteFont = 0;
+    Int32 charCode = 0; // the host's character-code number
+};
+
+struct LinearFormat {
+    Int32 unit = 0;
+    Int32 fractionalInches = 0;
+    Int32 decimals = 0;
+    Int32 wholeZeros = 0;
+    Int32 wholeZerosInches = 0;
+    Int32 rounding = 0; // 0 no fractional .. 4 to hundredth, 10 none
+    bool hideFractionZeros = false;
+};
+
+struct AngleFormat {
+    Int32 unit = 0;
+    Int32 decimals = 0;
+    Int32 accuracy = 0;
+    bool hideFractionZeros = false;
+};
+
+struct AreaFormat {
+    Int32 unit = 0;
+    Int32 decimals = 0;
+    bool hideFractionZeros = false;
+};
+
+struct DimensionPreferenceData {
+    LinearFormat linear;
+    LinearFormat radial;
+    LinearFormat level;
+    LinearFormat elevation;
+    LinearFormat doorWindow;
+    LinearFormat parapet;
+    AngleFormat angle;
+    AreaFormat area;
+};
+
+// One item of a line type's definition: a dash and its gap, or a symbol part.
+struct LineItem {
+    Int32 kind = 0; // symbol parts: 1 separator .. 9 arc
+    double dashLength = 0.0;
+    double gapLength = 0.0;
+    double centerOffset = 0.0;
+    double length = 0.0;
+    double radius = 0.0;
+    double beginAngle = 0.0;
+    double endAngle = 0.0;
+    Coord begin;
+    Coord end;
+};
+
+// One parameter of a zone category's stamp, a record of 1600 bytes.
+struct ZoneParameter {
+    Int32 type = 0; // 1 integer .. 15 title
+    Int32 id = 0;
+    Int32 typeModifier = 0;
+    char name[32] = {}; // the variable name, in the host's default code page
+    char16_t description[256] = {};
+    char16_t valueDescription[256] = {};
+    Int32 dimension1 = 0;
+    Int32 dimension2 = 0;
+    UInt16 flags = 0;
+    double value = 0.0;
+    char16_t text[256] = {};
+};
+static_assert(sizeof(ZoneParameter) == 1600, "a zone parameter record is 1600 bytes");
+
+// One layer of a layer combination: the flags and connection class it gives the layer.
+struct LayerCombinationEntry {
+    Int16 layer = 0;
+    UInt16 flags = 0;
+    Int32 connectionClass = 0;
 };
 
 // One skin of a composite, outside first.
@@ -219,6 +322,10 @@ struct API_Attribute {
     Host::ProfileData profile;
     Host::BuildingMaterialData buildingMaterial;
     Host::PenTableData penTable;
+    Host::CityData city;
+    Host::LayerCombinationData layerCombination;
+    Host::FontData font;
+    Host::DimensionPreferenceData dimensionPreference;
 };
 
 // The definition of a fill: a vector fill's lines and their part lengths, a
@@ -232,6 +339,9 @@ struct API_AttributeDef {
     GSHandle symbolHotspots = nullptr;
     GSHandle symbolFills = nullptr;
     GSHandle symbolPolygons = nullptr;
+    // A line type's dash or symbol items; a zone category's stamp parameters.
+    Host::LineItem** lineItems = nullptr;
+    Host::ZoneParameter** zoneParameters = nullptr;
 };
 
 // The extended definition of an attribute: a composite's skins and skin lines, a
@@ -242,6 +352,7 @@ struct API_AttributeDefExt {
     Host::CompositeLine** skinLines = nullptr;
     GSHandle profileVectorImage = nullptr;
     Host::PenRecord** pens = nullptr;
+    Host::LayerCombinationEntry** layerEntries = nullptr;
 };
 
 struct API_AttributeUserData {

@@ -39,8 +39,10 @@ struct EditParameters {
 struct LibPartRecord {
     Int32 index = 0;
     char identifier[128] = {};
-    // ACAPI_LibPart_Get also answers its parent's identifier, its name and flags.
+    // ACAPI_LibPart_Get also answers its parent's identifier, its name, flags,
+    // file name, version and, when asked, its location.
     char parentIdentifier[128] = {};
+    Int32 version = 0;
     char16_t documentName[256] = {};
     bool isTemplate = false;
     bool isPlaceable = false;

@@ -160,7 +160,8 @@
         (element, memo, memoMask, subElement, final)) \
     X(103, ACAPI_Element_SolidLink_Create, \
         (const API_Guid& target, const API_Guid& operatorElement, GSType operation, GSFlags flags), \
-        (target, operatorElement, operation, flags))
+        (target, operatorElement, operation, flags)) \
+    X(110, ACAPI_LibPart_GetNum, (Int32* count), (count))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -1,6 +1,7 @@
 #include "GS/VectorImage.h"
 
 #include <cstring>
+#include <map>
 #include <type_traits>
 
 #include "GS/Blocks.h"
@@ -8,8 +9,6 @@
 namespace {
 
 constexpr char kMagic[4] = {'K', 'X', 'V', 'I'};
-constexpr UInt8 kLineTag = 'L';
-constexpr UInt8 kHatchTag = 'H';
 // No list of an image read back is longer than this: damaged bytes cannot ask
 // for more memory than the handle could describe.
 constexpr std::size_t kMaxListLength = std::size_t(1) << 24;
@@ -36,6 +35,7 @@ public:
     void PutItem(double value) { Put(value); }
     void PutItem(const Host::Coord& c) { Put(c); }
     void PutItem(const ProfileEdgeData& e) { Put(e.pen), Put(e.lineType), Put(e.material), Put(e.flags); }
+    void PutItem(const SplineControlPoint& p) { Put(p.position), Put(p.previousLength), Put(p.nextLength), Put(p.angle); }
     const std::string& Bytes() const { return m_bytes; }
 
 private:
@@ -77,6 +77,7 @@ public:
     void GetItem(double& value) { Get(value); }
     void GetItem(Host::Coord& c) { Get(c); }
     void GetItem(ProfileEdgeData& e) { Get(e.pen), Get(e.lineType), Get(e.material), Get(e.flags); }
+    void GetItem(SplineControlPoint& p) { Get(p.position), Get(p.previousLength), Get(p.nextLength), Get(p.angle); }
     bool AtEnd() const { return m_position == m_size; }
 
 private:
@@ -89,14 +90,34 @@ void WriteLine(Writer& w, const Sy_LinType& l)
 {
     w.Put(l.recordLength), w.Put(l.recordType), w.Put(l.drawIndex), w.Put(l.lineType), w.Put(l.inIndex);
     w.Put(l.begin), w.Put(l.end), w.Put(l.determination), w.Put(l.profileSpecification);
-    w.Put(l.renovation2D), w.Put(l.specification3D), w.Put(l.pen);
+    w.Put(l.renovation2D), w.Put(l.specification3D), w.Put(l.pen), w.Put(l.layer);
 }
 
 void ReadLine(Reader& r, Sy_LinType& l)
 {
     r.Get(l.recordLength), r.Get(l.recordType), r.Get(l.drawIndex), r.Get(l.lineType), r.Get(l.inIndex);
     r.Get(l.begin), r.Get(l.end), r.Get(l.determination), r.Get(l.profileSpecification);
-    r.Get(l.renovation2D), r.Get(l.specification3D), r.Get(l.pen);
+    r.Get(l.renovation2D), r.Get(l.specification3D), r.Get(l.pen), r.Get(l.layer);
+}
+
+void WriteArc(Writer& w, const Sy_ArcType& a)
+{
+    w.Put(a.layer), w.Put(a.pen), w.Put(a.origin), w.Put(a.begin), w.Put(a.end), w.Put(a.radius);
+}
+
+void ReadArc(Reader& r, Sy_ArcType& a)
+{
+    r.Get(a.layer), r.Get(a.pen), r.Get(a.origin), r.Get(a.begin), r.Get(a.end), r.Get(a.radius);
+}
+
+void WriteHotspot(Writer& w, const Sy_HotType& h)
+{
+    w.Put(h.position), w.Put(h.id);
+}
+
+void ReadHotspot(Reader& r, Sy_HotType& h)
+{
+    r.Get(h.position), r.Get(h.id);
 }
 
 void WriteHatch(Writer& w, const ProfileHatch& h)
@@ -160,7 +181,25 @@ bool ProfileItem::operator==(const ProfileItem& other) const
 void VectorImage::AddLineRec(const Sy_LinType& line)
 {
     m_lines.push_back(line);
-    m_order.push_back(true);
+    m_order.push_back(VectorImageItem::Line);
+}
+
+void VectorImage::AddArcRec(const Sy_ArcType& arc)
+{
+    m_arcs.push_back(arc);
+    m_order.push_back(VectorImageItem::Arc);
+}
+
+void VectorImage::AddHotspotRec(const Sy_HotType& hotspot)
+{
+    m_hotspots.push_back(hotspot);
+    m_order.push_back(VectorImageItem::Hotspot);
+}
+
+void VectorImage::AddSplineRec(const Sy_SplineType& spline)
+{
+    m_splines.push_back(spline);
+    m_order.push_back(VectorImageItem::Spline);
 }
 
 void VectorImage::AddHatchWhole(bool contourVisible, const ExtendedPen& contourPen, Int16 contourLineType,
@@ -178,7 +217,16 @@ void VectorImage::AddHatchWhole(bool contourVisible, const ExtendedPen& contourP
         {}, reserved1, reserved2};
     hatch.edges = ReadEdges(profile, coordinates.size(), hatch.profile);
     m_hatches.push_back(std::move(hatch));
-    m_order.push_back(false);
+    m_order.push_back(VectorImageItem::Hatch);
+}
+
+std::vector<VectorImageItem> VectorImage::Items() const
+{
+    std::vector<VectorImageItem> items;
+    std::map<VectorImageItem::Kind, std::size_t> next;
+    for (const VectorImageItem::Kind kind : m_order)
+        items.push_back(VectorImageItem{kind, next[kind]++});
+    return items;
 }
 
 GSHandle VectorImage::Export() const
@@ -187,14 +235,15 @@ GSHandle VectorImage::Export() const
     for (char c : kMagic)
         w.Put(c);
     w.Put(static_cast<UInt32>(m_order.size()));
-    std::size_t line = 0;
-    std::size_t hatch = 0;
-    for (bool isLine : m_order) {
-        w.Put(isLine ? kLineTag : kHatchTag);
-        if (isLine)
-            WriteLine(w, m_lines[line++]);
-        else
-            WriteHatch(w, m_hatches[hatch++]);
+    for (const VectorImageItem& item : Items()) {
+        w.Put(static_cast<UInt8>(item.kind));
+        switch (item.kind) {
+        case VectorImageItem::Line: WriteLine(w, m_lines[item.index]); break;
+        case VectorImageItem::Hatch: WriteHatch(w, m_hatches[item.index]); break;
+        case VectorImageItem::Arc: WriteArc(w, m_arcs[item.index]); break;
+        case VectorImageItem::Hotspot: WriteHotspot(w, m_hotspots[item.index]); break;
+        case VectorImageItem::Spline: w.PutList(m_splines[item.index].points); break;
+        }
     }
     return GS::NewHandleFrom(w.Bytes().data(), w.Bytes().size());
 }
@@ -214,13 +263,15 @@ void VectorImage::Import(GSConstHandle handle)
     for (UInt32 i = 0; i < count; ++i) {
         UInt8 tag = 0;
         r.Get(tag);
-        if (tag == kLineTag)
-            ReadLine(r, image.m_lines.emplace_back());
-        else if (tag == kHatchTag)
-            ReadHatch(r, image.m_hatches.emplace_back());
-        else
-            throw VectorImageException("unknown vector image record");
-        image.m_order.push_back(tag == kLineTag);
+        switch (tag) {
+        case VectorImageItem::Line: ReadLine(r, image.m_lines.emplace_back()); break;
+        case VectorImageItem::Hatch: ReadHatch(r, image.m_hatches.emplace_back()); break;
+        case VectorImageItem::Arc: ReadArc(r, image.m_arcs.emplace_back()); break;
+        case VectorImageItem::Hotspot: ReadHotspot(r, image.m_hotspots.emplace_back()); break;
+        case VectorImageItem::Spline: r.GetList(image.m_splines.emplace_back().points); break;
+        default: throw VectorImageException("unknown vector image record");
+        }
+        image.m_order.push_back(static_cast<VectorImageItem::Kind>(tag));
     }
     if (!r.AtEnd())
         throw VectorImageException("bytes after the vector image");
@@ -229,5 +280,6 @@ void VectorImage::Import(GSConstHandle handle)
 
 bool VectorImage::operator==(const VectorImage& other) const
 {
-    return m_order == other.m_order && m_lines == other.m_lines && m_hatches == other.m_hatches;
+    return m_order == other.m_order && m_lines == other.m_lines && m_hatches == other.m_hatches &&
+           m_arcs == other.m_arcs && m_hotspots == other.m_hotspots && m_splines == other.m_splines;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The host's vector image: an ordered list of line records and profile hatches,
-// as a profile attribute keeps its cross-section. Export writes it into a handle
+// The host's vector image: an ordered list of line, arc, hotspot and spline
+// records and profile hatches, as a profile attribute keeps its cross-section. Export writes it into a handle
 // and Import reads such bytes back; two images are equal when their records are.
 //
 // Every list keeps its own size. A hatch stores the counts its caller gave (its
@@ -46,7 +46,48 @@ struct Sy_LinType {
     UInt8 renovation2D = 0;
     UInt8 specification3D = 0;
     ExtendedPen pen;
+    Int16 layer = 0; // the drawing layer (fragment) the line is on
     bool operator==(const Sy_LinType& other) const = default;
+};
+
+// An arc record of a vector image: centre, radius and its two end points.
+struct Sy_ArcType {
+    Int16 layer = 0;
+    ExtendedPen pen;
+    Host::Coord origin;
+    Host::Coord begin;
+    Host::Coord end;
+    double radius = 0.0;
+    bool operator==(const Sy_ArcType& other) const = default;
+};
+
+// A hotspot record of a vector image.
+struct Sy_HotType {
+    Host::Coord position;
+    UInt32 id = 0;
+    bool operator==(const Sy_HotType& other) const = default;
+};
+
+// One control point of a spline with the lengths and angle of its tangents.
+struct SplineControlPoint {
+    Host::Coord position;
+    double previousLength = 0.0;
+    double nextLength = 0.0;
+    double angle = 0.0;
+    bool operator==(const SplineControlPoint& other) const = default;
+};
+
+// A spline record of a vector image.
+struct Sy_SplineType {
+    std::vector<SplineControlPoint> points;
+    bool operator==(const Sy_SplineType& other) const = default;
+};
+
+// One item of an image in its order: its kind and its place in the kind's list.
+struct VectorImageItem {
+    enum Kind : UInt8 { Line = 'L', Hatch = 'H', Arc = 'A', Hotspot = 'P', Spline = 'S' };
+    Kind kind = Line;
+    std::size_t index = 0;
 };
 
 // The head of a profile hatch's profile block (80 bytes); ProfileEdgeData
@@ -126,6 +167,9 @@ struct ProfileHatch {
 class KXHostLibsExport VectorImage {
 public:
     void AddLineRec(const Sy_LinType& line);
+    void AddArcRec(const Sy_ArcType& arc);
+    void AddHotspotRec(const Sy_HotType& hotspot);
+    void AddSplineRec(const Sy_SplineType& spline);
     // The lists are copied with their own sizes; the counts are kept as values.
     // The profile block must hold a ProfileItem and one ProfileEdgeData per
     // coordinate (the coordinates' own list, not the count).
@@ -143,12 +187,20 @@ public:
 
     const std::vector<Sy_LinType>& Lines() const { return m_lines; }
     const std::vector<ProfileHatch>& Hatches() const { return m_hatches; }
-    bool IsEmpty() const { return m_lines.empty() && m_hatches.empty(); }
+    const std::vector<Sy_ArcType>& Arcs() const { return m_arcs; }
+    const std::vector<Sy_HotType>& Hotspots() const { return m_hotspots; }
+    const std::vector<Sy_SplineType>& Splines() const { return m_splines; }
+    // Every record in the order it was added.
+    std::vector<VectorImageItem> Items() const;
+    bool IsEmpty() const { return m_order.empty(); }
     bool operator==(const VectorImage& other) const;
 
 private:
     std::vector<Sy_LinType> m_lines;
     std::vector<ProfileHatch> m_hatches;
-    // Record order: true for a line, false for a hatch.
-    std::vector<bool> m_order;
+    std::vector<Sy_ArcType> m_arcs;
+    std::vector<Sy_HotType> m_hotspots;
+    std::vector<Sy_SplineType> m_splines;
+    // Record order: the kind of each record.
+    std::vector<VectorImageItem::Kind> m_order;
 };

@@ -58,6 +58,9 @@ public:
     const std::vector<Host::Story>& Stories() const { return m_stories; }
     Int16 ActiveStory() const { return m_activeStory; }
     void SetActiveStory(Int16 story) { m_activeStory = story; }
+    // Whether the first story above ground is numbered 1 (the story settings' switch).
+    bool AboveGroundOne() const { return m_aboveGroundOne; }
+    void SetAboveGroundOne(bool one) { m_aboveGroundOne = one; }
 
     std::vector<API_Guid>& Selection() { return m_selection; }
     const std::vector<API_Guid>& Selection() const { return m_selection; }
@@ -106,6 +109,8 @@ private:
     std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
     std::vector<Host::Story> m_stories;
     Int16 m_activeStory = 0;
+    // The story settings' numbering switch.
+    bool m_aboveGroundOne = false;
     std::vector<API_Guid> m_selection;
     std::map<ModuleDataKey, StoredData> m_moduleData;
     std::vector<LibraryPart> m_libraryParts;

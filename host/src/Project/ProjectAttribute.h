@@ -1,8 +1,9 @@
 #pragma once
 // One attribute of the in-memory project: the attribute record the host answers,
 // its name as the host keeps it (UTF-16), its definitions (a composite's skins and
-// skin lines, a fill's lines, lengths and symbol items, a profile's vector image,
-// a pen table's pens) and the user data that add-ons keep on it, by add-on.
+// skin lines, a fill's lines, lengths and symbol items, a line type's items, a
+// zone category's stamp parameters, a profile's vector image, a pen table's pens,
+// a layer combination's layers) and the user data that add-ons keep on it, by add-on.
 #include <map>
 #include <string>
 #include <vector>
@@ -26,9 +27,14 @@ struct ProjectAttribute {
     std::vector<Host::SymbolArc> symbolArcs;
     std::string profileVectorImage; // the exported image's bytes
     std::vector<Host::PenRecord> pens;
+    // A line type's items, a zone category's stamp parameters, a layer combination's layers.
+    std::vector<Host::LineItem> lineItems;
+    std::vector<Host::ZoneParameter> zoneParameters;
+    std::vector<Host::LayerCombinationEntry> layerEntries;
     // A building material's texts.
     GS::UniString manufacturer;
     GS::UniString description;
+    GS::UniString identifier;
     std::map<Host::ModuleId, StoredData> userData;
     // Host calls that fail on this attribute, by the call's name, with the code
     // they answer (ACAPI_Attribute_Get).

@@ -36,7 +36,8 @@ Int16 ProjectBuilder::AddLayer(const std::string& name, UInt16 flags)
 Int16 ProjectBuilder::AddPen(const std::string& name, Host::Color color, double width)
 {
     API_Attribute record;
-    record.pen = Host::PenData{color, width};
+    record.pen.color = color;
+    record.pen.width = width;
     return AddAttribute(Host::PenAttribute, name, record);
 }
 

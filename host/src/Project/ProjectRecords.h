@@ -80,6 +80,8 @@ struct LibraryPart {
     bool isPlaceable = true;
     bool missingDefinition = false;
     Int32 version = 0;
+    // Host calls that fail on this part, by the call's name, with their code (ACAPI_LibPart_Get).
+    std::map<std::string, GSErrCode> failingCalls;
     bool operator==(const LibraryPart& other) const = default;
 };
 

@@ -96,6 +96,8 @@ void TakeTexts(const API_Attribute& record, HostProject::ProjectAttribute& store
         stored.manufacturer = *record.buildingMaterial.manufacturer;
     if (record.buildingMaterial.description != nullptr)
         stored.description = *record.buildingMaterial.description;
+    if (record.buildingMaterial.identifier != nullptr)
+        stored.identifier = *record.buildingMaterial.identifier;
 }
 
 // The record as the project keeps it: no pointers into the caller's memory.
@@ -105,6 +107,7 @@ API_Attribute Kept(const API_Attribute& record)
     kept.header.uniName = nullptr;
     kept.buildingMaterial.manufacturer = nullptr;
     kept.buildingMaterial.description = nullptr;
+    kept.buildingMaterial.identifier = nullptr;
     return kept;
 }
 
@@ -148,6 +151,8 @@ GSErrCode CreateAttribute(HostProject::Project& project, API_Attribute& attribut
 {
     if (!IsAttributeType(attribute.header.type))
         return APIERR_BADID;
+    if (project.Environment().Fails("ACAPI_Attribute_Create"))
+        return APIERR_GENERAL;
     const GS::UniString name = RequestedName(attribute.header);
     if (name.IsEmpty())
         return APIERR_BADNAME;
@@ -173,6 +178,8 @@ GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribut
     HostProject::ProjectAttribute* stored = nullptr;
     if (const GSErrCode error = LookupAttribute(project, attribute.header.type, attribute.header.index, stored); error != NoError)
         return error;
+    if (const GSErrCode error = stored->Failure("ACAPI_Attribute_Modify"); error != NoError)
+        return error;
     HostProject::ProjectAttribute changed = *stored;
     const Host::AttributeHeader header = stored->record.header;
     changed.record = Kept(attribute);
@@ -194,13 +201,16 @@ void FillAttributeTexts(const HostProject::ProjectAttribute& stored, API_Attribu
         *attribute.buildingMaterial.manufacturer = stored.manufacturer;
     if (attribute.buildingMaterial.description != nullptr)
         *attribute.buildingMaterial.description = stored.description;
+    if (attribute.buildingMaterial.identifier != nullptr)
+        *attribute.buildingMaterial.identifier = stored.identifier;
 }
 
 GSErrCode ReadDefinition(const HostProject::ProjectAttribute& stored, API_AttributeDef& definition)
 {
     definition = API_AttributeDef{};
     const bool made = ToHandle(stored.fillLines, definition.fillLines) && ToHandle(stored.lineLengths, definition.lineLengths) &&
-                      ToHandle(stored.symbolLines, definition.symbolLines) && ToHandle(stored.symbolArcs, definition.symbolArcs);
+                      ToHandle(stored.symbolLines, definition.symbolLines) && ToHandle(stored.symbolArcs, definition.symbolArcs) &&
+                      ToHandle(stored.lineItems, definition.lineItems) && ToHandle(stored.zoneParameters, definition.zoneParameters);
     if (made)
         return NoError;
     DisposeDefinition(definition);
@@ -211,7 +221,7 @@ GSErrCode ReadDefinitionExt(const HostProject::ProjectAttribute& stored, API_Att
 {
     definition = API_AttributeDefExt{};
     bool made = ToHandle(stored.skins, definition.skins) && ToHandle(stored.skinLines, definition.skinLines) &&
-                ToHandle(stored.pens, definition.pens);
+                ToHandle(stored.pens, definition.pens) && ToHandle(stored.layerEntries, definition.layerEntries);
     if (made && !stored.profileVectorImage.empty()) {
         definition.profileVectorImage = GS::NewHandleFrom(stored.profileVectorImage.data(), stored.profileVectorImage.size());
         made = definition.profileVectorImage != nullptr;
@@ -231,6 +241,8 @@ void DisposeDefinition(API_AttributeDef& definition)
     GS::DisposeHandle(definition.symbolHotspots);
     GS::DisposeHandle(definition.symbolFills);
     GS::DisposeHandle(definition.symbolPolygons);
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.lineItems));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.zoneParameters));
     definition = API_AttributeDef{};
 }
 
@@ -240,6 +252,7 @@ void DisposeDefinitionExt(API_AttributeDefExt& definition)
     GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.skinLines));
     GS::DisposeHandle(definition.profileVectorImage);
     GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.pens));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.layerEntries));
     definition = API_AttributeDefExt{};
 }
 

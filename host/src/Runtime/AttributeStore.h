@@ -19,11 +19,13 @@ void LogAttributeCall(HostProject::Project& project, const char* call, Int32 typ
 
 // Adds an attribute under the header's name with the definitions given (either
 // may be null). A name in use answers APIERR_ATTREXIST and leaves the index of the
-// attribute that has it in the header; an empty name APIERR_BADNAME.
+// attribute that has it in the header; an empty name APIERR_BADNAME; APIERR_GENERAL
+// while the project's failing calls name "ACAPI_Attribute_Create".
 GSErrCode CreateAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDef* definition,
     const API_AttributeDefExt* extended);
 // Takes the record (not its header's type, index, name and GUID; its flags yes)
-// and, when given, the extended definition.
+// and, when given, the extended definition. The attribute's failing call
+// "ACAPI_Attribute_Modify" answers its code.
 GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDefExt* extended);
 // After a read: the texts the record's string pointers ask for.
 void FillAttributeTexts(const HostProject::ProjectAttribute& stored, API_Attribute& attribute);

@@ -28,7 +28,8 @@ GSErrCode FindForUserData(const Host::AttributeHeader* header, const void* userD
 // The kinds whose extended definition the host keeps.
 bool HasExtendedDefinition(Int32 type)
 {
-    return type == Host::CompositeAttribute || type == Host::ProfileAttribute || type == Host::PenTableAttribute;
+    return type == Host::CompositeAttribute || type == Host::ProfileAttribute || type == Host::PenTableAttribute ||
+           type == Host::LayerCombinationAttribute;
 }
 
 } // namespace
@@ -60,6 +61,7 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
     attribute->header.uniName = asked.header.uniName;
     attribute->buildingMaterial.manufacturer = asked.buildingMaterial.manufacturer;
     attribute->buildingMaterial.description = asked.buildingMaterial.description;
+    attribute->buildingMaterial.identifier = asked.buildingMaterial.identifier;
     FillAttributeTexts(*stored, *attribute);
     return NoError;
 }
@@ -142,6 +144,8 @@ GSErrCode ACAPI_Attribute_GetDefExt(Host::ModuleToken, Int32 type, Int16 index, 
         return error;
     if (!HasExtendedDefinition(type))
         return APIERR_BADID;
+    if (const GSErrCode error = attribute->Failure("ACAPI_Attribute_GetDefExt"); error != NoError)
+        return error;
     return ReadDefinitionExt(*attribute, *definition);
 }
 

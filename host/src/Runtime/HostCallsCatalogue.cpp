@@ -83,8 +83,10 @@ GSErrCode ACAPI_Attribute_GetDef(Host::ModuleToken, Int32 type, Int16 index, API
         HostProject::ProjectAttribute* stored = nullptr;
         if (const GSErrCode error = LookupAttribute(project, type, index, stored); error != NoError)
             return error;
-        if (type != Host::FillAttribute)
+        if (type != Host::FillAttribute && type != Host::LineTypeAttribute && type != Host::ZoneCategoryAttribute)
             return APIERR_BADID;
+        if (const GSErrCode error = stored->Failure("ACAPI_Attribute_GetDef"); error != NoError)
+            return error;
         return ReadDefinition(*stored, *definition);
     });
 }

@@ -345,6 +345,8 @@ GSErrCode ACAPI_LibPart_Get(Host::ModuleToken, Host::LibPartRecord* part)
         const HostProject::LibraryPart* found = FindPart(project, part->index);
         if (found == nullptr)
             return APIERR_BADINDEX;
+        if (const auto failing = found->failingCalls.find("ACAPI_LibPart_Get"); failing != found->failingCalls.end())
+            return failing->second;
         CopyBytes(found->uniqueId, part->identifier, sizeof part->identifier);
         CopyBytes(found->parentId, part->parentIdentifier, sizeof part->parentIdentifier);
         const std::u16string& name = found->documentName.Units();
@@ -354,6 +356,11 @@ GSErrCode ACAPI_LibPart_Get(Host::ModuleToken, Host::LibPartRecord* part)
         part->isTemplate = found->isTemplate;
         part->isPlaceable = found->isPlaceable;
         part->missingDefinition = found->missingDefinition;
+        CopyBytes(found->fileName, part->fileName, sizeof part->fileName);
+        part->version = found->version;
+        part->location = nullptr;
+        if (part->withLocation && !found->location.empty())
+            part->location = GS::NewHandleFrom(found->location.data(), found->location.size());
         return NoError;
     });
 }

@@ -61,6 +61,7 @@ GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
         info->firstStory = stories.empty() ? 0 : stories.front().index;
         info->lastStory = stories.empty() ? -1 : stories.back().index;
         info->activeStory = project.ActiveStory();
+        info->aboveGroundOne = project.AboveGroundOne();
         info->stories = reinterpret_cast<Host::Story**>(GS::NewHandleFrom(stories.data(), stories.size() * sizeof(Host::Story)));
         return info->stories == nullptr ? APIERR_MEMFULL : NoError;
     });
