@@ -65,7 +65,13 @@ struct LayerData {
 struct LineTypeData {
     Int32 kind = 0; // 0 solid, 1 dashed, 2 symbol
     double period = 0.0;
+    double defineScale = 0.0;
+    double height = 0.0;
+    UInt16 itemCount = 0; // dash items of a dashed type, line items of a symbol type
 };
+
+struct DashItem;
+struct LineItem;
 
 struct FillData {
     Int32 kind = 0; // 0 vector, 1 symbol, 2 solid, 3 empty
@@ -232,6 +238,9 @@ struct API_AttributeDef {
     GSHandle symbolHotspots = nullptr;
     GSHandle symbolFills = nullptr;
     GSHandle symbolPolygons = nullptr;
+    // A line type's dash items (dashed) or line items (symbol), Api/DrawingTypes.h.
+    Host::DashItem** dashItems = nullptr;
+    Host::LineItem** lineItems = nullptr;
 };
 
 // The extended definition of an attribute: a composite's skins and skin lines, a

@@ -149,7 +149,11 @@
     X(97, ACAPI_Favorite_Create, \
         (const API_Element& element, const GS::Array<GS::UniString>& folder, const GS::UniString& name), \
         (element, folder, name)) \
-    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name))
+    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name)) \
+    X(130, ACAPI_Element_Create, (API_Element* element, API_ElementMemo* memo), (element, memo)) \
+    X(131, ACAPI_ElementGroup_Create, (const GS::Array<API_Guid>& elements, API_Guid* group, const API_Guid* parent), \
+        (elements, group, parent)) \
+    X(132, Host_ModifyAttributeWithDef, (API_Attribute* attribute, API_AttributeDef* definition), (attribute, definition))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -83,7 +83,7 @@ GSErrCode ACAPI_Attribute_GetDef(Host::ModuleToken, Int32 type, Int16 index, API
         HostProject::ProjectAttribute* stored = nullptr;
         if (const GSErrCode error = LookupAttribute(project, type, index, stored); error != NoError)
             return error;
-        if (type != Host::FillAttribute)
+        if (type != Host::FillAttribute && type != Host::LineTypeAttribute)
             return APIERR_BADID;
         return ReadDefinition(*stored, *definition);
     });

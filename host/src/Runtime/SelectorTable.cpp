@@ -12,6 +12,7 @@ SelectorTable::SelectorTable()
     AddEditingSelectors(*this);
     AddEnvironmentSelectors(*this);
     AddUtilitySelectors(*this);
+    AddDrawingSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

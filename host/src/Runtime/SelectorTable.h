@@ -34,5 +34,6 @@ void AddInterfaceSelectors(SelectorTable& table);
 void AddEditingSelectors(SelectorTable& table);
 void AddEnvironmentSelectors(SelectorTable& table);
 void AddUtilitySelectors(SelectorTable& table);
+void AddDrawingSelectors(SelectorTable& table);
 
 } // namespace HostRuntime
