@@ -16,49 +16,17 @@
 #include "Addon/CKXDummyProgressListener.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
-#include "Binding/HostTable.h"
 #include "Catalogue/CMaterialXMLParser.h"
 #include "CatalogueAttributes/ACAttributeCreator.h"
 #include "CatalogueAttributes/CatalogueRun.h"
 #include "Diagnostics/exceptions.h"
-#include "Runtime/AddonHost.h"
-#include "Runtime/HostCalls.h"
+#include "support/InProcessHost.h"
 
 // The add-on's compiled resources: none here.
 extern const unsigned char kAddonResourceBlob[] = {0};
 extern const std::size_t kAddonResourceBlobSize = 0;
 
 namespace {
-
-GSErrCode NoSuchAddon(Host::ModuleToken, const Host::ModuleId*, GSType, Int32, GSHandle, GSPtr, bool)
-{
-    return APIERR_MODULNOTINSTALLED;
-}
-
-// Parameter lists are only made for the base add-on's commands, which are not there.
-GSErrCode NoGoodies(Host::ModuleToken, GSType, void*, void*, void*)
-{
-    return APIERR_NOTSUPPORTED;
-}
-
-// The host's calls, unguarded: this program is the only caller.
-void InstallHost()
-{
-    static void* table[Host::FunctionTableSlots] = {};
-    table[0] = reinterpret_cast<void*>(std::uintptr_t(1));
-#define KX_FUZZ_SLOT(slot, name, parameters, arguments) table[slot] = reinterpret_cast<void*>(&HostCalls::name);
-    KX_HOST_FUNCTIONS(KX_FUZZ_SLOT)
-#undef KX_FUZZ_SLOT
-    table[5] = reinterpret_cast<void*>(&NoSuchAddon);
-    table[8] = reinterpret_cast<void*>(&NoGoodies);
-    Binding::HostTable::Receive(table);
-}
-
-HostRuntime::AddonHost& TheHost()
-{
-    static HostRuntime::AddonHost host;
-    return host;
-}
 
 std::filesystem::path CatalogueFile()
 {
@@ -69,7 +37,7 @@ std::filesystem::path CatalogueFile()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (TheHost(), InstallHost(), true);
+    static const bool ready = (FuzzHost::TheHost(), FuzzHost::Install(), true);
     (void)ready;
     const std::filesystem::path file = CatalogueFile();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -79,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(file);
     if (!read)
         return 0;
-    TheHost().NewProject();
+    FuzzHost::TheHost().NewProject();
     // Twice: the second run meets everything the first one made.
     for (int run = 0; run < 2; ++run) {
         ACAttributeCreator creator;

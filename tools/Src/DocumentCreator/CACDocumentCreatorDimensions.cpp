@@ -57,6 +57,23 @@ std::pair<Host::Coord, Host::Coord> MeasuredPoints(const TACTransformation& tran
     return {Mapped(transformation, dimension.start), Mapped(transformation, dimension.end)};
 }
 
+// What linear and angular dimensions share: the three pens (all the draw
+// attributes' pen when set), the text position, the custom text, the witness
+// length and the text size.
+template <typename Record>
+void FillShared(Record& record, const TACDrawAttributes& attributes, const Int16 (&pens)[3], Host::Coord textPosition,
+    const CACDimension& dimension, double witness)
+{
+    const bool ownPen = attributes.pen != -1;
+    record.witnessPen = ownPen ? static_cast<Int16>(attributes.pen) : pens[0];
+    record.markerPen = ownPen ? static_cast<Int16>(attributes.pen) : pens[1];
+    record.textPen = ownPen ? static_cast<Int16>(attributes.pen) : pens[2];
+    record.textPosition = textPosition;
+    CopyCustomText(dimension, record.customText, record.text, sizeof(record.text));
+    record.witnessLength = witness;
+    record.textSize = dimension.textHeight * kTenth;
+}
+
 } // namespace
 
 int CACDocumentCreator::CreateDimensionElement(const TACTransformation& transformation, CACDimension& dimension,
@@ -67,26 +84,18 @@ int CACDocumentCreator::CreateDimensionElement(const TACTransformation& transfor
     API_Element record{};
     API_ElementMemo memo{};
     ScopedMemo release(memo);
-    const bool ownPen = attributes.pen != -1;
-    const Int16 pen = static_cast<Int16>(attributes.pen);
     const Host::Coord textPosition = Mapped(transformation, dimension.textX, dimension.textY);
     const double witness = (dimension.extensionLineOffset < 0.0 ? kDefaultWitness : dimension.extensionLineOffset) * kTenth;
     if (dimension.kind == CACDimension::EAngular) {
         FillHead(record, Host::AngleDimensionElement, layer, floor);
         Host::AngleDimensionData& angle = record.angleDimension;
-        angle.witnessPen = ownPen ? pen : 1;
-        angle.markerPen = ownPen ? pen : 45;
-        angle.textPen = ownPen ? pen : 46;
+        FillShared(angle, attributes, {1, 45, 46}, textPosition, dimension, dimension.extensionLineOffset * kTenth);
         angle.markerKind = 2;
         angle.witnessKind = 1;
         angle.textKind = 0;
         angle.arcKind = 1;
         angle.extensionKind = 2;
         angle.layoutFactor = kAngleLayout;
-        angle.textPosition = textPosition;
-        CopyCustomText(dimension, angle.customText, angle.text, sizeof(angle.text));
-        angle.witnessLength = dimension.extensionLineOffset * kTenth;
-        angle.textSize = dimension.textHeight * kTenth;
         const std::vector<Point3DKX>& points = dimension.definitionPoints;
         if (points.size() >= 4) {
             angle.hasPoints = true;
@@ -104,21 +113,15 @@ int CACDocumentCreator::CreateDimensionElement(const TACTransformation& transfor
     }
     FillHead(record, Host::DimensionElement, layer, floor);
     Host::DimensionData& linear = record.dimension;
-    linear.witnessPen = ownPen ? pen : 1;
-    linear.markerPen = ownPen ? pen : 46;
-    linear.textPen = ownPen ? pen : 45;
+    FillShared(linear, attributes, {1, 46, 45}, textPosition, dimension, witness);
     linear.markerType = 2;
     linear.textPlacement = 3;
     linear.textPlacementFactor = 1.0;
     linear.orientation = dimension.kind == CACDimension::EHorizontal ? 1 : dimension.kind == CACDimension::EVertical ? 2 : 0;
-    linear.textPosition = textPosition;
-    CopyCustomText(dimension, linear.customText, linear.text, sizeof(linear.text));
     const auto [a, b] = MeasuredPoints(transformation, dimension);
     const double dx = b.x - a.x, dy = b.y - a.y;
     linear.referencePoint = a;
     linear.direction = {dx, dy};
-    linear.witnessLength = witness;
-    linear.textSize = dimension.textHeight * kTenth;
     linear.pointCount = 2;
     memo.dimensionPoints = NewItemsHandle<Host::DimensionPoint>(2);
     if (memo.dimensionPoints == nullptr)
