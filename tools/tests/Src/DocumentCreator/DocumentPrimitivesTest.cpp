@@ -9,6 +9,7 @@
 #include "Drawing/CACMultiLeader.h"
 #include "Drawing/CACPath.h"
 #include "Drawing/CACText.h"
+#include "Platform/TextMeasurement.h"
 #include "support/TempDir.h"
 
 using namespace korvex::test;
@@ -323,6 +324,37 @@ TEST_F(DocumentCreatorTest, PicturesCarryTheirFileInTheFormatOfTheirName)
     EXPECT_EQ(pictures[0]->record.frame.frameHigh, (Host::Coord{4, 3}));
     EXPECT_DOUBLE_EQ(pictures[0]->record.picture.extra, 0.5);
     EXPECT_THAT(DebugLines("Tiff file size: "), testing::SizeIs(2));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextMeasurement, CharactersAreSixTenthsOfTheWholeFontHeight)
+{
+    TextMeasurer measurer;
+    EXPECT_DOUBLE_EQ(measurer.Measure(L"abcde", "Arial", 2.0), 6.0);
+    EXPECT_DOUBLE_EQ(measurer.Measure(L"abcde", "Arial", 2.9), 6.0);
+    EXPECT_DOUBLE_EQ(measurer.Measure(L"", "Arial", 2.0), 0.0);
+    EXPECT_EQ(measurer.FontCount(), 2u);
+    measurer.Measure(L"x", "Arial", 2.0);
+    EXPECT_EQ(measurer.FontCount(), 2u);
+}
+
+TEST_F(DocumentCreatorTest, ANarrowMultileaderIsWidenedToItsLongestMeasuredLine)
+{
+    CACMultiLeader& leader = *new CACMultiLeader(m_document);
+    leader.leaderPoints = {{0, 0, 0}, {0.5, 1, 0}};
+    leader.fontFamily = "Arial";
+    InUndoStep([&] {
+        return m_creator.CreateMultiLeaderElement(leader, L"abc\ndefgh", {1, 1, 0}, 2.0, TACTransformation{}, 1.0, 0.0,
+            1, 0, m_attributes, nullptr);
+    });
+    ASSERT_EQ(Elements(Host::LabelElement).size(), 1u);
+    const Host::LabelData& label = Elements(Host::LabelElement)[0]->record.label;
+    EXPECT_DOUBLE_EQ(label.text.width, 5 * 0.6 * 2 * 1.32);
+    EXPECT_EQ(label.text.font, 1);
+    EXPECT_EQ(label.textPoint, (Host::Coord{1, 1}));
 }
 
 } // namespace
