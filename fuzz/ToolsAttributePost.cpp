@@ -16,7 +16,7 @@
 #include "Attributes/AttributeWriter.h"
 #include "Formats/JsonUtils.h"
 #include "Project/ProjectBuilder.h"
-#include "support/ToolsHost.h"
+#include "support/InProcessHost.h"
 
 // The add-on's compiled resources: none here.
 extern const unsigned char kAddonResourceBlob[] = {0};
@@ -64,13 +64,13 @@ void SetAndReadBack(Int32 hostType, Int16 index, const Json::Value& body)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (FuzzHost(), InstallToolsHost(&NoUserData, &ParameterLists), true);
+    static const bool ready = (FuzzHost::TheHost(), FuzzHost::Install(&NoUserData, &ParameterLists), true);
     (void)ready;
     Json::Value body;
     std::string errors;
     if (!JsonUtils::Parse(std::string(reinterpret_cast<const char*>(data), size), body, errors))
         return 0;
-    FuzzHost().OpenProject(SmallProject());
+    FuzzHost::TheHost().OpenProject(SmallProject());
     for (const Int32 hostType : {Host::LayerAttribute, Host::BuildingMaterialAttribute, Host::CompositeAttribute})
         for (const Int16 index : {Int16(1), Int16(0)})
             SetAndReadBack(hostType, index, body);

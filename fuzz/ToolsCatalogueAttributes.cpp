@@ -15,28 +15,18 @@
 
 #include "Addon/CKXDummyProgressListener.h"
 #include "Api/ErrorCodes.h"
+#include "Api/HostFunctionList.h"
 #include "Catalogue/CMaterialXMLParser.h"
 #include "CatalogueAttributes/ACAttributeCreator.h"
 #include "CatalogueAttributes/CatalogueRun.h"
 #include "Diagnostics/exceptions.h"
-#include "support/ToolsHost.h"
+#include "support/InProcessHost.h"
 
 // The add-on's compiled resources: none here.
 extern const unsigned char kAddonResourceBlob[] = {0};
 extern const std::size_t kAddonResourceBlobSize = 0;
 
 namespace {
-
-GSErrCode NoSuchAddon(Host::ModuleToken, const Host::ModuleId*, GSType, Int32, GSHandle, GSPtr, bool)
-{
-    return APIERR_MODULNOTINSTALLED;
-}
-
-// Parameter lists are only made for the base add-on's commands, which are not there.
-GSErrCode NoGoodies(Host::ModuleToken, GSType, void*, void*, void*)
-{
-    return APIERR_NOTSUPPORTED;
-}
 
 std::filesystem::path CatalogueFile()
 {
@@ -47,7 +37,7 @@ std::filesystem::path CatalogueFile()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (FuzzHost(), InstallToolsHost(&NoSuchAddon, &NoGoodies), true);
+    static const bool ready = (FuzzHost::TheHost(), FuzzHost::Install(), true);
     (void)ready;
     const std::filesystem::path file = CatalogueFile();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -57,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(file);
     if (!read)
         return 0;
-    FuzzHost().NewProject();
+    FuzzHost::TheHost().NewProject();
     // Twice: the second run meets everything the first one made.
     for (int run = 0; run < 2; ++run) {
         ACAttributeCreator creator;

@@ -67,10 +67,13 @@ struct LayerData {
 struct LineTypeData {
     Int32 kind = 0; // 0 solid, 1 dashed, 2 symbol
     double period = 0.0;
-    double scale = 0.0;
-    double height = 0.0;   // of a symbol line
-    Int32 itemCount = 0;   // dash or symbol items of the definition
+    double defineScale = 0.0;
+    double height = 0.0;  // of a symbol line
+    UInt16 itemCount = 0; // dash items of a dashed type, line items of a symbol type
 };
+
+struct DashItem;
+struct LineItem;
 
 struct FillData {
     Int32 kind = 0; // 0 vector, 1 symbol, 2 solid, 3 empty
@@ -226,20 +229,6 @@ struct DimensionPreferenceData {
     AreaFormat area;
 };
 
-// One item of a line type's definition: a dash and its gap, or a symbol part.
-struct LineItem {
-    Int32 kind = 0; // symbol parts: 1 separator .. 9 arc
-    double dashLength = 0.0;
-    double gapLength = 0.0;
-    double centerOffset = 0.0;
-    double length = 0.0;
-    double radius = 0.0;
-    double beginAngle = 0.0;
-    double endAngle = 0.0;
-    Coord begin;
-    Coord end;
-};
-
 // One parameter of a zone category's stamp, a record of 1600 bytes.
 struct ZoneParameter {
     Int32 type = 0; // 1 integer .. 15 title
@@ -339,7 +328,9 @@ struct API_AttributeDef {
     GSHandle symbolHotspots = nullptr;
     GSHandle symbolFills = nullptr;
     GSHandle symbolPolygons = nullptr;
-    // A line type's dash or symbol items; a zone category's stamp parameters.
+    // A line type's dash items (dashed) or line items (symbol), Api/DrawingTypes.h;
+    // a zone category's stamp parameters.
+    Host::DashItem** dashItems = nullptr;
     Host::LineItem** lineItems = nullptr;
     Host::ZoneParameter** zoneParameters = nullptr;
 };

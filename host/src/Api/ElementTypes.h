@@ -5,6 +5,7 @@
 // data: an add-on may zero them before a call. Names of the host's element kinds
 // are its type codes; more kinds and fields are added as add-ons read them.
 #include "Api/ApiGuid.h"
+#include "Api/DrawingTypes.h"
 #include "Api/Geometry.h"
 #include "GS/GSTypes.h"
 
@@ -273,6 +274,8 @@ struct ArcData {
     double radius = 0.0;
     double beginAngle = 0.0;
     double endAngle = 0.0;
+    double mainAxisDirection = 0.0; // of an elliptic arc
+    double ratio = 1.0;             // of its axes
 };
 
 struct TextData {
@@ -317,6 +320,16 @@ struct API_Element {
     Host::TextData text;
     Host::FrameData frame;   // drawings, pictures
     Host::PlacedData placed; // cameras, curtain walls, segments, frames
+    // 2D drawing elements (Api/DrawingTypes.h): pens of lines, arcs, polylines;
+    // the shapes, texts and settings of the drawing kinds.
+    Host::DrawingPens drawing;
+    Host::PolylineData polyline;
+    Host::TextStyle textStyle; // texts
+    Host::LabelData label;
+    Host::DimensionData dimension;
+    Host::AngleDimensionData angleDimension;
+    Host::PictureData picture;
+    Host::HatchData hatch;
 };
 
 namespace Host {
@@ -363,6 +376,14 @@ struct API_ElementMemo {
     double** heights = nullptr;
     double** arrayValues = nullptr;
     char16_t** arrayTexts = nullptr;
+    // What drawing elements carry (Api/DrawingTypes.h): the id of each polygon
+    // point (entry 0 the highest), a text's bytes (multibyte, NUL-terminated), its
+    // paragraphs, a dimension's points, a picture's file bytes.
+    Int32** vertexIds = nullptr;
+    char** textContent = nullptr;
+    Host::TextParagraph** paragraphs = nullptr;
+    Host::DimensionPoint** dimensionPoints = nullptr;
+    GSHandle pictureData = nullptr;
 };
 
 // User data that one add-on keeps on one element; dataHdl holds the bytes (null

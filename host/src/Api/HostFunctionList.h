@@ -161,7 +161,11 @@
     X(103, ACAPI_Element_SolidLink_Create, \
         (const API_Guid& target, const API_Guid& operatorElement, GSType operation, GSFlags flags), \
         (target, operatorElement, operation, flags)) \
-    X(110, ACAPI_LibPart_GetNum, (Int32* count), (count))
+    X(110, ACAPI_LibPart_GetNum, (Int32* count), (count)) \
+    X(130, ACAPI_Element_Create, (API_Element* element, API_ElementMemo* memo), (element, memo)) \
+    X(131, ACAPI_ElementGroup_Create, (const GS::Array<API_Guid>& elements, API_Guid* group, const API_Guid* parent), \
+        (elements, group, parent)) \
+    X(132, Host_ModifyAttributeWithDef, (API_Attribute* attribute, API_AttributeDef* definition), (attribute, definition))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;

@@ -14,6 +14,7 @@
 #include "Api/ApiGuid.h"
 #include "Api/ProjectTypes.h"
 #include "Project/CatalogueState.h"
+#include "Project/DrawingState.h"
 #include "Project/EditState.h"
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
@@ -97,6 +98,9 @@ public:
     const std::vector<std::string>& ReadCalls() const { return m_readCalls; }
     ProjectEnvironment& Environment() { return m_environment; }
     const ProjectEnvironment& Environment() const { return m_environment; }
+    // Element groups, the drawing call log and the regularisation switches.
+    DrawingState& Drawing() { return m_drawing; }
+    const DrawingState& Drawing() const { return m_drawing; }
     double DrawingScale() const { return m_drawingScale; }
     void SetDrawingScale(double scale) { m_drawingScale = scale; }
 
@@ -127,6 +131,7 @@ private:
     EditState m_edits;
     CatalogueState m_catalogue;
     ProjectEnvironment m_environment;
+    DrawingState m_drawing;
 };
 
 } // namespace HostProject

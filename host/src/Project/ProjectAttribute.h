@@ -10,6 +10,7 @@
 
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
+#include "Api/DrawingTypes.h"
 #include "Api/ErrorCodes.h"
 #include "GS/UniString.h"
 #include "Project/ProjectRecords.h"
@@ -25,10 +26,12 @@ struct ProjectAttribute {
     std::vector<double> lineLengths;
     std::vector<Host::SymbolLine> symbolLines;
     std::vector<Host::SymbolArc> symbolArcs;
+    // A line type's items: dashes of a dashed type, drawing items of a symbol type.
+    std::vector<Host::DashItem> dashItems;
+    std::vector<Host::LineItem> lineItems;
     std::string profileVectorImage; // the exported image's bytes
     std::vector<Host::PenRecord> pens;
-    // A line type's items, a zone category's stamp parameters, a layer combination's layers.
-    std::vector<Host::LineItem> lineItems;
+    // A zone category's stamp parameters, a layer combination's layers.
     std::vector<Host::ZoneParameter> zoneParameters;
     std::vector<Host::LayerCombinationEntry> layerEntries;
     // A building material's texts.

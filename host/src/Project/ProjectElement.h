@@ -12,6 +12,7 @@
 #include "Api/ElementReadTypes.h"
 #include "Api/ElementTypes.h"
 #include "GS/UniString.h"
+#include "Project/DrawingState.h"
 #include "Project/ElementIfcProperty.h"
 #include "Project/Model3D.h"
 #include "Project/ProjectRecords.h"
@@ -51,6 +52,8 @@ struct ProjectElement {
     // The host's IFC property records (ACAPI_Element_GetIFCProperties and its kin).
     std::vector<ElementIfcProperty> ifcPropertyRecords;
     std::map<Host::ModuleId, StoredData> userData;
+    // Texts, paragraphs, dimension points and picture bytes of drawing elements.
+    DrawingContent drawingContent;
     // Host calls that fail on this element, by the call's name, with the code they
     // answer, so that a test can make one read of one element fail.
     std::map<std::string, GSErrCode> failingCalls;

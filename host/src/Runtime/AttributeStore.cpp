@@ -56,8 +56,23 @@ bool TakeVectorFill(const API_Attribute& record, const API_AttributeDef& definit
     return true;
 }
 
+// A dashed line type's dash items or a symbol line type's line items, as many as
+// its item count says.
+bool TakeLineType(const API_Attribute& record, const API_AttributeDef& definition, HostProject::ProjectAttribute& stored)
+{
+    stored.dashItems.clear();
+    stored.lineItems.clear();
+    if (record.lineType.kind == 1)
+        return TakeCounted(definition.dashItems, record.lineType.itemCount, stored.dashItems);
+    if (record.lineType.kind == 2)
+        return TakeCounted(definition.lineItems, record.lineType.itemCount, stored.lineItems);
+    return true;
+}
+
 bool TakeDefinition(const API_Attribute& record, const API_AttributeDef* definition, HostProject::ProjectAttribute& stored)
 {
+    if (definition != nullptr && record.header.type == Host::LineTypeAttribute)
+        return TakeLineType(record, *definition, stored);
     if (definition == nullptr || record.header.type != Host::FillAttribute)
         return true;
     if (record.fill.kind == 0)
@@ -173,7 +188,8 @@ GSErrCode CreateAttribute(HostProject::Project& project, API_Attribute& attribut
     return NoError;
 }
 
-GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDefExt* extended)
+GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDefExt* extended,
+    const API_AttributeDef* definition)
 {
     HostProject::ProjectAttribute* stored = nullptr;
     if (const GSErrCode error = LookupAttribute(project, attribute.header.type, attribute.header.index, stored); error != NoError)
@@ -185,7 +201,7 @@ GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribut
     changed.record = Kept(attribute);
     changed.record.header = header;
     changed.record.header.flags = attribute.header.flags;
-    if (!TakeDefinitionExt(attribute, extended, changed))
+    if (!TakeDefinitionExt(attribute, extended, changed) || !TakeDefinition(attribute, definition, changed))
         return APIERR_BADPARS;
     TakeTexts(attribute, changed);
     *stored = std::move(changed);
@@ -210,7 +226,8 @@ GSErrCode ReadDefinition(const HostProject::ProjectAttribute& stored, API_Attrib
     definition = API_AttributeDef{};
     const bool made = ToHandle(stored.fillLines, definition.fillLines) && ToHandle(stored.lineLengths, definition.lineLengths) &&
                       ToHandle(stored.symbolLines, definition.symbolLines) && ToHandle(stored.symbolArcs, definition.symbolArcs) &&
-                      ToHandle(stored.lineItems, definition.lineItems) && ToHandle(stored.zoneParameters, definition.zoneParameters);
+                      ToHandle(stored.dashItems, definition.dashItems) && ToHandle(stored.lineItems, definition.lineItems) &&
+                      ToHandle(stored.zoneParameters, definition.zoneParameters);
     if (made)
         return NoError;
     DisposeDefinition(definition);
@@ -241,6 +258,7 @@ void DisposeDefinition(API_AttributeDef& definition)
     GS::DisposeHandle(definition.symbolHotspots);
     GS::DisposeHandle(definition.symbolFills);
     GS::DisposeHandle(definition.symbolPolygons);
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.dashItems));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.lineItems));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(definition.zoneParameters));
     definition = API_AttributeDef{};

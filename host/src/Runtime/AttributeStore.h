@@ -24,9 +24,10 @@ void LogAttributeCall(HostProject::Project& project, const char* call, Int32 typ
 GSErrCode CreateAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDef* definition,
     const API_AttributeDefExt* extended);
 // Takes the record (not its header's type, index, name and GUID; its flags yes)
-// and, when given, the extended definition. The attribute's failing call
-// "ACAPI_Attribute_Modify" answers its code.
-GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDefExt* extended);
+// and, when given, the extended definition or the definition (a line type's
+// items). The attribute's failing call "ACAPI_Attribute_Modify" answers its code.
+GSErrCode ModifyAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDefExt* extended,
+    const API_AttributeDef* definition = nullptr);
 // After a read: the texts the record's string pointers ask for.
 void FillAttributeTexts(const HostProject::ProjectAttribute& stored, API_Attribute& attribute);
 

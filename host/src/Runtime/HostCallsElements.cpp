@@ -224,6 +224,11 @@ GSErrCode Host_DisposeMemo(Host::ModuleToken, API_ElementMemo* memo)
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->heights));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arrayValues));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->arrayTexts));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->vertexIds));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->textContent));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->paragraphs));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->dimensionPoints));
+    GS::DisposeHandle(memo->pictureData);
     *memo = API_ElementMemo{};
     return NoError;
 }

@@ -51,7 +51,7 @@ GSErrCode WithProjectCall(const char* call, const void* required, Body body)
 // project's read log keeps.
 GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
 {
-    return WithProject(par1, [par1, par2](HostProject::Project& project) {
+    return WithProjectCall("GSTO", par1, [par1, par2](HostProject::Project& project) {
         char flags[32];
         std::snprintf(flags, sizeof flags, "GSTO 0x%jx", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(par2)));
         project.ReadCalls().push_back(flags);

@@ -14,6 +14,7 @@ SelectorTable::SelectorTable()
     AddEnvironmentSelectors(*this);
     AddUtilitySelectors(*this);
     AddExportSelectors(*this);
+    AddDrawingSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

@@ -36,5 +36,6 @@ void AddElementWriteSelectors(SelectorTable& table);
 void AddEnvironmentSelectors(SelectorTable& table);
 void AddUtilitySelectors(SelectorTable& table);
 void AddExportSelectors(SelectorTable& table);
+void AddDrawingSelectors(SelectorTable& table);
 
 } // namespace HostRuntime

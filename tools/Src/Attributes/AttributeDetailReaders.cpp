@@ -5,6 +5,7 @@
 #include <json/value.h>
 
 #include "ACUtils.h"
+#include "Api/DrawingTypes.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "Attributes/AttributeEnumTexts.h"
@@ -94,7 +95,7 @@ Json::Value LineItem(const Host::LineItem& item)
     }
     json["beg"] = Point(item.begin);
     json["end"] = Point(item.end);
-    json["center_offset"] = item.centerOffset;
+    json["center_offset"] = item.centreOffset;
     json["length"] = item.length;
     if (item.radius != 0.0)
         json["radius"] = item.radius;
@@ -109,23 +110,29 @@ Json::Value Dash(const char* type, double length)
     return json;
 }
 
+// A dashed type's items are its dashes with their gaps, a symbol type's its drawing items.
 GSErrCode WriteLineItems(const API_Attribute& record, const API_AttributeDef& definition, Json::Value& details)
 {
+    const Int32 count = record.lineType.itemCount;
+    if (record.lineType.kind == 1) {
+        if (definition.dashItems == nullptr)
+            return NoError;
+        if (!HandleHolds(definition.dashItems, count))
+            return APIERR_BADPARS;
+        Json::Value& items = details["items"] = Json::Value(Json::arrayValue);
+        for (Int32 i = 0; i < count; ++i) {
+            items.append(Dash("dash", (*definition.dashItems)[i].dash));
+            items.append(Dash("gap", (*definition.dashItems)[i].gap));
+        }
+        return NoError;
+    }
     if (definition.lineItems == nullptr)
         return NoError;
-    const Int32 count = record.lineType.itemCount;
     if (!HandleHolds(definition.lineItems, count))
         return APIERR_BADPARS;
     Json::Value& items = details["items"] = Json::Value(Json::arrayValue);
-    for (Int32 i = 0; i < count; ++i) {
-        const Host::LineItem& item = (*definition.lineItems)[i];
-        if (record.lineType.kind == 1) {
-            items.append(Dash("dash", item.dashLength));
-            items.append(Dash("gap", item.gapLength));
-        } else {
-            items.append(LineItem(item));
-        }
-    }
+    for (Int32 i = 0; i < count; ++i)
+        items.append(LineItem((*definition.lineItems)[i]));
     return NoError;
 }
 
@@ -142,7 +149,7 @@ GSErrCode ReadLineTypeDetails(Int16 index, Json::Value& out, bool definitions)
         error != NoError)
         return error;
     Json::Value& details = out["details"];
-    details["scale"] = record.lineType.scale;
+    details["scale"] = record.lineType.defineScale;
     details["type"] = LineTypeKindText(record.lineType.kind);
     if (record.lineType.kind == 2)
         details["height"] = record.lineType.height;

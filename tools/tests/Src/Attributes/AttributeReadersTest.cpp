@@ -107,12 +107,7 @@ TEST_F(AttributeReadersTest, EveryReaderWritesItsKindsMembers)
                 line.record.lineType.itemCount = 3;
                 line.record.lineType.period = 6.0;
                 for (double length : {1.0, 2.0, 3.0})
-                    {
-                    Host::LineItem item;
-                    item.dashLength = length;
-                    item.gapLength = length / 2;
-                    line.lineItems.push_back(item);
-                }
+                    line.dashItems.push_back({length, length / 2});
             },
             "attribute/line/1?details=1&definitions=1", 200,
             [](const Json::Value& a) {
@@ -157,7 +152,7 @@ TEST_F(AttributeReadersTest, EveryReaderWritesItsKindsMembers)
                 auto& line = t.Add(Host::LineTypeAttribute, "Broken");
                 line.record.lineType.kind = 1;
                 line.record.lineType.itemCount = 4;
-                line.lineItems.resize(1);
+                line.dashItems.resize(1);
             },
             "attribute/line/1?details=1&definitions=1", 500,
             [](const Json::Value& a) {

@@ -1,0 +1,45 @@
+// DXF bytes through the reader (under its lowered limits) and placed by the
+// document creator into a fresh project of the host stand-in in this process, as
+// a downloaded drawing is placed: every element the reader makes must become host
+// elements, or be refused, without a crash, a write out of bounds or a leak.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
+#include "Addon/CKXDummyProgressListener.h"
+#include "DXF/DXFReader.h"
+#include "DocumentCreator/CACDocumentCreator.h"
+#include "Drawing/CACDocument.h"
+#include "support/FuzzDataRoot.h"
+#include "support/InProcessHost.h"
+#include "utils.h"
+
+// The add-on's compiled resources: none here.
+extern const unsigned char kAddonResourceBlob[] = {0};
+extern const std::size_t kAddonResourceBlobSize = 0;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The reader names unsupported entities on standard output.
+    static const bool ready = (std::freopen("/dev/null", "w", stdout), FuzzHost::TheHost(), FuzzHost::Install(), true);
+    (void)ready;
+    static const std::filesystem::path path = FuzzDataRoot() / "placed.dxf";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    CDXFReader reader;
+    reader.limits.maxDepth = 8;
+    reader.limits.maxUses = 2000;
+    reader.limits.maxElementReferences = 20000;
+    CACDocument document(L"placed.dxf");
+    if (reader.ReadDxfToDocument(CUtils::StringUTF8ToWstring(path.string()), document, nullptr) != kDxfRead)
+        return 0;
+    FuzzHost::TheHost().NewProject();
+    CACDocumentCreator creator;
+    double size_ = 1.0;
+    std::vector<TTextureImageInfo> textures;
+    CKXDummyProgressListener listener;
+    creator.CreateDocument(document, "", 1.0, TACTransformation{}, false, true, size_, textures, listener, 0,
+        TACBoundingBox{});
+    return 0;
+}
