@@ -10,6 +10,7 @@
 // their own are called Host_ and what they do.
 #include <functional>
 
+#include "Api/ApplicationTypes.h"
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
 #include "Api/ElementEditTypes.h"
@@ -149,7 +150,11 @@
     X(97, ACAPI_Favorite_Create, \
         (const API_Element& element, const GS::Array<GS::UniString>& folder, const GS::UniString& name), \
         (element, folder, name)) \
-    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name))
+    X(98, ACAPI_Favorite_Delete, (const GS::UniString& name), (name)) \
+    X(120, ACAPI_Favorite_Get, (Host::FavoriteRecord* favorite), (favorite)) \
+    X(121, Host_GetApplicationInfo, (Host::ApplicationInfo* info), (info)) \
+    X(122, Host_GetSpecialFolder, (Int32 folder, IO::Location* location), (folder, location)) \
+    X(123, ACAPI_GetPreferences, (Int32* version, Int64* size, void* data), (version, size, data))
 
 // The declarations the add-ons call.
 #define KX_HOST_FUNCTION_DECLARATION(slot, name, parameters, arguments) GSErrCode name parameters;
