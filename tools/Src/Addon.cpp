@@ -22,6 +22,11 @@
 #include "Formats/Version.h"
 #include "Handlers/ElementHandler.h"
 #include "ModuleState.h"
+#include "StatusRoutes/AddonCustomDataHandler.h"
+#include "StatusRoutes/FavoritesHandler.h"
+#include "StatusRoutes/StatusHandler.h"
+#include "StatusRoutes/TempHandler.h"
+#include "StatusRoutes/ToolsHandler.h"
 #include "utils.h"
 
 namespace {
@@ -108,6 +113,8 @@ Addon::~Addon()
         StopConcurrentServices();
         StopServer();
         m_fileProcessor.reset();
+        m_tempHandler.reset();
+        m_favoritesHandler.reset();
     } catch (...) {
         // At process exit there is nobody left to tell.
     }
@@ -119,6 +126,7 @@ void Addon::Start()
     Host_GetMainWindow(&mainWindow);
     InitAddon(reinterpret_cast<void*>(mainWindow), "archicad", ToolsModule::EditionBrand, nullptr, false);
     InitServer(kFirstPort, kPortCount);
+    m_tempHandler = std::make_unique<TempHandler>(*this);
     m_fileProcessor = CreateFileProcessor(*this);
 }
 
@@ -430,13 +438,26 @@ bool Addon::DoVelmoraExportRRFFile()
     return true;
 }
 
-void Addon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>&)
+void Addon::InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers)
 {
+    handlers.push_back(std::make_unique<ToolsHandler>(*this));
 }
 
 ElementHandlerBase* Addon::InitElementHandler()
 {
-    return new ElementHandler();
+    auto handler = std::make_unique<ElementHandler>();
+    m_favoritesHandler = std::make_unique<FavoritesHandler>(*this, *handler);
+    return handler.release();
+}
+
+StatusHandlerBase* Addon::InitStatusHandler()
+{
+    return new StatusHandler(*this);
+}
+
+CustomDataHandler* Addon::InitCustomDataHandler(const std::string& addonId)
+{
+    return new AddonCustomDataHandler(*this, addonId);
 }
 
 AttributeHandlerBase* Addon::InitAttributeHandler()

@@ -12,13 +12,17 @@
 #include "Addon/AddonBase.h"
 #include "DrawingImport/FileProcessor.h"
 
+class FavoritesHandler;
+class TempHandler;
+
 class Addon : public AddonBase {
 public:
     Addon();
     ~Addon() override;
 
     // The web API on the first free port of 24000 to 24099 of the loopback address,
-    // the hidden window on the host's main window, and the file processor.
+    // the hidden window on the host's main window, the temporary-files route and
+    // the file processor.
     void Start();
 
     // The instance the static initialiser made; null before and in test programs
@@ -65,8 +69,11 @@ protected:
         MKXProgressListener* listener) override;
     bool DoVelmoraExportRRFFile() override;
     void InitAdditionalHandlers(std::vector<std::unique_ptr<MHTTPRequestHandler>>& handlers) override;
+    // The element handler, and the favourites route that writes through it.
     ElementHandlerBase* InitElementHandler() override;
     AttributeHandlerBase* InitAttributeHandler() override;
+    StatusHandlerBase* InitStatusHandler() override;
+    CustomDataHandler* InitCustomDataHandler(const std::string& addonId) override;
     int HandleCustomUserMessage(UserMessage kind, int value, void* data) override;
     bool ShouldDeferToEventLoop(UserMessage kind) override;
     bool ScheduleEventLoopDrain() override;
@@ -85,4 +92,6 @@ private:
     void WarnNothingToExport();
 
     std::unique_ptr<FileProcessor> m_fileProcessor;
+    std::unique_ptr<FavoritesHandler> m_favoritesHandler;
+    std::unique_ptr<TempHandler> m_tempHandler;
 };

@@ -208,8 +208,13 @@ void SendFindShortcut()
 {
     if (CUtils::GetAnyWindowByCaption(kFindWindowCaption) != nullptr)
         return;
+    SendControlShortcut(kKeyF);
+}
+
+void SendControlShortcut(unsigned virtualKey)
+{
     for (const Platform::KeyInput input : {Platform::KeyInput{Platform::Keyboard::Control, true},
-             Platform::KeyInput{kKeyF, true}, Platform::KeyInput{kKeyF, false},
+             Platform::KeyInput{virtualKey, true}, Platform::KeyInput{virtualKey, false},
              Platform::KeyInput{Platform::Keyboard::Control, false}})
         Platform::Keyboard::Send({input});
 }

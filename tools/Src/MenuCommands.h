@@ -57,5 +57,8 @@ void RunGuardedCommand(const char* function, const std::function<void()>& body);
 void PrepareCommandEnvironment();
 // Ctrl+F to the window with the focus, unless the host's find window is open.
 void SendFindShortcut();
+// Ctrl down, the key down, the key up, Ctrl up, to the window with the focus,
+// one input at a time.
+void SendControlShortcut(unsigned virtualKey);
 
 } // namespace ToolsMenus

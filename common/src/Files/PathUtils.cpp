@@ -1,5 +1,6 @@
 #include "Files/PathUtils.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "Files/NativePath.h"
 #include "Platform/DataFolders.h"
 #include "Platform/ModuleFile.h"
+#include "Platform/TrustedPrograms.h"
 #include "Text/TextConversions.h"
 #include "Text/TextUtils.h"
 
@@ -248,6 +250,42 @@ bool CPathUtils::RealPath(std::wstring& path)
     }
     path = WidePath(std::filesystem::path(CTextConversions::WstringToStringUTF8(unified)).lexically_normal().string());
     return true;
+}
+
+bool CPathUtils::CanonicalPath(std::wstring& path, bool keepLastLink)
+{
+    std::wstring unified = UnifiedSeparators(path);
+    while (unified.size() > 1 && unified.back() == kSeparator)
+        unified.pop_back();
+    const size_t separator = unified.rfind(kSeparator);
+    const std::wstring name = separator == std::wstring::npos ? unified : unified.substr(separator + 1);
+    // "." and ".." name folders, never links: they resolve as a whole.
+    if (!keepLastLink || name.empty() || name == L"." || name == L".." || separator == std::wstring::npos) {
+        const std::string resolved = Platform::ResolvedPath(NativePath(unified));
+        if (resolved.empty())
+            return false;
+        path = WidePath(resolved);
+        return true;
+    }
+    std::wstring folder = separator == 0 ? std::wstring(1, kSeparator) : unified.substr(0, separator);
+    if (!CanonicalPath(folder))
+        return false;
+    const std::wstring entry = folder == std::wstring(1, kSeparator) ? folder + name : folder + kSeparator + name;
+    struct stat status {};
+    if (lstat(NativePath(entry).c_str(), &status) != 0)
+        return false;
+    path = entry;
+    return true;
+}
+
+bool CPathUtils::IsPathInFolder(const std::wstring& path, const std::wstring& folder)
+{
+    if (folder.empty())
+        return false;
+    if (path == folder)
+        return true;
+    const std::wstring prefix = folder.back() == kSeparator ? folder : folder + kSeparator;
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string CPathUtils::GetCorrectPlatformPath(std::string path)

@@ -33,6 +33,13 @@ public:
     static bool IsPathSeparator(int character);
     static std::wstring ToSystemPath(const std::wstring& path);
     static bool RealPath(std::wstring& path);
+    // The absolute path with every link resolved; with keepLastLink the last part
+    // stays as named (a link there is not followed) and only its folder is
+    // resolved. False, with the path untouched, when the path does not exist.
+    static bool CanonicalPath(std::wstring& path, bool keepLastLink = false);
+    // Whether the path is the folder or lies below it; both compared as given, so
+    // both should be canonical. An empty folder contains nothing.
+    static bool IsPathInFolder(const std::wstring& path, const std::wstring& folder);
     static std::string GetCorrectPlatformPath(std::string path);
     static std::wstring GetCorrectPlatformPath(std::wstring path);
     static std::wstring GetBasePath(const std::wstring& path);

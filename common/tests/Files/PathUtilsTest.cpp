@@ -251,3 +251,67 @@ TEST(SpecialFolders, ClearTempDirEmptiesTheTemporaryFolderAndKeepsIt)
     EXPECT_TRUE(std::filesystem::is_directory(temp));
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
+
+namespace {
+
+// A base folder "Temp" with a sibling "Temp2", a file and links inside it: one to
+// a file outside, one to a folder outside, one to a folder inside.
+class CanonicalPaths : public ::testing::Test {
+protected:
+    CanonicalPaths()
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(m_root / "Temp" / "sub");
+        fs::create_directories(m_root / "Temp2");
+        fs::create_directories(m_root / "outside");
+        korvex::test::WriteFile(m_root / "Temp" / "a.txt", "a");
+        korvex::test::WriteFile(m_root / "secret.txt", "secret");
+        fs::create_symlink(m_root / "secret.txt", m_root / "Temp" / "leak");
+        fs::create_directory_symlink(m_root / "outside", m_root / "Temp" / "out");
+        fs::create_directory_symlink(m_root / "Temp" / "sub", m_root / "Temp" / "deep");
+    }
+    std::wstring At(const std::string& relative) const { return Wide((m_root / relative).string()); }
+
+    TempDir m_root{"korvex-canonical"};
+};
+
+TEST_F(CanonicalPaths, EveryLinkIsResolvedUnlessTheLastOneIsKept)
+{
+    struct Case {
+        const char* path;
+        bool keepLastLink;
+        const char* expected; // relative to the root; null: cannot be resolved
+    };
+    const Case cases[] = {
+        {"Temp/a.txt", false, "Temp/a.txt"},
+        {"Temp/sub/../a.txt", false, "Temp/a.txt"},
+        {"Temp/leak", false, "secret.txt"},
+        {"Temp/leak", true, "Temp/leak"},
+        {"Temp/out/", true, "Temp/out"},
+        {"Temp/deep/../../secret.txt", false, "secret.txt"},
+        {"Temp/deep/..", true, "Temp"},
+        {"Temp/missing", false, nullptr},
+        {"Temp/missing", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::wstring path = At(c.path);
+        const std::wstring original = path;
+        EXPECT_EQ(CUtils::CanonicalPath(path, c.keepLastLink), c.expected != nullptr) << c.path;
+        EXPECT_EQ(path, c.expected ? At(c.expected) : original) << c.path;
+    }
+}
+
+TEST_F(CanonicalPaths, APathIsInAFolderOnlyBelowItOrAsItself)
+{
+    const std::wstring base = At("Temp");
+    EXPECT_TRUE(CUtils::IsPathInFolder(base, base));
+    EXPECT_TRUE(CUtils::IsPathInFolder(At("Temp/a.txt"), base));
+    EXPECT_TRUE(CUtils::IsPathInFolder(At("Temp/a.txt"), base + L"/"));
+    EXPECT_FALSE(CUtils::IsPathInFolder(At("Temp2/x"), base)) << "a sibling that shares the prefix";
+    EXPECT_FALSE(CUtils::IsPathInFolder(At("Temp2"), base));
+    EXPECT_FALSE(CUtils::IsPathInFolder(At("secret.txt"), base));
+    EXPECT_FALSE(CUtils::IsPathInFolder(base, L"")) << "an empty folder contains nothing";
+    EXPECT_FALSE(CUtils::IsPathInFolder(L"", L""));
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 // their own are called Host_ and what they do.
 #include <functional>
 
+#include "Api/ApplicationTypes.h"
 #include "Api/AttributeTypes.h"
 #include "Api/CommandTypes.h"
 #include "Api/ElementEditTypes.h"
@@ -162,6 +163,10 @@
         (const API_Guid& target, const API_Guid& operatorElement, GSType operation, GSFlags flags), \
         (target, operatorElement, operation, flags)) \
     X(110, ACAPI_LibPart_GetNum, (Int32* count), (count)) \
+    X(120, ACAPI_Favorite_Get, (Host::FavoriteRecord* favorite), (favorite)) \
+    X(121, Host_GetApplicationInfo, (Host::ApplicationInfo* info), (info)) \
+    X(122, Host_GetSpecialFolder, (Int32 folder, IO::Location* location), (folder, location)) \
+    X(123, ACAPI_GetPreferences, (Int32* version, Int64* size, void* data), (version, size, data)) \
     X(130, ACAPI_Element_Create, (API_Element* element, API_ElementMemo* memo), (element, memo)) \
     X(131, ACAPI_ElementGroup_Create, (const GS::Array<API_Guid>& elements, API_Guid* group, const API_Guid* parent), \
         (elements, group, parent)) \

@@ -75,6 +75,10 @@ struct Favourite {
     GS::UniString name;
     ProjectElement element;
     std::vector<GS::UniString> folder;
+    // What ACAPI_Favorite_Get gives besides the element: "name=value" texts.
+    std::vector<GS::UniString> properties;
+    std::vector<GS::UniString> classifications;
+    std::vector<GS::UniString> categoryValues;
 };
 
 } // namespace HostProject

@@ -37,6 +37,11 @@ GSErrCode WithProject(const void* required, Body body)
 // Element events reach the add-ons from the event loop, after the call that caused them.
 void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader> headers);
 
+// The element's memo parts that the mask names, in new handles; on a failure the
+// memo is disposed of and empty.
+GSErrCode ReadElementMemo(Host::ModuleToken token, const HostProject::ProjectElement& element, API_ElementMemo& memo,
+    UInt64 mask);
+
 // Copies a text into a fixed-size byte field, NUL-terminated, cut to fit.
 void CopyBytes(const std::string& text, char* field, std::size_t capacity);
 

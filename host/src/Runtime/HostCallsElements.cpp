@@ -90,6 +90,29 @@ void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader>
     });
 }
 
+GSErrCode ReadElementMemo(Host::ModuleToken token, const HostProject::ProjectElement& element, API_ElementMemo& memo,
+    UInt64 mask)
+{
+    memo = API_ElementMemo{};
+    GSErrCode error = NoError;
+    if ((mask & Host::MemoPolygon) != 0)
+        error = ReadPolygon(element, memo);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(element.parameters, memo.parameters);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(element.arrayValues, memo.arrayValues);
+    if (error == NoError && (mask & Host::MemoParameters) != 0)
+        error = NewItemsHandle(std::vector<char16_t>(element.arrayTexts.begin(), element.arrayTexts.end()),
+            memo.arrayTexts);
+    if (error == NoError && (mask & Host::MemoAddedParameters) != 0)
+        error = NewItemsHandle(element.addedParameters, memo.addedParameters);
+    if (error == NoError && (mask & Host::MemoHeights) != 0)
+        error = ReadHeights(element, memo);
+    if (error != NoError)
+        HostCalls::Host_DisposeMemo(token, &memo);
+    return error;
+}
+
 } // namespace HostRuntime
 
 namespace HostCalls {
@@ -192,24 +215,7 @@ GSErrCode ACAPI_Element_GetMemo(Host::ModuleToken token, const API_Guid& guid, A
         return APIERR_BADID;
     if (const GSErrCode failure = element->Failure("ACAPI_Element_GetMemo"); failure != NoError)
         return failure;
-    *memo = API_ElementMemo{};
-    GSErrCode error = NoError;
-    if ((mask & Host::MemoPolygon) != 0)
-        error = ReadPolygon(*element, *memo);
-    if (error == NoError && (mask & Host::MemoParameters) != 0)
-        error = NewItemsHandle(element->parameters, memo->parameters);
-    if (error == NoError && (mask & Host::MemoParameters) != 0)
-        error = NewItemsHandle(element->arrayValues, memo->arrayValues);
-    if (error == NoError && (mask & Host::MemoParameters) != 0)
-        error = NewItemsHandle(std::vector<char16_t>(element->arrayTexts.begin(), element->arrayTexts.end()),
-            memo->arrayTexts);
-    if (error == NoError && (mask & Host::MemoAddedParameters) != 0)
-        error = NewItemsHandle(element->addedParameters, memo->addedParameters);
-    if (error == NoError && (mask & Host::MemoHeights) != 0)
-        error = ReadHeights(*element, *memo);
-    if (error != NoError)
-        Host_DisposeMemo(token, memo);
-    return error;
+    return ReadElementMemo(token, *element, *memo, mask);
 }
 
 GSErrCode Host_DisposeMemo(Host::ModuleToken, API_ElementMemo* memo)

@@ -31,6 +31,14 @@ void RunModuleDataGet(ModuleCommandCall& call, const std::string& name)
     call.Execute(kModuleData);
 }
 
+// The entries of a 'KXC4' "set" call before its data.
+void AddModuleDataSet(ModuleCommandCall& call, const std::string& name)
+{
+    call.AddCStringParameter("operation", "set");
+    if (!name.empty())
+        call.AddCStringParameter("modul", name.c_str());
+}
+
 } // namespace
 
 GSErrCode AnnounceToBaseAddon(AddonBase& addon)
@@ -69,13 +77,19 @@ GSErrCode GetModuleDataText(std::string& text, const std::string& name)
 GSErrCode StoreModuleDataInBase(const KorvexUserData& document, const std::string& name)
 {
     ModuleCommandCall call;
-    call.AddCStringParameter("operation", "set");
-    if (!name.empty())
-        call.AddCStringParameter("modul", name.c_str());
+    AddModuleDataSet(call, name);
     if (document.IsDefault())
         call.AddCStringParameter("data", "");
     else if (call.SetDataFrom(document) >= 0)
         call.AddCStringParameter("data", call.Data());
+    return call.Send(kModuleData);
+}
+
+GSErrCode StoreModuleDataText(const std::string& text, const std::string& name)
+{
+    ModuleCommandCall call;
+    AddModuleDataSet(call, name);
+    call.AddCStringParameter("data", text.c_str());
     return call.Send(kModuleData);
 }
 

@@ -24,6 +24,8 @@ GSErrCode ReadModuleDataFromBase(KorvexUserData& document, const std::string& na
 GSErrCode GetModuleDataText(std::string& text, const std::string& name);
 // 'KXC4' "set": the document's text, or "" for a default document.
 GSErrCode StoreModuleDataInBase(const KorvexUserData& document, const std::string& name);
+// 'KXC4' "set": the text as it is.
+GSErrCode StoreModuleDataText(const std::string& text, const std::string& name);
 // 'KXC5': whether the base add-on answers.
 bool IsBaseAddonPresent();
 // 'KXC7' "interactive".

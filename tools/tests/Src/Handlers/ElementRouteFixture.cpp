@@ -99,9 +99,14 @@ Json::Value ElementRouteTest::Get(const std::string& path, int status)
 {
     const HttpResponse response = Request("GET", path);
     EXPECT_EQ(response.status, status) << path << "\n" << response.body;
+    return ParseJson(response.body);
+}
+
+Json::Value ElementRouteTest::ParseJson(const std::string& body)
+{
     Json::Value answer;
-    std::istringstream stream(response.body);
-    if (!response.body.empty())
+    std::istringstream stream(body);
+    if (!body.empty())
         stream >> answer;
     return answer;
 }

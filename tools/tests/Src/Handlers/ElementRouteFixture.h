@@ -28,6 +28,8 @@ protected:
     HostProject::Project& Project() { return Host().GetProject(); }
 
     HttpResponse Request(const std::string& method, const std::string& path, const std::string& body = "");
+    // The JSON of a body; null for an empty one.
+    static Json::Value ParseJson(const std::string& body);
     // The JSON answer of a GET; the status must be the expected one.
     Json::Value Get(const std::string& path, int status = 200);
     // The element's answer ("element/<kind>/<GUID>?<query>").
