@@ -134,6 +134,10 @@ TEST_F(FlatIfcTest, SubValuesOfATableAndTheirTypes)
     EXPECT_EQ(IFCUserDataProperty_GetTypeEnum(table), 4);
     KXIfcValue* defining = Value(table, 0, 0);
     EXPECT_EQ(Taken(IFCUserDataValue_GetAsString(defining)), "true");
+    KXIfcValue* sub = IFCUserDataValue_GetSubValue(defining, 3);
+    EXPECT_EQ(Taken(IFCUserDataValue_GetAsDisplayString(sub)), "yes") << "a value is its own sub-value";
+    IFCUserDataValue_Delete(sub);
+    EXPECT_EQ(Taken(IFCUserDataValue_GetAsString(Value(table, 0, 1))), "c");
     KXIfcValueType* definingType = Type(IFCUserDataValue_GetDataType(defining));
     EXPECT_EQ(IFCUserDataValueType_GetPrimitiveTypeEnum(definingType), 2);
     KXIfcValueType* definedType = Type(IFCUserDataProperty_GetValueType(table, 1));
