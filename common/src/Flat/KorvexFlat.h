@@ -9,7 +9,9 @@
  *  - No exception ever leaves an export. A failure is reported once to the
  *    handler of RegisterExceptionHandler, logged once, and the export returns
  *    its failure value: null, false, 12 for the two command exports, -1 for
- *    other integers; a void export just returns.
+ *    counts, lengths and other integers, 0 for values read; a record to fill
+ *    is left untouched and a void export just returns. A null handle or an
+ *    index outside a list is logged and answers the same failure value.
  *  - Text in is zero-terminated UTF-16 (char16_t) or UTF-8 (char); a null text
  *    counts as empty. Text out is a KXString (length-prefixed, zero-terminated
  *    UTF-16) that the caller frees with KXString_Free.
