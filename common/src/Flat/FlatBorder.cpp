@@ -82,6 +82,17 @@ void LogNullHandle(const char* exportName) noexcept
     }
 }
 
+bool IndexOutside(const char* exportName, int index, size_t count) noexcept
+{
+    if (index >= 0 && static_cast<size_t>(index) < count)
+        return false;
+    try {
+        KX_LOG_AS(true, exportName, "Index {0} outside the {1} items", index, count);
+    } catch (...) {
+    }
+    return true;
+}
+
 void RecordHostException(const std::wstring& message, int code)
 {
     const std::string text = CTextConversions::WstringToStringUTF8(message);
@@ -139,6 +150,16 @@ KXString NewKXString(const std::u16string& text)
 KXString NewKXString(const std::wstring& text)
 {
     return NewKXString(Utf16Of(text));
+}
+
+KXString NewKXStringOrNull(const std::wstring& text)
+{
+    return text.empty() ? nullptr : NewKXString(text);
+}
+
+KXString NewKXStringOfUtf8(const std::string& text)
+{
+    return NewKXString(Utf16OfUtf8(text));
 }
 
 std::u16string JsonText(const Json::Value& value)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <json/value.h>
 
@@ -55,6 +56,63 @@ void GuardVoid(const char* exportName, Body&& body) noexcept
 // Logs that the export got a null handle; callers then answer their failure value.
 void LogNullHandle(const char* exportName) noexcept;
 
+// The library object behind a host handle, and back. Handles are the objects'
+// addresses under an opaque type.
+template <typename Object, typename Handle>
+Object* ObjectOf(Handle* handle)
+{
+    return reinterpret_cast<Object*>(handle);
+}
+
+template <typename Handle, typename Object>
+Handle* HandleOf(Object* object)
+{
+    return reinterpret_cast<Handle*>(object);
+}
+
+// Runs the body on the object behind the handle under the export's guard; a
+// null handle answers the failure value with a log line.
+template <typename Object, typename Handle, typename Result, typename Body>
+Result OnHandle(const char* exportName, Handle* handle, Result failure, Body&& body) noexcept
+{
+    return Guard(exportName, failure, [&]() -> Result {
+        if (handle == nullptr) {
+            LogNullHandle(exportName);
+            return failure;
+        }
+        return body(*ObjectOf<Object>(handle));
+    });
+}
+
+template <typename Object, typename Handle, typename Body>
+void OnHandleVoid(const char* exportName, Handle* handle, Body&& body) noexcept
+{
+    OnHandle<Object>(exportName, handle, 0, [&](Object& object) {
+        body(object);
+        return 0;
+    });
+}
+
+// A read at an index outside 0 .. count - 1: logs it; callers then answer their
+// failure value.
+bool IndexOutside(const char* exportName, int index, size_t count) noexcept;
+
+// The item at the index, borrowed by the host; null (and a log line) outside the list.
+template <typename Handle, typename Item>
+Handle* ItemAt(const char* exportName, std::vector<Item>& items, int index) noexcept
+{
+    if (IndexOutside(exportName, index, items.size()))
+        return nullptr;
+    return HandleOf<Handle>(&items[static_cast<size_t>(index)]);
+}
+
+// Deletes an object made for the host (null is ignored) under the export's guard.
+template <typename Object, typename Handle>
+void DeleteHandle(const char* exportName, Handle* handle) noexcept
+{
+    GuardVoid(exportName, [handle]() { delete ObjectOf<Object>(handle); });
+}
+
 void SetExceptionHandler(KXExceptionHandler handler);
 // Calls the registered handler once (nothing without one).
 void CallExceptionHandler(const std::string& message, int code, const std::wstring& report) noexcept;
@@ -96,6 +154,9 @@ std::u16string Utf16OfUtf8(const std::string& text);
 // A new KXString of the text, for the host to free.
 KXString NewKXString(const std::u16string& text);
 KXString NewKXString(const std::wstring& text);
+// The same, null for the empty text.
+KXString NewKXStringOrNull(const std::wstring& text);
+KXString NewKXStringOfUtf8(const std::string& text);
 
 // The JSON text the library hands out: "{}\n" for null, else the compact form.
 std::u16string JsonText(const Json::Value& value);

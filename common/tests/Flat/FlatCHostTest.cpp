@@ -21,7 +21,9 @@
 
 #include "Addon/AddonBase.h"
 #include "Flat/KorvexFlat.h"
+#include "support/GoldenJson.h"
 #include "support/IfcFixtures.h"
+#include "support/LocalizationTestDb.h"
 #include "support/LoopbackHttp.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -161,13 +163,21 @@ protected:
         // Copies, not links: the library finds its folder with the links resolved.
         fs::copy_file(KORVEX_TEST_FLAT_LIBRARY, dir / "libKorvex_Common.so");
         fs::copy_file(KORVEX_TEST_BRIDGE_STANDIN, dir / "Korvex Tools.exe");
+        CreateLocalizationDb(dir / "korvextools_loc.db",
+            {{1, "cs-CZ", "cs", "\u010ce\u0161tina", 5, "cs-CZ"}, {2, "en-GB", "en", "English", 9, "en"}}, {});
     }
 
     HttpResponse Get(const std::string& target, std::vector<HttpResponse>* interim = nullptr)
     {
+        return Send("GET", target, "", interim);
+    }
+
+    HttpResponse Send(const std::string& method, const std::string& target, const std::string& body,
+        std::vector<HttpResponse>* interim = nullptr)
+    {
         LoopbackClient client(port);
-        client.Send("GET /" + target + " HTTP/1.1\r\nHost: localhost\r\n" + AddonBase::AccessTokenHeader + ": " +
-            token + "\r\n\r\n");
+        client.Send(method + " /" + target + " HTTP/1.1\r\nHost: localhost\r\n" + AddonBase::AccessTokenHeader +
+            ": " + token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         HttpResponse response;
         while (client.ReadResponse(response, 30000) && response.status == 102) {
             if (interim)
@@ -243,9 +253,46 @@ TEST_F(FlatCHostTest, ACHostDrivesTheAddonOverLoopback)
     EXPECT_EQ(pens.status, 200);
     EXPECT_NE(pens.body.find("#000000"), std::string::npos) << pens.body;
     EXPECT_NE(Get("selection").body.find("W-1"), std::string::npos);
+    // Single elements come from the host's C structures through the record accessors.
+    const std::string everything = "?geometry=1&placement=1&attributes=1&quantities=1&user_data=1&ifc=1";
+    const HttpResponse wall = Get("element/wall/W-1" + everything);
+    EXPECT_EQ(wall.status, 200) << wall.body;
+    EXPECT_TRUE(MatchesGolden(ParseJson(wall.body), "Flat/c-host-wall.json"));
+    const HttpResponse object = Get("element/object/O-1" + everything);
+    EXPECT_TRUE(MatchesGolden(ParseJson(object.body), "Flat/c-host-object.json"));
+    const HttpResponse zone = Get("element/zone/Z-1" + everything);
+    EXPECT_TRUE(MatchesGolden(ParseJson(zone.body), "Flat/c-host-zone.json"));
+    const HttpResponse written = Send("POST", "element/wall/W-1",
+        R"({"header": {"id": "W-1", "type": "wall", "floor": 2}, "attributes": {"contour_pen": "8"}})");
+    EXPECT_EQ(written.status, 200) << written.body;
+    EXPECT_NE(written.body.find("W-1-saved"), std::string::npos) << written.body;
+    const std::vector<std::string> readBack = host.ReadUntil("written");
+    ASSERT_FALSE(readBack.empty());
+    EXPECT_EQ(readBack.back(), "written W-1|8|Composite-7|0|2");
+
     const HttpResponse pen = Get("attribute/pen/1");
     EXPECT_EQ(pen.status, 500);
     EXPECT_NE(pen.body.find("-5"), std::string::npos) << pen.body;
+
+    // The host's own server, answered from a C thread.
+    host.Send("serve " + std::to_string(firstPort + 300));
+    const std::vector<std::string> serving = host.ReadUntil("serving");
+    ASSERT_FALSE(serving.empty());
+    const int ownPort = std::atoi(serving.back().substr(8).c_str());
+    ASSERT_GE(ownPort, firstPort + 300);
+    const HttpResponse own = Exchange(ownPort, "POST /c/x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_EQ(own.status, 200);
+    EXPECT_EQ(own.body, "from the C server");
+
+    // A language record and a configuration path, as the host sees them.
+    host.Send("language cs");
+    const std::vector<std::string> language = host.ReadUntil("language");
+    ASSERT_FALSE(language.empty());
+    EXPECT_EQ(language.back(), "language cs|cs-CZ|\u010ce\u0161tina|5|cs-CZ");
+    host.Send("setting 6");
+    const std::vector<std::string> setting = host.ReadUntil("setting");
+    ASSERT_FALSE(setting.empty());
+    EXPECT_EQ(fs::path(setting.back().substr(8)), fs::canonical(dir.Path()));
 
     host.Send("decorate " + model.string());
     const std::vector<std::string> decorated = host.ReadUntil("decorated");

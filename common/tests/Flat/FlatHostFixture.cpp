@@ -39,6 +39,15 @@ std::string Utf8(const char16_t* text)
     return text ? CTextConversions::WstringToStringUTF8(CTextConversions::FromUtf16(text)) : std::string();
 }
 
+std::string Taken(KXString text)
+{
+    if (text == nullptr)
+        return "(null)";
+    std::string result = Utf8(text);
+    KXString_Free(text);
+    return result;
+}
+
 void CallLog::Add(const std::string& call)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -27,6 +27,8 @@ struct HandlerReport {
 
 // Text of a char16_t string as UTF-8, for comparisons.
 std::string Utf8(const char16_t* text);
+// The same of a text the library handed out, which it frees; "(null)" for null.
+std::string Taken(KXString text);
 
 // The host functions of AddonBase_Create, by name.
 struct FlatHostFunctions {

@@ -3,17 +3,25 @@
  * host function and the four handler tables, starts it and pumps the library's
  * main-thread messages, taking commands from standard input meanwhile.
  *
+ * Its walls, objects and zones live in C structures and reach the library's
+ * element records through the record accessors; a written wall is read back the
+ * same way. It also runs a stand-alone server of its own.
+ *
  * Usage: FlatCHost <library> <first port> <wait divisor>
- * Commands (one a line): open <tool path>, decorate <IFC path>, delete, quit.
+ * Commands (one a line): open <tool path>, decorate <IFC path>, serve <first
+ * port>, language <name>, setting <index>, delete, quit.
  * It prints "ready", then one line per event: "opened <code>", "decorated <name>",
  * "progress <command> <caption>|<phase>|<phases>|<minimum>|<maximum>|<value>",
- * "exception <message>", "deleted", "bye". Exit code 0 when everything went as
- * expected, 2 when an export could not be bound. */
+ * "serving <port>", "language <code>|<full code>|<name>|<windows id>|<OS X id>",
+ * "setting <path>", "written <id>|<pen>|<structure>|<beg_x>|<layers>",
+ * "exception <message>", "deleted", "bye". Texts are printed as UTF-8. Exit code
+ * 0 when everything went as expected, 2 when an export could not be bound. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -83,6 +91,40 @@ static void Release(void* block)
     if (block != NULL)
         atomic_fetch_sub(&g_allocated, 1);
     free(block);
+}
+
+/* UTF-8 of UTF-16 text, in a buffer of the caller. */
+static const char* Utf8(const char16_t* text, char* buffer, size_t capacity)
+{
+    size_t out = 0;
+    for (size_t i = 0; text != NULL && text[i] != 0; ++i) {
+        unsigned long code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        char bytes[4];
+        size_t count = 0;
+        if (code < 0x80) {
+            bytes[count++] = (char)code;
+        } else if (code < 0x800) {
+            bytes[count++] = (char)(0xC0 | (code >> 6));
+            bytes[count++] = (char)(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes[count++] = (char)(0xE0 | (code >> 12));
+            bytes[count++] = (char)(0x80 | ((code >> 6) & 0x3F));
+            bytes[count++] = (char)(0x80 | (code & 0x3F));
+        } else {
+            bytes[count++] = (char)(0xF0 | (code >> 18));
+            bytes[count++] = (char)(0x80 | ((code >> 12) & 0x3F));
+            bytes[count++] = (char)(0x80 | ((code >> 6) & 0x3F));
+            bytes[count++] = (char)(0x80 | (code & 0x3F));
+        }
+        if (out + count + 1 > capacity)
+            break;
+        memcpy(buffer + out, bytes, count);
+        out += count;
+    }
+    buffer[out] = '\0';
+    return buffer;
 }
 
 static void OnException(const char* message, int code, const char16_t* report)
@@ -157,26 +199,193 @@ static int GetAttributes(int type, int flags, KXString* json)
 
 static int SupportedTypes(void) { return 1; }
 
-/* ---- Element table: walls, answered by the request hook from C memory. */
+/* ---- Element table: walls, objects and zones, filled from C memory. The
+ * request hook answers the wall list itself and leaves single elements to the
+ * library, which asks the groups below. */
 
-static int WallFeatures(int type) { (void)type; return 3; }
+static int Features(int type) { (void)type; return 3; }
 
-/* The library's own listing (the IFC decoration's) gets no walls: filling a
- * string list takes exports this host does not use. */
-static void ListNoWalls(KXStringList* ids) { (void)ids; }
+/* The library's own listing (the IFC decoration's) gets no elements. */
+static void ListNone(KXStringList* ids) { (void)ids; }
 
-static void FillWalls(KXElementGroup* group)
+/* The host's wall, as the host keeps it. */
+struct HostWall {
+    const char* pen;
+    const char* composite;
+    double line[4];
+    double height;
+    double volume[2];
+    double layerVolumes[2];
+    const char* layerMaterials[2];
+    const char* connectedTo;
+};
+static const struct HostWall g_wall = {"3", "Composite-7", {0, 0, 5.5, 0}, 2.75, {4.5, 4.25}, {3.0, 1.25},
+    {"Brick", "Mineral wool"}, "W-2"};
+
+static void Copy(char* field, size_t size, const char* text)
 {
-    group->list = ListNoWalls;
-    group->remove = NULL;
-    group->get = NULL;
-    group->set = NULL;
-    group->features = WallFeatures;
+    snprintf(field, size, "%s", text);
 }
+
+/* The header, user data and IFC data every element gets. */
+static void FillCommon(KXElementRecord* record, const char16_t* property)
+{
+    KXElementHeader header;
+    p_TElementInfo_GetHeader(record, &header);
+    header.floor = 1;
+    header.layer = 4;
+    p_TElementInfo_SetHeader(record, &header);
+
+    KXXmlProperties* properties = p_KorvexUserData_GetProperties(p_TElementInfo_GetUserData(record));
+    p_KorvexXMLProperties_SetUniquePropertyValue(properties, "HostNote", u"from C \u017e");
+    p_KorvexXMLProperties_Delete(properties);
+
+    KXIfcPropertySet* set = p_IFCUserData_GetPropertySetByName(p_TElementInfo_GetIFC(record), u"Pset_Host");
+    KXIfcProperty* ifcProperty = p_IFCUserDataPropertySet_GetPropertyByName(set, property);
+    KXIfcValue* value = p_IFCUserDataProperty_GetValue(ifcProperty, 0, 0);
+    p_IFCUserDataValue_SetValue(value, u"yes");
+    p_IFCUserDataValue_Delete(value);
+    p_IFCUserDataProperty_Delete(ifcProperty);
+    p_IFCUserDataPropertySet_Delete(set);
+}
+
+static void GetWall(int flags, KXElementRecord* record)
+{
+    (void)flags;
+    FillCommon(record, u"IsExternal");
+
+    KXWallAttributes attributes;
+    p_WallInfo_GetAttributes(record, &attributes);
+    Copy(attributes.contour_pen, sizeof attributes.contour_pen, g_wall.pen);
+    attributes.structure.structure_type = 1;
+    Copy(attributes.structure.id, sizeof attributes.structure.id, g_wall.composite);
+    attributes.wall_type = 0;
+    p_WallInfo_SetAttributes(record, &attributes);
+
+    KXWallPlacement placement;
+    p_WallInfo_GetPlacement(record, &placement);
+    placement.beg_x = g_wall.line[0];
+    placement.beg_y = g_wall.line[1];
+    placement.end_x = g_wall.line[2];
+    placement.end_y = g_wall.line[3];
+    placement.height = g_wall.height;
+    placement.thickness = 0.3;
+    placement.thicknes_end = 0.3;
+    p_WallInfo_SetPlacement(record, &placement);
+    KXPlacementRelation relation = {1, ""};
+    Copy(relation.id, sizeof relation.id, g_wall.connectedTo);
+    p_TElementPlacement_AddRelation(placement.placement_link, &relation);
+
+    KXWallQuantities quantities;
+    p_WallInfo_GetQuantities(record, &quantities);
+    quantities.volume.gross = g_wall.volume[0];
+    quantities.volume.net = g_wall.volume[1];
+    quantities.length.min = 5.2;
+    quantities.length.max = 5.5;
+    p_WallInfo_SetQuantities(record, &quantities);
+    for (int i = 0; i < 2; ++i) {
+        KXLayerQuantity layer = {g_wall.layerVolumes[i], 0.0, "", i};
+        Copy(layer.building_material, sizeof layer.building_material, g_wall.layerMaterials[i]);
+        p_TCompositeQuantities_AddLayer(quantities.layers_link, &layer);
+    }
+}
+
+/* Reads the written wall back through the accessors and answers its id. */
+static const char16_t* SetWall(int flags, KXElementRecord* record)
+{
+    static char16_t written[64];
+    (void)flags;
+    KXElementHeader header;
+    KXWallAttributes attributes;
+    KXWallPlacement placement;
+    KXWallQuantities quantities;
+    p_TElementInfo_GetHeader(record, &header);
+    p_WallInfo_GetAttributes(record, &attributes);
+    p_WallInfo_GetPlacement(record, &placement);
+    p_WallInfo_GetQuantities(record, &quantities);
+    (void)quantities;
+    Say("written %s|%s|%s|%g|%d", header.id, attributes.contour_pen, attributes.structure.id, placement.beg_x,
+        header.floor);
+    char id[64];
+    snprintf(id, sizeof id, "%s-saved", header.id);
+    return Wide(id, written, sizeof written / sizeof written[0]);
+}
+
+static void GetObject(int flags, KXElementRecord* record)
+{
+    (void)flags;
+    FillCommon(record, u"Reference");
+    KXObjectAttributes attributes;
+    p_ObjectInfo_GetAttributes(record, &attributes);
+    Copy(attributes.object, sizeof attributes.object, "Chair 01");
+    attributes.is_placeable = 1;
+    p_ObjectInfo_SetAttributes(record, &attributes);
+    KXParameterRecord width = {"A", 1, {0.6}, 0};
+    p_ObjectParameters_AddParameter(attributes.parameters_link, &width);
+    KXParameterRecord name = {"name", 2, {0}, 0};
+    name.value.stringIndex = p_ObjectParameters_AddStringValue(attributes.parameters_link, u"\u017didle");
+    p_ObjectParameters_AddParameter(attributes.parameters_link, &name);
+
+    KXObjectPlacement placement;
+    p_ObjectInfo_GetPlacement(record, &placement);
+    placement.position.x = 2.0;
+    placement.position.y = 1.5;
+    placement.angle = 0.5;
+    p_ObjectInfo_SetPlacement(record, &placement);
+
+    KXObjectQuantities quantities;
+    p_ObjectInfo_GetQuantities(record, &quantities);
+    quantities.volume = 0.125;
+    p_ObjectInfo_SetQuantities(record, &quantities);
+}
+
+static void GetZone(int flags, KXElementRecord* record)
+{
+    (void)flags;
+    FillCommon(record, u"Category");
+    KXZoneAttributes attributes;
+    p_ZoneInfo_GetAttributes(record, &attributes);
+    Copy(attributes.name, sizeof attributes.name, "Kitchen");
+    Copy(attributes.room_nr, sizeof attributes.room_nr, "1.02");
+    attributes.room_height = 2.6;
+    p_ZoneInfo_SetAttributes(record, &attributes);
+    KXZonePlacement placement;
+    p_ZoneInfo_GetPlacement(record, &placement);
+    placement.pos_x = 3.0;
+    placement.pos_y = 4.0;
+    p_ZoneInfo_SetPlacement(record, &placement);
+    KXZoneWallPart part = {"W-1", 2, 0.0, 1.0};
+    p_ZonePlacement_AddRelatedWallPart(placement.self_link, &part);
+    p_ZonePlacement_AddRelatedElement(placement.self_link, 3, "C-1");
+    KXZoneQuantities quantities;
+    p_ZoneInfo_GetQuantities(record, &quantities);
+    quantities.net_area = 12.5;
+    quantities.total_corners = 4;
+    p_ZoneInfo_SetQuantities(record, &quantities);
+}
+
+static void FillGroup(KXElementGroup* group, KXGroupGet get, KXGroupSet set)
+{
+    group->list = ListNone;
+    group->remove = NULL;
+    group->get = get;
+    group->set = set;
+    group->features = Features;
+}
+
+static void FillWalls(KXElementGroup* group) { FillGroup(group, GetWall, SetWall); }
+static void FillObjects(KXElementGroup* group) { FillGroup(group, GetObject, NULL); }
+static void FillZones(KXElementGroup* group) { FillGroup(group, GetZone, NULL); }
 
 static bool ElementHook(KXElementHandler* handler, KXHttpRequest* request, int id)
 {
-    (void)handler, (void)request;
+    (void)handler;
+    char uri[512];
+    KXString text = p_HTTPRequest_GetURI(request);
+    Utf8(text, uri, sizeof uri);
+    p_KXString_Free(text);
+    if (strstr(uri, "element/wall") == NULL || strstr(uri, "id=") != NULL)
+        return false;
     p_CompleteHTTPRequest(id, 200, g_walls, (int)strlen(g_walls), "application/json", NULL);
     return true;
 }
@@ -249,6 +458,61 @@ static bool AddonData(int id, const char16_t* type, const char16_t* module, cons
     return false;
 }
 
+/* ---- A stand-alone server, answered from a C thread. */
+
+static KXHttpServer* g_server = NULL;
+
+static void* AnswerRoute(void* argument)
+{
+    const int id = (int)(intptr_t)argument;
+    Sleep(10);
+    p_CompleteHTTPRequest(id, 200, "from the C server", 17, "text/plain", NULL);
+    return NULL;
+}
+
+static void Route(KXHttpRequest* request, int id)
+{
+    char body[64];
+    const int length = p_HTTPRequest_GetBody(request, NULL, 0);
+    if (length > 0 && length < (int)sizeof body)
+        p_HTTPRequest_GetBody(request, body, (int)sizeof body);
+    pthread_t thread;
+    pthread_create(&thread, NULL, AnswerRoute, (void*)(intptr_t)id);
+    pthread_detach(thread);
+}
+
+static void Serve(int firstPort)
+{
+    if (g_server == NULL) {
+        g_server = p_HTTPServer_Create("Korvex C host");
+        p_HTTPServer_RegisterRequestHandler(g_server, Route, u"c/(rest*)");
+        p_HTTPServer_StartServer(g_server, firstPort, 100);
+    }
+    Say("serving %d", p_HTTPServer_GetPort(g_server));
+}
+
+static void PrintLanguage(const char* name)
+{
+    char16_t wide[64];
+    KXLanguage language;
+    memset(&language, 0, sizeof language);
+    p_LocalizationManager_GetLang(&language, Wide(name, wide, 64));
+    char code[16], full[32], display[256], osx[128];
+    Say("language %s|%s|%s|%d|%s", Utf8(language.code, code, sizeof code),
+        Utf8(language.full_code, full, sizeof full), Utf8(language.display_name, display, sizeof display),
+        (int)language.windows_id, Utf8(language.osx_id, osx, sizeof osx));
+}
+
+static void PrintSetting(int index)
+{
+    KXConfig* config = p_Config_Create();
+    KXString path = p_Config_GetSetting(config, index);
+    char text[1024];
+    Say("setting %s", path != NULL ? Utf8(path, text, sizeof text) : "(null)");
+    p_KXString_Free(path);
+    p_Config_Delete(config);
+}
+
 /* ---- The command loop. */
 
 static void DeleteAddon(void)
@@ -276,6 +540,12 @@ static bool RunCommand(char* line)
         Narrow(name, text, sizeof text);
         Say("decorated %s (%d)", name ? text : "(null)", p_KXString_Length(name));
         p_KXString_Free(name);
+    } else if (strncmp(line, "serve ", 6) == 0) {
+        Serve(atoi(line + 6));
+    } else if (strncmp(line, "language ", 9) == 0) {
+        PrintLanguage(line + 9);
+    } else if (strncmp(line, "setting ", 8) == 0) {
+        PrintSetting(atoi(line + 8));
     } else if (strcmp(line, "delete") == 0) {
         DeleteAddon();
     } else if (strcmp(line, "quit") == 0) {
@@ -324,7 +594,7 @@ int main(int argc, char** argv)
         ReloadLocalizations);
     p_AddonBase_RegisterAttributeHandler(g_addon, NULL, NULL, GetAttributes, SupportedTypes, NULL, NULL);
     p_AddonBase_RegisterElementHandler(g_addon, NULL, NULL, FillWalls, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-        NULL, NULL, NULL, NULL, NULL, ElementHook);
+        NULL, NULL, FillObjects, NULL, FillZones, ElementHook);
     p_AddonBase_RegisterCustomDataHandler(g_addon, CustomData, AddonData);
     p_AddonBase_InitAddon(g_addon, (void*)0x5eed, "archicad", "", "http://127.0.0.1:9/", false);
     p_AddonBase_InitServer(g_addon, atoi(argv[2]), 200);
@@ -342,6 +612,7 @@ int main(int argc, char** argv)
         running = RunCommand(line);
     }
     DeleteAddon();
+    p_HTTPServer_Delete(g_server);
     Say("bye");
     return 0;
 }
