@@ -38,7 +38,8 @@
 namespace {
 
 constexpr int WallCount = 2000;
-constexpr int Rounds = 5;
+// Rounds of each side unless the first argument gives another number.
+constexpr int DefaultRounds = 5;
 const std::string Route = "element/wall?geometry=1&attributes=1&quantities=1";
 
 // ---- The project ----
@@ -472,7 +473,7 @@ std::string IsolateDataFolder()
 
 // Times both servers, alternating, and prints the best of each and their ratio;
 // 1 when an answer is not the baseline's or not 200.
-int Compare(int port, const std::string& token, const HostProject::Project& project)
+int Compare(int port, const std::string& token, const HostProject::Project& project, int rounds)
 {
     mg_init_library(0);
     const char* options[] = {"listening_ports", "127.0.0.1:0", "num_threads", "4", nullptr};
@@ -494,10 +495,10 @@ int Compare(int port, const std::string& token, const HostProject::Project& proj
     const auto baseline = [&]() { return korvex::test::Exchange(civetPort.port, baselineRequest, 120000); };
 
     std::printf("%d composite walls (a body of 6 faces and 12 edges each), GET /%s, best of %d rounds\n", WallCount,
-        Route.c_str(), Rounds);
+        Route.c_str(), rounds);
     Round bestOurs = Time(ours);
     Round bestBaseline = Time(baseline);
-    for (int round = 1; round < Rounds; ++round) {
+    for (int round = 1; round < rounds; ++round) {
         Round our = Time(ours);
         if (our.seconds < bestOurs.seconds)
             bestOurs = std::move(our);
@@ -527,8 +528,9 @@ int Compare(int port, const std::string& token, const HostProject::Project& proj
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRounds;
     const std::string dataFolder = IsolateDataFolder();
     if (dataFolder.empty())
         return 1;
@@ -546,7 +548,7 @@ int main()
         Binding::HostTable::Receive(table.data());
         auto addon = std::make_unique<Addon>();
         addon->Start();
-        result = Compare(addon->GetPorts().at(0), addon->GenerateCEFAccessToken(), host.GetProject());
+        result = Compare(addon->GetPorts().at(0), addon->GenerateCEFAccessToken(), host.GetProject(), rounds);
         addon.reset();
         Binding::HostTable::Forget();
         host.Shutdown();
