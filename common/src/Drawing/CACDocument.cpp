@@ -23,3 +23,16 @@ void CACDocument::DestroyElement(CACDocumentElement* element)
     else
         delete element;
 }
+
+CACSharedName CACDocument::ShareName(const std::wstring& text)
+{
+    if (text.empty())
+        return CACSharedName();
+    if (m_lastSharedName == text)
+        return m_lastSharedName;
+    auto [entry, added] = m_sharedNames.try_emplace(text);
+    if (added)
+        entry->second = text;
+    m_lastSharedName = entry->second;
+    return m_lastSharedName;
+}

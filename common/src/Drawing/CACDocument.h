@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "DLLExport.h"
 #include "Drawing/CACElementStorage.h"
+#include "Drawing/CACSharedName.h"
 #include "Drawing/TACPattern.h"
 
 class CACBlock;
@@ -47,6 +49,10 @@ public:
     // storage; the caller has taken it out of the document's lists.
     void DestroyElement(CACDocumentElement* element);
 
+    // The document's one stored copy of the text, for names that many of its
+    // elements carry; the empty name for the empty text.
+    CACSharedName ShareName(const std::wstring& text);
+
     // The path of the file read, or another name that the creator chose.
     std::wstring name;
     // Every element constructed for the document, in construction order; the
@@ -67,4 +73,7 @@ public:
 
 private:
     CACElementStorage m_elementStorage;
+    std::unordered_map<std::wstring, CACSharedName> m_sharedNames;
+    // The name shared last: readers share one name for element after element.
+    CACSharedName m_lastSharedName;
 };

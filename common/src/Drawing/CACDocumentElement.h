@@ -13,6 +13,7 @@
 #include <string>
 
 #include "DLLExport.h"
+#include "Drawing/CACSharedName.h"
 #include "Drawing/TACDrawAttributes.h"
 #include "Drawing/TACLineTypeDef.h"
 #include "Drawing/TACPattern.h"
@@ -61,7 +62,9 @@ public:
     double lineTypeSize = -1.0;
     // The layer the element was drawn on (DXF drawings); empty when unknown.
     std::wstring layerName;
-    std::wstring lineTypeName;
+    // Readers that set it for many elements share the document's copy
+    // (`CACDocument::ShareName`).
+    CACSharedName lineTypeName;
     std::unique_ptr<TACLineTypeDef> lineTypeDef;
     // Filled by the DXF reader only.
     std::wstring auxName;

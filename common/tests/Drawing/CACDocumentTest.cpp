@@ -50,6 +50,39 @@ TEST(CACDocument, ElementsRegisterThemselvesInConstructionOrder)
     EXPECT_EQ(document.blocks.at("symbol")->blockElements.front(), circle);
 }
 
+TEST(CACDocument, SharedNamesKeepOneCopyOfEachTextAndReadAsTheirText)
+{
+    CACSharedName kept;
+    {
+        CACDocument document(L"d");
+        auto* first = new CACLine(document);
+        auto* second = new CACLine(document);
+        auto* other = new CACLine(document);
+        first->lineTypeName = document.ShareName(L"Continuous");
+        other->lineTypeName = document.ShareName(L"DASHED");
+        second->lineTypeName = document.ShareName(L"Continuous");
+        EXPECT_TRUE(first->lineTypeName.SharesTextWith(second->lineTypeName));
+        EXPECT_FALSE(first->lineTypeName.SharesTextWith(other->lineTypeName));
+        const std::wstring& read = second->lineTypeName;
+        EXPECT_EQ(L"Continuous", read);
+        EXPECT_EQ(L"DASHED", other->lineTypeName);
+        EXPECT_TRUE(document.ShareName(L"").empty());
+
+        // A text assigned directly is a copy of the element's own, equal to the shared one.
+        second->lineTypeName = std::wstring(L"Continuous");
+        EXPECT_EQ(first->lineTypeName, second->lineTypeName);
+        second->lineTypeName = L"HIDDEN";
+        EXPECT_EQ(L"HIDDEN", second->lineTypeName);
+        EXPECT_EQ(L"Continuous", first->lineTypeName);
+        second->lineTypeName = L"";
+        EXPECT_TRUE(second->lineTypeName.empty());
+        EXPECT_STREQ(L"", second->lineTypeName.c_str());
+        kept = first->lineTypeName;
+    }
+    // A name kept beyond its document still holds its text.
+    EXPECT_EQ(L"Continuous", kept);
+}
+
 // Run under AddressSanitizer: elements in no list, blocks that were told to own
 // their elements (whose elements belong to the document all the same), patterns,
 // transformations, line types and draw attributes are freed once each.

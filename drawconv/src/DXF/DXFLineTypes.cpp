@@ -41,7 +41,7 @@ void AssignLineType(CACDocumentElement& element, const TDXFTables& tables)
         return;
     if (!lineType->dashLengths.empty())
         element.lineTypeDef.reset(new TACLineTypeDef{lineType->patternLength, lineType->description, lineType->dashLengths});
-    element.lineTypeName = lineType->name;
+    element.lineTypeName = element.document.ShareName(lineType->name);
     element.lineTypeScale *= lineType->scale;
     if (lineType->styleHandle == -1 || tables.textStyles.empty())
         return;
@@ -49,7 +49,7 @@ void AssignLineType(CACDocumentElement& element, const TDXFTables& tables)
     if (style == nullptr || style->fontFile != kShapeFont)
         return;
     if (const wchar_t* shapeName = ShapeLineType(lineType->shapeNumber))
-        element.lineTypeName = shapeName;
+        element.lineTypeName = element.document.ShareName(shapeName);
 }
 
 } // namespace

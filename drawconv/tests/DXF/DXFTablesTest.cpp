@@ -204,8 +204,15 @@ TEST(DXFTables, AssignLineTypes)
     CACLine* byLayerMiss = AddLine(document, L"BYLAYER", L"L");
     CACLine* throughLayer = AddLine(document, L"", L"L");
     CACLine* nothingNamed = AddLine(document, L"", L"");
+    CACLine* alsoThroughLayer = AddLine(document, L"", L"L");
+    CACLine* namedItself = AddLine(document, L"DASHED", L"0");
     document.elements.push_back(nullptr);
     CDXFReader::AssignLineTypes(document, fixture.tables, nullptr);
+
+    // One stored text per distinct name, however the element came to it.
+    EXPECT_TRUE(throughLayer->lineTypeName.SharesTextWith(alsoThroughLayer->lineTypeName));
+    EXPECT_TRUE(throughLayer->lineTypeName.SharesTextWith(namedItself->lineTypeName));
+    EXPECT_FALSE(throughLayer->lineTypeName.SharesTextWith(byLayerMiss->lineTypeName));
 
     EXPECT_EQ(L"CONTINUOUS", byLayerMiss->lineTypeName);
     EXPECT_EQ(nullptr, byLayerMiss->lineTypeDef); // continuous: renamed, no pattern

@@ -29,10 +29,16 @@ API_Guid Project::AddElement(ProjectElement element)
 
 ProjectElement* Project::FindElement(const API_Guid& guid)
 {
+    if (const std::optional<std::size_t> position = m_lookups.Position(guid))
+        if (*position < m_elements.size() && m_elements[*position].Guid() == guid)
+            return &m_elements[*position];
     auto found = std::find_if(m_elements.begin(), m_elements.end(), [&guid](const ProjectElement& element) {
         return element.Guid() == guid;
     });
-    return found == m_elements.end() ? nullptr : &*found;
+    if (found == m_elements.end())
+        return nullptr;
+    m_lookups.SetPosition(guid, static_cast<std::size_t>(found - m_elements.begin()));
+    return &*found;
 }
 
 const ProjectElement* Project::FindElement(const API_Guid& guid) const
@@ -60,6 +66,42 @@ std::vector<API_Guid> Project::Elements(Int32 type) const
         if (type == Host::NoElement || element.Type() == type)
             guids.push_back(element.Guid());
     return guids;
+}
+
+bool Project::NumberBodies(const API_Guid& guid, Int32& first, Int32& count) const
+{
+    first = 1;
+    for (const ProjectElement& element : m_elements) {
+        count = static_cast<Int32>(element.model3D.size());
+        if (element.Guid() == guid) {
+            m_lookups.SetLastNumbered({guid, first, count});
+            return true;
+        }
+        first += count;
+    }
+    return false;
+}
+
+const Model3DBody* Project::FindBody(Int32 number, const ProjectElement*& owner) const
+{
+    // The bodies of the element numbered last are asked for one after another.
+    if (const std::optional<ProjectLookups::NumberedBodies> last = m_lookups.LastNumbered())
+        if (number >= last->first && number < last->first + last->count) {
+            owner = FindElement(last->element);
+            if (owner != nullptr && static_cast<Int32>(owner->model3D.size()) == last->count)
+                return &owner->model3D[static_cast<std::size_t>(number - last->first)];
+        }
+    Int32 first = 1;
+    for (const ProjectElement& element : m_elements) {
+        const Int32 count = static_cast<Int32>(element.model3D.size());
+        if (number >= first && number < first + count) {
+            owner = &element;
+            return &element.model3D[static_cast<std::size_t>(number - first)];
+        }
+        first += count;
+    }
+    owner = nullptr;
+    return nullptr;
 }
 
 bool Project::IsEditable(const ProjectElement& element) const

@@ -19,6 +19,7 @@
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
 #include "Project/ProjectEnvironment.h"
+#include "Project/ProjectLookups.h"
 #include "Project/ProjectRecords.h"
 
 namespace HostProject {
@@ -40,6 +41,14 @@ public:
     bool RemoveElement(const API_Guid& guid);
     // The element's GUIDs of the type (NoElement: all), in the order they were added.
     std::vector<API_Guid> Elements(Int32 type = Host::NoElement) const;
+
+    // The 3D model numbers the bodies from 1, element after element in the
+    // project's order. The first number of the element's bodies and their count;
+    // false when there is no such element.
+    bool NumberBodies(const API_Guid& guid, Int32& first, Int32& count) const;
+    // The body of that number and its element; null when there is none. Numbers
+    // stay those that NumberBodies gave while that element has as many bodies.
+    const Model3DBody* FindBody(Int32 number, const ProjectElement*& owner) const;
     // An element is editable unless its layer is locked or hidden.
     bool IsEditable(const ProjectElement& element) const;
 
@@ -132,6 +141,8 @@ private:
     CatalogueState m_catalogue;
     ProjectEnvironment m_environment;
     DrawingState m_drawing;
+    // Look-up aids: element positions and the bodies numbered last.
+    mutable ProjectLookups m_lookups;
 };
 
 } // namespace HostProject

@@ -17,22 +17,6 @@ using namespace HostRuntime;
 
 namespace {
 
-// The body of that project-wide number, or null; `owner` receives its element.
-const HostProject::Model3DBody* FindBody(const HostProject::Project& project, Int32 number,
-    const HostProject::ProjectElement*& owner)
-{
-    Int32 first = 1;
-    for (const API_Guid& guid : project.Elements()) {
-        owner = project.FindElement(guid);
-        const std::vector<HostProject::Model3DBody>& bodies = owner->model3D;
-        const Int32 count = static_cast<Int32>(bodies.size());
-        if (number >= first && number < first + count)
-            return &bodies[static_cast<std::size_t>(number - first)];
-        first += count;
-    }
-    return nullptr;
-}
-
 // What the owner's failing calls make this read answer: every component read
 // ("ACAPI_3D_GetComponent") or one ("ACAPI_3D_GetComponent <kind> <index>").
 GSErrCode ComponentFailure(const HostProject::ProjectElement& owner, const Host::Component3D& component)
@@ -185,19 +169,14 @@ GSErrCode ACAPI_Element_Get3DInfo(Host::ModuleToken, const Host::ElementHeader* 
         return APIERR_NOPLAN;
     if (header == nullptr || info == nullptr)
         return APIERR_BADPARS;
-    Int32 first = 1;
-    for (const API_Guid& guid : project->Elements()) {
-        const HostProject::ProjectElement* element = project->FindElement(guid);
-        const Int32 count = static_cast<Int32>(element->model3D.size());
-        if (guid == header->guid) {
-            if (const GSErrCode failure = element->Failure("ACAPI_Element_Get3DInfo"); failure != NoError)
-                return failure;
-            *info = Host::Info3D{first, first + count - 1};
-            return NoError;
-        }
-        first += count;
-    }
-    return APIERR_BADID;
+    Int32 first = 0;
+    Int32 count = 0;
+    if (!project->NumberBodies(header->guid, first, count))
+        return APIERR_BADID;
+    if (const GSErrCode failure = project->FindElement(header->guid)->Failure("ACAPI_Element_Get3DInfo"); failure != NoError)
+        return failure;
+    *info = Host::Info3D{first, first + count - 1};
+    return NoError;
 }
 
 GSErrCode ACAPI_3D_GetComponent(Host::ModuleToken token, Host::Component3D* component)
@@ -210,7 +189,7 @@ GSErrCode ACAPI_3D_GetComponent(Host::ModuleToken token, Host::Component3D* comp
     if (component->kind == Host::MaterialComponent)
         return ReadMaterial(token, *component);
     const HostProject::ProjectElement* owner = nullptr;
-    const HostProject::Model3DBody* body = FindBody(*project, component->body, owner);
+    const HostProject::Model3DBody* body = project->FindBody(component->body, owner);
     if (body == nullptr)
         return APIERR_BADINDEX;
     if (const GSErrCode failure = ComponentFailure(*owner, *component); failure != NoError)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GS/Guid.h"
+#include "Project/Model3D.h"
 #include "Project/ProjectBuilder.h"
 
 using HostProject::Project;
@@ -55,4 +56,58 @@ TEST(Project, RemovedElementsLeaveTheSelectionAndGuidsAreUnique)
     HostProject::ProjectElement duplicate;
     duplicate.record.header.guid = slab;
     EXPECT_EQ(project.AddElement(duplicate), API_Guid{});
+}
+
+TEST(Project, ElementsAreFoundAfterRemovalsCopiesAndChangedGuids)
+{
+    ProjectBuilder builder;
+    std::vector<API_Guid> walls;
+    for (int i = 0; i < 5; ++i)
+        walls.push_back(builder.AddWall(Host::WallData()));
+    Project project = builder.Build();
+    for (const API_Guid& wall : walls)
+        EXPECT_EQ(project.FindElement(wall)->Guid(), wall);
+    // Removing one moves the later ones forward in the list.
+    EXPECT_TRUE(project.RemoveElement(walls[1]));
+    EXPECT_EQ(project.FindElement(walls[1]), nullptr);
+    for (const std::size_t i : {0, 2, 3, 4})
+        EXPECT_EQ(project.FindElement(walls[i])->Guid(), walls[i]) << i;
+    // A copy finds its own elements, not the original's.
+    const Project copy = project;
+    EXPECT_EQ(copy.FindElement(walls[3])->Guid(), walls[3]);
+    EXPECT_NE(copy.FindElement(walls[3]), project.FindElement(walls[3]));
+    // An element given another GUID in place is found by the new one only.
+    const API_Guid renamed = GS::Guid::Generate().ToAPIGuid();
+    project.FindElement(walls[4])->record.header.guid = renamed;
+    EXPECT_EQ(project.FindElement(walls[4]), nullptr);
+    EXPECT_EQ(project.FindElement(renamed)->Guid(), renamed);
+}
+
+TEST(Project, BodiesAreNumberedElementAfterElementAndFollowChanges)
+{
+    ProjectBuilder builder;
+    const API_Guid a = builder.AddWall(Host::WallData());
+    const API_Guid b = builder.AddWall(Host::WallData());
+    Project project = builder.Build();
+    const HostProject::Model3DBody low = HostProject::BoxBody({0, 0, 0}, {1, 1, 1});
+    const HostProject::Model3DBody high = HostProject::BoxBody({0, 0, 5}, {1, 1, 6});
+    project.FindElement(a)->model3D = {low};
+    project.FindElement(b)->model3D = {low, high};
+    Int32 first = 0, count = 0;
+    ASSERT_TRUE(project.NumberBodies(b, first, count));
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(count, 2);
+    const HostProject::ProjectElement* owner = nullptr;
+    EXPECT_EQ(*project.FindBody(3, owner), high);
+    EXPECT_EQ(owner->Guid(), b);
+    EXPECT_EQ(*project.FindBody(1, owner), low);
+    EXPECT_EQ(owner->Guid(), a);
+    EXPECT_EQ(project.FindBody(4, owner), nullptr);
+    EXPECT_EQ(project.FindBody(0, owner), nullptr);
+
+    // The element numbered last has one body less now: numbers are counted anew.
+    project.FindElement(b)->model3D = {high};
+    EXPECT_EQ(*project.FindBody(2, owner), high);
+    EXPECT_EQ(project.FindBody(3, owner), nullptr);
+    EXPECT_FALSE(project.NumberBodies(GS::Guid::Generate().ToAPIGuid(), first, count));
 }

@@ -120,7 +120,7 @@ int32_t DimensionKind(const CDXFDimension& record)
 void CopyDrawFields(const CDXFEntity& record, CACDocumentElement& element)
 {
     element.layerName = record.layerName;
-    element.lineTypeName = record.lineTypeName;
+    element.lineTypeName = element.document.ShareName(record.lineTypeName);
     element.lineTypeScale = record.lineTypeScale;
 }
 
