@@ -320,6 +320,12 @@ void AddonBase::StopConcurrentServices()
         if (message.kind == EUndoableOperation)
             delete static_cast<UndoableOperation*>(message.data);
     }
+    // The items checker, stopped above, may have waited for the main thread; with
+    // the queue released it ends. It is joined now, while the library is loaded: a
+    // thread that first runs while the library is being unloaded waits for the
+    // loader's lock for ever.
+    if (m_itemsChecker)
+        m_itemsChecker->Join();
 }
 
 StatusHandlerBase* AddonBase::InitStatusHandler()

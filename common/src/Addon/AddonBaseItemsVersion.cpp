@@ -147,10 +147,6 @@ void AddonBase::StopItemsChecks()
         Platform::WindowFocus::RemoveListener(m_foregroundListener);
         m_foregroundListener = 0;
     }
-    if (m_itemsChecker) {
+    if (m_itemsChecker)
         m_itemsChecker->Stop();
-        // Joined now, while the library is loaded: a thread that first runs while
-        // the library is being unloaded waits for the loader's lock for ever.
-        m_itemsChecker->Join();
-    }
 }
