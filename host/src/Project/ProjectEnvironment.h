@@ -29,7 +29,8 @@ struct ProjectEnvironment {
     std::set<std::string> failingCalls;
 
     // The exports: the 3D window's cutting planes ('GC3D'), the project's temporary
-    // folder (special folder 7, 'GSPF'; empty: the host knows none) and saving as
+    // folder (special folder 7, 'GSPF' and Host_GetSpecialFolder; empty: the host's
+    // own) and saving as
     // IFC ('SAVE'): the code it answers and, on success, the file it writes. Each
     // save is logged as "SAVE <file type> <file> scale <scale> database <type>".
     bool cuttingOn = false;

@@ -42,4 +42,9 @@ void ResetApplication();
 // The host's folder of its own for special folder 7 (UTF-8), made on first demand.
 const std::string& HostTemporaryFolder();
 
+// Special folder 7 as every call answers it (UTF-8; empty: the host knows none):
+// the project's temporary folder when it names one, else the folder the
+// application state puts in the host's own one's place, else the host's own.
+std::string SpecialFolderSeven();
+
 } // namespace HostRuntime

@@ -9,6 +9,7 @@
 #include "Api/ExportTypes.h"
 #include "GS/Blocks.h"
 #include "IO/Location.h"
+#include "Runtime/ApplicationState.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/SelectorTable.h"
 
@@ -44,8 +45,8 @@ GSErrCode GetCuttingPlanes(LoadedAddon&, void* par1, void*, void*)
 // 'GSPF': par1 (const Int32*) the folder, par2 (IO::Location*) its location.
 GSErrCode GetSpecialFolder(LoadedAddon&, void* par1, void* par2, void*)
 {
-    return WithExportCall("GSPF", par2 == nullptr ? nullptr : par1, [par1, par2](HostProject::Project& project) {
-        const std::string& folder = project.Environment().temporaryFolder;
+    return WithExportCall("GSPF", par2 == nullptr ? nullptr : par1, [par1, par2](HostProject::Project&) {
+        const std::string folder = SpecialFolderSeven();
         if (*static_cast<const Int32*>(par1) != Host::TemporaryFolderID || folder.empty())
             return APIERR_BADPARS;
         *static_cast<IO::Location*>(par2) = IO::Location(folder);

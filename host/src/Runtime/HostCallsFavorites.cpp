@@ -89,6 +89,17 @@ const std::string& HostTemporaryFolder()
     return folder.Path();
 }
 
+std::string SpecialFolderSeven()
+{
+    const HostProject::Project* project = OpenProject();
+    if (project != nullptr && !project->Environment().temporaryFolder.empty())
+        return project->Environment().temporaryFolder;
+    const ApplicationState& state = Application();
+    if (state.specialFolderUnknown)
+        return std::string();
+    return state.specialFolderOverride.empty() ? HostTemporaryFolder() : state.specialFolderOverride;
+}
+
 } // namespace HostRuntime
 
 namespace HostCalls {
@@ -112,11 +123,7 @@ GSErrCode Host_GetSpecialFolder(Host::ModuleToken, Int32 folder, IO::Location* l
         return APIERR_BADPARS;
     if (Fails("Host_GetSpecialFolder"))
         return APIERR_GENERAL;
-    const ApplicationState& state = Application();
-    if (state.specialFolderUnknown)
-        *location = IO::Location(std::string());
-    else
-        *location = IO::Location(state.specialFolderOverride.empty() ? HostTemporaryFolder() : state.specialFolderOverride);
+    *location = IO::Location(HostRuntime::SpecialFolderSeven());
     return NoError;
 }
 

@@ -53,13 +53,20 @@ TEST_F(HostExportCalls, CuttingPlanesComeInAHandleOfTheCaller)
     EXPECT_EQ(ACAPI_Environment(Host::APIEnv_Get3DCuttingPlanesID, nullptr, nullptr, nullptr), APIERR_BADPARS);
 }
 
-TEST_F(HostExportCalls, OnlyTheTemporaryFolderIsKnown)
+TEST_F(HostExportCalls, OnlyTheTemporaryFolderIsKnownAndItIsTheFolderTheHostGivesEveryCaller)
 {
     IO::Location location;
-    EXPECT_EQ(Folder(Host::TemporaryFolderID, location), APIERR_BADPARS) << "the project has none";
+    IO::Location hostsOwn;
+    ASSERT_EQ(Folder(Host::TemporaryFolderID, location), NoError) << "the host's own without the project's";
+    ASSERT_EQ(Host_GetSpecialFolder(Host::SpecialFolderAddonTemporary, &hostsOwn), NoError);
+    EXPECT_FALSE(location.ToUtf8Path().empty());
+    EXPECT_EQ(location.ToUtf8Path(), hostsOwn.ToUtf8Path());
+
     Environment().temporaryFolder = m_dir.Path().string();
     EXPECT_EQ(Folder(Host::TemporaryFolderID, location), NoError);
     EXPECT_EQ(location.ToUtf8Path(), m_dir.Path().string());
+    ASSERT_EQ(Host_GetSpecialFolder(Host::SpecialFolderAddonTemporary, &hostsOwn), NoError);
+    EXPECT_EQ(hostsOwn.ToUtf8Path(), m_dir.Path().string());
     EXPECT_EQ(Folder(3, location), APIERR_BADPARS);
 }
 
