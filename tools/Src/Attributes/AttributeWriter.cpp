@@ -14,6 +14,7 @@
 #include "CatalogueAttributes/AttributeUserData.h"
 #include "CatalogueAttributes/HostDefinitions.h"
 #include "GS/UniString.h"
+#include "HostUtils/FieldText.h"
 #include "UserData/KorvexUserData.h"
 
 namespace AttributeWriter {
@@ -63,9 +64,8 @@ void ApplyHeader(const Json::Value& header, Host::AttributeHeader& record)
     if (!header.isObject())
         return;
     if (header["name"].isString()) {
-        const std::string bytes = GS::UniString::FromUtf8(header["name"].asString()).ToCStr(GS::CharCode::Default);
         std::memset(record.name, 0, sizeof record.name);
-        std::strncpy(record.name, bytes.c_str(), sizeof record.name - 1);
+        CopyToField(GS::UniString::FromUtf8(header["name"].asString()), record.name, sizeof record.name);
     }
     TakeNumber(header["flags"], record.flags);
 }

@@ -10,7 +10,7 @@
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACDocumentElement.h"
 #include "DocumentCreator/CreatorParts.h"
-#include "DocumentCreator/FieldText.h"
+#include "HostUtils/FieldText.h"
 #include "Addon/MKXProgressListener.h"
 #include "GS/Blocks.h"
 #include "Platform/TextMeasurement.h"

@@ -8,7 +8,7 @@
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "DocumentCreator/CreatorParts.h"
-#include "DocumentCreator/FieldText.h"
+#include "HostUtils/FieldText.h"
 #include "DocumentCreator/HostHandles.h"
 #include "Drawing/CACDimension.h"
 #include "Drawing/TACTransformation.h"

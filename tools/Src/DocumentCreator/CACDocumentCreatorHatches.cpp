@@ -12,7 +12,7 @@
 #include "Binding/OwnResources.h"
 #include "Config/KXLogger.h"
 #include "DocumentCreator/CreatorParts.h"
-#include "DocumentCreator/FieldText.h"
+#include "HostUtils/FieldText.h"
 #include "DocumentCreator/HostHandles.h"
 #include "DocumentCreator/PolygonLoops.h"
 #include "Drawing/CACHatch.h"

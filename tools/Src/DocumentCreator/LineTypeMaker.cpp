@@ -7,7 +7,7 @@
 #include "Api/HostFunctionList.h"
 #include "Config/KXLogger.h"
 #include "DocumentCreator/CreatorParts.h"
-#include "DocumentCreator/FieldText.h"
+#include "HostUtils/FieldText.h"
 #include "DocumentCreator/LineTypeHost.h"
 #include "DocumentCreator/OwnLineTypes.h"
 #include "Drawing/TACLineTypeDef.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Api/AttributeTypes.h"
-#include "DocumentCreator/FieldText.h"
+#include "HostUtils/FieldText.h"
 #include "DocumentCreator/LineTypeHost.h"
 #include "GS/UniString.h"
 

@@ -1,4 +1,4 @@
-#include "DocumentCreator/FieldText.h"
+#include "HostUtils/FieldText.h"
 
 #include <cstring>
 
