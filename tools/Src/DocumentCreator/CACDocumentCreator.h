@@ -26,6 +26,7 @@
 struct API_Element;
 struct API_ElementMemo;
 struct TACSubPath;
+class GeoMesh;
 class TextMeasurer;
 
 // What the polygon builder works on: the loops of a path or hatch boundary, with
@@ -52,6 +53,10 @@ public:
         const TACTransformation& transformation, bool boxOnly, bool createShapes, double& maxTextSize,
         std::vector<TTextureImageInfo>& pictures, MKXProgressListener& listener, int32_t reserved,
         const TACBoundingBox& clip) override;
+    // Turns a terrain point mesh into one host mesh in the floor plan, with its
+    // texture and synchronisation data; the host error code, 0 on success.
+    int CreateMesh(GeoMesh& mesh, const TTextureImageInfo* textureRecord, const std::wstring& texturesFolder,
+        MKXProgressListener& listener, const TACTransformation& transformation);
     // The host's current story; 0 when the host does not answer.
     int16_t GetFloorIndex() override;
     // The drawing scale (100 is 1:100); 2.0 when the host does not answer.
