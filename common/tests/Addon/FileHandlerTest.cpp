@@ -26,7 +26,7 @@
 #include "support/Gate.h"
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/ZipBuilder.h"

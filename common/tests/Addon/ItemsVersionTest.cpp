@@ -25,7 +25,7 @@
 #include "support/AddonRouteFixture.h"
 #include "support/Gate.h"
 #include "support/HostLoopPump.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "utils.h"
 
 namespace korvex::test {

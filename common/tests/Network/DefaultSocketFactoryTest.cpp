@@ -13,8 +13,8 @@
 #include "Network/ProxyPlatform.h"
 #include "Network/Socket.h"
 #include "Diagnostics/exceptions.h"
-#include "support/LoopbackHttp.h"
 #include "support/LoopbackPeer.h"
+#include "support/LoopbackServer.h"
 
 using korvex::test::KeepAliveOk;
 using korvex::test::LoopbackPeer;

@@ -15,7 +15,7 @@
 #include "Network/NetAddress.h"
 #include "Streams/OutputStream.h"
 #include "Diagnostics/exceptions.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "utils.h"
 
 using korvex::test::Exchange;

@@ -19,7 +19,7 @@
 #include "Platform/NamedMutex.h"
 #include "Diagnostics/exceptions.h"
 #include "support/Gate.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "support/ScopedConfigFile.h"
 
 using korvex::test::Exchange;

@@ -11,7 +11,7 @@
 
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "utils.h"
 
 using korvex::test::FunctionHandler;

@@ -10,7 +10,7 @@
 
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "support/TestCertificates.h"
 #include "support/TempDir.h"
 

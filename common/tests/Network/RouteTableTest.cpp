@@ -15,7 +15,7 @@
 #include "Network/URI.h"
 #include "Diagnostics/exceptions.h"
 #include "support/Gate.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "utils.h"
 
 using korvex::test::Exchange;

@@ -17,7 +17,7 @@
 #include "Network/URI.h"
 #include "Platform/TrustAnchors.h"
 #include "Signing/SignerProcessFixture.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "support/TestCertificates.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Platform/ScriptedUserInterface.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"

@@ -1,6 +1,5 @@
 #include "support/LoopbackHttp.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,8 +13,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "Network/HTTPServer.h"
 
 namespace korvex::test {
 
@@ -225,34 +222,6 @@ HttpResponse Exchange(int port, const std::string& request, int timeoutMs)
     if (!client.Send(request) || !client.ReadResponse(response, timeoutMs))
         response.status = 0;
     return response;
-}
-
-namespace {
-
-int StartOnFreePort(HTTPServer& server, const TestCredentials* credentials)
-{
-    static std::atomic<int> calls{0};
-    int base = 30000 + static_cast<int>((getpid() * 7919L + calls++ * 211L) % 25000);
-    if (credentials == nullptr)
-        server.StartServer(true, base, 200);
-    else
-        server.StartServer(true, base, 200, credentials->certificatePem.c_str(),
-            static_cast<int>(credentials->certificatePem.size() + 1), credentials->keyPem.c_str(),
-            static_cast<int>(credentials->keyPem.size() + 1));
-    std::vector<int> ports = server.GetPorts();
-    return ports.empty() ? 0 : ports.back();
-}
-
-} // namespace
-
-int StartOnFreePort(HTTPServer& server)
-{
-    return StartOnFreePort(server, nullptr);
-}
-
-int StartOnFreePort(HTTPServer& server, const TestCredentials& credentials)
-{
-    return StartOnFreePort(server, &credentials);
 }
 
 int ServerEndOf(int clientDescriptor)

@@ -1,16 +1,13 @@
 #pragma once
 // A raw HTTP client on 127.0.0.1 for the server tests: sends bytes exactly as
 // given and reads responses back as they come (head as sent, body de-chunked with
-// the chunk sizes kept), so that tests see what a peer sees.
-#include <functional>
+// the chunk sizes kept), so that tests see what a peer sees. It needs no part of
+// the common library, so that tests of an add-on loaded into the host stand-in
+// (which bring no library copy of their own) can talk to its web API too; the
+// server side of these tests is in LoopbackServer.h.
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "Network/MHTTPRequestHandler.h"
-#include "support/TestCertificates.h"
-
-class HTTPServer;
 
 namespace korvex::test {
 
@@ -64,24 +61,8 @@ private:
     bool m_ended = false;
 };
 
-// A handler that runs a function.
-class FunctionHandler : public MHTTPRequestHandler {
-public:
-    explicit FunctionHandler(std::function<void(HTTPRequest&)> function) : m_function(std::move(function)) {}
-    void HandleRequest(HTTPRequest& request) override { m_function(request); }
-
-private:
-    std::function<void(HTTPRequest&)> m_function;
-};
-
 // A request on a new connection and its response (status 0 when none came).
 HttpResponse Exchange(int port, const std::string& request, int timeoutMs = 5000);
-
-// Starts the server on a loopback port chosen at random and returns it (0 when
-// none could be bound).
-int StartOnFreePort(HTTPServer& server);
-// The same for a TLS server with the credentials.
-int StartOnFreePort(HTTPServer& server, const TestCredentials& credentials);
 
 // The server's end of the client's connection, found among this process's
 // descriptors (the servers of the tests run in the test's process); -1 once the

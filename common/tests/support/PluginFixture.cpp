@@ -14,7 +14,7 @@
 #include "Network/URI.h"
 #include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
-#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
 #include "support/TestAddon.h"
 #include "utils.h"
 

@@ -1,59 +1,20 @@
 // After the start, the menus and their status-bar prompts carry the texts of the
 // localisation database beside the add-on, and the palette's tooltips the same
-// texts as the menus. The add-on is loaded from a folder of the test's own (a link
-// to the built add-on), where its database lies.
+// texts as the menus.
 #include <gmock/gmock.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "DG/Palette.h"
-#include "support/HostFixture.h"
-#include "support/LocalizationTestDb.h"
+#include "LocalizedToolsFixture.h"
 
 using namespace korvex::test;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kTools = "KorvexTools";
-
-class ToolsMenuTexts : public HostFixture {
-protected:
-    ToolsMenuTexts()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvex-menu-texts-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-    }
-    ~ToolsMenuTexts() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    const HostRuntime::Menu& MenuOf(Int16 menuResId)
-    {
-        for (const HostRuntime::Menu& menu : Host().Menus().Menus())
-            if (menu.addon == kTools && menu.menuResId == menuResId)
-                return menu;
-        throw std::runtime_error("no menu " + std::to_string(menuResId));
-    }
-
-    fs::path m_folder;
-};
+class ToolsMenuTexts : public LocalizedToolsFixture {};
 
 TEST_F(ToolsMenuTexts, MenusPromptsAndTooltipsCarryTheTextsOfTheDatabase)
 {
-    ASSERT_FALSE(m_folder.empty());
-    if (void* loaded = dlopen("libKorvex_Common.so", RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(loaded);
-        GTEST_SKIP() << "an add-on loaded earlier in this process left its library copy, which keeps the "
-                        "localisation it read: run alone (CTest runs each test in a process of its own)";
-    }
-    fs::create_symlink(AddonFile(kTools), m_folder / "KorvexTools.apx");
-    CreateLocalizationDb(m_folder / "korvextools_loc.db", {{1, "en-GB", "en", "English", 9, "en"}},
+    StartFromFolder({{1, "en-GB", "en", "English", 9, "en"}},
         {
             {"STR_MENU_BUILDING_MATERIAL", 1, "Materials of the test database"},
             {"STR_MENU_REPORTS", 1, "Reports of the test database"},
@@ -61,9 +22,6 @@ TEST_F(ToolsMenuTexts, MenusPromptsAndTooltipsCarryTheTextsOfTheDatabase)
             {"STR_MENU_SIGNING_TOOLTIP", 1, "Sign a document (test database)"},
             {"STR_MENU_KORVEX", 1, "Palette of the test database"},
         });
-    m_host = std::make_unique<HostRuntime::AddonHost>();
-    ASSERT_EQ(Host().Load(m_folder / "KorvexTools.apx"), "");
-    Host().Initialize();
 
     const std::vector<std::tuple<Int16, std::string, std::string>> expected = {
         {32500, "Materials of the test database", "Materials of the test database"},

@@ -1,0 +1,56 @@
+#include "LocalizedToolsFixture.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace korvex::test {
+
+namespace fs = std::filesystem;
+
+LocalizedToolsFixture::LocalizedToolsFixture()
+{
+    std::string pattern = (fs::temp_directory_path() / "korvex-localized-tools-XXXXXX").string();
+    m_folder = mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
+}
+
+LocalizedToolsFixture::~LocalizedToolsFixture()
+{
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+void LocalizedToolsFixture::SetUp()
+{
+    ASSERT_FALSE(m_folder.empty());
+    if (void* loaded = dlopen("libKorvex_Common.so", RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "an add-on loaded earlier in this process left its library copy, which keeps the "
+                        "localisation it read: run alone (CTest runs each suite in a process of its own)";
+    }
+}
+
+void LocalizedToolsFixture::StartFromFolder(const std::vector<TestLanguage>& languages,
+    const std::vector<TestString>& strings)
+{
+    const fs::path addon = AddonFile(Tools);
+    fs::create_symlink(addon, m_folder / addon.filename());
+    fs::create_symlink(addon.parent_path() / "Korvex Tools.exe", m_folder / "Korvex Tools.exe");
+    CreateLocalizationDb(m_folder / "korvextools_loc.db", languages, strings);
+    m_host = std::make_unique<HostRuntime::AddonHost>();
+    ASSERT_EQ(Host().Load(AddonFile("KorvexFakeBase")), "");
+    ASSERT_EQ(Host().Load(m_folder / addon.filename()), "");
+    Host().Initialize();
+}
+
+const HostRuntime::Menu& LocalizedToolsFixture::MenuOf(Int16 menuResId)
+{
+    for (const HostRuntime::Menu& menu : Host().Menus().Menus())
+        if (menu.addon == Tools && menu.menuResId == menuResId)
+            return menu;
+    throw std::runtime_error("no menu " + std::to_string(menuResId));
+}
+
+} // namespace korvex::test

@@ -1,0 +1,33 @@
+#pragma once
+// The tools add-on loaded from a folder of the test's own, with links to the built
+// add-on and to the bridge stand-in beside it, where the test puts the
+// localisation database the add-on reads. The add-on's library copy stays in the
+// process after unloading and keeps the localisation it read first, so such a
+// test is skipped when an add-on was loaded earlier in its process (CTest runs each
+// suite in a process of its own).
+#include <filesystem>
+#include <vector>
+
+#include "support/HostFixture.h"
+#include "support/LocalizationTestDb.h"
+
+namespace korvex::test {
+
+class LocalizedToolsFixture : public HostFixture {
+protected:
+    static constexpr const char* Tools = "KorvexTools";
+
+    LocalizedToolsFixture();
+    ~LocalizedToolsFixture() override;
+    void SetUp() override;
+
+    // Writes the database into the folder, then loads and initialises the fake
+    // base add-on (which the menus' commands expect) and the add-on from there.
+    void StartFromFolder(const std::vector<TestLanguage>& languages, const std::vector<TestString>& strings);
+    // The add-on's menu of that resource; throws when it has none.
+    const HostRuntime::Menu& MenuOf(Int16 menuResId);
+
+    std::filesystem::path m_folder;
+};
+
+} // namespace korvex::test
