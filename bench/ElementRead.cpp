@@ -9,13 +9,12 @@
 // machine falls on both alike; each side's best round counts. Prints both times
 // and their ratio (goal: within 1.5 times the baseline), and fails when the two
 // answers differ by a byte.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +23,14 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-#include "Addon.h"
+#include "Addon/AddonBase.h"
 #include "Api/AttributeTypes.h"
-#include "Binding/HostTable.h"
 #include "GS/Guid.h"
 #include "Project/Model3D.h"
 #include "Project/ProjectBuilder.h"
-#include "Runtime/AddonHost.h"
-#include "Runtime/FunctionTable.h"
 #include "support/HostLoopPump.h"
+#include "harness/CivetPeer.h"
+#include "harness/InProcessTools.h"
 #include "support/LoopbackHttp.h"
 
 namespace {
@@ -456,43 +454,21 @@ std::string FirstDifference(const std::string& ours, const std::string& baseline
            baseline.substr(from, 200);
 }
 
-// Every test-like run of the add-on gets a data folder of its own, and nothing
-// it might ask of addresses outside the machine leaves it.
-std::string IsolateDataFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::string();
-    setenv("KORVEX_PROGRAMDATA", pattern.c_str(), 1);
-    for (const char* variable : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
-        setenv(variable, "http://127.0.0.1:9", 1);
-    for (const char* variable : {"no_proxy", "NO_PROXY"})
-        setenv(variable, "127.0.0.1,localhost", 1);
-    return pattern;
-}
-
 // Times both servers, alternating, and prints the best of each and their ratio;
 // 1 when an answer is not the baseline's or not 200.
 int Compare(int port, const std::string& token, const HostProject::Project& project, int rounds)
 {
-    mg_init_library(0);
-    const char* options[] = {"listening_ports", "127.0.0.1:0", "num_threads", "4", nullptr};
-    mg_callbacks callbacks {};
-    mg_context* civet = mg_start(&callbacks, nullptr, options);
-    if (civet == nullptr) {
-        std::fprintf(stderr, "civetweb did not start\n");
+    const korvex::bench::CivetPeer civet;
+    if (civet.Context() == nullptr)
         return 1;
-    }
-    mg_server_port civetPort {};
-    mg_get_server_ports(civet, 1, &civetPort);
-    mg_set_request_handler(civet, "/element/wall", ServeBaseline, const_cast<HostProject::Project*>(&project));
+    mg_set_request_handler(civet.Context(), "/element/wall", ServeBaseline, const_cast<HostProject::Project*>(&project));
 
     const std::string ourRequest = Request(Route, token);
     const std::string baselineRequest = Request(Route, "");
     const auto ours = [&]() {
         return korvex::test::PumpWhile([&]() { return korvex::test::Exchange(port, ourRequest, 120000); });
     };
-    const auto baseline = [&]() { return korvex::test::Exchange(civetPort.port, baselineRequest, 120000); };
+    const auto baseline = [&]() { return korvex::test::Exchange(civet.Port(), baselineRequest, 120000); };
 
     std::printf("%d composite walls (a body of 6 faces and 12 edges each), GET /%s, best of %d rounds\n", WallCount,
         Route.c_str(), rounds);
@@ -506,7 +482,6 @@ int Compare(int port, const std::string& token, const HostProject::Project& proj
         if (peer.seconds < bestBaseline.seconds)
             bestBaseline = std::move(peer);
     }
-    mg_stop(civet);
 
     int result = 0;
     if (bestOurs.response.status != 200 || bestBaseline.response.status != 200) {
@@ -531,29 +506,11 @@ int Compare(int port, const std::string& token, const HostProject::Project& proj
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRounds;
-    const std::string dataFolder = IsolateDataFolder();
-    if (dataFolder.empty())
+    try {
+        korvex::bench::InProcessTools tools(BuildProject());
+        return Compare(tools.Port(), tools.Token(), tools.Host().GetProject(), rounds);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
-    int result = 0;
-    {
-        HostRuntime::AddonHost host;
-        const std::string loaded = host.Load(std::filesystem::path(KORVEX_HOST_ADDON_DIR) / "KorvexTestAddon.apx");
-        if (!loaded.empty()) {
-            std::fprintf(stderr, "the test add-on did not load: %s\n", loaded.c_str());
-            return 1;
-        }
-        host.Initialize();
-        host.OpenProject(BuildProject());
-        HostRuntime::FunctionTable table = HostRuntime::BuildFunctionTable(host.Find("KorvexTestAddon")->Token(), {});
-        Binding::HostTable::Receive(table.data());
-        auto addon = std::make_unique<Addon>();
-        addon->Start();
-        result = Compare(addon->GetPorts().at(0), addon->GenerateCEFAccessToken(), host.GetProject(), rounds);
-        addon.reset();
-        Binding::HostTable::Forget();
-        host.Shutdown();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dataFolder, ignored);
-    return result;
 }

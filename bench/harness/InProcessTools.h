@@ -1,0 +1,38 @@
+#pragma once
+// The tools add-on's object running in the host stand-in in this process, for the
+// benchmarks that talk to its web API over the loopback address. The add-on calls
+// the host as the test add-on; this thread is the host's main thread and pumps
+// its loop while a request is under way. Every run gets a data folder of its own,
+// and nothing the add-on might ask of addresses outside the machine leaves it.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Project/Project.h"
+#include "Runtime/AddonHost.h"
+
+class Addon;
+
+namespace korvex::bench {
+
+class InProcessTools {
+public:
+    // Opens the project in the host and starts the add-on; throws
+    // std::runtime_error when the test add-on does not load.
+    explicit InProcessTools(HostProject::Project project);
+    ~InProcessTools();
+    InProcessTools(const InProcessTools&) = delete;
+    InProcessTools& operator=(const InProcessTools&) = delete;
+
+    HostRuntime::AddonHost& Host() { return *m_host; }
+    // The web API's port and an access token it admits.
+    int Port() const;
+    std::string Token();
+
+private:
+    std::filesystem::path m_dataFolder;
+    std::unique_ptr<HostRuntime::AddonHost> m_host;
+    std::unique_ptr<Addon> m_addon;
+};
+
+} // namespace korvex::bench
