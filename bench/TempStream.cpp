@@ -84,7 +84,10 @@ struct Fetch {
     int status = 0;
     long long bytes = 0;
     double seconds = 0.0;
-    // How far the peak resident size rose above the size at the start, in kB.
+    // The resident size at the start and its peak during the fetch, in kB.
+    long long startKb = 0;
+    long long peakKb = 0;
+    // How far the peak rose above the size at the start (-1: unknown).
     long long peakGrowthKb = 0;
 
     double MegabytesPerSecond() const { return seconds > 0.0 ? bytes / seconds / 1e6 : 0.0; }
@@ -106,7 +109,9 @@ Fetch Curl(const std::string& url, const std::string& token)
     std::istringstream fields(output);
     if (code != 0 || !(fields >> fetch.status >> fetch.bytes >> fetch.seconds))
         std::fprintf(stderr, "curl failed (%d): %s\n", code, output.c_str());
-    fetch.peakGrowthKb = reset ? StatusKb("VmHWM") - before : -1;
+    fetch.startKb = before;
+    fetch.peakKb = StatusKb("VmHWM");
+    fetch.peakGrowthKb = reset ? fetch.peakKb - before : -1;
     return fetch;
 }
 
@@ -129,12 +134,11 @@ struct Side {
         std::sort(rates.begin(), rates.end());
         return rates.empty() ? 0.0 : rates[rates.size() / 2];
     }
-    long long PeakGrowthKb() const
+    // The fetch whose peak rose most.
+    const Fetch& MostGrowth() const
     {
-        long long most = 0;
-        for (const Fetch& fetch : fetches)
-            most = std::max(most, fetch.peakGrowthKb);
-        return most;
+        return *std::max_element(fetches.begin(), fetches.end(),
+            [](const Fetch& a, const Fetch& b) { return a.peakGrowthKb < b.peakGrowthKb; });
     }
     bool Complete() const
     {
@@ -146,7 +150,7 @@ struct Side {
 void Print(const Side& side)
 {
     std::printf("%-34s best %8.1f MB/s   median %8.1f MB/s   peak RSS growth %6lld kB\n", side.name, side.Best(),
-        side.Median(), side.PeakGrowthKb());
+        side.Median(), side.MostGrowth().peakGrowthKb);
 }
 
 int Compare(const korvex::bench::InProcessTools& tools, std::string token, const std::string& folder, int rounds)
@@ -173,13 +177,15 @@ int Compare(const korvex::bench::InProcessTools& tools, std::string token, const
     std::printf("ratio of the best rates, ours / civetweb  %6.2f   (goal: at least 1) %s\n", ratio,
         ratio >= 1.0 ? "met" : "NOT MET");
     const long long growthLimitKb = FileBytes / 10 / 1024;
-    const long long growth = ours.PeakGrowthKb();
-    if (growth < 0) {
+    const Fetch& most = ours.MostGrowth();
+    if (most.peakGrowthKb < 0) {
         std::printf("peak RSS of the process %lld kB before the rounds, %lld kB after (the peak cannot be reset here)\n",
             startPeak, StatusKb("VmHWM"));
     } else {
-        std::printf("peak RSS growth while the add-on streams %lld kB of a %lld kB file   (goal: below %lld kB) %s\n",
-            growth, FileBytes / 1024, growthLimitKb, growth < growthLimitKb ? "met" : "NOT MET");
+        std::printf("peak RSS while the add-on streams: %lld kB before, %lld kB after, growth %lld kB for a file of "
+                    "%lld kB   (goal: below %lld kB) %s\n",
+            most.startKb, most.peakKb, most.peakGrowthKb, FileBytes / 1024, growthLimitKb,
+            most.peakGrowthKb < growthLimitKb ? "met" : "NOT MET");
     }
     if (!ours.Complete() || !peer.Complete()) {
         std::printf("a fetch did not answer 200 with all %lld bytes\n", FileBytes);
