@@ -14,9 +14,9 @@
 // an empty drawing, which is what starting it takes), and the ratios of each peer
 // to our whole read and to our records; for the whole read also the time per stage
 // (as the read's progress reports divide it: a stage that reports nothing is
-// counted with the one before) and the INSERT expansions (uses made) per second of
-// the expansion stage. The goal: the whole read faster than every peer on every
-// drawing, and a peak of at most three times the file size.
+// counted with the one before), the INSERT expansions (uses made) per second of
+// the expansion stage and the peak added per use. The goal: the whole read faster
+// than every peer on every drawing, and a peak of at most three times the file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
 #include <chrono>
@@ -273,8 +273,9 @@ std::vector<double> NumbersAfter(const std::string& output, const std::string& k
     return numbers;
 }
 
-// Our whole read's time per stage and its INSERT expansions per second.
-void PrintStages(const Timed& document)
+// Our whole read's time per stage, its INSERT expansions per second and the peak
+// it adds per use (less its peak on an empty drawing).
+void PrintStages(const Timed& document, const Timed& empty)
 {
     const std::vector<double> seconds = NumbersAfter(document.output, "stages");
     const std::vector<double> uses = NumbersAfter(document.output, "uses");
@@ -290,6 +291,8 @@ void PrintStages(const Timed& document)
     std::printf("\n%.0f uses made", uses[0]);
     if (uses[0] > 0 && seconds[kExpansionStage] > 0)
         std::printf(", %.0f INSERT expansions/s", uses[0] / seconds[kExpansionStage]);
+    if (uses[0] > 0)
+        std::printf(", %.0f bytes of added peak per use", (document.peakMB - empty.peakMB) * 1e6 / uses[0]);
     std::printf("\n");
 }
 
@@ -315,7 +318,7 @@ void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kRe
                 run.seconds / runs[kOurRecords].seconds);
         std::printf("\n");
     }
-    PrintStages(ours);
+    PrintStages(ours, empty[kOurDocument]);
 }
 
 } // namespace

@@ -2,10 +2,19 @@
 
 TACTransformation* CACUse::GetTranformation() const
 {
-    return m_useTransformation ? m_useTransformation.get() : CACDocumentElement::GetTranformation();
+    if (m_useTransformation)
+        return m_useTransformation.get();
+    return m_keptTransformation ? &*m_keptTransformation : CACDocumentElement::GetTranformation();
 }
 
 void CACUse::SetTranformation(TACTransformation* transformation)
 {
+    m_keptTransformation.reset();
     m_useTransformation.reset(transformation);
+}
+
+void CACUse::SetTranformation(const TACTransformation& transformation)
+{
+    m_useTransformation.reset();
+    m_keptTransformation = transformation;
 }

@@ -3,6 +3,7 @@
 // transformation, when set, takes precedence over the element's transformation:
 // setting a transformation on a use sets the placement's own.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DLLExport.h"
@@ -17,6 +18,10 @@ public:
     TACTransformation* GetTranformation() const override;
     // Takes ownership as the use's own transformation, freeing the one set before.
     void SetTranformation(TACTransformation* transformation) override;
+    // Sets the use's own transformation to a copy kept inside the use, freeing the
+    // one set before: readers that place uses by the hundred thousand save an
+    // allocation per use.
+    void SetTranformation(const TACTransformation& transformation);
 
     double x = 0.0;
     double y = 0.0;
@@ -27,4 +32,6 @@ public:
 
 private:
     std::unique_ptr<TACTransformation> m_useTransformation;
+    // Mutable as the one handed over is: GetTranformation gives either to change.
+    mutable std::optional<TACTransformation> m_keptTransformation;
 };

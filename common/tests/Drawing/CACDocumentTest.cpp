@@ -236,4 +236,34 @@ TEST(CACUse, ItsOwnTransformationTakesPrecedence)
     EXPECT_EQ(base, use.CACDocumentElement::GetTranformation());
 }
 
+TEST(CACUse, AKeptCopyAndAHandedOverTransformationReplaceEachOther)
+{
+    CACDocument document(L"d");
+    CACUse& use = *new CACUse(document);
+    auto* base = new TACTransformation{1, 0, 0, 1, 3, 4};
+    use.CACDocumentElement::SetTranformation(base);
+
+    const TACTransformation placement{0, 1, -1, 0, 7, 8};
+    use.SetTranformation(placement);
+    ASSERT_NE(nullptr, use.GetTranformation());
+    EXPECT_NE(&placement, use.GetTranformation()) << "a copy is kept";
+    EXPECT_EQ(7.0, use.GetTranformation()->tx);
+    EXPECT_EQ(-1.0, use.GetTranformation()->m01);
+    EXPECT_EQ(base, use.CACDocumentElement::GetTranformation());
+    // Changed through the pointer handed out, as a handed-over one can be.
+    use.GetTranformation()->ty = 9;
+    EXPECT_EQ(9.0, use.GetTranformation()->ty);
+
+    // A handed-over one replaces the copy, and a copy frees a handed-over one
+    // (the leak checker sees it freed).
+    auto* own = new TACTransformation{2, 0, 0, 2, 0, 0};
+    use.SetTranformation(own);
+    EXPECT_EQ(own, use.GetTranformation());
+    use.SetTranformation(TACTransformation{});
+    EXPECT_EQ(1.0, use.GetTranformation()->m00);
+    EXPECT_NE(base, use.GetTranformation());
+    use.SetTranformation(nullptr);
+    EXPECT_EQ(base, use.GetTranformation()) << "without its own, the element's again";
+}
+
 } // namespace

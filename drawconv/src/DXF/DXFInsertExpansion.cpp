@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <random>
 
 #include "Addon/MKXProgressListener.h"
 #include "Config/KXLogger.h"
@@ -14,13 +13,10 @@
 #include "Drawing/CACBlock.h"
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACUse.h"
-#include "Platform/SecureRandom.h"
 
 namespace {
 
 constexpr size_t kInsertsPerReport = 100;
-constexpr int kBlockIdLetters = 8;
-constexpr char kBlockIdAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // Draws of an id already in the document's block map before the use is given up.
 constexpr int kIdDraws = 1000;
 
@@ -48,25 +44,6 @@ void LogNames(const char* what, const std::set<std::wstring>& names)
 }
 
 } // namespace
-
-// Block ids only have to differ within a document (one already taken is drawn
-// again), so they come from a fast generator seeded once per thread from the secure
-// source: drawing each letter from the secure source took a system call per letter,
-// most of the time of expanding many INSERTs.
-std::string RandomDxfBlockId()
-{
-    thread_local std::mt19937_64 engine = [] {
-        std::seed_seq::result_type seed[8];
-        Platform::SecureRandomBytes(seed, sizeof seed);
-        std::seed_seq sequence(std::begin(seed), std::end(seed));
-        return std::mt19937_64(sequence);
-    }();
-    std::uniform_int_distribution<size_t> letter(0, sizeof kBlockIdAlphabet - 2);
-    std::string id = "block_";
-    for (int i = 0; i < kBlockIdLetters; ++i)
-        id += kBlockIdAlphabet[letter(engine)];
-    return id;
-}
 
 TACTransformation InsertTransformation(const CDXFInsert& insert, const CDXFBlock& block)
 {
@@ -119,6 +96,7 @@ bool DXFInsertExpansion::FitsBudget(const std::vector<CDXFInsert>& inserts)
     Walk(inserts, nullptr, nullptr);
     m_counting = false;
     const bool fits = !m_overBudget;
+    m_usesCounted = m_uses;
     m_visits = m_uses = m_references = 0;
     m_noBlocks = false;
     m_nonFinite = 0;
@@ -130,6 +108,7 @@ bool DXFInsertExpansion::FitsBudget(const std::vector<CDXFInsert>& inserts)
 void DXFInsertExpansion::Expand(const std::vector<CDXFInsert>& inserts, MKXProgressListener* listener)
 {
     Walk(inserts, nullptr, listener);
+    m_claimed = DXFBlockEntries();
     LogSkipped();
 }
 
@@ -192,43 +171,50 @@ CDXFBlock* DXFInsertExpansion::BlockToExpand(const CDXFInsert& insert)
 void DXFInsertExpansion::MakeUse(const CDXFInsert& insert, const CDXFBlock& block,
     const TACTransformation& transformation)
 {
-    const auto entry = ClaimBlockId();
+    // The walk makes the uses that the count foresaw; one more draws its id alone.
+    const size_t made = m_uses - 1;
+    if (made == 0)
+        PrepareForeseenUses();
+    const DXFBlockMap::iterator entry =
+        made < m_claimed.size() ? m_claimed[made] : ClaimDxfBlockId(m_document.blocks, m_idSource, kIdDraws);
     if (entry == m_document.blocks.end()) {
         ++m_idsExhausted;
         return;
     }
-    auto* target = m_document.NewElement<CACBlock>(false);
-    entry->second = target;
+    entry->second = &TargetOf(block);
     auto* use = m_document.NewElement<CACUse>();
     use->href = entry->first;
-    use->SetTranformation(new TACTransformation(transformation));
+    use->SetTranformation(transformation);
     m_document.elements.push_back(use);
     std::optional<int32_t> color;
     bool colorResolved = false;
-    target->blockElements.reserve(block.GetCreatedElements().size());
     for (CACDocumentElement* element : block.GetCreatedElements()) {
-        if (!element->IsColorSet()) {
-            if (!colorResolved)
-                color = InsertColor(insert, m_tables), colorResolved = true;
-            // Without a colour the element stays unset, for a later INSERT to colour.
-            if (color)
-                element->SetColor(*color);
-        }
-        target->blockElements.push_back(element);
+        if (element->IsColorSet())
+            continue;
+        if (!colorResolved)
+            color = InsertColor(insert, m_tables), colorResolved = true;
+        // Without a colour the element stays unset, for a later INSERT to colour.
+        if (color)
+            element->SetColor(*color);
     }
 }
 
-std::map<std::string, CACBlock*>::iterator DXFInsertExpansion::ClaimBlockId()
+void DXFInsertExpansion::PrepareForeseenUses()
 {
-    // One look-up per draw: the entry is made at once, its block set by the caller.
-    for (int draw = 0; draw < kIdDraws; ++draw) {
-        std::string id = m_idSource();
-        if (id.empty())
-            continue;
-        if (const auto [entry, added] = m_document.blocks.try_emplace(std::move(id), nullptr); added)
-            return entry;
+    m_claimed = ClaimDxfBlockIds(m_document.blocks, m_usesCounted, m_idSource, kIdDraws);
+    // Grown once rather than doubled (and copied) as the uses come.
+    m_document.elements.reserve(m_document.elements.size() + m_usesCounted);
+    m_document.ownedElements.reserve(m_document.ownedElements.size() + m_usesCounted + m_blocks.size());
+}
+
+CACBlock& DXFInsertExpansion::TargetOf(const CDXFBlock& block)
+{
+    CACBlock*& target = m_targets[&block];
+    if (target == nullptr) {
+        target = m_document.NewElement<CACBlock>(false);
+        target->blockElements = block.GetCreatedElements();
     }
-    return m_document.blocks.end();
+    return *target;
 }
 
 void DXFInsertExpansion::LogSkipped() const

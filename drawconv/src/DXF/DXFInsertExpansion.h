@@ -1,8 +1,14 @@
 #pragma once
 // The expansion of INSERT records into block uses: every INSERT becomes a CACUse
-// of a new CACBlock that lists the shared elements of the DXF block it names,
-// placed by the INSERT's transformation (after its parent's, for INSERTs inside
-// blocks). Nested INSERTs are expanded first, depth first.
+// under an id of its own in the document's block map, placed by the INSERT's
+// transformation (after its parent's, for INSERTs inside blocks). Nested INSERTs
+// are expanded first, depth first.
+//
+// The uses of one DXF block share one CACBlock listing its elements: the list is
+// the same for every use (the elements themselves are shared and coloured in
+// place), so a use costs its CACUse and its id's entry in the map, not a block
+// and a list of its own. The ids of all the uses that the count foresees are
+// claimed at once, when the first use is made (DXF/DXFBlockIds.h).
 //
 // The expansion is bounded: an INSERT of a block that is being expanded (a block
 // inserting itself, directly or through others) or one nested deeper than the
@@ -18,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DXF/DXFBlockIds.h"
 #include "DXF/Records/CDXFInsert.h"
 #include "Drawing/TACTransformation.h"
 
@@ -35,10 +42,6 @@ struct TDXFExpansionLimits {
     // Elements listed in the new blocks, summed over all uses.
     size_t maxElementReferences = 10000000;
 };
-
-// Draws a new block id; "block_" and eight random letters and digits by default.
-using DXFBlockIdSource = std::function<std::string()>;
-std::string RandomDxfBlockId();
 
 // The transformation of one INSERT: translation(x, y) x rotation x scaling x
 // translation(-base point of its block).
@@ -58,14 +61,17 @@ public:
     size_t UsesMade() const { return m_uses; }
 
 private:
+
     void Walk(const std::vector<CDXFInsert>& inserts, const TACTransformation* parent,
         MKXProgressListener* listener);
     // The block an INSERT expands, or null when it makes no use (logged).
     CDXFBlock* BlockToExpand(const CDXFInsert& insert);
     void MakeUse(const CDXFInsert& insert, const CDXFBlock& block, const TACTransformation& transformation);
-    // A new entry of the document's block map under an id drawn until it is free,
-    // its block still null; the map's end when no free id was drawn.
-    std::map<std::string, CACBlock*>::iterator ClaimBlockId();
+    // At the first use: claims the ids of the uses that the count foresaw and
+    // makes room for them in the document's lists.
+    void PrepareForeseenUses();
+    // The one CACBlock that every use of the DXF block places, made at its first use.
+    CACBlock& TargetOf(const CDXFBlock& block);
     void LogSkipped() const;
 
     const std::vector<CDXFBlock*>& m_blocks;
@@ -81,6 +87,11 @@ private:
     size_t m_visits = 0;
     size_t m_uses = 0;
     size_t m_references = 0;
+    // The uses that the last count foresaw.
+    size_t m_usesCounted = 0;
+    // The block map's entries for the uses foreseen, in their order.
+    DXFBlockEntries m_claimed;
+    std::unordered_map<const CDXFBlock*, CACBlock*> m_targets;
     std::vector<const CDXFBlock*> m_stack;
     // What was skipped, for the log.
     bool m_noBlocks = false;

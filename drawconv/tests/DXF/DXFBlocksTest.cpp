@@ -214,6 +214,37 @@ TEST_F(DXFBlocksTest, SharedElementsKeepTheFirstInsertsColourAndIdsDiffer)
     EXPECT_EQ(BlockOf(document, *uses[0]).blockElements[0], BlockOf(document, *uses[9]).blockElements[0]);
 }
 
+TEST_F(DXFBlocksTest, UsesOfOneBlockShareItsListOfElements)
+{
+    // A use costs no block of its own: ten uses of A (six INSERTs in the drawing
+    // and two inside each of the two INSERTs of B) and two of B make twelve ids of
+    // two blocks, one per DXF block.
+    const DxfPairs blocks = Concat({Block("A", Concat({Line(0, 0, 1, 1), Line(0, 0, 2, 2)})),
+        Block("B", Concat({Line(0, 0, 3, 3), Insert({"A", 1, 0}), Insert({"A", 2, 0})}))});
+    DxfPairs inserts = Concat({Insert({"B"}), Insert({"B", 5, 0})});
+    for (int i = 0; i < 6; ++i)
+        inserts = Concat({inserts, Insert({"A", double(i), 9})});
+    CACDocument document(L"d");
+    ASSERT_EQ(kDxfRead, Read(File(blocks, inserts), document));
+    ASSERT_EQ(12u, Uses(document).size());
+    EXPECT_EQ(12u, document.blocks.size());
+    std::set<const CACBlock*> targets;
+    for (const auto& [id, block] : document.blocks) {
+        ASSERT_NE(nullptr, block) << id;
+        targets.insert(block);
+    }
+    EXPECT_EQ(2u, targets.size());
+    // The three lines, the twelve uses and the two blocks.
+    EXPECT_EQ(3u + 12u + 2u, document.ownedElements.size());
+    for (const CACUse* use : Uses(document)) {
+        const CACBlock& target = BlockOf(document, *use);
+        EXPECT_FALSE(target.ownsElements);
+        EXPECT_TRUE(target.id.empty());
+        EXPECT_EQ(target.blockElements.size() == 1 ? 3.0 : 1.0,
+            static_cast<CACLine*>(target.blockElements[0])->end.x);
+    }
+}
+
 TEST_F(DXFBlocksTest, InsertColoursByLayer)
 {
     const DxfPairs tables = Layers({{"Green", 3}, {"Off", -3}});

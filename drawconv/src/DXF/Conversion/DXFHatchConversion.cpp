@@ -67,6 +67,9 @@ public:
     void Add(const HatchBoundaryPath& path)
     {
         TACSubPath loop;
+        // A segment per vertex and the closing one: a loop grown by doubling kept
+        // up to twice that, most of a hatch drawing's memory.
+        loop.segments.reserve(path.items.size() + 1);
         std::optional<CDXFCoord> previous;
         bool lastIsSpline = false;
         for (size_t i = 0; i < path.items.size(); ++i) {
@@ -150,6 +153,7 @@ void ConvertHatch(const CDXFHatch& record, CACHatch& hatch, int precision, const
     boundary.segmentCount = 0;
     boundary.arcCount = 0;
     BoundaryBuilder builder(boundary, precision, tables, document, notes);
+    boundary.subpaths.reserve(record.paths.size());
     for (const HatchBoundaryPath& path : record.paths)
         builder.Add(path);
     hatch.patternLines = record.patternLines;
