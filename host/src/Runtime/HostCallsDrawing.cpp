@@ -17,6 +17,7 @@
 #include "Runtime/CallContext.h"
 #include "Runtime/DrawingPolygons.h"
 #include "Runtime/HostCalls.h"
+#include "Runtime/MeshElements.h"
 
 using namespace HostRuntime;
 
@@ -78,6 +79,8 @@ GSErrCode TakeContent(HostProject::Project& project, const API_Element& record, 
     HostProject::ProjectElement& element)
 {
     const Int32 type = record.header.type;
+    if (type == Host::MeshElement)
+        return TakeMesh(project, record, memo, element);
     const bool needsMemo = type == Host::PolylineElement || type == Host::HatchElement || type == Host::TextElement;
     if (memo == nullptr)
         return needsMemo ? APIERR_BADPARS : NoError;
@@ -106,7 +109,7 @@ GSErrCode TakeContent(HostProject::Project& project, const API_Element& record, 
 GSErrCode CreateElement(HostProject::Project& project, API_Element& record, const API_ElementMemo* memo)
 {
     const Int32 type = record.header.type;
-    if (!IsDrawingType(type))
+    if (!IsDrawingType(type) && type != Host::MeshElement)
         return APIERR_BADID;
     if (!CurrentHost().Undo().InScope())
         return APIERR_NEEDSUNDOSCOPE;
