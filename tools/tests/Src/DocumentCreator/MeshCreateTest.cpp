@@ -95,6 +95,17 @@ TEST_F(MeshTest, TooFewOrNonFinitePointsAreRefusedWithoutAnUndoStep)
         testing::SizeIs(3));
 }
 
+TEST_F(MeshTest, RefusedDefaultsAreAnsweredAsTheyAreAfterTheRetry)
+{
+    Project().Environment().failingCalls.insert("ACAPI_Element_GetDefaults");
+    GeoMesh mesh;
+    EXPECT_EQ(Create(Loaded(mesh, "0,0,1\n10,10,2\n")), APIERR_GENERAL);
+    EXPECT_THAT(Project().Catalogue().calls, testing::Contains("ACAPI_Element_GetDefaults 10").Times(2));
+    EXPECT_TRUE(UndoSteps().empty());
+    EXPECT_THAT(LogLines("CACDocumentCreator Error: CreateMesh failed to create with APIERR_GENERAL"),
+        testing::SizeIs(1));
+}
+
 class MeshPiecesTest : public MeshTest {
 protected:
     // A square whose corners 1 to 4 stand at heights 1 to 4.
