@@ -7,6 +7,7 @@
 
 #include "Diagnostics/exceptions.h"
 #include "MeshFixture.h"
+#include "Project/ElementJson.h"
 
 using namespace korvex::test;
 
@@ -70,6 +71,12 @@ TEST_F(MeshTest, OutlinesBecomeClosedMeshPolygonsWithTheirHeightsAndLevelLines)
             levels.insert(levels.end(), line.begin(), line.end());
         }
         EXPECT_EQ(levels, c.levels);
+        // The model dump carries the heights and level lines, and reads back to them.
+        const Json::Value dump = HostProject::ElementToJson(made);
+        EXPECT_EQ(dump.isMember("levelLines"), !c.levels.empty());
+        const HostProject::ProjectElement back = HostProject::ElementFromJson(dump);
+        EXPECT_EQ(back.heights, made.heights);
+        EXPECT_EQ(back.levelLines, made.levelLines);
     }
     EXPECT_EQ(UndoSteps(), std::vector<std::string>(std::size(cases), "Create mesh"));
     EXPECT_THAT(LogLines("Undoable session: Create mesh"), testing::SizeIs(std::size(cases)));
