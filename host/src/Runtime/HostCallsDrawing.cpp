@@ -1,10 +1,11 @@
 // Host calls of 2D drawing: creating lines, polylines, arcs, circles, texts,
-// labels, dimensions, pictures and hatches from a record and its memo, grouping
-// created elements, and changing a line type with its items. Creation and
-// grouping need an open undo step (APIERR_NEEDSUNDOSCOPE). A memo is read only as
-// far as its handles reach: counts beyond them answer APIERR_BADPARS. A polygon
-// with a self-crossing contour answers APIERR_IRREGULARPOLY, as do the creations
-// the project's drawing switch forces. The project's failing calls
+// labels, dimensions, pictures and hatches from a record and its memo (and
+// meshes, whose memo Runtime/HostCallsMesh.cpp reads), grouping created elements,
+// and changing a line type with its items. Creation and grouping need an open
+// undo step (APIERR_NEEDSUNDOSCOPE). A memo is read only as far as its handles
+// reach: counts beyond them answer APIERR_BADPARS. A polygon with a
+// self-crossing contour answers APIERR_IRREGULARPOLY, as do the creations the
+// project's drawing switch forces. The project's failing calls
 // "ACAPI_Element_Create", "ACAPI_Element_Create <type>" and
 // "ACAPI_ElementGroup_Create" make those calls answer APIERR_GENERAL. Every call
 // is written to the project's drawing log.
