@@ -37,14 +37,12 @@ ScopedMemo::~ScopedMemo()
 }
 
 bool CreateRegularizedPieces(const RegularizeTexts& texts, API_Element& element, PolygonCounts counts,
-    API_ElementMemo& memo, void* group, const PieceMemoFill& fill, GSErrCode* regularized)
+    API_ElementMemo& memo, void* group, const PieceMemoFill& fill)
 {
     Host::RegularizedPoly polygon{memo.coords, memo.contourEnds, memo.arcs, memo.vertexIds, true};
     Host::RegularizedPieces pieces;
     if (const GSErrCode error = ACAPI_Goodies(texts.selector, &polygon, &pieces, nullptr); error != NoError) {
         ReportHostFailure(texts.regularizeFailed, error);
-        if (regularized != nullptr)
-            *regularized = error;
         return false;
     }
     bool all = pieces.count > 0;

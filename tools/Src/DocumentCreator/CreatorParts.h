@@ -46,7 +46,6 @@ void CountsOfPiece(const Host::RegularizedPoly& piece, PolygonCounts counts);
 
 // Regularises the memo's polygon and creates one element of the record per
 // piece, each appended to the group; failures other than an irregular piece are
-// reported. True when there were pieces and all were made; the regularisation's
-// own failure, when it fails, into `regularized`.
+// reported. True when there were pieces and all were made.
 bool CreateRegularizedPieces(const RegularizeTexts& texts, API_Element& element, PolygonCounts counts,
-    API_ElementMemo& memo, void* group, const PieceMemoFill& fill = nullptr, GSErrCode* regularized = nullptr);
+    API_ElementMemo& memo, void* group, const PieceMemoFill& fill = nullptr);
