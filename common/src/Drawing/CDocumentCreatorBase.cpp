@@ -150,7 +150,7 @@ CDocumentCreatorBase::CDocumentCreatorBase() = default;
 
 CDocumentCreatorBase::~CDocumentCreatorBase() = default;
 
-TACTransformation CDocumentCreatorBase::PrepareBaseTransformation(double scale, double originX, double originY)
+Point3DKX CDocumentCreatorBase::ProjectOffset()
 {
     Point3DKX offset;
     try {
@@ -161,6 +161,12 @@ TACTransformation CDocumentCreatorBase::PrepareBaseTransformation(double scale, 
         KX_LOG(true, "The project offset is taken as 0, 0: {0}", error.GetError());
         offset = Point3DKX{};
     }
+    return offset;
+}
+
+TACTransformation CDocumentCreatorBase::PrepareBaseTransformation(double scale, double originX, double originY)
+{
+    const Point3DKX offset = ProjectOffset();
     return TACTransformation{scale, 0.0, 0.0, scale, -offset.x, -offset.y} * Translation(originX, originY);
 }
 

@@ -152,6 +152,11 @@ public:
     static std::wstring ReplaceTextCodes(std::wstring text);
 
 protected:
+    // Grows the box of what was created by what a subclass made on its own (meshes).
+    void ExtendCreatedBox(const TACBoundingBox& box) { Grow(box); }
+    // The project settings' offset of the project's origin; 0, 0, 0 when the host
+    // cannot give it (logged when the settings fail).
+    static Point3DKX ProjectOffset();
     // The whole run over the document's drawing list; the arguments of CreateDocument.
     int CreateDocumentInternal(CACDocument& document, const std::string& name, double scale,
         const TACTransformation& transformation, bool boxOnly, bool createShapes, double& maxTextSize,

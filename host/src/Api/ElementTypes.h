@@ -238,6 +238,20 @@ struct ObjectData {
 struct MeshData {
     double level = 0.0;
     Int16 topMaterial = 0; // surface-material attribute index of the top
+    // What a creation reads from the memo: the polygon's counts.
+    Int32 coordCount = 0;
+    Int32 contourCount = 0;
+    Int32 arcCount = 0;
+    // The skirt below the surface: its kind (0 none) and the level of its bottom
+    // measured down from the mesh's level.
+    Int16 skirt = 0;
+    double skirtLevel = 0.0;
+};
+
+// One point of a mesh's level lines: the point with its height, and its id.
+struct MeshLevelCoord {
+    Coord3 c;
+    Int32 vertexId = 0;
 };
 
 struct ZoneData {
@@ -384,6 +398,10 @@ struct API_ElementMemo {
     Host::TextParagraph** paragraphs = nullptr;
     Host::DimensionPoint** dimensionPoints = nullptr;
     GSHandle pictureData = nullptr;
+    // A mesh's level lines: their points, and per line the count of points up to
+    // and including its last one.
+    Host::MeshLevelCoord** meshLevelCoords = nullptr;
+    Int32** meshLevelEnds = nullptr;
 };
 
 // User data that one add-on keeps on one element; dataHdl holds the bytes (null

@@ -31,6 +31,10 @@ struct DrawingState {
     // The pieces of the next regularisations, one list of closed contours per
     // call, each contour one piece; without a script every contour becomes a piece.
     std::vector<std::vector<std::vector<Host::Coord>>> scriptedPieces;
+    // The ancestry of the scripted pieces' points, in the same layout: the id of
+    // the polygon point each came from, 0 for a point regularisation added. A
+    // piece without ids here counts its points from 1.
+    std::vector<std::vector<std::vector<Int32>>> scriptedAncestry;
 };
 
 // The drawing content of an element beyond its record and polygon: a text's bytes,

@@ -13,27 +13,31 @@ namespace HostProject {
 
 namespace {
 
-Json::Value PolygonToJson(const std::vector<std::vector<Host::Coord>>& contours)
+// Lists of lists: contours of points, their heights, level lines.
+template <typename Item>
+Json::Value NestedToJson(const std::vector<std::vector<Item>>& lists)
 {
     Json::Value json(Json::arrayValue);
-    for (const std::vector<Host::Coord>& contour : contours) {
-        Json::Value points(Json::arrayValue);
-        for (const Host::Coord& point : contour)
-            points.append(ToJson(point));
-        json.append(points);
+    for (const std::vector<Item>& list : lists) {
+        Json::Value items(Json::arrayValue);
+        for (const Item& item : list)
+            items.append(ToJson(item));
+        json.append(items);
     }
     return json;
 }
 
-std::vector<std::vector<Host::Coord>> PolygonFromJson(const Json::Value& json)
+template <typename Item>
+std::vector<std::vector<Item>> NestedFromJson(const Json::Value& json)
 {
-    std::vector<std::vector<Host::Coord>> contours;
-    Items(json, [&](const Json::Value& contour, Json::ArrayIndex) {
-        contours.emplace_back();
-        Items(contour, [&](const Json::Value& point, Json::ArrayIndex) { FromJson(point, contours.back().emplace_back()); });
+    std::vector<std::vector<Item>> lists;
+    Items(json, [&](const Json::Value& list, Json::ArrayIndex) {
+        lists.emplace_back();
+        Items(list, [&](const Json::Value& item, Json::ArrayIndex) { FromJson(item, lists.back().emplace_back()); });
     });
-    return contours;
+    return lists;
 }
+
 
 // Library-part array texts, each ended by a NUL, as a list of texts.
 Json::Value ArrayTextsToJson(const std::u16string& texts)
@@ -196,7 +200,12 @@ Json::Value ElementToJson(const ProjectElement& element)
     json["renovation"] = header.renovation;
     json["renovationFilter"] = ToJson(header.renovationFilter);
     json["data"] = kind != nullptr ? kind->dataToJson(element.record) : Json::Value(Json::objectValue);
-    json["polygon"] = PolygonToJson(element.contours);
+    json["polygon"] = NestedToJson(element.contours);
+    // Meshes: the heights of the polygon's points and the level lines.
+    if (!element.heights.empty())
+        json["heights"] = NestedToJson(element.heights);
+    if (!element.levelLines.empty())
+        json["levelLines"] = NestedToJson(element.levelLines);
     json["arcs"] = Json::Value(Json::arrayValue);
     for (const Host::PolyArc& arc : element.arcs)
         json["arcs"].append(FieldsToJson(ArcFields(), arc));
@@ -233,7 +242,7 @@ Json::Value ElementToJson(const ProjectElement& element)
 ProjectElement ElementFromJson(const Json::Value& json)
 {
     OnlyMembers(json, {"kind", "guid", "layer", "story", "group", "hotlink", "renovation", "renovationFilter", "data",
-                          "polygon", "arcs", "parameters", "arrayValues", "arrayTexts", "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData"});
+                          "polygon", "heights", "levelLines", "arcs", "parameters", "arrayValues", "arrayTexts", "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData"});
     const ElementKind* kind = FindKind(ElementKinds(), Text(json["kind"]));
     if (kind == nullptr)
         throw JsonError("kind: unknown element kind \"" + json["kind"].asString() + "\"");
@@ -248,7 +257,9 @@ ProjectElement ElementFromJson(const Json::Value& json)
     Member(json, "renovation", [&](const Json::Value& v) { FromJson(v, header.renovation); });
     Member(json, "renovationFilter", [&](const Json::Value& v) { FromJson(v, header.renovationFilter); });
     Member(json, "data", [&](const Json::Value& v) { kind->dataFromJson(element.record, v); });
-    Member(json, "polygon", [&](const Json::Value& v) { element.contours = PolygonFromJson(v); });
+    Member(json, "polygon", [&](const Json::Value& v) { element.contours = NestedFromJson<Host::Coord>(v); });
+    Member(json, "heights", [&](const Json::Value& v) { element.heights = NestedFromJson<double>(v); });
+    Member(json, "levelLines", [&](const Json::Value& v) { element.levelLines = NestedFromJson<Host::Coord3>(v); });
     Member(json, "arcs", [&](const Json::Value& v) {
         Items(v, [&](const Json::Value& arc, Json::ArrayIndex) { FieldsFromJson(ArcFields(), arc, element.arcs.emplace_back()); });
     });

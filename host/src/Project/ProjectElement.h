@@ -30,6 +30,8 @@ struct ProjectElement {
     std::vector<Host::LibraryParameter> addedParameters;
     // The height of each point of the contours, in contour order (meshes).
     std::vector<std::vector<double>> heights;
+    // A mesh's level lines, each a list of points with their heights.
+    std::vector<std::vector<Host::Coord3>> levelLines;
     // Library-part array values: numbers, and texts each ended by a NUL.
     std::vector<double> arrayValues;
     std::u16string arrayTexts;

@@ -113,7 +113,9 @@ std::vector<Field<Host::ZoneData>> ZoneFields()
 std::vector<Field<Host::MeshData>> MeshFields()
 {
     using M = Host::MeshData;
-    return {MakeField("level", &M::level), MakeField("topMaterial", &M::topMaterial)};
+    return {MakeField("level", &M::level), MakeField("topMaterial", &M::topMaterial),
+        MakeField("coordCount", &M::coordCount), MakeField("contourCount", &M::contourCount),
+        MakeField("arcCount", &M::arcCount), MakeField("skirt", &M::skirt), MakeField("skirtLevel", &M::skirtLevel)};
 }
 
 std::vector<Field<Host::LineData>> LineFields()

@@ -105,6 +105,8 @@ GSErrCode ACAPI_Element_GetDefaults(Host::ModuleToken, API_Element* element, API
     return WithProject(element, [&](HostProject::Project& project) {
         const Int32 type = element->header.type;
         project.Catalogue().calls.push_back("ACAPI_Element_GetDefaults " + std::to_string(type));
+        if (project.Environment().Fails("ACAPI_Element_GetDefaults"))
+            return APIERR_GENERAL;
         const auto found = project.Catalogue().elementDefaults.find(type);
         *element = found == project.Catalogue().elementDefaults.end() ? API_Element{} : found->second;
         element->header.type = type;

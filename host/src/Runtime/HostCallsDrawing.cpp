@@ -1,10 +1,11 @@
 // Host calls of 2D drawing: creating lines, polylines, arcs, circles, texts,
-// labels, dimensions, pictures and hatches from a record and its memo, grouping
-// created elements, and changing a line type with its items. Creation and
-// grouping need an open undo step (APIERR_NEEDSUNDOSCOPE). A memo is read only as
-// far as its handles reach: counts beyond them answer APIERR_BADPARS. A polygon
-// with a self-crossing contour answers APIERR_IRREGULARPOLY, as do the creations
-// the project's drawing switch forces. The project's failing calls
+// labels, dimensions, pictures and hatches from a record and its memo (and
+// meshes, whose memo Runtime/HostCallsMesh.cpp reads), grouping created elements,
+// and changing a line type with its items. Creation and grouping need an open
+// undo step (APIERR_NEEDSUNDOSCOPE). A memo is read only as far as its handles
+// reach: counts beyond them answer APIERR_BADPARS. A polygon with a
+// self-crossing contour answers APIERR_IRREGULARPOLY, as do the creations the
+// project's drawing switch forces. The project's failing calls
 // "ACAPI_Element_Create", "ACAPI_Element_Create <type>" and
 // "ACAPI_ElementGroup_Create" make those calls answer APIERR_GENERAL. Every call
 // is written to the project's drawing log.
@@ -17,6 +18,7 @@
 #include "Runtime/CallContext.h"
 #include "Runtime/DrawingPolygons.h"
 #include "Runtime/HostCalls.h"
+#include "Runtime/MeshElements.h"
 
 using namespace HostRuntime;
 
@@ -78,6 +80,8 @@ GSErrCode TakeContent(HostProject::Project& project, const API_Element& record, 
     HostProject::ProjectElement& element)
 {
     const Int32 type = record.header.type;
+    if (type == Host::MeshElement)
+        return TakeMesh(project, record, memo, element);
     const bool needsMemo = type == Host::PolylineElement || type == Host::HatchElement || type == Host::TextElement;
     if (memo == nullptr)
         return needsMemo ? APIERR_BADPARS : NoError;
@@ -106,7 +110,7 @@ GSErrCode TakeContent(HostProject::Project& project, const API_Element& record, 
 GSErrCode CreateElement(HostProject::Project& project, API_Element& record, const API_ElementMemo* memo)
 {
     const Int32 type = record.header.type;
-    if (!IsDrawingType(type))
+    if (!IsDrawingType(type) && type != Host::MeshElement)
         return APIERR_BADID;
     if (!CurrentHost().Undo().InScope())
         return APIERR_NEEDSUNDOSCOPE;

@@ -26,8 +26,10 @@ void DisposePiece(Host::RegularizedPoly& piece)
     piece = Host::RegularizedPoly{};
 }
 
-// One closed contour as a piece; false when memory is exhausted.
-bool MakePiece(const std::vector<Host::Coord>& contour, bool ancestry, Host::RegularizedPoly& piece)
+// One closed contour as a piece, its points' ancestors from `ancestors` when
+// given (the closing point repeats the first one's); false when memory is exhausted.
+bool MakePiece(const std::vector<Host::Coord>& contour, bool ancestry, const std::vector<Int32>& ancestors,
+    Host::RegularizedPoly& piece)
 {
     std::vector<Host::Coord> points{Host::Coord{-1.0, 0.0}};
     points.insert(points.end(), contour.begin(), contour.end());
@@ -42,11 +44,15 @@ bool MakePiece(const std::vector<Host::Coord>& contour, bool ancestry, Host::Reg
         if (piece.vertexIds != nullptr)
             for (Int32 i = 0; i <= last; ++i)
                 (*piece.vertexIds)[i] = i == 0 ? last : i;
+        if (piece.vertexIds != nullptr && !ancestors.empty())
+            for (Int32 i = 1; i <= last; ++i)
+                (*piece.vertexIds)[i] = ancestors[static_cast<std::size_t>(i - 1) % ancestors.size()];
     }
     return piece.coords != nullptr && piece.contourEnds != nullptr && (!ancestry || piece.vertexIds != nullptr);
 }
 
-GSErrCode MakePieces(const std::vector<std::vector<Host::Coord>>& contours, bool ancestry, Host::RegularizedPieces& out)
+GSErrCode MakePieces(const std::vector<std::vector<Host::Coord>>& contours, bool ancestry,
+    const std::vector<std::vector<Int32>>& ancestryIds, Host::RegularizedPieces& out)
 {
     out = Host::RegularizedPieces{};
     out.pieces = reinterpret_cast<Host::RegularizedPoly**>(
@@ -56,7 +62,8 @@ GSErrCode MakePieces(const std::vector<std::vector<Host::Coord>>& contours, bool
     out.count = static_cast<Int32>(contours.size());
     for (std::size_t i = 0; i < contours.size(); ++i) {
         (*out.pieces)[i] = Host::RegularizedPoly{};
-        if (!MakePiece(contours[i], ancestry, (*out.pieces)[i])) {
+        const std::vector<Int32> none;
+        if (!MakePiece(contours[i], ancestry, i < ancestryIds.size() ? ancestryIds[i] : none, (*out.pieces)[i])) {
             for (std::size_t made = 0; made <= i; ++made)
                 DisposePiece((*out.pieces)[made]);
             GS::DisposeHandle(reinterpret_cast<GSHandle>(out.pieces));
@@ -82,10 +89,15 @@ GSErrCode Regularize(const char* call, void* par1, void* par2)
         else if (!ReadDrawingPolygon(input.coords, input.contourEnds, input.arcs, coords, contours, arcs, polygon))
             answer = APIERR_BADPARS;
         else if (!project.Drawing().scriptedPieces.empty()) {
-            answer = MakePieces(project.Drawing().scriptedPieces.front(), input.needVertexAncestry, output);
-            project.Drawing().scriptedPieces.erase(project.Drawing().scriptedPieces.begin());
+            HostProject::DrawingState& drawing = project.Drawing();
+            const std::vector<std::vector<Int32>> ancestors =
+                drawing.scriptedAncestry.empty() ? std::vector<std::vector<Int32>>() : drawing.scriptedAncestry.front();
+            answer = MakePieces(drawing.scriptedPieces.front(), input.needVertexAncestry, ancestors, output);
+            drawing.scriptedPieces.erase(drawing.scriptedPieces.begin());
+            if (!drawing.scriptedAncestry.empty())
+                drawing.scriptedAncestry.erase(drawing.scriptedAncestry.begin());
         } else {
-            answer = MakePieces(polygon.contours, input.needVertexAncestry, output);
+            answer = MakePieces(polygon.contours, input.needVertexAncestry, {}, output);
         }
         project.Drawing().calls.push_back(std::string(call) + " " + std::to_string(contours) + " " + std::to_string(answer));
         return answer;

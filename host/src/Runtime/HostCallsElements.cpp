@@ -235,6 +235,8 @@ GSErrCode Host_DisposeMemo(Host::ModuleToken, API_ElementMemo* memo)
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->paragraphs));
     GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->dimensionPoints));
     GS::DisposeHandle(memo->pictureData);
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->meshLevelCoords));
+    GS::DisposeHandle(reinterpret_cast<GSHandle>(memo->meshLevelEnds));
     *memo = API_ElementMemo{};
     return NoError;
 }

@@ -148,10 +148,13 @@ GSErrCode ChangeDrawingScale(LoadedAddon&, void* par1, void*, void*)
     });
 }
 
-// 'GLIB': par1, a GS::Array<API_LibraryInfo>*, receives the library list.
+// 'GLIB': par1, a GS::Array<API_LibraryInfo>*, receives the library list. 'GLIB', 'SLIB'
+// and 'RLIB' answer APIERR_GENERAL while the environment's failing calls name them.
 GSErrCode GetLibraries(LoadedAddon&, void* par1, void*, void*)
 {
     return WithProject(par1, [par1](HostProject::Project& project) {
+        if (project.Environment().Fails("GLIB"))
+            return APIERR_GENERAL;
         auto* list = static_cast<GS::Array<API_LibraryInfo>*>(par1);
         list->Clear();
         for (const HostProject::Library& library : project.Libraries())
@@ -164,6 +167,8 @@ GSErrCode GetLibraries(LoadedAddon&, void* par1, void*, void*)
 GSErrCode SetLibraries(LoadedAddon&, void* par1, void*, void*)
 {
     return WithProject(par1, [par1](HostProject::Project& project) {
+        if (project.Environment().Fails("SLIB"))
+            return APIERR_GENERAL;
         const auto* list = static_cast<const GS::Array<API_LibraryInfo>*>(par1);
         std::vector<HostProject::Library> libraries;
         for (std::size_t i = 0; i < list->GetSize(); ++i) {
@@ -183,6 +188,8 @@ GSErrCode ReloadLibraries(LoadedAddon&, void*, void*, void*)
     HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
+    if (project->Environment().Fails("RLIB"))
+        return APIERR_GENERAL;
     project->CountLibraryReload();
     return NoError;
 }

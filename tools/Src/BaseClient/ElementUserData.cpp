@@ -41,6 +41,11 @@ int SetElementUserData(const API_Guid& guid, const KorvexUserData& document)
 {
     if (KeptInNewerVersion(guid))
         return ModuleCommandCall::NewerVersionAnswer;
+    return SendElementUserData(guid, document);
+}
+
+int SendElementUserData(const API_Guid& guid, const KorvexUserData& document)
+{
     ModuleCommandCall call;
     call.SetDataFrom(document);
     call.AddCStringParameter("operation", "set");

@@ -14,3 +14,7 @@ int GetElementUserData(const API_Guid& guid, KorvexUserData& document);
 // so storing over it would lose it: it is left alone and the answer is
 // ModuleCommandCall::NewerVersionAnswer.
 int SetElementUserData(const API_Guid& guid, const KorvexUserData& document);
+
+// Sends the document as the element's user data with one 'KXC1' "set", without
+// looking at what is stored: the base add-on's answer.
+int SendElementUserData(const API_Guid& guid, const KorvexUserData& document);

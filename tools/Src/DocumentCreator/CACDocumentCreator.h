@@ -27,6 +27,7 @@ struct API_Element;
 struct API_ElementMemo;
 struct TACSubPath;
 class GeoMesh;
+class MeshPolygon;
 class TextMeasurer;
 
 // What the polygon builder works on: the loops of a path or hatch boundary, with
@@ -134,6 +135,15 @@ private:
     void CreateHatchPart(const TACTransformation& transformation, const CACHatch& hatch,
         const std::vector<const TACSubPath*>& loops, API_Element& record, const TACDrawAttributes& attributes,
         void* group);
+
+    // Terrain meshes: one attempt at the mesh, in its own undo step "Create mesh";
+    // throws KXException when the host refuses the step.
+    int CreateMeshInternal(GeoMesh& mesh, const TTextureImageInfo* textureRecord, const std::wstring& texturesFolder,
+        MKXProgressListener& listener, const TACTransformation& transformation);
+    // The body of the undo step: the mesh or its pieces, the box, the user data.
+    // The result of the creation, which the step itself does not answer.
+    int RunMeshCommand(const GeoMesh& mesh, const MeshPolygon& polygon, API_Element& element, API_ElementMemo& memo,
+        bool textureCopied, const std::wstring& texturesFolder, const TACTransformation& transformation);
 
     ACAttributeCreator m_attributeCreator;
     LineTypeMaker m_lineTypes;

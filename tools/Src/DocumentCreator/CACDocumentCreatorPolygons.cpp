@@ -9,9 +9,6 @@
 #include "DocumentCreator/HostHandles.h"
 #include "DocumentCreator/PolygonLoops.h"
 
-namespace {
-
-// The counts that a regularised piece's handles give.
 void CountsOfPiece(const Host::RegularizedPoly& piece, PolygonCounts counts)
 {
     auto items = [](const void* handle, std::size_t size) {
@@ -21,6 +18,8 @@ void CountsOfPiece(const Host::RegularizedPoly& piece, PolygonCounts counts)
     *counts.contours = items(piece.contourEnds, sizeof(Int32)) - 1;
     *counts.arcs = items(piece.arcs, sizeof(Host::PolyArc));
 }
+
+namespace {
 
 void DisposeHandles(const PolygonLoops::Handles& handles)
 {
@@ -38,7 +37,7 @@ ScopedMemo::~ScopedMemo()
 }
 
 bool CreateRegularizedPieces(const RegularizeTexts& texts, API_Element& element, PolygonCounts counts,
-    API_ElementMemo& memo, void* group)
+    API_ElementMemo& memo, void* group, const PieceMemoFill& fill)
 {
     Host::RegularizedPoly polygon{memo.coords, memo.contourEnds, memo.arcs, memo.vertexIds, true};
     Host::RegularizedPieces pieces;
@@ -55,12 +54,19 @@ bool CreateRegularizedPieces(const RegularizeTexts& texts, API_Element& element,
         pieceMemo.arcs = piece.arcs;
         pieceMemo.vertexIds = piece.vertexIds;
         CountsOfPiece(piece, counts);
-        const GSErrCode error = ACAPI_Element_Create(&element, &pieceMemo);
-        if (error == NoError)
-            AppendToGroup(group, element.header.guid);
-        else
-            ReportHostFailure(texts.pieceFailed, error);
+        GSErrCode error = fill ? fill(piece, pieceMemo) : NoError;
+        if (error == NoError) {
+            error = ACAPI_Element_Create(&element, &pieceMemo);
+            if (error == NoError)
+                AppendToGroup(group, element.header.guid);
+            else if (error != APIERR_IRREGULARPOLY)
+                ReportHostFailure(texts.pieceFailed, error);
+        }
         all = all && error == NoError;
+        // The piece's own handles go back with it; the hook's are released here.
+        GS::DisposeHandle(reinterpret_cast<GSHandle>(pieceMemo.heights));
+        GS::DisposeHandle(reinterpret_cast<GSHandle>(pieceMemo.meshLevelCoords));
+        GS::DisposeHandle(reinterpret_cast<GSHandle>(pieceMemo.meshLevelEnds));
         ACAPI_Goodies(FourCharCode("DRPL"), &piece, nullptr, nullptr);
     }
     GS::DisposeHandle(reinterpret_cast<GSHandle>(pieces.pieces));

@@ -1,10 +1,12 @@
 #pragma once
 // What the document creator's sources share beside the class: the created-element
 // group, and the regularisation of polygons the host finds irregular.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Api/ApiGuid.h"
+#include "Api/DrawingTypes.h"
 #include "Api/Geometry.h"
 #include "DocumentCreator/CACDocumentCreator.h"
 #include "GS/GSTypes.h"
@@ -34,8 +36,16 @@ inline constexpr RegularizeTexts kPolygonTexts{
 inline constexpr RegularizeTexts kPolylineTexts{
     FourCharCode("REPL"), "ACAPI_Element_Create (extShell) regularize", "ACAPI_Element_Create (extruded shell)"};
 
+// What a kind adds to the memo of one piece before it is created (a mesh's
+// heights and level lines): 0, or an error that skips the piece (reported by the
+// hook). The handles it adds are released after the piece.
+using PieceMemoFill = std::function<GSErrCode(const Host::RegularizedPoly& piece, API_ElementMemo& memo)>;
+
+// The counts that a regularised piece's handles give.
+void CountsOfPiece(const Host::RegularizedPoly& piece, PolygonCounts counts);
+
 // Regularises the memo's polygon and creates one element of the record per
-// piece, each appended to the group; failures are reported. True when there
-// were pieces and all were made.
+// piece, each appended to the group; failures other than an irregular piece are
+// reported. True when there were pieces and all were made.
 bool CreateRegularizedPieces(const RegularizeTexts& texts, API_Element& element, PolygonCounts counts,
-    API_ElementMemo& memo, void* group);
+    API_ElementMemo& memo, void* group, const PieceMemoFill& fill = nullptr);
