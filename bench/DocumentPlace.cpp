@@ -48,6 +48,7 @@
 #include "Runtime/AddonHost.h"
 #include "Runtime/FunctionTable.h"
 #include "support/DxfDrawings.h"
+#include "support/TestAddonHost.h"
 #include "support/ToolRun.h"
 #include "utils.h"
 
@@ -466,18 +467,6 @@ void KeepFreedMemory()
     mallopt(M_TRIM_THRESHOLD, -1); // never
 }
 
-// A data folder of the run's own, and nothing leaves the machine.
-std::string IsolateDataFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "korvex-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::string();
-    setenv("KORVEX_PROGRAMDATA", pattern.c_str(), 1);
-    for (const char* variable : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
-        setenv(variable, "http://127.0.0.1:9", 1);
-    return pattern;
-}
-
 bool Chosen(const std::vector<std::string>& chosen, const char* name)
 {
     return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -492,22 +481,16 @@ int main(int argc, char** argv)
         g_divisor = std::max(1L, std::atol(chosen[1].c_str()));
         chosen.erase(chosen.begin(), chosen.begin() + 2);
     }
-    const std::string dataFolder = IsolateDataFolder();
+    const std::string dataFolder = korvex::bench::IsolateDataFolder();
     if (dataFolder.empty())
         return 1;
     KeepFreedMemory();
     Outcome outcome;
     {
         HostRuntime::AddonHost host;
-        const std::string loaded = host.Load(fs::path(KORVEX_HOST_ADDON_DIR) / "KorvexTestAddon.apx");
-        if (!loaded.empty()) {
-            std::fprintf(stderr, "the test add-on did not load: %s\n", loaded.c_str());
+        HostRuntime::FunctionTable table;
+        if (!korvex::bench::StartWithTestAddon(host, BuildProject(), table))
             return 1;
-        }
-        host.Initialize();
-        host.OpenProject(BuildProject());
-        HostRuntime::FunctionTable table = HostRuntime::BuildFunctionTable(host.Find("KorvexTestAddon")->Token(), {});
-        Binding::HostTable::Receive(table.data());
         if (Chosen(chosen, "colours"))
             RunColours(host, outcome);
         if (Chosen(chosen, "linetypes"))

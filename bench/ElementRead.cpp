@@ -34,6 +34,7 @@
 #include "Runtime/FunctionTable.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackHttp.h"
+#include "support/TestAddonHost.h"
 
 namespace {
 
@@ -456,21 +457,6 @@ std::string FirstDifference(const std::string& ours, const std::string& baseline
            baseline.substr(from, 200);
 }
 
-// Every test-like run of the add-on gets a data folder of its own, and nothing
-// it might ask of addresses outside the machine leaves it.
-std::string IsolateDataFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::string();
-    setenv("KORVEX_PROGRAMDATA", pattern.c_str(), 1);
-    for (const char* variable : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
-        setenv(variable, "http://127.0.0.1:9", 1);
-    for (const char* variable : {"no_proxy", "NO_PROXY"})
-        setenv(variable, "127.0.0.1,localhost", 1);
-    return pattern;
-}
-
 // Times both servers, alternating, and prints the best of each and their ratio;
 // 1 when an answer is not the baseline's or not 200.
 int Compare(int port, const std::string& token, const HostProject::Project& project, int rounds)
@@ -531,21 +517,15 @@ int Compare(int port, const std::string& token, const HostProject::Project& proj
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRounds;
-    const std::string dataFolder = IsolateDataFolder();
+    const std::string dataFolder = korvex::bench::IsolateDataFolder();
     if (dataFolder.empty())
         return 1;
     int result = 0;
     {
         HostRuntime::AddonHost host;
-        const std::string loaded = host.Load(std::filesystem::path(KORVEX_HOST_ADDON_DIR) / "KorvexTestAddon.apx");
-        if (!loaded.empty()) {
-            std::fprintf(stderr, "the test add-on did not load: %s\n", loaded.c_str());
+        HostRuntime::FunctionTable table;
+        if (!korvex::bench::StartWithTestAddon(host, BuildProject(), table))
             return 1;
-        }
-        host.Initialize();
-        host.OpenProject(BuildProject());
-        HostRuntime::FunctionTable table = HostRuntime::BuildFunctionTable(host.Find("KorvexTestAddon")->Token(), {});
-        Binding::HostTable::Receive(table.data());
         auto addon = std::make_unique<Addon>();
         addon->Start();
         result = Compare(addon->GetPorts().at(0), addon->GenerateCEFAccessToken(), host.GetProject(), rounds);
