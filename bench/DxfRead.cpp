@@ -34,6 +34,7 @@
 #include "DXF/DXFReader.h"
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACUse.h"
+#include "harness/DxfDrawings.h"
 #include "support/ToolRun.h"
 #include "utils.h"
 
@@ -145,28 +146,7 @@ int ReadOursIntoDocument(const std::string& file)
     return result == kDxfRead ? 0 : 1;
 }
 
-// The drawing's file in the cache, written by the generator when it is not there
-// yet (under a temporary name first, so that an interrupted run leaves nothing
-// that looks whole).
-fs::path CachedDrawing(const fs::path& folder, const char* kind, long count)
-{
-    const fs::path file = folder / (std::string(kind) + "-" + std::to_string(count) + ".dxf");
-    if (fs::exists(file))
-        return file;
-    fs::create_directories(folder);
-    const fs::path part = folder / (file.filename().string() + ".part");
-    std::printf("writing %s with ezdxf (once) ...\n", file.c_str());
-    std::fflush(stdout);
-    std::string output;
-    if (korvex::test::RunTool({kPython, KORVEX_DXF_DRAWINGS_SCRIPT, "write", kind, std::to_string(count), part.string()},
-            &output)
-        != 0) {
-        std::fprintf(stderr, "ezdxf could not write %s (python3-ezdxf missing?): %s\n", file.c_str(), output.c_str());
-        std::exit(1);
-    }
-    fs::rename(part, file);
-    return file;
-}
+using korvex::bench::CachedDrawing;
 
 struct Reader {
     const char* name;

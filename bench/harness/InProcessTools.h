@@ -1,15 +1,11 @@
 #pragma once
 // The tools add-on's object running in the host stand-in in this process, for the
-// benchmarks that talk to its web API over the loopback address. The add-on calls
-// the host as the test add-on; this thread is the host's main thread and pumps
-// its loop while a request is under way. Every run gets a data folder of its own,
-// and nothing the add-on might ask of addresses outside the machine leaves it.
-#include <filesystem>
+// benchmarks that talk to its web API over the loopback address. This thread is
+// the host's main thread and pumps its loop while a request is under way.
 #include <memory>
 #include <string>
 
-#include "Project/Project.h"
-#include "Runtime/AddonHost.h"
+#include "harness/InProcessHost.h"
 
 class Addon;
 
@@ -24,14 +20,14 @@ public:
     InProcessTools(const InProcessTools&) = delete;
     InProcessTools& operator=(const InProcessTools&) = delete;
 
-    HostRuntime::AddonHost& Host() { return *m_host; }
+    HostRuntime::AddonHost& Host() { return m_host.Host(); }
     // The web API's port and an access token it admits.
     int Port() const;
     std::string Token();
 
 private:
-    std::filesystem::path m_dataFolder;
-    std::unique_ptr<HostRuntime::AddonHost> m_host;
+    InProcessHost m_host;
+    // Ends before the host does.
     std::unique_ptr<Addon> m_addon;
 };
 

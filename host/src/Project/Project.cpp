@@ -19,26 +19,36 @@ Project::Project()
 
 API_Guid Project::AddElement(ProjectElement element)
 {
+    // A random GUID the project makes is new; only one that comes with the
+    // element can be taken already, and looking for it costs a walk of the list.
     if (element.record.header.guid == API_Guid{})
         element.record.header.guid = GS::Guid::Generate().ToAPIGuid();
-    if (FindElement(element.record.header.guid) != nullptr)
+    else if (FindElement(element.record.header.guid) != nullptr)
         return API_Guid{};
     m_elements.push_back(std::move(element));
+    m_lookups.SetPosition(m_elements.back().Guid(), m_elements.size() - 1);
     return m_elements.back().Guid();
 }
 
-ProjectElement* Project::FindElement(const API_Guid& guid)
+std::optional<std::size_t> Project::PositionOf(const API_Guid& guid) const
 {
     if (const std::optional<std::size_t> position = m_lookups.Position(guid))
         if (*position < m_elements.size() && m_elements[*position].Guid() == guid)
-            return &m_elements[*position];
+            return position;
     auto found = std::find_if(m_elements.begin(), m_elements.end(), [&guid](const ProjectElement& element) {
         return element.Guid() == guid;
     });
     if (found == m_elements.end())
-        return nullptr;
-    m_lookups.SetPosition(guid, static_cast<std::size_t>(found - m_elements.begin()));
-    return &*found;
+        return std::nullopt;
+    const std::size_t position = static_cast<std::size_t>(found - m_elements.begin());
+    m_lookups.SetPosition(guid, position);
+    return position;
+}
+
+ProjectElement* Project::FindElement(const API_Guid& guid)
+{
+    const std::optional<std::size_t> position = PositionOf(guid);
+    return position ? &m_elements[*position] : nullptr;
 }
 
 const ProjectElement* Project::FindElement(const API_Guid& guid) const
@@ -48,10 +58,10 @@ const ProjectElement* Project::FindElement(const API_Guid& guid) const
 
 bool Project::RemoveElement(const API_Guid& guid)
 {
-    const ProjectElement* element = FindElement(guid);
-    if (element == nullptr)
+    const std::optional<std::size_t> position = PositionOf(guid);
+    if (!position)
         return false;
-    m_elements.erase(m_elements.begin() + (element - m_elements.data()));
+    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(*position));
     std::erase(m_selection, guid);
     std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
     for (ProjectElement& other : m_elements)

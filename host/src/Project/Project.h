@@ -5,6 +5,7 @@
 // parts, favourites, worksheets and connected libraries, the current database and
 // the drawing scale, solid-element links, the environment (autotexts, place, offset,
 // trace references). A value: copying it is how the host keeps undo steps.
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,7 +119,12 @@ public:
     void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
 
 private:
-    std::vector<ProjectElement> m_elements;
+    // Where the element of that GUID stands in the list.
+    std::optional<std::size_t> PositionOf(const API_Guid& guid) const;
+
+    // A deque: an added element moves no other (drawings add a million), and
+    // an element stays where it is while others are added.
+    std::deque<ProjectElement> m_elements;
     std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
     std::vector<Host::Story> m_stories;
     Int16 m_activeStory = 0;

@@ -4,9 +4,11 @@
 // the project checks on every use, since tests change the project directly; a
 // copy of the project starts without them. Safe from any thread.
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "Api/ApiGuid.h"
 #include "GS/GSTypes.h"
@@ -33,8 +35,18 @@ public:
     void SetLastNumbered(const NumberedBodies& bodies);
 
 private:
+    // The host makes its GUIDs from random bytes: their two halves mixed spread well.
+    struct GuidHash {
+        std::size_t operator()(const API_Guid& guid) const
+        {
+            std::uint64_t halves[2];
+            std::memcpy(halves, &guid, sizeof halves);
+            return static_cast<std::size_t>(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ULL));
+        }
+    };
+
     mutable std::mutex m_mutex;
-    std::map<API_Guid, std::size_t> m_positions;
+    std::unordered_map<API_Guid, std::size_t, GuidHash> m_positions;
     std::optional<NumberedBodies> m_lastNumbered;
 };
 

@@ -83,6 +83,18 @@ TEST(Project, ElementsAreFoundAfterRemovalsCopiesAndChangedGuids)
     EXPECT_EQ(project.FindElement(renamed)->Guid(), renamed);
 }
 
+TEST(Project, AnElementStaysWhereItIsWhileOthersAreAdded)
+{
+    Project project;
+    const API_Guid first = project.AddElement(HostProject::ProjectElement());
+    const HostProject::ProjectElement* found = project.FindElement(first);
+    for (int i = 0; i < 1000; ++i)
+        project.AddElement(HostProject::ProjectElement());
+    EXPECT_EQ(project.FindElement(first), found);
+    EXPECT_EQ(project.Elements().size(), 1001u);
+    EXPECT_EQ(project.Elements().front(), first);
+}
+
 TEST(Project, BodiesAreNumberedElementAfterElementAndFollowChanges)
 {
     ProjectBuilder builder;
