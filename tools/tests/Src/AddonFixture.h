@@ -31,16 +31,16 @@ struct Script {
     Throw throws = Throw::Nothing;
     int placeResult = 0;
     TACBoundingBox box;
-    ProcessResult processResult;
+    TProcessFilesResult processResult;
 };
 
-class RecordingProcessor : public FileProcessor {
+class RecordingProcessor : public MFileProcessor {
 public:
     explicit RecordingProcessor(Script& script, std::vector<std::string>& calls) : m_script(script), m_calls(calls) {}
-    void ProcessFilesOfDirectory(ProcessResult& result, const std::wstring&, bool, MKXProgressListener&) override
+    TProcessFilesResult ProcessFilesOfDirectory(const std::wstring&, bool, MKXProgressListener&) override
     {
         m_calls.push_back("process");
-        result = m_script.processResult;
+        return m_script.processResult;
     }
     bool CreateParsedDocuments(const CreationCall&) override { return Create("parsed"); }
     bool CreateMesh(const CreationCall&) override { return Create("mesh"); }
