@@ -1,5 +1,7 @@
 // The file processor's per-extension processors and the suite's folders.
 #include <atomic>
+#include <functional>
+#include <future>
 #include <iostream>
 
 #include <tinyxml.h>
@@ -20,11 +22,33 @@
 #include "DrawingImport/FileProcessor.h"
 #include "Formats/CXMLParser.h"
 #include "Ifc/GeoMesh.h"
+#include "Platform/HostLoop.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
 #include "utils.h"
 
 namespace {
+
+// Runs the call on the host's main thread and waits for it; here and now on the
+// main thread itself. Its exception reaches the caller.
+void RunOnMainThread(const std::function<void()>& call)
+{
+    if (!Platform::HostLoop::HasMainThread() || Platform::HostLoop::IsMainThread()) {
+        call();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    Platform::HostLoop::PostCall([done, &call]() {
+        try {
+            call();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
 
 // The map images move once per process, whatever the outcome.
 std::atomic<bool> g_texturesMoved{false};
@@ -133,8 +157,11 @@ bool FileProcessor::ProcessSettingsXMLFile(const std::wstring& path, std::wstrin
     const TiXmlElement* settings = document == nullptr ? nullptr : document->FirstChildElement("Settings");
     if (settings == nullptr)
         return false;
-    ProjectSettings project;
-    project().SetProperties(*settings);
+    // The project settings live in the host: they are read and written back on its main thread.
+    RunOnMainThread([settings]() {
+        ProjectSettings project;
+        project().SetProperties(*settings);
+    });
     return true;
 }
 

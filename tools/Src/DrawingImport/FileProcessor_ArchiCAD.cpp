@@ -15,6 +15,7 @@
 #include "CatalogueAttributes/ACAttributeCreator.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "Diagnostics/exceptions.h"
 #include "Dialogs/QuestionDialog.h"
 #include "DocumentCreator/CACDocumentCreator.h"
 #include "Drawing/CACDocument.h"
@@ -51,18 +52,31 @@ void ShowPlacementResult(AddonBase* owner, int code)
     owner->ShowAlert(text, LocalizedStringCode::STR_OPERATION_RESULT);
 }
 
+// The owner's progress operation for the placement; null without an owner, or
+// while the download that posted the drawing still shows its own progress.
+std::unique_ptr<ProgressOperation> OpenPlacementProgress(AddonBase* owner)
+{
+    if (owner == nullptr)
+        return nullptr;
+    try {
+        auto progress = std::make_unique<ProgressOperation>(*owner, Localized(LocalizedStringCode::STR_ADDON_NAME), 1);
+        progress->NewProgressPhase(Localized(LocalizedStringCode::STR_DETAIL_PLACEMENT));
+        return progress;
+    } catch (const KXThrowable& error) {
+        KX_LOG_AS(false, "FileProcessor::CreateDocumentStatic", "Placing without a progress window: {0}",
+            error.ToString(0, false));
+        return nullptr;
+    }
+}
+
 int CreateWithProgress(CACDocumentCreator& creator, CACDocument& document, AddonBase* owner, double& size,
     std::vector<TTextureImageInfo>& textures)
 {
     const TACTransformation identity;
-    if (owner == nullptr) {
-        CKXDummyProgressListener dummy;
-        return creator.CreateDocument(document, "", kPlacementScale, identity, false, true, size, textures, dummy, 0,
-            TACBoundingBox());
-    }
-    ProgressOperation progress(*owner, Localized(LocalizedStringCode::STR_ADDON_NAME), 1);
-    progress.NewProgressPhase(Localized(LocalizedStringCode::STR_DETAIL_PLACEMENT));
-    return creator.CreateDocument(document, "", kPlacementScale, identity, false, true, size, textures, progress, 0,
+    std::unique_ptr<ProgressOperation> progress = OpenPlacementProgress(owner);
+    CKXDummyProgressListener dummy;
+    MKXProgressListener& listener = progress ? static_cast<MKXProgressListener&>(*progress) : dummy;
+    return creator.CreateDocument(document, "", kPlacementScale, identity, false, true, size, textures, listener, 0,
         TACBoundingBox());
 }
 
