@@ -106,6 +106,29 @@ TEST_F(FilePackages, AnUnreadableCadastralFileFailsAsACadastralFile)
     EXPECT_FALSE(fs::exists(folder / "parcel.svg"));
 }
 
+TEST_F(FilePackages, ACatalogueMakesItsAttributesAndAgainFindsThemThere)
+{
+    const std::string catalogue = "<Catalogue><Fill Name=\"Plain_A\"><Index>2</Index><Flags>DrawingFill</Flags></Fill>"
+                                  "<Fill Name=\"Plain_B\"><Index>3</Index><Flags>DrawingFill</Flags></Fill></Catalogue>";
+    const fs::path first = NewFolder("catalogue1");
+    Write(first / "catalogue.xml", catalogue);
+    TProcessFilesResult result = Process(first);
+    EXPECT_EQ(result.components, EComponentCatalogue);
+    EXPECT_TRUE(result.allOk);
+    EXPECT_THAT(result.text, HasSubstr(Localized(LocalizedStringCode::STR_CREATED_SUCCESSFULLY)));
+
+    const fs::path again = NewFolder("catalogue2");
+    Write(again / "catalogue.xml", catalogue);
+    result = Process(again);
+    EXPECT_EQ(result.components, EComponentCatalogue);
+    EXPECT_TRUE(result.allOk) << "attributes that exist count as made";
+    const std::wstring exists = Localized(LocalizedStringCode::STR_ALREADY_EXISTS);
+    std::size_t lines = 0;
+    for (std::size_t at = result.text.find(exists); at != std::wstring::npos; at = result.text.find(exists, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << CUtils::WstringToStringUTF8(result.text);
+}
+
 TEST_F(FilePackages, AnEmptyFolderFailsWithItsText)
 {
     const TProcessFilesResult result = Process(NewFolder("empty"));

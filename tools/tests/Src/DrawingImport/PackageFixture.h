@@ -51,17 +51,12 @@ protected:
     template <typename Work>
     auto WhileServing(Work work)
     {
-        // The finished work wakes the main thread's loop.
-        struct Wake {
-            ~Wake() { Platform::HostLoop::PostCall([]() {}); }
-        };
-        auto future = std::async(std::launch::async, [work]() {
-            const Wake wake;
-            return work();
-        });
-        Platform::HostLoop::RunUntil(
-            [&future]() { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            std::chrono::seconds(60));
+        auto future = std::async(std::launch::async, work);
+        const auto ready = [&future]() { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        // Short turns: the work's end posts nothing that would wake the loop.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready() && std::chrono::steady_clock::now() < bound)
+            Platform::HostLoop::RunUntil(ready, std::chrono::milliseconds(20));
         return future.get();
     }
 
