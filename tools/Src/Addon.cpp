@@ -348,25 +348,25 @@ int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
     return result;
 }
 
+// Answers whether a drawing waits for its placement.
 bool Addon::DoProcessFilesOfDirectory(const std::wstring& directory, std::wstring& result, MKXProgressListener* listener)
 {
-    ProcessResult processed;
+    TProcessFilesResult processed;
     CKXDummyProgressListener dummy;
     if (m_fileProcessor)
-        m_fileProcessor->ProcessFilesOfDirectory(processed, directory, false, listener != nullptr ? *listener : dummy);
-    if (!processed.box.IsEmpty()) {
+        processed = m_fileProcessor->ProcessFilesOfDirectory(directory, false, listener != nullptr ? *listener : dummy);
+    if (!processed.boundingBox.IsEmpty()) {
         TACBoundingBox box = ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum);
-        box.AddPoint({processed.box.minX, processed.box.minY, processed.box.minZ}, 0.0);
-        box.AddPoint({processed.box.maxX, processed.box.maxY, processed.box.maxZ}, 0.0);
+        box.AddBox(processed.boundingBox);
         FromBoundingBox(box, m_changeBox.minimum, m_changeBox.maximum);
     }
-    m_changeFlags |= processed.changeFlags;
-    if (processed.text.empty() && processed.changeFlags == 0) {
+    m_changeFlags |= processed.components;
+    if (processed.text.empty() && processed.components == 0) {
         ACAPI_WriteReport(GS::UniString::FromUtf8("Error: DoProcessDirectory did not completed successfully"), false);
         processed.text = L"No result set";
     }
     result = processed.text;
-    return processed.success;
+    return processed.placementPending;
 }
 
 void Addon::OnProcessCompleted()

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Addon/AddonBase.h"
-#include "DrawingImport/FileProcessor.h"
+#include "DrawingImport/MFileProcessor.h"
 
 class FavoritesHandler;
 class TempHandler;
@@ -79,8 +79,8 @@ protected:
     bool ScheduleEventLoopDrain() override;
     CProgressWindowBase* CreateProgressWindow(void* mainWindow) override;
 
-    FileProcessor* GetFileProcessor() { return m_fileProcessor.get(); }
-    void SetFileProcessor(std::unique_ptr<FileProcessor> processor) { m_fileProcessor = std::move(processor); }
+    MFileProcessor* GetFileProcessor() { return m_fileProcessor.get(); }
+    void SetFileProcessor(std::unique_ptr<MFileProcessor> processor) { m_fileProcessor = std::move(processor); }
 
 private:
     // Runs the operation inside the host's undo scope, here and now.
@@ -91,7 +91,7 @@ private:
     void RefreshLibraryFolders(bool textures, bool objects);
     void WarnNothingToExport();
 
-    std::unique_ptr<FileProcessor> m_fileProcessor;
+    std::unique_ptr<MFileProcessor> m_fileProcessor;
     std::unique_ptr<FavoritesHandler> m_favoritesHandler;
     std::unique_ptr<TempHandler> m_tempHandler;
 };

@@ -4,6 +4,8 @@
 // UTF-8 file-system paths.
 #include <string>
 
+#include "DLLExport.h"
+
 namespace Platform {
 
 // Empty when `file` and every folder from `root` down to it belong to root or the
@@ -17,6 +19,6 @@ std::string ResolvedPath(const std::string& path);
 
 // Whether `path`, with every link resolved, lies below `folder` (links resolved
 // too); false when either cannot be resolved, and for the folder itself.
-bool PathLiesInside(const std::string& path, const std::string& folder);
+DLLExport bool PathLiesInside(const std::string& path, const std::string& folder);
 
 } // namespace Platform

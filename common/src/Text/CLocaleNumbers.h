@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "DLLExport.h"
+
 // White space as the C locale's isspace sees it.
 template <typename Unit>
 constexpr bool IsCSpace(Unit c)
@@ -45,7 +47,7 @@ struct CDoubleScan {
 // optional point and exponent, hexadecimal digits after "0x" with an optional
 // binary exponent ("0x" without them is the number 0), "inf", "infinity" and
 // "nan" (optionally with characters in parentheses), case-insensitively.
-CDoubleScan ScanCDouble(std::string_view text);
+DLLExport CDoubleScan ScanCDouble(std::string_view text);
 
 struct CIntegerScan {
     size_t consumed = 0;     // characters read; 0 when no number stands first or the base is refused
@@ -56,8 +58,8 @@ struct CIntegerScan {
 // Reads the integer that starts the text as strtoll (wcstoll) does with `base`, 0
 // or 2 to 36: "0x" before base-16 digits for bases 16 and 0, where a leading 0
 // otherwise means octal. Any other base reads nothing.
-CIntegerScan ScanCInteger(std::string_view text, int base);
-CIntegerScan ScanCInteger(std::wstring_view text, int base);
+DLLExport CIntegerScan ScanCInteger(std::string_view text, int base);
+DLLExport CIntegerScan ScanCInteger(std::wstring_view text, int base);
 
 // The leading number of a text up to its first NUL, as strtol and strtod read it;
 // empty when no number stands first or it is out of range.

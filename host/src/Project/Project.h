@@ -14,6 +14,7 @@
 
 #include "Api/ApiGuid.h"
 #include "Api/ProjectTypes.h"
+#include "Api/WorksheetTypes.h"
 #include "Project/CatalogueState.h"
 #include "Project/DrawingState.h"
 #include "Project/EditState.h"
@@ -114,6 +115,11 @@ public:
     double DrawingScale() const { return m_drawingScale; }
     void SetDrawingScale(double scale) { m_drawingScale = scale; }
 
+    // The worksheet windows ('CHWD', 'CGRE'): the trace set-ups of views, in the
+    // order they were applied.
+    std::vector<Host::TraceSetup>& TraceSetups() { return m_traceSetups; }
+    const std::vector<Host::TraceSetup>& TraceSetups() const { return m_traceSetups; }
+
     // Where the project was saved (UTF-8 path); none while it is untitled.
     const std::optional<std::string>& FileLocation() const { return m_fileLocation; }
     void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
@@ -143,6 +149,8 @@ private:
     double m_drawingScale = 100.0;
     std::vector<std::string> m_readCalls;
     std::optional<std::string> m_fileLocation;
+    // The worksheet windows: trace set-ups.
+    std::vector<Host::TraceSetup> m_traceSetups;
     EditState m_edits;
     CatalogueState m_catalogue;
     ProjectEnvironment m_environment;

@@ -15,6 +15,7 @@ SelectorTable::SelectorTable()
     AddUtilitySelectors(*this);
     AddExportSelectors(*this);
     AddDrawingSelectors(*this);
+    AddWorksheetSelectors(*this);
 }
 
 void SelectorTable::Add(SelectorGroup group, GSType selector, SelectorHandler handler)

@@ -37,5 +37,6 @@ void AddEnvironmentSelectors(SelectorTable& table);
 void AddUtilitySelectors(SelectorTable& table);
 void AddExportSelectors(SelectorTable& table);
 void AddDrawingSelectors(SelectorTable& table);
+void AddWorksheetSelectors(SelectorTable& table);
 
 } // namespace HostRuntime

@@ -31,16 +31,16 @@ struct Script {
     Throw throws = Throw::Nothing;
     int placeResult = 0;
     TACBoundingBox box;
-    ProcessResult processResult;
+    TProcessFilesResult processResult;
 };
 
-class RecordingProcessor : public FileProcessor {
+class RecordingProcessor : public MFileProcessor {
 public:
     explicit RecordingProcessor(Script& script, std::vector<std::string>& calls) : m_script(script), m_calls(calls) {}
-    void ProcessFilesOfDirectory(ProcessResult& result, const std::wstring&, bool, MKXProgressListener&) override
+    TProcessFilesResult ProcessFilesOfDirectory(const std::wstring&, bool, MKXProgressListener&) override
     {
         m_calls.push_back("process");
-        result = m_script.processResult;
+        return m_script.processResult;
     }
     bool CreateParsedDocuments(const CreationCall&) override { return Create("parsed"); }
     bool CreateMesh(const CreationCall&) override { return Create("mesh"); }
@@ -90,6 +90,7 @@ class OpenAddon : public Addon {
 public:
     using Addon::DoProcessFilesOfDirectory;
     using Addon::DoVelmoraExportRRFFile;
+    using Addon::GetFileProcessor;
     using Addon::HandleCustomUserMessage;
     using Addon::OnProcessCompleted;
     using AddonBase::m_changeBox;
@@ -107,7 +108,8 @@ protected:
         Host().NewProject();
         m_table = HostRuntime::BuildFunctionTable(Host().Find("KorvexTestAddon")->Token(), {});
         Binding::HostTable::Receive(m_table.data());
-        SetFileProcessorFactory([this](Addon&) { return std::make_unique<RecordingProcessor>(m_script, m_calls); });
+        if (m_recordingProcessor)
+            SetFileProcessorFactory([this](Addon&) { return std::make_unique<RecordingProcessor>(m_script, m_calls); });
         SetLibraryFolders(&m_folders);
         m_addon = std::make_unique<OpenAddon>();
         m_addon->Start();
@@ -140,6 +142,8 @@ protected:
     }
 
     HostRuntime::FunctionTable m_table{};
+    // False: the add-on makes the drawing import's own processor.
+    bool m_recordingProcessor = true;
     Script m_script;
     std::vector<std::string> m_calls;
     RecordingFolders m_folders;

@@ -143,7 +143,7 @@ TEST_F(AddonTest, ChangedTexturesAndObjectsReconnectBothFoldersTexturesFirst)
     std::filesystem::create_directories(root / "objects");
     m_folders.textures = (root / "textures").wstring();
     m_folders.objects = (root / "objects").wstring();
-    m_script.processResult.changeFlags = 3;
+    m_script.processResult.components = 3;
     m_script.processResult.text = L"done";
     std::wstring text;
     m_addon->DoProcessFilesOfDirectory(L"/downloaded", text, nullptr);

@@ -1,0 +1,397 @@
+// Package folders through the drawing import's file processor: what each kind
+// of file gives, and how packages are prepared (nested zips, dir.conf, downloads).
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "Api/ErrorCodes.h"
+#include "Network/HTTPRequest.h"
+#include "Network/HTTPServer.h"
+#include "PackageFixture.h"
+#include "UserData/ProjectSettings.h"
+
+namespace korvex::test {
+namespace {
+
+using testing::HasSubstr;
+
+// One LINE from (0, 0) to (2000, 1000) millimetres.
+const char* const kLineDxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n2000\n21\n1000\n31\n0\n"
+                             "0\nENDSEC\n0\nEOF\n";
+const char* const kEmptyDxf = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+
+class FilePackages : public PackageFixture {};
+
+TEST_F(FilePackages, ImagesAndLibraryPartsAreCopiedAndCapitalExtensionsAreUnknown)
+{
+    const fs::path folder = NewFolder("parts");
+    Write(folder / "wall.gsm", "part");
+    Write(folder / "door.lcf", "container");
+    Write(folder / "wood.jpg", "jpeg");
+    Write(folder / "brick.png", "png");
+    Write(folder / "SHOUT.PNG", "png");
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(result.components, EComponentImage | EComponentLibraryPart);
+    EXPECT_TRUE(result.allOk);
+    EXPECT_FALSE(result.placementPending);
+    EXPECT_EQ(result.text, Localized(LocalizedStringCode::STR_LIBRARY_FILE_PROCESSED));
+    EXPECT_TRUE(fs::exists(Objects() / "wall.gsm"));
+    EXPECT_TRUE(fs::exists(Objects() / "door.lcf"));
+    EXPECT_TRUE(fs::exists(Textures() / "wood.jpg"));
+    EXPECT_TRUE(fs::exists(Textures() / "brick.png"));
+    EXPECT_FALSE(fs::exists(Textures() / "SHOUT.PNG"));
+}
+
+TEST_F(FilePackages, OneFailingLibraryPartIsNotOkAndTwoFailingSayNothingWasCreated)
+{
+    // A part that cannot be read cannot be copied.
+    const fs::path one = NewFolder("one");
+    fs::create_symlink(m_dir.Path() / "missing", one / "blocked.gsm");
+    Write(one / "fine.gsm", "part");
+    TProcessFilesResult result = Process(one);
+    EXPECT_FALSE(result.allOk);
+    EXPECT_EQ(result.text, Localized(LocalizedStringCode::STR_LIBRARY_FILE_PROCESSED));
+    EXPECT_EQ(result.components, EComponentLibraryPart);
+
+    const fs::path two = NewFolder("two");
+    fs::create_symlink(m_dir.Path() / "missing", two / "blocked.gsm");
+    fs::create_symlink(m_dir.Path() / "missing", two / "stuck.gsm");
+    result = Process(two);
+    EXPECT_FALSE(result.allOk);
+    EXPECT_EQ(result.components, 0u);
+    EXPECT_EQ(result.text, Localized(LocalizedStringCode::STR_OBJECT) + Localized(LocalizedStringCode::STR_ERROR_CREATING));
+}
+
+TEST_F(FilePackages, SettingsXmlReplacesTheProjectSettingsAndPlainXmlFails)
+{
+    const fs::path settings = NewFolder("settings");
+    Write(settings / "project.xml", "<Settings><units>mm</units></Settings>");
+    TProcessFilesResult result = Process(settings);
+    EXPECT_EQ(result.components, EComponentSettings);
+    EXPECT_TRUE(result.allOk);
+    ProjectSettings project;
+    EXPECT_EQ(project().GetProperty("units"), L"mm");
+
+    const fs::path plain = NewFolder("plain");
+    Write(plain / "notes.xml", "<notes><note>nothing to make</note></notes>");
+    result = Process(plain);
+    EXPECT_EQ(result.components, 0u);
+    EXPECT_FALSE(result.allOk);
+    EXPECT_EQ(result.text, Localized(LocalizedStringCode::STR_ERROR_PROCESSING_DOWNLOADED_FILES));
+}
+
+TEST_F(FilePackages, ADrawingWithTwoDocumentsCreatesBothWithOneResultLine)
+{
+    const fs::path folder = NewFolder("svg");
+    Write(folder / "map.svg", "<drawing><svg units=\"10\"><line x2=\"1\" y2=\"1\"/></svg>"
+                              "<svg units=\"1000\"><line x1=\"2\" x2=\"3\" y2=\"1\"/></svg></drawing>");
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(result.components, EComponentDrawingDocuments);
+    EXPECT_TRUE(result.allOk);
+    int made = 0;
+    std::wstring line;
+    FileProcessor::AppendResultLine(LocalizedStringCode::STR_CADASTRE, L"", made, line);
+    EXPECT_EQ(result.text, line);
+    EXPECT_FALSE(result.boundingBox.IsEmpty());
+    EXPECT_EQ(Processor().GetDrawingUnits(), 1000.0) << "the units of the last document that has them";
+}
+
+TEST_F(FilePackages, AnUnreadableCadastralFileFailsAsACadastralFile)
+{
+    const fs::path folder = NewFolder("vfk");
+    Write(folder / "parcel.vfk", "");
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(result.components, 0u);
+    EXPECT_FALSE(result.allOk);
+    EXPECT_FALSE(fs::exists(folder / "parcel.svg"));
+}
+
+TEST_F(FilePackages, ACatalogueMakesItsAttributesAndAgainFindsThemThere)
+{
+    const std::string catalogue = "<Catalogue><Fill Name=\"Plain_A\"><Index>2</Index><Flags>DrawingFill</Flags></Fill>"
+                                  "<Fill Name=\"Plain_B\"><Index>3</Index><Flags>DrawingFill</Flags></Fill></Catalogue>";
+    const fs::path first = NewFolder("catalogue1");
+    Write(first / "catalogue.xml", catalogue);
+    TProcessFilesResult result = Process(first);
+    EXPECT_EQ(result.components, EComponentCatalogue);
+    EXPECT_TRUE(result.allOk);
+    EXPECT_THAT(result.text, HasSubstr(Localized(LocalizedStringCode::STR_CREATED_SUCCESSFULLY)));
+
+    const fs::path again = NewFolder("catalogue2");
+    Write(again / "catalogue.xml", catalogue);
+    result = Process(again);
+    EXPECT_EQ(result.components, EComponentCatalogue);
+    EXPECT_TRUE(result.allOk) << "attributes that exist count as made";
+    const std::wstring exists = Localized(LocalizedStringCode::STR_ALREADY_EXISTS);
+    std::size_t lines = 0;
+    for (std::size_t at = result.text.find(exists); at != std::wstring::npos; at = result.text.find(exists, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << CUtils::WstringToStringUTF8(result.text);
+}
+
+TEST_F(FilePackages, AnEmptyFolderFailsWithItsText)
+{
+    const TProcessFilesResult result = Process(NewFolder("empty"));
+    EXPECT_FALSE(result.allOk);
+    EXPECT_EQ(result.components, 0u);
+    EXPECT_EQ(result.text, Localized(LocalizedStringCode::STR_ERROR_PROCESSING_DOWNLOADED_FILES));
+}
+
+TEST_F(FilePackages, ADxfDrawingIsPlacedAtTheClickedPointAndItsOriginRestored)
+{
+    const fs::path folder = NewFolder("dxf");
+    Write(folder / "plan.dxf", kLineDxf);
+    HostRuntime::Utilities().pointAnswers = {{false, {10, 20, 0}, {}}};
+    ExpectZoomQuestion();
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(result.components, EComponentDxfDrawing);
+    EXPECT_TRUE(result.allOk);
+    EXPECT_TRUE(result.placementPending);
+    Pump([]() { return !HostRuntime::Utilities().askedPoints.empty(); });
+    ASSERT_EQ(HostRuntime::Utilities().askedPoints.size(), 1u);
+    const TACBoundingBox placed = Processor().GetBoundingBox();
+    ASSERT_FALSE(placed.IsEmpty());
+    EXPECT_NEAR(placed.minX, 10.0, 1e-6) << "the upper-left corner lands on the point";
+    EXPECT_NEAR(placed.maxY, 20.0, 1e-6);
+    EXPECT_NEAR(placed.maxX - placed.minX, 2.0, 1e-6);
+    EXPECT_EQ(Alerts().size(), 1u) << "only the zoom question: a placement at a point shows no result";
+}
+
+TEST_F(FilePackages, ACancelledPointThenConfirmedPlacesAtTheDrawingsOwnCoordinates)
+{
+    const fs::path folder = NewFolder("own");
+    Write(folder / "plan.dxf", kLineDxf);
+    HostRuntime::Utilities().pointAnswers = {{true, {}, {}}};
+    DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_YES)});
+    ExpectAlert();
+    Process(folder);
+    Pump([this]() { return Alerts().size() >= 2; });
+    const TACBoundingBox placed = Processor().GetBoundingBox();
+    ASSERT_FALSE(placed.IsEmpty());
+    EXPECT_NEAR(placed.minX, 0.0, 1e-6);
+    EXPECT_NEAR(placed.maxY, 1.0, 1e-6);
+    ASSERT_EQ(Alerts().size(), 2u);
+    EXPECT_THAT(Alerts()[1].second, HasSubstr(LocalizationManager::Get(LocalizedStringCode::STR_CAD_DETAIL)));
+}
+
+TEST_F(FilePackages, ACancelledPointThenRefusedCreatesNothing)
+{
+    const fs::path folder = NewFolder("refused");
+    Write(folder / "plan.dxf", kLineDxf);
+    HostRuntime::Utilities().pointAnswers = {{true, {}, {}}};
+    DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_NO)});
+    ExpectAlert();
+    Process(folder);
+    Pump([this]() { return Alerts().size() >= 2; });
+    EXPECT_TRUE(Processor().GetBoundingBox().IsEmpty());
+    ASSERT_EQ(Alerts().size(), 2u);
+    EXPECT_EQ(Alerts()[1].second, LocalizationManager::Get(LocalizedStringCode::STR_DETAIL_PLACEMENT_ABORTED));
+}
+
+TEST_F(FilePackages, AnEmptyDxfDrawingAsksNoPointAndShowsTheFailure)
+{
+    const fs::path folder = NewFolder("blank");
+    Write(folder / "blank.dxf", kEmptyDxf);
+    ExpectAlert();
+    ExpectAlert();
+    Process(folder);
+    Pump([this]() { return Alerts().size() >= 2; });
+    EXPECT_TRUE(HostRuntime::Utilities().askedPoints.empty());
+    ASSERT_EQ(Alerts().size(), 2u) << "the result, then the failed placement's error";
+    EXPECT_THAT(Alerts()[0].second, HasSubstr("APIERR_BADPARS"));
+    EXPECT_EQ(Alerts()[1].first, "Error");
+}
+
+TEST_F(FilePackages, ABinaryDxfFailsAndIsNotPlaced)
+{
+    const fs::path folder = NewFolder("binary");
+    Write(folder / "plan.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "rest");
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(result.components, 0u);
+    EXPECT_FALSE(result.allOk);
+    EXPECT_FALSE(result.placementPending);
+}
+
+// `depth` zips, each holding the next ("level<n>.zip"), the innermost the member.
+std::string NestedZip(int depth, const RawZipMember& member)
+{
+    std::string zip = BuildZip({member});
+    for (int level = 1; level < depth; ++level)
+        zip = BuildZip({Member("level" + std::to_string(level) + ".zip", zip)});
+    return zip;
+}
+
+TEST_F(FilePackages, NestedZipsAreUnpackedUpToTheBoundAndOneMoreFails)
+{
+    const fs::path within = NewFolder("within");
+    Write(within / "outer.zip", NestedZip(MaxPackageReruns, Member("deep.gsm", "part")));
+    const TProcessFilesResult result = Process(within);
+    EXPECT_EQ(result.components, EComponentLibraryPart);
+    EXPECT_TRUE(fs::exists(Objects() / "deep.gsm"));
+    EXPECT_FALSE(fs::exists(within / "outer.zip"));
+
+    const fs::path beyond = NewFolder("beyond");
+    Write(beyond / "outer.zip", NestedZip(MaxPackageReruns + 1, Member("deeper.gsm", "part")));
+    EXPECT_THAT(ProcessingError(beyond), HasSubstr("--too many nested packages in: " + beyond.string()));
+}
+
+TEST_F(FilePackages, HostileZipsFailWithTheUnzipTextAndWriteNothingOutside)
+{
+    for (const std::string& name : {std::string("../escaped.gsm"), std::string("/tmp/korvex-absolute.gsm")}) {
+        const fs::path folder = NewFolder("hostile" + std::to_string(name.size()));
+        Write(folder / "evil.zip", BuildZip({Member(name, "part")}));
+        EXPECT_THAT(ProcessingError(folder), HasSubstr("--failed internal unzip to: " + folder.string())) << name;
+    }
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "escaped.gsm"));
+    EXPECT_FALSE(fs::exists("/tmp/korvex-absolute.gsm"));
+
+    const fs::path linked = NewFolder("linked");
+    fs::create_directory_symlink(m_dir.Path(), linked / "up");
+    Write(linked / "evil.zip", BuildZip({Member("up/through-link.gsm", "part")}));
+    EXPECT_THAT(ProcessingError(linked), HasSubstr("--failed internal unzip to: " + linked.string()));
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "through-link.gsm"));
+}
+
+// A processor whose package files cannot be deleted.
+class UndeletableProcessor : public FileProcessor {
+public:
+    using FileProcessor::FileProcessor;
+
+protected:
+    bool DeletePackageFile(const std::wstring&) override { return false; }
+};
+
+TEST_F(FilePackages, APackageFileThatCannotBeDeletedEndsTheFolderInsteadOfLooping)
+{
+    const fs::path folder = NewFolder("stuck");
+    Write(folder / "pack.zip", BuildZip({Member("part.gsm", "part")}));
+    UndeletableProcessor processor(*m_addon);
+    const std::string error = WhileServing([&]() {
+        try {
+            CKXDummyProgressListener listener;
+            processor.ProcessFilesOfDirectory(folder.wstring(), false, listener);
+        } catch (const KXThrowable& failure) {
+            return failure.ToString(0, false);
+        }
+        return std::string();
+    });
+    EXPECT_THAT(error, HasSubstr("--failed to delete package file: " + (folder / "pack.zip").string()));
+}
+
+TEST_F(FilePackages, ADirConfPutsThePartsInItsSubfolderOrRefusesThem)
+{
+    struct Row {
+        const char* why;
+        std::string text;
+        std::string target; // empty: refused
+    };
+    const Row rows[] = {
+        {"a sub-folder", "sub", "sub"},
+        {"two levels", "sub/deeper", "sub/deeper"},
+        {"a final line end", "crlf\r\n", "crlf"},
+        {"the parent", "..", ""},
+        {"above", "../x", ""},
+        {"absolute", "/abs", ""},
+        {"a drive", "C:\\x", ""},
+        {"an empty segment", "a//b", ""},
+        {"a line end inside", "a\nb", ""},
+        {"empty", "", ""},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        const fs::path folder = NewFolder("conf" + std::to_string(index));
+        const std::string part = "part" + std::to_string(index++) + ".gsm";
+        Write(folder / "dir.conf", row.text);
+        Write(folder / part, "part");
+        const TProcessFilesResult result = Process(folder);
+        if (row.target.empty()) {
+            EXPECT_FALSE(result.allOk) << row.why;
+            EXPECT_EQ(result.text, Localized(LocalizedStringCode::STR_OBJECT) + Localized(LocalizedStringCode::STR_ERROR_CREATING))
+                << row.why;
+            EXPECT_FALSE(fs::exists(Objects() / part)) << row.why;
+        } else {
+            EXPECT_TRUE(result.allOk) << row.why;
+            EXPECT_TRUE(fs::exists(Objects() / row.target / part)) << row.why;
+        }
+    }
+    const fs::path outside = NewFolder("outside");
+    fs::create_directory_symlink(outside, Objects() / "leads-out");
+    const fs::path linked = NewFolder("linkconf");
+    Write(linked / "mydir.conf", "leads-out");
+    Write(linked / "linked.gsm", "part");
+    EXPECT_FALSE(Process(linked).allOk);
+    EXPECT_FALSE(fs::exists(outside / "linked.gsm"));
+    fs::remove(Objects() / "leads-out");
+}
+
+// Serves one file on 127.0.0.1 with the headers given.
+class StubFileServer {
+public:
+    StubFileServer(std::string body, std::vector<std::pair<std::string, std::string>> headers)
+        : m_body(std::move(body)), m_headers(std::move(headers))
+    {
+        m_server.RegisterRequestHandler(m_handler, L"file");
+        m_port = StartOnFreePort(m_server);
+    }
+    ~StubFileServer() { m_server.StopServer(); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/file"; }
+    int Requests() const { return m_requests; }
+
+private:
+    void Answer(HTTPRequest& request)
+    {
+        ++m_requests;
+        for (const auto& [name, value] : m_headers)
+            request.AddResponseHeader(name, value);
+        request.RespondHttp(m_body, 200, "application/octet-stream");
+    }
+    std::string m_body;
+    std::vector<std::pair<std::string, std::string>> m_headers;
+    HTTPServer m_server{"Stub"};
+    FunctionHandler m_handler{[this](HTTPRequest& request) { Answer(request); }};
+    int m_port = 0;
+    std::atomic<int> m_requests{0};
+};
+
+TEST_F(FilePackages, ADownloadedZipIsUnpackedAndTheFolderProcessedAgain)
+{
+    StubFileServer stub(BuildZip({Member("fetched.gsm", "part")}),
+        {{"Content-Disposition", "attachment; filename=\"../escape.zip\""}});
+    const fs::path folder = NewFolder("download");
+    Write(folder / "get.download", stub.Url() + "\r\n");
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(stub.Requests(), 1);
+    EXPECT_EQ(result.components, EComponentLibraryPart);
+    EXPECT_TRUE(result.allOk);
+    EXPECT_TRUE(fs::exists(Objects() / "fetched.gsm"));
+    EXPECT_FALSE(fs::exists(folder / "get.download"));
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "escape.zip")) << "the served name stays a plain name in the folder";
+}
+
+TEST_F(FilePackages, RefusedDownloadAddressesEndTheFolderWithTheirText)
+{
+    int index = 0;
+    for (const std::string& text : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/x"),
+             std::string("\n"), std::string("http://127.0.0.1/a\x01z")}) {
+        const fs::path folder = NewFolder("refused" + std::to_string(index++));
+        const fs::path meta = folder / "get.download";
+        Write(meta, text);
+        EXPECT_THAT(ProcessingError(folder), HasSubstr("--refused download: " + meta.string())) << text;
+    }
+}
+
+TEST_F(FilePackages, ThePostedPackageIsAnsweredWithTheResultText)
+{
+    const std::string zip = BuildZip({Member("brick.png", "png"), Member("plan.dxf", kLineDxf)});
+    HostRuntime::Utilities().pointAnswers = {{false, {0, 0, 0}, {}}};
+    ExpectZoomQuestion();
+    const HttpResponse response = PostToProcess(zip, "package.zip");
+    EXPECT_EQ(response.status, 202) << "a drawing waits for its placement";
+    Pump([]() { return !HostRuntime::Utilities().askedPoints.empty(); });
+
+    const HttpResponse plain = PostToProcess(BuildZip({Member("wood.jpg", "jpeg")}), "images.zip");
+    EXPECT_EQ(plain.status, 200);
+}
+
+} // namespace
+} // namespace korvex::test
