@@ -16,6 +16,7 @@
 // - Per-file failures never stop the folder; an exception of one file replaces
 //   the result text with its report.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ public:
     bool CreateMesh(const CreationCall& call) override;
     bool CreateAttributes(const CreationCall& call) override;
     bool CreateWorksheet(const CreationCall& call) override;
-    TACBoundingBox GetBoundingBox() override { return m_boundingBox; }
+    // The box of the last placed drawing.
+    TACBoundingBox GetBoundingBox() override;
     int PlaceDocument(CACDocument& document) override;
 
     // Creates every document of the parser; false when there was none or a
@@ -164,7 +166,14 @@ private:
         const Host::DatabaseInfo& worksheet);
 
     Addon& m_owner;
+    // What the current file created; written by the creation steps on the main
+    // thread while the processing waits for them.
     TACBoundingBox m_boundingBox;
+    // A posted placement runs on the main thread while the processing (on the
+    // server's worker) goes on with the next files or folders: it has a box of
+    // its own, which never changes what the processing reads.
+    std::mutex m_placedMutex;
+    TACBoundingBox m_placedBox;
     double m_drawingUnits = 1.0;
     std::vector<TTextureImageInfo> m_textureInfos;
     TiXmlDocument m_metadata;

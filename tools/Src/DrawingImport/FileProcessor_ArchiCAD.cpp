@@ -127,7 +127,20 @@ bool FileProcessor::CreateParsedDocuments(CDocumentXMLParser& parser, std::wstri
 
 int FileProcessor::PlaceDocument(CACDocument& document)
 {
-    return CreateDocumentStatic(document, &m_owner, m_boundingBox, m_textureInfos);
+    // The texture records of a placed drawing come too late for the meshes of its
+    // folder, which the processing created before the placement ran.
+    TACBoundingBox placed;
+    std::vector<TTextureImageInfo> pictures;
+    const int code = CreateDocumentStatic(document, &m_owner, placed, pictures);
+    std::lock_guard<std::mutex> lock(m_placedMutex);
+    m_placedBox = placed;
+    return code;
+}
+
+TACBoundingBox FileProcessor::GetBoundingBox()
+{
+    std::lock_guard<std::mutex> lock(m_placedMutex);
+    return m_placedBox;
 }
 
 int FileProcessor::CreateDocumentStatic(CACDocument& document, AddonBase* owner, TACBoundingBox& box,

@@ -9,6 +9,7 @@
 #include "Network/HTTPServer.h"
 #include "PackageFixture.h"
 #include "UserData/ProjectSettings.h"
+#include "support/LoopbackServer.h"
 
 namespace korvex::test {
 namespace {
