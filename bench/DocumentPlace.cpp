@@ -166,64 +166,59 @@ Point3DKX Somewhere(Sequence& sequence)
     return {sequence.Next() * 1000.0, sequence.Next() * 1000.0, 0.0};
 }
 
-void AddColouredLines(CACDocument& document, long count)
+// `count` elements of one kind, shaped by `shape` from the sequence, in turn of
+// the 500 colours.
+template <typename Element, typename Shape>
+void AddColoured(CACDocument& document, long count, Shape shape)
 {
     const std::vector<int32_t> colours = Colours();
     Sequence sequence;
     for (long i = 0; i < count; ++i) {
-        auto* line = document.NewElement<CACLine>();
-        line->start = Somewhere(sequence);
-        line->end = Somewhere(sequence);
-        line->SetColor(colours[i % kColours]);
-        document.elements.push_back(line);
+        auto* element = document.NewElement<Element>();
+        shape(*element, sequence, i);
+        element->SetColor(colours[i % kColours]);
+        document.elements.push_back(element);
     }
+}
+
+void AddColouredLines(CACDocument& document, long count)
+{
+    AddColoured<CACLine>(document, count, [](CACLine& line, Sequence& sequence, long) {
+        line.start = Somewhere(sequence);
+        line.end = Somewhere(sequence);
+    });
 }
 
 void AddColouredArcs(CACDocument& document, long count)
 {
-    const std::vector<int32_t> colours = Colours();
-    Sequence sequence;
-    for (long i = 0; i < count; ++i) {
-        auto* arc = document.NewElement<CACArc>();
+    AddColoured<CACArc>(document, count, [](CACArc& arc, Sequence& sequence, long) {
         const Point3DKX centre = Somewhere(sequence);
-        arc->centerX = centre.x;
-        arc->centerY = centre.y;
-        arc->radius = 1.0 + sequence.Next() * 20.0;
-        arc->startAngle = sequence.Next() * 180.0;
-        arc->endAngle = arc->startAngle + 10.0 + sequence.Next() * 170.0;
-        arc->SetColor(colours[i % kColours]);
-        document.elements.push_back(arc);
-    }
+        arc.centerX = centre.x;
+        arc.centerY = centre.y;
+        arc.radius = 1.0 + sequence.Next() * 20.0;
+        arc.startAngle = sequence.Next() * 180.0;
+        arc.endAngle = arc.startAngle + 10.0 + sequence.Next() * 170.0;
+    });
 }
 
 void AddColouredTexts(CACDocument& document, long count)
 {
-    const std::vector<int32_t> colours = Colours();
-    Sequence sequence;
-    for (long i = 0; i < count; ++i) {
-        auto* text = document.NewElement<CACText>();
-        text->text = L"Room " + std::to_wstring(i);
+    AddColoured<CACText>(document, count, [](CACText& text, Sequence& sequence, long i) {
+        text.text = L"Room " + std::to_wstring(i);
         const Point3DKX at = Somewhere(sequence);
-        text->x = at.x;
-        text->y = at.y;
-        text->direction = {1.0, 0.0, 0.0};
-        text->SetColor(colours[i % kColours]);
-        document.elements.push_back(text);
-    }
+        text.x = at.x;
+        text.y = at.y;
+        text.direction = {1.0, 0.0, 0.0};
+    });
 }
 
 void AddColouredPolylines(CACDocument& document, long count)
 {
-    const std::vector<int32_t> colours = Colours();
-    Sequence sequence;
-    for (long i = 0; i < count; ++i) {
-        auto* polyline = document.NewElement<CACPolyline>();
+    AddColoured<CACPolyline>(document, count, [](CACPolyline& polyline, Sequence& sequence, long) {
         const Point3DKX start = Somewhere(sequence);
         for (int k = 0; k < 8; ++k)
-            polyline->points.push_back({start.x + k * 2.0, start.y + sequence.Next() * 5.0, 0.0});
-        polyline->SetColor(colours[i % kColours]);
-        document.elements.push_back(polyline);
-    }
+            polyline.points.push_back({start.x + k * 2.0, start.y + sequence.Next() * 5.0, 0.0});
+    });
 }
 
 // Lines in turn of 50 dash-pattern line types, widths from 0.1 to 100 spread

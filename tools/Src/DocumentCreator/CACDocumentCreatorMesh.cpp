@@ -8,6 +8,7 @@
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "APIErrorTexts.h"
+#include "Attributes/HostHandleItems.h"
 #include "Binding/OwnResources.h"
 #include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
@@ -40,14 +41,13 @@ bool IsIdentity(const TACTransformation& t)
 // A piece's heights (by ancestry) and the level lines again; reported when they cannot be made.
 GSErrCode FillPieceMemo(const MeshPolygon& polygon, const Host::RegularizedPoly& piece, API_ElementMemo& memo)
 {
-    const std::size_t points = GS::GetHandleSize(reinterpret_cast<GSConstHandle>(piece.coords)) / sizeof(Host::Coord);
+    const std::size_t points = HandleItemCount(piece.coords);
     memo.heights = NewItemsHandle<double>(points);
     if (memo.heights == nullptr) {
         ReportHostFailure("Mesh pieces memo alloc/fill", APIERR_MEMFULL);
         return APIERR_MEMFULL;
     }
-    const std::size_t ids =
-        piece.vertexIds == nullptr ? 0 : GS::GetHandleSize(reinterpret_cast<GSConstHandle>(piece.vertexIds)) / sizeof(Int32);
+    const std::size_t ids = HandleItemCount(piece.vertexIds);
     for (std::size_t i = 1; i < points; ++i)
         (*memo.heights)[i] = polygon.HeightOf(i < ids ? (*piece.vertexIds)[i] : 0, (*piece.coords)[i]);
     if (const GSErrCode error = polygon.FillLevelLines(memo); error != NoError) {
@@ -67,9 +67,8 @@ OrientedBox BoxOfCreated(const API_Guid& guid)
     if (ACAPI_Element_Get(&element, 0) != NoError ||
         ACAPI_Element_GetMemo(guid, &memo, Host::MemoPolygon | Host::MemoHeights) != NoError || memo.coords == nullptr)
         return OrientedBox{};
-    const std::size_t points = GS::GetHandleSize(reinterpret_cast<GSConstHandle>(memo.coords)) / sizeof(Host::Coord);
-    const std::size_t heights =
-        memo.heights == nullptr ? 0 : GS::GetHandleSize(reinterpret_cast<GSConstHandle>(memo.heights)) / sizeof(double);
+    const std::size_t points = HandleItemCount(memo.coords);
+    const std::size_t heights = HandleItemCount(memo.heights);
     return OrientedBox::Of(std::vector<Host::Coord>(*memo.coords, *memo.coords + points),
         heights == 0 ? std::vector<double>() : std::vector<double>(*memo.heights, *memo.heights + heights));
 }

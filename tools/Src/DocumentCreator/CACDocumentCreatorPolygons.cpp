@@ -5,18 +5,16 @@
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Attributes/HostHandleItems.h"
 #include "DocumentCreator/CreatorParts.h"
 #include "DocumentCreator/HostHandles.h"
 #include "DocumentCreator/PolygonLoops.h"
 
 void CountsOfPiece(const Host::RegularizedPoly& piece, PolygonCounts counts)
 {
-    auto items = [](const void* handle, std::size_t size) {
-        return static_cast<Int32>(GS::GetHandleSize(reinterpret_cast<GSConstHandle>(handle)) / size);
-    };
-    *counts.coordinates = items(piece.coords, sizeof(Host::Coord)) - 1;
-    *counts.contours = items(piece.contourEnds, sizeof(Int32)) - 1;
-    *counts.arcs = items(piece.arcs, sizeof(Host::PolyArc));
+    *counts.coordinates = static_cast<Int32>(HandleItemCount(piece.coords)) - 1;
+    *counts.contours = static_cast<Int32>(HandleItemCount(piece.contourEnds)) - 1;
+    *counts.arcs = static_cast<Int32>(HandleItemCount(piece.arcs));
 }
 
 namespace {

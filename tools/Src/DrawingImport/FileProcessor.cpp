@@ -225,7 +225,7 @@ int FileProcessor::DoProcessFile(const std::wstring& path, bool& ok, FolderState
             KX_LOG_AS(false, kProcessFile, "-- processed ok, detected component: {0}", code);
         if (deleteProcessed && ok && !CUtils::DeleteFileKX(path))
             KX_LOG_AS(true, kProcessFile, "Failed to delete processed file: {0}", path);
-        return ok ? code : EComponentNone;
+        return ok ? code : static_cast<int>(EComponentNone);
     } catch (const KXThrowable& error) {
         KX_LOG_AS(true, kProcessFile, "Error - KXException while DoProcessFile {0}", error.ToString(0, true));
         text = L"Error - KXException while DoProcessFile " + error.ToWstring(0, false);
