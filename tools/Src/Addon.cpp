@@ -161,6 +161,7 @@ std::string Addon::UserMessageName(int kind)
     case ETest: return "ETest";
     case ECreateWorksheet: return "ECreateWorksheet";
     case EExecuteAddonCommand: return "EExecuteAddonCommand";
+    case EShowAlert: return "EShowAlert";
     default: return "UnknownCommand";
     }
 }
@@ -175,7 +176,26 @@ bool Addon::OnBeforeCefBridgeStart()
     return present;
 }
 
+namespace {
+
+struct AlertCall {
+    const std::wstring& text;
+    const std::wstring& title;
+};
+
+} // namespace
+
 void Addon::ShowAlert(const std::wstring& text, const std::wstring& title)
+{
+    if (IsCurrentThreadMain()) {
+        ShowAlertHere(text, title);
+        return;
+    }
+    AlertCall call{text, title};
+    SendMainThreadMessage(static_cast<UserMessage>(EShowAlert), 0, &call, false);
+}
+
+void Addon::ShowAlertHere(const std::wstring& text, const std::wstring& title)
 {
     ShowAlertDialog(GS::UniString::FromWide(text), GS::UniString::FromWide(title));
 }
@@ -312,6 +332,11 @@ int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
         return 0;
     case EExecuteAddonCommand:
         return ExecuteAddonCommand(static_cast<Korvec::AddonCommand>(value));
+    case EShowAlert: {
+        const auto& call = *static_cast<const AlertCall*>(data);
+        ShowAlertHere(call.text, call.title);
+        return 0;
+    }
     case EPlaceDocument:
     case ECreateParsedDocuments:
     case ECreateMesh:

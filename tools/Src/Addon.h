@@ -36,6 +36,8 @@ public:
     // The add-on's own message kind, well apart from the framework's: run an
     // add-on command (its code the message's value) on the main thread.
     static constexpr int EExecuteAddonCommand = 1001;
+    // Show an alert (an `AlertCall` the message's data) on the main thread.
+    static constexpr int EShowAlert = 1002;
     // Queues the command for the main thread, where it runs as ExecuteAddonCommand;
     // nothing once the services stopped. Any thread.
     void PostAddonCommand(Korvec::AddonCommand code);
@@ -46,7 +48,9 @@ public:
     // host's code and its text.
     void ExecuteUndoableOperation(UndoableOperation* operation) override;
 
-    // Alerts show in the add-on's own dialog (main thread).
+    // Alerts show in the add-on's own dialog, which lives on the host's main
+    // thread: another thread (a package processed on the server's worker) waits
+    // there for the user's OK; nothing is shown once the services stopped.
     using AddonBase::ShowAlert;
     void ShowAlert(const std::wstring& text, const std::wstring& title) override;
     // Asks in the add-on's login dialog until a user name is given; false when cancelled.
@@ -88,6 +92,7 @@ private:
     int PlaceDocumentNow(CACDocument* document);
     int RunCreationStep(UserMessage kind, const CreationCall& call);
     int ReportFailedMessage(UserMessage kind, int result);
+    void ShowAlertHere(const std::wstring& text, const std::wstring& title);
     void RefreshLibraryFolders(bool textures, bool objects);
     void WarnNothingToExport();
 

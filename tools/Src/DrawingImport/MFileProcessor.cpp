@@ -1,8 +1,21 @@
 #include "DrawingImport/MFileProcessor.h"
 
+#include "DocumentCreator/LibraryConnection.h"
 #include "DrawingImport/FileProcessor.h"
 
 namespace {
+
+// The add-on's own folders, connected as the terrain meshes connect theirs.
+class AddonLibraryFolders : public LibraryFolders {
+public:
+    std::wstring GetAddonTexturesDir() override { return FileProcessor::GetAddonTexturesDir(); }
+    std::wstring GetAddonObjectsDir() override { return FileProcessor::GetAddonObjectsDir(); }
+    void ConnectLibraryFolders(const std::vector<std::wstring>& folders, const std::vector<std::wstring>& names,
+        bool always) override
+    {
+        ConnectLibraries(folders, names, always);
+    }
+};
 
 FileProcessorFactory& Factory()
 {
@@ -33,5 +46,6 @@ void SetLibraryFolders(LibraryFolders* folders)
 
 LibraryFolders* GetLibraryFolders()
 {
-    return g_libraryFolders;
+    static AddonLibraryFolders own;
+    return g_libraryFolders != nullptr ? g_libraryFolders : &own;
 }

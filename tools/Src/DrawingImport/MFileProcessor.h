@@ -70,5 +70,6 @@ void SetFileProcessorFactory(FileProcessorFactory factory);
 std::unique_ptr<MFileProcessor> CreateFileProcessor(Addon& addon);
 
 void SetLibraryFolders(LibraryFolders* folders);
-// Null until the drawing import installs them.
+// The folders installed last, else the drawing import's own: the configured
+// textures and objects folders, connected through the host's library list.
 LibraryFolders* GetLibraryFolders();

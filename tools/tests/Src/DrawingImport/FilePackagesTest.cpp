@@ -394,5 +394,33 @@ TEST_F(FilePackages, ThePostedPackageIsAnsweredWithTheResultText)
     EXPECT_EQ(plain.status, 200);
 }
 
+TEST_F(FilePackages, ImagesAndPartsOfAPostedPackageConnectTheAddonsFoldersAsLibraries)
+{
+    // The drawing import's own folders, not the recording ones.
+    SetLibraryFolders(nullptr);
+    const auto library = [this](const char* name) -> const HostProject::Library* {
+        for (const HostProject::Library& each : Host().GetProject().Libraries())
+            if (each.name == GS::UniString::FromUtf8(name))
+                return &each;
+        return nullptr;
+    };
+    // The route's result text is shown on the main thread (the host fixture fails
+    // a dialog shown from the server's worker).
+    ExpectAlert();
+    const HttpResponse response =
+        PostToProcess(BuildZip({Member("wood.jpg", "jpeg"), Member("wall.gsm", "part")}), "parts.zip");
+    EXPECT_EQ(response.status, 200);
+    Pump([&library]() { return library("Korvex_textures") != nullptr && library("Korvex_objects") != nullptr; });
+    ASSERT_NE(library("Korvex_textures"), nullptr);
+    ASSERT_NE(library("Korvex_objects"), nullptr);
+    EXPECT_EQ(fs::path(library("Korvex_textures")->location), Textures());
+    EXPECT_EQ(fs::path(library("Korvex_objects")->location), Objects());
+    Pump([]() { return !DG::DialogScript::Shown().empty(); });
+    const auto alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, LocalizationManager::Get(LocalizedStringCode::STR_OPERATION_RESULT));
+    EXPECT_EQ(alerts[0].second, response.body);
+}
+
 } // namespace
 } // namespace korvex::test
