@@ -347,11 +347,10 @@ int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
         return ResultNotHandled;
     }
     const std::string name = UserMessageName(kind);
-    int result = 0;
     try {
-        result = kind == EPlaceDocument ? PlaceDocumentNow(static_cast<CACDocument*>(data))
-                                        : RunCreationStep(kind, *static_cast<const CreationCall*>(data));
-        return result == 0 ? 0 : ReportFailedMessage(kind, result);
+        const int answer = kind == EPlaceDocument ? PlaceDocumentNow(static_cast<CACDocument*>(data))
+                                                  : RunCreationStep(kind, *static_cast<const CreationCall*>(data));
+        return answer == 0 ? 0 : ReportFailedMessage(kind, answer);
     } catch (const KXException& error) {
         error.Print();
         KX_LOG(true, "HandleCustomUserMessage KXException");
@@ -366,11 +365,12 @@ int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
             LocalizedStringCode::STR_OPERATION_RESULT);
     } catch (...) {
         KX_LOG(true, "HandleCustomUserMessage Exception (...)");
-        ShowAlert(CUtils::StringUTF8ToWstring("Error while processing HandleCustomUserMessage " + name + " err: " +
-                                              std::to_string(result)),
+        // No step answered before the throw: the result so far is 0.
+        ShowAlert(CUtils::StringUTF8ToWstring("Error while processing HandleCustomUserMessage " + name + " err: 0"),
             L"Error");
     }
-    return result;
+    // The alert told the user; the sender waiting for the step must not take it as done.
+    return ResultHandlerThrew;
 }
 
 // Answers whether a drawing waits for its placement.

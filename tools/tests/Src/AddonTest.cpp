@@ -63,9 +63,10 @@ TEST_F(AddonTest, MessageKindsGiveTheirResultsAndAlerts)
         {17, false, Throw::Nothing, -5, L"Error",
             L"Error while processing HandleCustomUserMessage ECreateParsedDocuments err: -5"},
         {18, false, Throw::Nothing, -5, L"Error", meshError},
-        {19, true, Throw::KX, 0, operationResult, L"Error in HandleCustomMessageQueue - request ECreateAttributes exc:"},
-        {23, true, Throw::Std, 0, operationResult, L"Error in CreateDocumentStatic - exc: boom"},
-        {18, true, Throw::Other, 0, L"Error", L"Error while processing HandleCustomUserMessage ECreateMesh err: 0"},
+        // A step that threw is not answered as done (its alert shows the result so far, 0).
+        {19, true, Throw::KX, AddonBase::ResultHandlerThrew, operationResult, L"Error in HandleCustomMessageQueue - request ECreateAttributes exc:"},
+        {23, true, Throw::Std, AddonBase::ResultHandlerThrew, operationResult, L"Error in CreateDocumentStatic - exc: boom"},
+        {18, true, Throw::Other, AddonBase::ResultHandlerThrew, L"Error", L"Error while processing HandleCustomUserMessage ECreateMesh err: 0"},
     };
     for (const MessageCase& c : cases) {
         DG::DialogScript::Reset();
