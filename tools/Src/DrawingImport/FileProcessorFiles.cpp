@@ -15,6 +15,8 @@
 #include "Config/LocalizationManager.h"
 #include "DXF/DXFReader.h"
 #include "Drawing/CACDocument.h"
+#include "Drawing/CACGroup.h"
+#include "Drawing/CACGroupEnd.h"
 #include "Drawing/CDocumentXMLParser.h"
 #include "Drawing/VfkMapData.h"
 #include "Drawing/VfkParser.h"
@@ -66,6 +68,18 @@ bool IsMapImage(const std::wstring& name)
     return prefixed && dot != std::wstring::npos && name.compare(dot, std::wstring::npos, L".png") == 0;
 }
 
+// Whether a document of the drawing draws anything: a cadastral map without
+// content still becomes a drawing, of layer groups with nothing in them.
+bool DrawsAnything(const CDocumentXMLParser& parser)
+{
+    for (const CACDocument* document : parser.GetDocuments())
+        for (const CACDocumentElement* element : document->elements)
+            if (element->GetPattern() == nullptr && dynamic_cast<const CACGroup*>(element) == nullptr
+                && dynamic_cast<const CACGroupEnd*>(element) == nullptr)
+                return true;
+    return false;
+}
+
 } // namespace
 
 int FileProcessor::DoProcessVFK(const std::wstring& path, bool& ok, std::wstring& text, MKXProgressListener& listener)
@@ -77,7 +91,7 @@ int FileProcessor::DoProcessVFK(const std::wstring& path, bool& ok, std::wstring
         split.BeginNextStep(1);
         CDocumentXMLParser parser;
         parser.Parse(drawing, &split);
-        if (!parser.GetDocuments().empty()) {
+        if (DrawsAnything(parser)) {
             split.BeginNextStep(1);
             ok = CreateDocumentsOnMain(parser, text, split);
             return EComponentDrawingDocuments;

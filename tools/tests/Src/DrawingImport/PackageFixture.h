@@ -46,6 +46,7 @@ protected:
     }
 
     FileProcessor& Processor() { return dynamic_cast<FileProcessor&>(*m_addon->GetFileProcessor()); }
+    HostProject::Project& Project() { return Host().GetProject(); }
 
     // Runs the work on a worker while the main thread serves what it sends there.
     template <typename Work>
@@ -60,11 +61,12 @@ protected:
         return future.get();
     }
 
-    TProcessFilesResult Process(const fs::path& folder)
+    // Processes the folder, reporting to the listener when one is given.
+    TProcessFilesResult Process(const fs::path& folder, MKXProgressListener* listener = nullptr)
     {
-        return WhileServing([this, folder]() {
-            CKXDummyProgressListener listener;
-            return Processor().ProcessFilesOfDirectory(folder.wstring(), false, listener);
+        return WhileServing([this, folder, listener]() {
+            CKXDummyProgressListener dummy;
+            return Processor().ProcessFilesOfDirectory(folder.wstring(), false, listener != nullptr ? *listener : dummy);
         });
     }
 

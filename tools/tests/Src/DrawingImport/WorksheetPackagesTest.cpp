@@ -22,8 +22,6 @@ std::string Metadata(const std::string& name, const std::string& traceText)
 
 class WorksheetPackages : public PackageFixture {
 protected:
-    HostProject::Project& Project() { return Host().GetProject(); }
-
     // The module data stored under the name, as text; empty when none.
     std::string StoredModuleData(const std::u16string& name)
     {
