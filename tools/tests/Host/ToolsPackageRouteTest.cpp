@@ -6,7 +6,6 @@
 // and the fake base add-on were asked show that the whole path works.
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -147,8 +146,6 @@ TEST_F(ToolsPackageRoute, PackagesPostedToTheLoadedAddonBecomeHostContent)
         });
     Host().NewProject();
     Project().Environment().offset = Host::Coord{100, 200};
-    fs::create_directories(DataFolder("Korvex textures"));
-    fs::create_directories(DataFolder("Korvex objects"));
     const WebAccess access = OpenWebTool();
     ASSERT_NE(access.port, 0) << BridgeRecord();
 
