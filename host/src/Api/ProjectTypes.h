@@ -64,13 +64,15 @@ struct StoryInfo {
     Story** stories = nullptr;
 };
 
-// A database (the floor plan, a worksheet, ...): its type and unique id.
+// A database (the floor plan, a worksheet, ...): its type and unique id, its
+// name and the reference id a worksheet is known by (both NUL-terminated).
 enum DatabaseType : Int32 { FloorPlanDatabase = 1, Model3DDatabase = 4, WorksheetDatabase = 7 };
 
 struct DatabaseInfo {
     Int32 type = FloorPlanDatabase;
     API_Guid databaseId;
     char16_t name[256] = {};
+    char16_t referenceId[256] = {};
 };
 
 } // namespace Host

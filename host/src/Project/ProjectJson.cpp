@@ -12,6 +12,7 @@
 #include "Project/JsonReading.h"
 #include "Project/RecordFields.h"
 #include "Project/StoredDataJson.h"
+#include "Project/WorksheetJson.h"
 
 namespace HostProject {
 
@@ -145,18 +146,6 @@ void LibrariesFromJson(const Json::Value& json, Project& project)
     });
 }
 
-void WorksheetsFromJson(const Json::Value& json, Project& project)
-{
-    Items(json, [&](const Json::Value& item, Json::ArrayIndex) {
-        OnlyMembers(item, {"name", "guid"});
-        Worksheet& sheet = project.Worksheets().emplace_back();
-        sheet.info.type = Host::WorksheetDatabase;
-        sheet.info.databaseId = GS::Guid::Generate().ToAPIGuid();
-        Member(item, "name", [&](const Json::Value& t) { TextFromJson(t, sheet.info.name, std::size(sheet.info.name)); });
-        Member(item, "guid", [&](const Json::Value& t) { FromJson(t, sheet.info.databaseId); });
-    });
-}
-
 void LibraryPartsFromJson(const Json::Value& json, Project& project)
 {
     Items(json, [&](const Json::Value& item, Json::ArrayIndex i) {
@@ -180,7 +169,7 @@ void SelectionFromJson(const Json::Value& json, Project& project)
 Project ProjectFromJson(const Json::Value& json)
 {
     OnlyMembers(json, {"stories", "activeStory", "attributes", "elements", "solidLinks", "libraryParts", "libraries",
-                          "favourites", "worksheets", "selection", "moduleData"});
+                          "favourites", "worksheets", "traceSetups", "selection", "moduleData"});
     Project project;
     Member(json, "stories", [&](const Json::Value& v) {
         project.Stories().clear();
@@ -198,6 +187,7 @@ Project ProjectFromJson(const Json::Value& json)
     Member(json, "libraries", [&](const Json::Value& v) { LibrariesFromJson(v, project); });
     Member(json, "favourites", [&](const Json::Value& v) { FavouritesFromJson(v, project); });
     Member(json, "worksheets", [&](const Json::Value& v) { WorksheetsFromJson(v, project); });
+    Member(json, "traceSetups", [&](const Json::Value& v) { TraceSetupsFromJson(v, project); });
     Member(json, "selection", [&](const Json::Value& v) { SelectionFromJson(v, project); });
     Member(json, "moduleData", [&](const Json::Value& v) { ModuleDataFromJson(v, project); });
     return project;
@@ -282,13 +272,8 @@ Json::Value DumpProject(const Project& project)
         item["element"] = ElementToJson(favourite.element);
         json["favourites"].append(item);
     }
-    json["worksheets"] = Json::Value(Json::arrayValue);
-    for (const Worksheet& sheet : project.Worksheets()) {
-        Json::Value item(Json::objectValue);
-        item["name"] = TextToJson(sheet.info.name, std::size(sheet.info.name));
-        item["guid"] = ToJson(sheet.info.databaseId);
-        json["worksheets"].append(item);
-    }
+    json["worksheets"] = WorksheetsToJson(project);
+    json["traceSetups"] = TraceSetupsToJson(project);
     json["selection"] = Json::Value(Json::arrayValue);
     for (const API_Guid& guid : project.Selection())
         json["selection"].append(ToJson(guid));

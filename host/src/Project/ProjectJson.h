@@ -3,7 +3,7 @@
 //   {"stories": [...], "activeStory": n, "attributes": {"<kind>": [...]},
 //    "elements": [...], "solidLinks": [...], "libraryParts": [...],
 //    "libraries": [...], "favourites": [...], "worksheets": [...],
-//    "selection": [GUID texts], "moduleData": [...]}
+//    "traceSetups": [...], "selection": [GUID texts], "moduleData": [...]}
 // An element: {"kind", "guid", "layer", "story", "group", "hotlink", "renovation",
 // "renovationFilter", "data", "polygon": [[[x, y], ...], ...], "arcs",
 // "parameters", "arrayValues", "arrayTexts" (each text of the parameters' text
@@ -11,9 +11,10 @@
 // "quantities": {name: number}, "body": {"vertices", "polygons"},
 // "ifcProperties", "ifcAttributes", "userData"}; an attribute:
 // {"name", "flags", "guid", "data", "skins", "userData"} or {"deleted": true}, its
-// index being its position. Stored bytes are "text" (UTF-8) or "hex". Every member
-// is optional; an unknown member, a value of the wrong type, a duplicate GUID or a
-// reference to a missing element is refused with a message that says where.
+// index being its position. Worksheets and trace set-ups: Project/WorksheetJson.h.
+// Stored bytes are "text" (UTF-8) or "hex". Every member is optional; an unknown
+// member, a value of the wrong type, a duplicate GUID or a reference to a missing
+// element is refused with a message that says where.
 // Dump writes every member, so that loading a dump gives the same project.
 #include <optional>
 #include <string>

@@ -55,6 +55,7 @@ Json::Value ToJson(const Host::Coord& value) { return Numbers({value.x, value.y}
 Json::Value ToJson(const Host::Coord3& value) { return Numbers({value.x, value.y, value.z}); }
 Json::Value ToJson(const API_Guid& value) { return GS::Guid(value).ToString(); }
 Json::Value ToJson(const Host::Color& value) { return Numbers({value.red, value.green, value.blue}); }
+Json::Value ToJson(const Host::TraceColour& value) { return Numbers({value.r, value.g, value.b, value.a}); }
 
 Json::Value TextToJson(const char16_t* text, std::size_t capacity)
 {
@@ -108,6 +109,12 @@ void FromJson(const Json::Value& json, Host::Color& value)
 {
     const std::vector<double> numbers = NumbersFromJson(json, 3);
     value = Host::Color{numbers[0], numbers[1], numbers[2]};
+}
+
+void FromJson(const Json::Value& json, Host::TraceColour& value)
+{
+    const std::vector<double> numbers = NumbersFromJson(json, 4);
+    value = Host::TraceColour{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 void TextFromJson(const Json::Value& json, char16_t* text, std::size_t capacity)

@@ -3,7 +3,7 @@
 // field reads its value into JSON and writes it back from JSON. A kind's field
 // list is the one place where a new record field becomes part of the JSON form.
 // Values: numbers, booleans, points as [x, y] or [x, y, z], colours as [r, g, b],
-// GUIDs and UTF-16 text fields as texts.
+// trace colours as [r, g, b, a], GUIDs and UTF-16 text fields as texts.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +15,7 @@
 #include "Api/ApiGuid.h"
 #include "Api/AttributeTypes.h"
 #include "Api/Geometry.h"
+#include "Api/WorksheetTypes.h"
 
 namespace HostProject {
 
@@ -35,6 +36,7 @@ Json::Value ToJson(const Host::Coord& value);
 Json::Value ToJson(const Host::Coord3& value);
 Json::Value ToJson(const API_Guid& value);
 Json::Value ToJson(const Host::Color& value);
+Json::Value ToJson(const Host::TraceColour& value);
 Json::Value TextToJson(const char16_t* text, std::size_t capacity);
 
 void FromJson(const Json::Value& json, double& value);
@@ -48,6 +50,7 @@ void FromJson(const Json::Value& json, Host::Coord& value);
 void FromJson(const Json::Value& json, Host::Coord3& value);
 void FromJson(const Json::Value& json, API_Guid& value);
 void FromJson(const Json::Value& json, Host::Color& value);
+void FromJson(const Json::Value& json, Host::TraceColour& value);
 // A text that does not fit (with its terminating NUL) is refused.
 void TextFromJson(const Json::Value& json, char16_t* text, std::size_t capacity);
 

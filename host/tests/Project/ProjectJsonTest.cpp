@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "GS/Guid.h"
 #include "Project/ProjectBuilder.h"
 #include "Project/ProjectJson.h"
@@ -65,6 +68,53 @@ TEST(ProjectJson, BuiltProjectsRoundTripWithUserDataDeletedAttributesAndBytes)
     EXPECT_TRUE(removed.FindElement(wall)->relations.empty());
 }
 
+TEST(ProjectJson, WorksheetsKeepTheirReferenceIdAndTraceSetupsAllTheirFields)
+{
+    HostProject::Project project;
+    HostProject::Worksheet& sheet = project.Worksheets().emplace_back();
+    sheet.info.type = Host::WorksheetDatabase;
+    sheet.info.databaseId = GS::Guid::Generate().ToAPIGuid();
+    const std::u16string name = u"Katastr ž", reference = u"W-17";
+    std::copy(name.begin(), name.end(), sheet.info.name);
+    std::copy(reference.begin(), reference.end(), sheet.info.referenceId);
+    Host::TraceSetup setup;
+    setup.referenceDatabase = GS::Guid::Generate().ToAPIGuid();
+    setup.targetDatabase = sheet.info.databaseId;
+    setup.targetType = Host::WorksheetDatabase;
+    setup.visibility[0] = setup.visibility[69] = true;
+    setup.activated = true;
+    setup.ghostColour = {0.25, 0.5, 0.75, 0.5};
+    setup.viewColour = {0, 0, 0, 1};
+    setup.viewOriginalTone = true;
+    setup.offsetX = 90.5;
+    setup.offsetY = -180;
+    setup.scale = 2;
+    setup.floor = -1;
+    project.TraceSetups().push_back(setup);
+    project.TraceSetups().emplace_back(); // traces nothing
+
+    const std::string dump = HostProject::DumpProjectText(project);
+    EXPECT_THAT(dump, HasSubstr("\"referenceId\" : \"W-17\""));
+    EXPECT_THAT(dump, HasSubstr("\"referenceDatabase\" : \"00000000-0000-0000-0000-000000000000\""));
+    const HostProject::ProjectLoad loaded = HostProject::LoadProject(dump);
+    ASSERT_TRUE(loaded.project) << loaded.error;
+    ASSERT_EQ(loaded.project->Worksheets().size(), 1u);
+    const Host::DatabaseInfo& again = loaded.project->Worksheets()[0].info;
+    EXPECT_EQ(std::u16string(again.name), name);
+    EXPECT_EQ(std::u16string(again.referenceId), reference);
+    EXPECT_EQ(again.databaseId, sheet.info.databaseId);
+    ASSERT_EQ(loaded.project->TraceSetups().size(), 2u);
+    const Host::TraceSetup& read = loaded.project->TraceSetups()[0];
+    EXPECT_EQ(read.referenceDatabase, setup.referenceDatabase);
+    EXPECT_EQ(read.targetDatabase, setup.targetDatabase);
+    EXPECT_EQ(read.targetType, setup.targetType);
+    EXPECT_TRUE(std::equal(std::begin(read.visibility), std::end(read.visibility), std::begin(setup.visibility)));
+    EXPECT_EQ(read.ghostColour, setup.ghostColour);
+    EXPECT_EQ(read.viewColour, setup.viewColour);
+    EXPECT_EQ(read.floor, -1);
+    EXPECT_EQ(HostProject::DumpProjectText(*loaded.project), dump);
+}
+
 TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
 {
     const std::string guid = "\"6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0001\"";
@@ -105,6 +155,12 @@ TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
         {"bytes that are not hexadecimal", "{\"moduleData\": [{\"owner\": [1, 2], \"hex\": \"zz\"}]}", "not hexadecimal"},
         {"a parameter name that is no UTF-8", "{\"elements\": [{\"kind\": \"window\", \"parameters\": [{\"name\": \"\xf8\"}]}]}",
             "not valid UTF-8"},
+        {"a reference id too long", "{\"worksheets\": [{\"referenceId\": \"" + std::string(256, 'x') + "\"}]}",
+            "worksheets.[0]: field \"referenceId\": longer than 255 characters"},
+        {"a worksheet member of nothing", "{\"worksheets\": [{\"layers\": []}]}", "unknown field \"layers\""},
+        {"too few visibility flags", "{\"traceSetups\": [{\"visibility\": [true]}]}", "not an array of 70 booleans"},
+        {"a trace colour without alpha", "{\"traceSetups\": [{\"ghostColour\": [0, 0, 0]}]}",
+            "traceSetups.[0]: field \"ghostColour\": not an array of 4 numbers"},
         {"a zone name that is no UTF-8", "{\"elements\": [{\"kind\": \"zone\", \"data\": {\"name\": \"\xc3\"}}]}", "not valid UTF-8"},
     };
     for (const auto& row : rows) {

@@ -1,9 +1,6 @@
 // The worksheet a package's drawings go on: found by name or made, shown as the
 // current window, described in the project's module data, and on a new one the
 // trace of the floor plan set up from the package's trace settings.
-#include <algorithm>
-#include <iterator>
-
 #include <tinyxml.h>
 
 #include "Addon.h"
@@ -18,6 +15,7 @@
 #include "DrawingImport/WorksheetMetadata.h"
 #include "Elements/Point3DKX.h"
 #include "GS/UniString.h"
+#include "HostUtils/FieldText.h"
 #include "HostUtils/TACUseDatabase.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
@@ -42,17 +40,9 @@ Point3DKX LocationOffset()
     return offset;
 }
 
-// The name in the record's fixed field, cut to fit, always terminated.
-void CopyName(const GS::UniString& name, Host::DatabaseInfo& database)
-{
-    const std::u16string& units = name.Units();
-    const std::size_t count = std::min(units.size(), std::size(database.name) - 1);
-    std::copy_n(units.begin(), count, database.name);
-    database.name[count] = u'\0';
-}
-
-// The worksheet of that name, or a new one; false when neither can be had.
-bool FindOrCreate(const std::wstring& name, Host::DatabaseInfo& worksheet, bool& created)
+// The worksheet of that name (with the reference id it has), or a new one known
+// by the given reference id; false when neither can be had.
+bool FindOrCreate(const std::wstring& name, const std::wstring& id, Host::DatabaseInfo& worksheet, bool& created)
 {
     const GS::UniString wanted = GS::UniString::FromWide(name);
     created = false;
@@ -60,7 +50,8 @@ bool FindOrCreate(const std::wstring& name, Host::DatabaseInfo& worksheet, bool&
         return true;
     worksheet = Host::DatabaseInfo{};
     worksheet.type = Host::WorksheetDatabase;
-    CopyName(wanted, worksheet);
+    CopyToField(wanted, worksheet.name);
+    CopyToField(GS::UniString::FromWide(id), worksheet.referenceId);
     if (ACAPI_Database(FourCharCode("NDAT"), &worksheet, nullptr, nullptr) != NoError)
         return false;
     created = true;
@@ -85,7 +76,7 @@ bool FileProcessor::CreateWorksheet(const std::wstring& name, const std::wstring
     KX_LOG_AS(false, kFunction, "Worksheet {0} ({1})", name, id);
     Host::DatabaseInfo worksheet{};
     bool created = false;
-    if (!FindOrCreate(name, worksheet, created))
+    if (!FindOrCreate(name, id, worksheet, created))
         return false;
     GSErrCode last = ACAPI_Automate(FourCharCode("CHWD"), &worksheet, nullptr, nullptr);
     if (last != NoError)

@@ -1,5 +1,6 @@
 #include "HostUtils/FieldText.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "GS/UniString.h"
@@ -43,4 +44,16 @@ void CopyUtf8ToField(const std::string& text, char* field, std::size_t capacity)
     if (capacity == 0)
         return;
     CopyFitting(Utf8Prefix(text, capacity - 1), field, capacity);
+}
+
+void CopyToField(const GS::UniString& text, char16_t* field, std::size_t capacity)
+{
+    if (capacity == 0)
+        return;
+    const std::u16string& units = text.Units();
+    std::size_t keep = std::min(units.size(), capacity - 1);
+    if (keep < units.size() && keep > 0 && IsHighSurrogate(units[keep - 1]))
+        --keep;
+    std::copy_n(units.begin(), keep, field);
+    field[keep] = u'\0';
 }

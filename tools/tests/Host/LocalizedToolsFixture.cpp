@@ -3,8 +3,14 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "Api/ErrorCodes.h"
+#include "support/HostLoopPump.h"
 
 namespace korvex::test {
 
@@ -51,6 +57,30 @@ const HostRuntime::Menu& LocalizedToolsFixture::MenuOf(Int16 menuResId)
         if (menu.addon == Tools && menu.menuResId == menuResId)
             return menu;
     throw std::runtime_error("no menu " + std::to_string(menuResId));
+}
+
+std::string LocalizedToolsFixture::BridgeRecord() const
+{
+    std::ifstream in(BridgeRecordFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LocalizedToolsFixture::LaunchArgument(const std::string& key) const
+{
+    std::smatch match;
+    const std::string record = BridgeRecord();
+    const std::regex pattern("arg " + key + "=\\[([^\\]]*)\\]");
+    return std::regex_search(record, match, pattern) ? match[1].str() : std::string();
+}
+
+LocalizedToolsFixture::WebAccess LocalizedToolsFixture::OpenWebTool()
+{
+    if (Host().InvokeMenu(Tools, 32500, 1) != NoError ||
+        !PumpUntil([this]() { return !LaunchArgument("token").empty(); }))
+        return {};
+    return {std::stoi(LaunchArgument("port")), LaunchArgument("token")};
 }
 
 } // namespace korvex::test

@@ -6,6 +6,7 @@
 // test is skipped when an add-on was loaded earlier in its process (CTest runs each
 // suite in a process of its own).
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/HostFixture.h"
@@ -26,6 +27,24 @@ protected:
     void StartFromFolder(const std::vector<TestLanguage>& languages, const std::vector<TestString>& strings);
     // The add-on's menu of that resource; throws when it has none.
     const HostRuntime::Menu& MenuOf(Int16 menuResId);
+
+    // Where the bridge stand-in writes its record, when the test names this file
+    // in KORVEX_BRIDGE_STANDIN_RECORD before the bridge starts.
+    std::filesystem::path BridgeRecordFile() const { return m_folder / "bridge.record"; }
+    // What the bridge stand-in recorded: its launch arguments and the commands it got.
+    std::string BridgeRecord() const;
+    // The value of the bridge's launch argument key=[value]; empty before the launch.
+    std::string LaunchArgument(const std::string& key) const;
+
+    // The add-on's web API as the bridge reaches it.
+    struct WebAccess {
+        int port = 0;
+        std::string token;
+    };
+    // Opens the web tool of the first menu, which starts the bridge, and waits
+    // (pumping the host loop) for the port and access token it was given; a
+    // port of 0 when the bridge did not start.
+    WebAccess OpenWebTool();
 
     std::filesystem::path m_folder;
 };

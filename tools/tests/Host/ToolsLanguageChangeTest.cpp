@@ -6,12 +6,8 @@
 // opened a tool.
 #include <gmock/gmock.h>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 
-#include "Api/ErrorCodes.h"
 #include "LocalizedToolsFixture.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackHttp.h"
@@ -29,21 +25,6 @@ struct MenuTexts {
 
 class ToolsLanguageChange : public LocalizedToolsFixture {
 protected:
-    std::string Record() const
-    {
-        std::ifstream in(m_folder / "bridge.record", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // The value of the bridge's launch argument key=[value]; empty before the launch.
-    std::string LaunchArgument(const std::string& key) const
-    {
-        std::smatch match;
-        const std::string record = Record();
-        const std::regex pattern("arg " + key + "=\\[([^\\]]*)\\]");
-        return std::regex_search(record, match, pattern) ? match[1].str() : std::string();
-    }
     void ExpectMenus(const std::vector<MenuTexts>& expected, const char* language)
     {
         for (const MenuTexts& texts : expected) {
@@ -68,7 +49,7 @@ TEST_F(ToolsLanguageChange, ThePostedLanguageRelocalisesTheMenusAndPrompts)
 {
     // The user interface starts in English whatever the machine's locale.
     const ScopedEnvironment locale("LC_ALL", std::string("en_GB.UTF-8"));
-    const ScopedEnvironment record("KORVEX_BRIDGE_STANDIN_RECORD", (m_folder / "bridge.record").string());
+    const ScopedEnvironment record("KORVEX_BRIDGE_STANDIN_RECORD", BridgeRecordFile().string());
     StartFromFolder({{1, "en-GB", "en", "English", 9, "en"}, {2, "cs-CZ", "cs", "Čeština", 5, "cs"}},
         {
             {"STR_MENU_BUILDING_MATERIAL", 1, "Building materials"},
@@ -87,10 +68,10 @@ TEST_F(ToolsLanguageChange, ThePostedLanguageRelocalisesTheMenusAndPrompts)
     Host().NewProject();
     ExpectMenus(english, "at the start");
 
-    ASSERT_EQ(Host().InvokeMenu(Tools, 32500, 1), NoError);
-    ASSERT_TRUE(PumpUntil([this]() { return !LaunchArgument("token").empty(); })) << Record();
-    const int port = std::stoi(LaunchArgument("port"));
-    const std::string token = LaunchArgument("token");
+    const WebAccess access = OpenWebTool();
+    ASSERT_NE(access.port, 0) << BridgeRecord();
+    const int port = access.port;
+    const std::string& token = access.token;
 
     // The language route takes a language's name; the configuration route its
     // key "lang" among the settings.
@@ -112,8 +93,8 @@ TEST_F(ToolsLanguageChange, ThePostedLanguageRelocalisesTheMenusAndPrompts)
         ASSERT_EQ(answer.status, 200) << step.route << "\n" << answer.head;
         ExpectMenus(step.menus, step.route);
         ++reloads;
-        EXPECT_TRUE(PumpUntil([this, reloads]() { return Occurrences(Record(), "reload") >= reloads; }))
-            << "the bridge is told to reload after " << step.route << ":\n" << Record();
+        EXPECT_TRUE(PumpUntil([this, reloads]() { return Occurrences(BridgeRecord(), "reload") >= reloads; }))
+            << "the bridge is told to reload after " << step.route << ":\n" << BridgeRecord();
     }
 }
 

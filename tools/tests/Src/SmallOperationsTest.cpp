@@ -1,6 +1,7 @@
 // The host utilities' small operations: polygon and point JSON, time stamps, XML
 // to JSON, the pen index, the surface-material conversion, menu item flags,
-// worksheets by name, the identity test and the element type table.
+// worksheets by name and their reference ids, the identity test and the element
+// type table.
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <tinyxml.h>
 
 #include "ACUtils.h"
+#include "Api/HostFunctionList.h"
 #include "HostUtils/HostElementTypes.h"
 #include "HostUtilsFixture.h"
 #include "Project/ProjectBuilder.h"
@@ -271,6 +273,28 @@ TEST_F(SmallOperations, AWorksheetIsFoundByItsExactName)
     EXPECT_EQ(CACUtils::FindDatabaseByName(GS::UniString::FromUtf8("Plans"), untouched), CACUtils::kDatabaseNotFound);
     Environment().failingCalls = {"GDBI"};
     EXPECT_EQ(CACUtils::FindDatabaseByName(GS::UniString::FromUtf8("Plans"), untouched), CACUtils::kDatabaseNotFound);
+}
+
+TEST_F(SmallOperations, ANewWorksheetKeepsItsReferenceIdInTheRecordsTheHostAnswers)
+{
+    Host::DatabaseInfo made{};
+    made.type = Host::WorksheetDatabase;
+    std::u16string(u"Map").copy(made.name, 3);
+    std::u16string(u"W-7").copy(made.referenceId, 3);
+    ASSERT_EQ(ACAPI_Database(FourCharCode("NDAT"), &made, nullptr, nullptr), NoError);
+
+    Host::DatabaseInfo listed{};
+    listed.type = Host::WorksheetDatabase;
+    listed.databaseId = made.databaseId;
+    ASSERT_EQ(ACAPI_Database(FourCharCode("GDBI"), &listed, nullptr, nullptr), NoError);
+    EXPECT_EQ(std::u16string(listed.name), u"Map");
+    EXPECT_EQ(std::u16string(listed.referenceId), u"W-7");
+
+    ASSERT_EQ(ACAPI_Automate(FourCharCode("CHWD"), &made, nullptr, nullptr), NoError);
+    Host::DatabaseInfo current{};
+    ASSERT_EQ(ACAPI_Database(FourCharCode("GDAT"), &current, nullptr, nullptr), NoError);
+    EXPECT_EQ(current.databaseId, made.databaseId);
+    EXPECT_EQ(std::u16string(current.referenceId), u"W-7");
 }
 
 } // namespace
