@@ -14,6 +14,7 @@
 
 #include <json/json.h>
 
+#include "DG/DialogScript.h"
 #include "GS/Guid.h"
 #include "LocalizedToolsFixture.h"
 #include "Project/ProjectJson.h"
@@ -117,6 +118,15 @@ protected:
         return "";
     }
 
+    // The connected library of that name; null when there is none.
+    const HostProject::Library* Library(const char* name)
+    {
+        for (const HostProject::Library& each : Project().Libraries())
+            if (each.name == GS::UniString::FromUtf8(name))
+                return &each;
+        return nullptr;
+    }
+
     // Waits for a posted placement to make its lines.
     bool PumpUntilLines(std::size_t count)
     {
@@ -143,6 +153,8 @@ TEST_F(ToolsPackageRoute, PackagesPostedToTheLoadedAddonBecomeHostContent)
             {"STR_CREATED_SUCCESSFULLY", 1, "created"},
             {"STR_SELECT_PLACEMENT_POSITION", 1, "Pick the drawing's corner"},
             {"STR_DOWNLOAD_ALREADY_IN_PROGRESS", 1, kBusy},
+            {"STR_LIBRARY_FILE_PROCESSED", 1, "Library parts copied\n"},
+            {"STR_OPERATION_RESULT", 1, "Result"},
         });
     Host().NewProject();
     Project().Environment().offset = Host::Coord{100, 200};
@@ -157,6 +169,26 @@ TEST_F(ToolsPackageRoute, PackagesPostedToTheLoadedAddonBecomeHostContent)
         EXPECT_TRUE(fs::exists(DataFolder("Korvex textures") / "brick.png"));
         EXPECT_TRUE(fs::exists(DataFolder("Korvex textures") / "wood.jpg"));
         EXPECT_TRUE(DumpedElements("line").empty());
+    }
+    {
+        SCOPED_TRACE("an image and a library part: the text shown on the main thread, the folders connected");
+        DG::DialogScript::Expect({"Result", {}, {}, ""});
+        const HttpResponse answer = PostPackage(access, {Member("stone.png", "png"), Member("wall.gsm", "part")});
+        EXPECT_EQ(answer.status, 200) << answer.head;
+        EXPECT_EQ(answer.body, "Library parts copied\n");
+        EXPECT_TRUE(fs::exists(DataFolder("Korvex objects") / "wall.gsm"));
+        ASSERT_TRUE(PumpUntil([this]() { return Library("Korvex_objects") != nullptr; }));
+        ASSERT_NE(Library("Korvex_textures"), nullptr);
+        EXPECT_EQ(fs::path(Library("Korvex_textures")->location), DataFolder("Korvex textures"));
+        EXPECT_EQ(fs::path(Library("Korvex_objects")->location), DataFolder("Korvex objects"));
+        const std::vector<DG::ShownDialog> shown = DG::DialogScript::Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Result");
+        std::vector<std::string> shownTexts;
+        for (const DG::ShownItem& item : shown[0].items)
+            shownTexts.push_back(item.text);
+        EXPECT_THAT(shownTexts, Contains(answer.body));
+        EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u);
     }
     {
         SCOPED_TRACE("a DXF waits for its placement, then lands with its upper-left corner on the picked point");
