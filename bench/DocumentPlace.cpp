@@ -371,8 +371,13 @@ Comparison Compare(HostRuntime::AddonHost& host, const char* title, CACDocument&
 bool Linearity(HostRuntime::AddonHost& host, const char* title, CACDocument& document)
 {
     const std::size_t whole = document.elements.size();
+    if (whole == 0) {
+        std::printf("%-34s nothing to place\n", title);
+        return false;
+    }
     double perElement[3] = {};
-    const std::size_t counts[3] = {whole / 4, whole / 2, whole};
+    // At least one element each: a tiny document (a large --divide) still divides by its count.
+    const std::size_t counts[3] = {std::max<std::size_t>(1, whole / 4), std::max<std::size_t>(1, whole / 2), whole};
     for (int i = 0; i < 3; ++i)
         perElement[i] = Place(host, document, counts[i], true).seconds / counts[i] * 1e6;
     const double growth = perElement[2] / perElement[0];
@@ -445,6 +450,11 @@ void RunDxf(HostRuntime::AddonHost& host, Outcome& outcome)
     const int read = CDXFReader().ReadDxfToDocument(CUtils::StringUTF8ToWstring(file.string()), document, nullptr);
     std::printf("\nthe reading benchmark's drawing %s: read in %.3f s (%d), %zu elements\n", file.c_str(),
         std::chrono::duration<double>(Clock::now() - start).count(), read, document.elements.size());
+    if (read != kDxfRead || document.elements.empty()) {
+        std::printf("the drawing was not read: nothing to place\n");
+        outcome.goalsMet = false;
+        return;
+    }
     document.elements.resize(std::min<std::size_t>(document.elements.size(), Scaled(kDxfLines)));
     Note(outcome, Compare(host, "DXF: 1M LINE", document));
     outcome.goalsMet = Linearity(host, "DXF: 1M LINE", document) && outcome.goalsMet;

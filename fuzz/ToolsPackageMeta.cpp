@@ -1,5 +1,5 @@
-// Fuzz target: a package's meta texts as the file processor checks and reads
-// them: the bytes as a "dir.conf" (the sub-folder check, with its link check
+// Fuzz target: a package's meta texts as the file processor reads and checks
+// them (the file loaded as the processor loads it): the bytes as a "dir.conf" (the sub-folder check, with its link check
 // against a folder that does not exist), as a ".download" (the address check)
 // and as a ".metadata" (the worksheet, trace and projection reading). Accepted
 // texts must keep their promises: a sub-folder has only plain segments, an
@@ -13,6 +13,9 @@
 
 #include "DrawingImport/PackageChecks.h"
 #include "DrawingImport/WorksheetMetadata.h"
+#include "Formats/CXMLParser.h"
+#include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 #include "utils.h"
 
 // The add-on's compiled resources: none here.
@@ -54,10 +57,14 @@ void CheckDownload(const std::wstring& text)
             std::abort();
 }
 
-void ReadMetadata(const std::string& bytes)
+void ReadMetadata(const std::wstring& path)
 {
-    TiXmlDocument document;
-    document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // As the file processor loads a ".metadata": nesting bounded, nothing when it does not parse.
+    CXMLParser parser;
+    const TiXmlDocument* loaded = parser.Parse(path);
+    if (loaded == nullptr)
+        return;
+    const TiXmlDocument& document = *loaded;
     if (const TiXmlElement* worksheet = WorksheetMetadata::FindWorksheet(document)) {
         WorksheetMetadata::ChildText(*worksheet, "name");
         WorksheetMetadata::ChildText(*worksheet, "id");
@@ -73,10 +80,13 @@ void ReadMetadata(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::wstring text = CUtils::StringUTF8ToWstring(bytes);
+    static const std::filesystem::path file = FuzzDataRoot() / "package.meta";
+    WriteFuzzFile(file, std::string(reinterpret_cast<const char*>(data), size));
+    const std::wstring path = CUtils::StringUTF8ToWstring(file.string());
+    // Read as the file processor reads a "dir.conf" or a ".download".
+    const std::wstring text = CUtils::LoadFileToWString(path);
     CheckSubfolder(text);
     CheckDownload(text);
-    ReadMetadata(bytes);
+    ReadMetadata(path);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
 #include "Dialogs/QuestionDialog.h"
+#include "DocumentCreator/LibraryConnection.h"
 #include "Drawing/CACDocument.h"
 #include "Formats/Version.h"
 #include "Handlers/ElementHandler.h"
@@ -161,7 +162,7 @@ std::string Addon::UserMessageName(int kind)
     case ETest: return "ETest";
     case ECreateWorksheet: return "ECreateWorksheet";
     case EExecuteAddonCommand: return "EExecuteAddonCommand";
-    case EShowAlert: return "EShowAlert";
+    case ERunCall: return "ERunCall";
     default: return "UnknownCommand";
     }
 }
@@ -178,26 +179,33 @@ bool Addon::OnBeforeCefBridgeStart()
 
 namespace {
 
-struct AlertCall {
-    const std::wstring& text;
-    const std::wstring& title;
+// A call run on the main thread for a waiting thread, with what it threw.
+struct MainThreadCall {
+    const std::function<void()>& call;
+    std::exception_ptr failure;
 };
 
 } // namespace
 
-void Addon::ShowAlert(const std::wstring& text, const std::wstring& title)
+bool Addon::RunInMainThread(const std::function<void()>& call)
 {
     if (IsCurrentThreadMain()) {
-        ShowAlertHere(text, title);
-        return;
+        call();
+        return true;
     }
-    AlertCall call{text, title};
-    SendMainThreadMessage(static_cast<UserMessage>(EShowAlert), 0, &call, false);
+    MainThreadCall queued{call, nullptr};
+    if (SendMainThreadMessage(static_cast<UserMessage>(ERunCall), 0, &queued, false) != 0)
+        return false;
+    if (queued.failure)
+        std::rethrow_exception(queued.failure);
+    return true;
 }
 
-void Addon::ShowAlertHere(const std::wstring& text, const std::wstring& title)
+void Addon::ShowAlert(const std::wstring& text, const std::wstring& title)
 {
-    ShowAlertDialog(GS::UniString::FromWide(text), GS::UniString::FromWide(title));
+    RunInMainThread([&text, &title]() {
+        ShowAlertDialog(GS::UniString::FromWide(text), GS::UniString::FromWide(title));
+    });
 }
 
 bool Addon::DoGetCredentialsForRealm(const std::wstring& prompt, TLastError, std::wstring& userName,
@@ -332,9 +340,13 @@ int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
         return 0;
     case EExecuteAddonCommand:
         return ExecuteAddonCommand(static_cast<Korvec::AddonCommand>(value));
-    case EShowAlert: {
-        const auto& call = *static_cast<const AlertCall*>(data);
-        ShowAlertHere(call.text, call.title);
+    case ERunCall: {
+        auto& queued = *static_cast<MainThreadCall*>(data);
+        try {
+            queued.call();
+        } catch (...) {
+            queued.failure = std::current_exception();
+        }
         return 0;
     }
     case EPlaceDocument:
@@ -413,13 +425,13 @@ void Addon::RefreshLibraryFolders(bool textures, bool objects)
     if (textures) {
         if (const std::wstring folder = libraries->GetAddonTexturesDir(); IsFolder(folder)) {
             folders.push_back(folder);
-            names.push_back(L"Korvex_textures");
+            names.push_back(kTexturesLibraryName);
         }
     }
     if (objects) {
         if (const std::wstring folder = libraries->GetAddonObjectsDir(); IsFolder(folder)) {
             folders.push_back(folder);
-            names.push_back(L"Korvex_objects");
+            names.push_back(kObjectsLibraryName);
         }
     }
     libraries->ConnectLibraryFolders(folders, names, false);

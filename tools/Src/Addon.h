@@ -5,6 +5,7 @@
 // progress of long operations on the host's process window. Its one instance is
 // made by the add-on's static initialiser and lives until the process ends;
 // `Initialize` starts it and `UnloadAddon` stops its services.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,15 @@ public:
     // The add-on's own message kind, well apart from the framework's: run an
     // add-on command (its code the message's value) on the main thread.
     static constexpr int EExecuteAddonCommand = 1001;
-    // Show an alert (an `AlertCall` the message's data) on the main thread.
-    static constexpr int EShowAlert = 1002;
+    // Run a call (a `MainThreadCall` the message's data) on the main thread.
+    static constexpr int ERunCall = 1002;
     // Queues the command for the main thread, where it runs as ExecuteAddonCommand;
     // nothing once the services stopped. Any thread.
     void PostAddonCommand(Korvec::AddonCommand code);
+    // Runs the call on the host's main thread: at once there; from another thread
+    // it waits for the main thread. The call's exception reaches the caller.
+    // False when the services stopped before it ran.
+    bool RunInMainThread(const std::function<void()>& call);
 
     // Runs the operation as one host undo step, on the main thread (from another
     // thread it is queued there). Its exception reaches the caller after the
@@ -92,7 +97,6 @@ private:
     int PlaceDocumentNow(CACDocument* document);
     int RunCreationStep(UserMessage kind, const CreationCall& call);
     int ReportFailedMessage(UserMessage kind, int result);
-    void ShowAlertHere(const std::wstring& text, const std::wstring& title);
     void RefreshLibraryFolders(bool textures, bool objects);
     void WarnNothingToExport();
 

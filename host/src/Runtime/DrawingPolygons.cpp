@@ -8,12 +8,6 @@ namespace HostRuntime {
 
 namespace {
 
-template <typename T>
-std::size_t HandleItems(T** handle)
-{
-    return GS::GetHandleSize(reinterpret_cast<GSConstHandle>(handle)) / sizeof(T);
-}
-
 double Cross(const Host::Coord& a, const Host::Coord& b, const Host::Coord& c)
 {
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -43,8 +37,8 @@ bool ReadDrawingPolygon(Host::Coord** coords, Int32** contourEnds, Host::PolyArc
     Int32 contourCount, Int32 arcCount, DrawingPolygon& polygon)
 {
     polygon = DrawingPolygon{};
-    if (coordCount < 1 || contourCount < 1 || arcCount < 0 || HandleItems(coords) < std::size_t(coordCount) + 1 ||
-        HandleItems(contourEnds) < std::size_t(contourCount) + 1 || HandleItems(arcs) < std::size_t(arcCount))
+    if (coordCount < 1 || contourCount < 1 || arcCount < 0 || HandleItemCount(coords) < std::size_t(coordCount) + 1 ||
+        HandleItemCount(contourEnds) < std::size_t(contourCount) + 1 || HandleItemCount(arcs) < std::size_t(arcCount))
         return false;
     Int32 previous = (*contourEnds)[0];
     if (previous != 0 || (*contourEnds)[contourCount] != coordCount)
@@ -64,9 +58,9 @@ bool ReadDrawingPolygon(Host::Coord** coords, Int32** contourEnds, Host::PolyArc
 void CountsFromHandles(Host::Coord** coords, Int32** contourEnds, Host::PolyArc** arcs, Int32& coordCount,
     Int32& contourCount, Int32& arcCount)
 {
-    coordCount = static_cast<Int32>(HandleItems(coords)) - 1;
-    contourCount = static_cast<Int32>(HandleItems(contourEnds)) - 1;
-    arcCount = static_cast<Int32>(HandleItems(arcs));
+    coordCount = static_cast<Int32>(HandleItemCount(coords)) - 1;
+    contourCount = static_cast<Int32>(HandleItemCount(contourEnds)) - 1;
+    arcCount = static_cast<Int32>(HandleItemCount(arcs));
 }
 
 bool SelfCrossing(const std::vector<Host::Coord>& contour)

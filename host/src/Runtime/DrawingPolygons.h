@@ -7,9 +7,25 @@
 
 #include "Api/DrawingTypes.h"
 #include "Api/Geometry.h"
+#include "GS/Blocks.h"
 #include "GS/GSTypes.h"
 
 namespace HostRuntime {
+
+// How many items of T the handle holds; 0 for none.
+template <typename T>
+std::size_t HandleItemCount(T** handle)
+{
+    return GS::GetHandleSize(reinterpret_cast<GSConstHandle>(handle)) / sizeof(T);
+}
+
+// The handle's items; none for no handle.
+template <typename T>
+std::vector<T> HandleItems(T** handle)
+{
+    const std::size_t count = HandleItemCount(handle);
+    return count == 0 ? std::vector<T>() : std::vector<T>(*handle, *handle + count);
+}
 
 struct DrawingPolygon {
     std::vector<std::vector<Host::Coord>> contours; // each as given, closing point included

@@ -44,13 +44,6 @@ bool IsDrawingType(Int32 type)
     }
 }
 
-template <typename T>
-std::vector<T> HandleItems(T** handle)
-{
-    const std::size_t count = GS::GetHandleSize(reinterpret_cast<GSConstHandle>(handle)) / sizeof(T);
-    return count == 0 ? std::vector<T>() : std::vector<T>(*handle, *handle + count);
-}
-
 // The polygon of a polyline or hatch into the element; the error that refuses it.
 GSErrCode TakePolygon(HostProject::Project& project, const API_Element& record, const API_ElementMemo& memo,
     HostProject::ProjectElement& element)

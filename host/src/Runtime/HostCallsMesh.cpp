@@ -12,18 +12,12 @@ namespace HostRuntime {
 
 namespace {
 
-template <typename T>
-std::size_t Items(T** handle)
-{
-    return GS::GetHandleSize(reinterpret_cast<GSConstHandle>(handle)) / sizeof(T);
-}
-
 // The level lines of the memo; false when the ends do not rise within the points.
 bool ReadLevelLines(const API_ElementMemo& memo, std::vector<std::vector<Host::Coord3>>& lines)
 {
     lines.clear();
-    const std::size_t points = Items(memo.meshLevelCoords);
-    const std::size_t ends = Items(memo.meshLevelEnds);
+    const std::size_t points = HandleItemCount(memo.meshLevelCoords);
+    const std::size_t ends = HandleItemCount(memo.meshLevelEnds);
     std::size_t from = 0;
     for (std::size_t line = 0; line < ends; ++line) {
         const Int32 end = (*memo.meshLevelEnds)[line];
@@ -44,7 +38,7 @@ bool ReadContourHeights(const API_ElementMemo& memo, const DrawingPolygon& polyg
     std::size_t total = 0;
     for (const auto& contour : polygon.contours)
         total += contour.size();
-    if (memo.heights == nullptr || Items(memo.heights) < total + 1)
+    if (memo.heights == nullptr || HandleItemCount(memo.heights) < total + 1)
         return false;
     std::size_t next = 1;
     for (const auto& contour : polygon.contours) {
@@ -88,8 +82,7 @@ GSErrCode TakeMesh(HostProject::Project& project, const API_Element& record, con
     element.contours = std::move(polygon.contours);
     element.heights = std::move(heights);
     element.levelLines = std::move(levelLines);
-    if (memo->vertexIds != nullptr)
-        element.drawingContent.vertexIds.assign(*memo->vertexIds, *memo->vertexIds + Items(memo->vertexIds));
+    element.drawingContent.vertexIds = HandleItems(memo->vertexIds);
     return NoError;
 }
 

@@ -15,6 +15,7 @@
 #include "Attributes/ProfileDrawingReader.h"
 #include "CatalogueAttributes/HostDefinitions.h"
 #include "GS/UniString.h"
+#include "HostUtils/FieldText.h"
 
 using namespace AttributeEnumTexts;
 using AttributeHeaders::ReadAttributeHeader;
@@ -299,14 +300,6 @@ GSErrCode ReadCompositeDetails(Int16 index, Json::Value& out)
     return WriteCompositeParts(record.composite.skinCount, definition, details);
 }
 
-template <std::size_t N>
-void CopyUnits(const std::u16string& text, char16_t (&field)[N])
-{
-    const std::size_t length = std::min(text.size(), N - 1);
-    std::copy_n(text.begin(), length, field);
-    field[length] = u'\0';
-}
-
 // The host's surface-material record of the attribute.
 Host::SurfaceMaterial SurfaceMaterialOf(const API_Attribute& record)
 {
@@ -330,8 +323,8 @@ Host::SurfaceMaterial SurfaceMaterialOf(const API_Attribute& record)
     material.textureSizeX = data.textureSizeX;
     material.textureSizeY = data.textureSizeY;
     material.textureRotation = data.textureRotation;
-    CopyUnits(GS::UniString(FieldText(record.header.name).c_str(), GS::CharCode::Default).Units(), material.name);
-    CopyUnits(std::u16string(data.texturePath), material.texturePath);
+    CopyToField(GS::UniString(FieldText(record.header.name).c_str(), GS::CharCode::Default), material.name);
+    CopyToField(GS::UniString(std::u16string(data.texturePath)), material.texturePath);
     return material;
 }
 

@@ -15,12 +15,14 @@
 //   with the same answers.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CatalogueAttributes/ACAttributeCreator.h"
 #include "Drawing/CDocumentCreatorBase.h"
 #include "DocumentCreator/LineTypeMaker.h"
+#include "DocumentCreator/MeshTexture.h"
 #include "GS/GSTypes.h"
 
 struct API_Element;
@@ -137,9 +139,10 @@ private:
         void* group);
 
     // Terrain meshes: one attempt at the mesh, in its own undo step "Create mesh";
-    // throws KXException when the host refuses the step.
-    int CreateMeshInternal(GeoMesh& mesh, const TTextureImageInfo* textureRecord, const std::wstring& texturesFolder,
-        MKXProgressListener& listener, const TACTransformation& transformation);
+    // throws KXException when the host refuses the step. The texture is made by
+    // the first attempt that gets that far (its files move then) and kept for a retry.
+    int CreateMeshInternal(GeoMesh& mesh, const TTextureImageInfo* textureRecord, std::optional<MeshTexture>& texture,
+        const std::wstring& texturesFolder, const TACTransformation& transformation);
     // The body of the undo step: the mesh or its pieces, the box, the user data.
     // The result of the creation, which the step itself does not answer.
     int RunMeshCommand(const GeoMesh& mesh, const MeshPolygon& polygon, API_Element& element, API_ElementMemo& memo,

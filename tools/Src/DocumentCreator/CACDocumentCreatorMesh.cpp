@@ -7,6 +7,7 @@
 #include "Api/ElementTypes.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "ACUtils.h"
 #include "APIErrorTexts.h"
 #include "Attributes/HostHandleItems.h"
 #include "Binding/OwnResources.h"
@@ -27,16 +28,10 @@
 namespace {
 
 constexpr char kMeshUndoName[] = "Create mesh";
-constexpr wchar_t kTexturesLibrary[] = L"Korvex_textures";
 // The skirt of a created mesh reaches down to 1 m below the lowest point of a
 // terrain that lies lower than that.
 constexpr Int16 kMeshSkirt = 1;
 constexpr double kSkirtBottom = 1.0;
-
-bool IsIdentity(const TACTransformation& t)
-{
-    return t.m00 == 1.0 && t.m01 == 0.0 && t.m10 == 0.0 && t.m11 == 1.0 && t.tx == 0.0 && t.ty == 0.0;
-}
 
 // A piece's heights (by ancestry) and the level lines again; reported when they cannot be made.
 GSErrCode FillPieceMemo(const MeshPolygon& polygon, const Host::RegularizedPoly& piece, API_ElementMemo& memo)
@@ -76,18 +71,20 @@ OrientedBox BoxOfCreated(const API_Guid& guid)
 } // namespace
 
 int CACDocumentCreator::CreateMesh(GeoMesh& mesh, const TTextureImageInfo* textureRecord,
-    const std::wstring& texturesFolder, MKXProgressListener& listener, const TACTransformation& transformation)
+    const std::wstring& texturesFolder, MKXProgressListener&, const TACTransformation& transformation)
 {
     int result = APIERR_BADPARS;
     if (MeshPolygon::IsFinite(mesh)) {
         const TACUseDatabase floorPlan(Host::FloorPlanDatabase);
-        result = CreateMeshInternal(mesh, textureRecord, texturesFolder, listener, TACTransformation(transformation));
-        if (result != NoError) {
-            GeoMesh sorted;
-            sorted.LoadFromFile(mesh.GetFilename(), true);
+        std::optional<MeshTexture> texture;
+        result = CreateMeshInternal(mesh, textureRecord, texture, texturesFolder, transformation);
+        GeoMesh sorted;
+        // Without a point file to read again (a mesh built in code, a file gone) the
+        // first attempt's answer stands.
+        if (result != NoError && sorted.LoadFromFile(mesh.GetFilename(), true) == GeoMesh::kLoaded) {
             // The base belongs to the mesh, not to its file: the retry keeps it.
             sorted.SetBase(mesh.GetBaseX(), mesh.GetBaseY(), mesh.GetBaseZ(), mesh.GetBaseRotationZ());
-            result = CreateMeshInternal(sorted, textureRecord, texturesFolder, listener, TACTransformation(transformation));
+            result = CreateMeshInternal(sorted, textureRecord, texture, texturesFolder, transformation);
         }
     }
     if (result != NoError)
@@ -96,7 +93,7 @@ int CACDocumentCreator::CreateMesh(GeoMesh& mesh, const TTextureImageInfo* textu
 }
 
 int CACDocumentCreator::CreateMeshInternal(GeoMesh& mesh, const TTextureImageInfo* textureRecord,
-    const std::wstring& texturesFolder, MKXProgressListener&, const TACTransformation& transformation)
+    std::optional<MeshTexture>& texture, const std::wstring& texturesFolder, const TACTransformation& transformation)
 {
     // Non-finite numbers would reach the host's geometry: refused before any host call.
     if (!MeshPolygon::IsFinite(mesh))
@@ -118,13 +115,14 @@ int CACDocumentCreator::CreateMeshInternal(GeoMesh& mesh, const TTextureImageInf
     if (const double lowest = mesh.GetAABB().minZ; lowest < kSkirtBottom)
         element.mesh.skirtLevel = kSkirtBottom - lowest;
     const MeshPolygon polygon(mesh, transformation, offset);
-    MeshTexture texture;
-    if (textureRecord != nullptr) {
+    if (textureRecord != nullptr && !texture) {
         const TACBoundingBox box = polygon.OutlineBox();
         texture = MakeMeshTexture(m_attributeCreator, *textureRecord, texturesFolder, box.maxX - box.minX,
             box.maxY - box.minY);
-        element.mesh.topMaterial = texture.material;
     }
+    const MeshTexture made = texture.value_or(MeshTexture{});
+    if (textureRecord != nullptr)
+        element.mesh.topMaterial = made.material;
     API_ElementMemo memo{};
     const ScopedMemo release(memo);
     if (polygon.FillPolygon(memo) != NoError || polygon.FillLevelLines(memo) != NoError)
@@ -133,7 +131,7 @@ int CACDocumentCreator::CreateMeshInternal(GeoMesh& mesh, const TTextureImageInf
     KX_LOG(false, "Undoable session: {0}", kMeshUndoName);
     int result = NoError;
     const GSErrCode step = ACAPI_CallUndoableCommand(GS::UniString::FromUtf8(kMeshUndoName), [&]() -> GSErrCode {
-        result = RunMeshCommand(mesh, polygon, element, memo, texture.copied, texturesFolder, transformation);
+        result = RunMeshCommand(mesh, polygon, element, memo, made.copied, texturesFolder, transformation);
         return NoError;
     });
     KX_LOG(false, "Undoable session end, {0}, {1}", 0, static_cast<int>(step));
@@ -160,17 +158,18 @@ int CACDocumentCreator::RunMeshCommand(const GeoMesh& mesh, const MeshPolygon& p
     }
     if (result != NoError)
         return result;
-    if (created.IsEmpty())
-        return APIERR_BADID;
     ExtendCreatedBox(polygon.OutlineBox());
     const std::vector<API_Guid> meshes(created.begin(), created.end());
     const OrientedBox box = BoxOfCreated(meshes.front());
     KorvexUserData document;
     FillMeshUserData(document, meshes.front(), box.angle, textureCopied, mesh);
     if (textureCopied)
-        ConnectLibraries({texturesFolder}, {kTexturesLibrary}, true);
+        ConnectLibraries({texturesFolder}, {kTexturesLibraryName}, true);
     // The terrain position must not be lost: a document holding it is always sent.
-    if (!textureCopied && IsIdentity(transformation) && document.IsDefault())
+    if (!textureCopied
+        && IsIdentity2DTransformation(transformation.m00, transformation.m01, transformation.m10, transformation.m11,
+            transformation.tx, transformation.ty)
+        && document.IsDefault())
         return result;
     SendMeshUserData(meshes, document);
     return result;

@@ -11,5 +11,9 @@
 
 #include "GS/GSTypes.h"
 
+// The names of the add-on's textures and objects folders as host libraries.
+constexpr wchar_t kTexturesLibraryName[] = L"Korvex_textures";
+constexpr wchar_t kObjectsLibraryName[] = L"Korvex_objects";
+
 GSErrCode ConnectLibraries(const std::vector<std::wstring>& folders, const std::vector<std::wstring>& names,
     bool always);

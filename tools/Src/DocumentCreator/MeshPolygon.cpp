@@ -30,15 +30,10 @@ bool Finite(const Path3D& points)
 
 MeshPolygon::MeshPolygon(const GeoMesh& mesh, const TACTransformation& transformation, const Point3DKX& projectOffset)
 {
-    // An offset of length 0 changes nothing; subtracting it anyway gives the same numbers.
-    const Point3DKX offset = projectOffset;
     for (const Point3DKX& point : mesh.GetOutline())
-        m_outline.push_back(Placed(point, transformation, offset));
+        m_outline.push_back(Placed(point, transformation, projectOffset));
     for (const Point3DKX& point : mesh.GetInnerPoints())
-        m_levelPoints.push_back(Placed(point, transformation, offset));
-    const Int32 n = OutlineCount();
-    for (Int32 id = 1; id <= n; ++id)
-        m_heights[id] = m_outline[static_cast<std::size_t>(id - 1)].z;
+        m_levelPoints.push_back(Placed(point, transformation, projectOffset));
 }
 
 bool MeshPolygon::IsFinite(const GeoMesh& mesh)
@@ -49,6 +44,9 @@ bool MeshPolygon::IsFinite(const GeoMesh& mesh)
 GSErrCode MeshPolygon::FillPolygon(API_ElementMemo& memo) const
 {
     const Int32 n = OutlineCount();
+    // A closed contour needs three points; the caller refuses fewer before this.
+    if (n < 3)
+        return APIERR_BADPARS;
     const std::size_t entries = static_cast<std::size_t>(n) + 2;
     memo.coords = NewItemsHandle<Host::Coord>(entries);
     memo.contourEnds = NewItemsHandle<Int32>(2);
@@ -84,8 +82,9 @@ GSErrCode MeshPolygon::FillLevelLines(API_ElementMemo& memo) const
 
 double MeshPolygon::HeightOf(Int32 ancestor, const Host::Coord& point) const
 {
-    if (const auto known = m_heights.find(ancestor); known != m_heights.end())
-        return known->second;
+    // Vertex ids are 1-based positions in the outline.
+    if (ancestor >= 1 && ancestor <= OutlineCount())
+        return m_outline[static_cast<std::size_t>(ancestor - 1)].z;
     double best = 0.0;
     double height = 0.0;
     bool first = true;

@@ -5,7 +5,6 @@
 // points as level lines of one point each. Regularised pieces take their
 // heights from here: by the id of the outline vertex each point came from, else
 // from the outline vertex nearest in plan.
-#include <unordered_map>
 #include <vector>
 
 #include "Api/Geometry.h"
@@ -39,5 +38,4 @@ public:
 private:
     std::vector<Host::Coord3> m_outline;
     std::vector<Host::Coord3> m_levelPoints;
-    std::unordered_map<Int32, double> m_heights;
 };

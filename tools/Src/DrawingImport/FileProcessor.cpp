@@ -190,7 +190,7 @@ void FileProcessor::ProcessFiles(const std::vector<std::wstring>& files, FolderS
     for (const std::wstring& path : files) {
         progress.BeginNextStep(kFileUnits);
         bool ok = true;
-        const int code = DoProcessFile(path, ok, state, deleteProcessed, result.text, progress, 1, true);
+        const int code = DoProcessFile(path, ok, state, deleteProcessed, result.text, progress);
         result.components |= static_cast<uint32_t>(code);
         result.allOk = result.allOk && ok;
         if (!m_boundingBox.IsEmpty())
@@ -212,7 +212,7 @@ void FileProcessor::AddLibrarySummary(const FolderState& state, std::wstring& te
 }
 
 int FileProcessor::DoProcessFile(const std::wstring& path, bool& ok, FolderState& state, bool deleteProcessed,
-    std::wstring& text, MKXProgressListener& listener, int, bool)
+    std::wstring& text, MKXProgressListener& listener)
 {
     KX_LOG_AS(false, kProcessFile, "FileProcessor::DoProcessFile: {0}", path);
     m_boundingBox = TACBoundingBox();

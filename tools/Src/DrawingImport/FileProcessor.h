@@ -141,7 +141,7 @@ private:
     void AddLibrarySummary(const FolderState& state, std::wstring& text);
 
     int DoProcessFile(const std::wstring& path, bool& ok, FolderState& state, bool deleteProcessed, std::wstring& text,
-        MKXProgressListener& listener, int profile, bool drawings);
+        MKXProgressListener& listener);
     int Dispatch(const std::wstring& path, bool& ok, FolderState& state, std::wstring& text,
         MKXProgressListener& listener);
 

@@ -1,7 +1,5 @@
 // The file processor's per-extension processors and the suite's folders.
 #include <atomic>
-#include <functional>
-#include <future>
 #include <iostream>
 
 #include <tinyxml.h>
@@ -24,33 +22,11 @@
 #include "DrawingImport/FileProcessor.h"
 #include "Formats/CXMLParser.h"
 #include "Ifc/GeoMesh.h"
-#include "Platform/HostLoop.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
 #include "utils.h"
 
 namespace {
-
-// Runs the call on the host's main thread and waits for it; here and now on the
-// main thread itself. Its exception reaches the caller.
-void RunOnMainThread(const std::function<void()>& call)
-{
-    if (!Platform::HostLoop::HasMainThread() || Platform::HostLoop::IsMainThread()) {
-        call();
-        return;
-    }
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    Platform::HostLoop::PostCall([done, &call]() {
-        try {
-            call();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    finished.get();
-}
 
 // The map images move once per process, whatever the outcome.
 std::atomic<bool> g_texturesMoved{false};
@@ -172,11 +148,10 @@ bool FileProcessor::ProcessSettingsXMLFile(const std::wstring& path, std::wstrin
     if (settings == nullptr)
         return false;
     // The project settings live in the host: they are read and written back on its main thread.
-    RunOnMainThread([settings]() {
+    return m_owner.RunInMainThread([settings]() {
         ProjectSettings project;
         project().SetProperties(*settings);
     });
-    return true;
 }
 
 int FileProcessor::DoProcessDXF(const std::wstring& path, bool& ok, std::wstring&, MKXProgressListener& listener)

@@ -22,7 +22,6 @@
 #include "Drawing/CDocumentXMLParser.h"
 #include "DrawingImport/FileProcessor.h"
 #include "DrawingImport/WorksheetMetadata.h"
-#include "Formats/KXXMLUtils.h"
 #include "Ifc/GeoMesh.h"
 #include "utils.h"
 
@@ -222,6 +221,7 @@ void FileProcessor::PlaceMeshFromTrace(GeoMesh& mesh)
     const TiXmlElement* trace = WorksheetMetadata::FindTrace(m_metadata);
     if (trace == nullptr)
         return;
+    const TraceSettings settings = WorksheetMetadata::ReadTrace(*trace);
     double x = 0.0;
     double y = 0.0;
     double angle = 0.0;
@@ -232,10 +232,10 @@ void FileProcessor::PlaceMeshFromTrace(GeoMesh& mesh)
         y = -y;
         rotation = std::atan2(std::sin(angle), std::cos(angle));
     } else {
-        x = KXXMLUtils::GetAttributeDoubleValue(trace, "offset-x", 0.0);
-        y = KXXMLUtils::GetAttributeDoubleValue(trace, "offset-y", 0.0);
+        x = settings.offsetX;
+        y = settings.offsetY;
     }
-    const double z = -KXXMLUtils::GetAttributeDoubleValue(trace, "offset-z", 0.0);
+    const double z = -settings.offsetZ;
     mesh.SetBase(x, y, z, rotation);
 }
 

@@ -83,4 +83,13 @@ LocalizedToolsFixture::WebAccess LocalizedToolsFixture::OpenWebTool()
     return {std::stoi(LaunchArgument("port")), LaunchArgument("token")};
 }
 
+HttpResponse LocalizedToolsFixture::PostToWebTool(const WebAccess& access, const std::string& route,
+    const std::string& body, const std::string& headers, int timeoutMs)
+{
+    const std::string request = "POST /" + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Korvex-Access-Token: " +
+                                access.token + "\r\n" + headers + "Connection: close\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    return PumpWhile([&]() { return Exchange(access.port, request, timeoutMs); });
+}
+
 } // namespace korvex::test

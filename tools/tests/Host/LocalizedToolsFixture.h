@@ -11,6 +11,7 @@
 
 #include "support/HostFixture.h"
 #include "support/LocalizationTestDb.h"
+#include "support/LoopbackHttp.h"
 
 namespace korvex::test {
 
@@ -45,6 +46,11 @@ protected:
     // (pumping the host loop) for the port and access token it was given; a
     // port of 0 when the bridge did not start.
     WebAccess OpenWebTool();
+    // A POST of the body to the web API's route with the access token, on a
+    // connection of its own, the host loop served meanwhile; `headers` are whole
+    // header lines to add.
+    HttpResponse PostToWebTool(const WebAccess& access, const std::string& route, const std::string& body,
+        const std::string& headers = "", int timeoutMs = 5000);
 
     std::filesystem::path m_folder;
 };

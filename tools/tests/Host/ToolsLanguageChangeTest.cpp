@@ -70,8 +70,6 @@ TEST_F(ToolsLanguageChange, ThePostedLanguageRelocalisesTheMenusAndPrompts)
 
     const WebAccess access = OpenWebTool();
     ASSERT_NE(access.port, 0) << BridgeRecord();
-    const int port = access.port;
-    const std::string& token = access.token;
 
     // The language route takes a language's name; the configuration route its
     // key "lang" among the settings.
@@ -85,11 +83,7 @@ TEST_F(ToolsLanguageChange, ThePostedLanguageRelocalisesTheMenusAndPrompts)
     };
     std::size_t reloads = 0;
     for (const auto& step : steps) {
-        const std::string request = std::string("POST /") + step.route +
-                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Korvex-Access-Token: " + token +
-                                    "\r\nConnection: close\r\nContent-Length: " + std::to_string(step.body.size()) +
-                                    "\r\n\r\n" + step.body;
-        const HttpResponse answer = PumpWhile([&]() { return Exchange(port, request); });
+        const HttpResponse answer = PostToWebTool(access, step.route, step.body);
         ASSERT_EQ(answer.status, 200) << step.route << "\n" << answer.head;
         ExpectMenus(step.menus, step.route);
         ++reloads;

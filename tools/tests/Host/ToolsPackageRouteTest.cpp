@@ -81,15 +81,11 @@ protected:
     HttpResponse PostPackage(const WebAccess& access, const std::vector<RawZipMember>& members)
     {
         const std::string zip = BuildZip(members);
-        const std::string request = "POST /process HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Korvex-Access-Token: " +
-                                    access.token +
-                                    "\r\nContent-Type: application/zip\r\n"
-                                    "Content-Disposition: attachment; filename=\"package.zip\"\r\n"
-                                    "Connection: close\r\nContent-Length: " +
-                                    std::to_string(zip.size()) + "\r\n\r\n" + zip;
+        const std::string headers =
+            "Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"package.zip\"\r\n";
         HttpResponse answer;
         for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
-            answer = PumpWhile([&]() { return Exchange(access.port, request, 30000); });
+            answer = PostToWebTool(access, "process", zip, headers, 30000);
             if (answer.status != 400 || answer.body != kBusy)
                 break;
         }

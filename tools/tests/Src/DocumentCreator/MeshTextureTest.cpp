@@ -142,6 +142,25 @@ TEST_F(MeshTextureTest, ACopiedTextureTiesTheMeshToItsTexture)
     EXPECT_THAT(DebugLines("FakeBase KXC1 answered 0"), testing::SizeIs(1));
 }
 
+TEST_F(MeshTextureTest, ARetriedMeshKeepsTheTextureTheFirstAttemptMoved)
+{
+    // The first attempt is irregular and gives no piece; the retry from the sorted file is made.
+    Project().Drawing().forcedIrregular = 1;
+    Project().Drawing().scriptedPieces = {{}};
+    const TTextureImageInfo texture = Texture();
+    GeoMesh mesh;
+    ASSERT_EQ(Create(Terrain(mesh), &texture), NoError);
+    ASSERT_EQ(Meshes().size(), 1u);
+    KorvexUserData document;
+    ASSERT_TRUE(StoredData(*Meshes()[0], document));
+    EXPECT_TRUE(document.GetElementSynchronisation(GS::Guid(Meshes()[0]->Guid()).ToString()).syncTopTexture);
+    EXPECT_EQ(TextureLibraries().size(), 1u);
+    const HostProject::ProjectAttribute* material = Material("ortho_mesh.png");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(Meshes()[0]->record.mesh.topMaterial, material->record.header.index);
+    EXPECT_EQ(Project().AttributeCount(Host::MaterialAttribute), 1) << "the material was made once";
+}
+
 TEST_F(MeshTextureTest, WithoutMasterNothingIsTiedButTheMaterialIsMade)
 {
     const TTextureImageInfo texture = Texture(false);

@@ -1,6 +1,7 @@
 // The checks of a package's "dir.conf" and ".download" texts.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 
 #include "DrawingImport/PackageChecks.h"
@@ -11,16 +12,28 @@ namespace {
 namespace fs = std::filesystem;
 using korvex::test::TempDir;
 
-struct SubfolderCase {
+// A meta file's text, whether its check accepts it and the value it then reads.
+struct TextCase {
     const char* why;
     std::wstring text;
     bool accepted;
-    std::wstring relative;
+    std::wstring value;
 };
+
+template <std::size_t N>
+void ExpectReadings(const TextCase (&cases)[N], bool (*read)(const std::wstring&, std::wstring&))
+{
+    for (const TextCase& row : cases) {
+        std::wstring value;
+        EXPECT_EQ(read(row.text, value), row.accepted) << row.why;
+        if (row.accepted)
+            EXPECT_EQ(value, row.value) << row.why;
+    }
+}
 
 TEST(PackageChecks, ADirConfNamesOnlyPlainSegmentsBelowTheObjectsFolder)
 {
-    const SubfolderCase cases[] = {
+    const TextCase cases[] = {
         {"one plain segment", L"sub", true, L"sub"},
         {"two segments", L"sub/deeper", true, L"sub/deeper"},
         {"a backslash separates too", L"sub\\deeper", true, L"sub/deeper"},
@@ -40,12 +53,7 @@ TEST(PackageChecks, ADirConfNamesOnlyPlainSegmentsBelowTheObjectsFolder)
         {"empty", L"", false, L""},
         {"only a line end", L"\r\n", false, L""},
     };
-    for (const SubfolderCase& row : cases) {
-        std::wstring relative;
-        EXPECT_EQ(PackageChecks::ReadSubfolder(row.text, relative), row.accepted) << row.why;
-        if (row.accepted)
-            EXPECT_EQ(relative, row.relative) << row.why;
-    }
+    ExpectReadings(cases, &PackageChecks::ReadSubfolder);
 }
 
 TEST(PackageChecks, ALinkInsideTheObjectsFolderThatLeadsOutIsRefused)
@@ -65,16 +73,9 @@ TEST(PackageChecks, ALinkInsideTheObjectsFolderThatLeadsOutIsRefused)
     EXPECT_FALSE(PackageChecks::SubfolderStaysInside(objects.wstring(), L"out/new"));
 }
 
-struct UrlCase {
-    const char* why;
-    std::wstring text;
-    bool accepted;
-    std::wstring url;
-};
-
 TEST(PackageChecks, ADownloadIsFetchedOnlyFromAWebAddress)
 {
-    const UrlCase cases[] = {
+    const TextCase cases[] = {
         {"http", L"http://127.0.0.1:1/file", true, L"http://127.0.0.1:1/file"},
         {"https with a line end", L"https://example.invalid/a.zip\r\n", true, L"https://example.invalid/a.zip"},
         {"the scheme in capitals", L"HTTP://127.0.0.1/x", true, L"HTTP://127.0.0.1/x"},
@@ -86,12 +87,7 @@ TEST(PackageChecks, ADownloadIsFetchedOnlyFromAWebAddress)
         {"a second line", L"http://127.0.0.1/a\nhttp://127.0.0.1/b", false, L""},
         {"leading blank", L" http://127.0.0.1/a", false, L""},
     };
-    for (const UrlCase& row : cases) {
-        std::wstring url;
-        EXPECT_EQ(PackageChecks::ReadDownloadUrl(row.text, url), row.accepted) << row.why;
-        if (row.accepted)
-            EXPECT_EQ(url, row.url) << row.why;
-    }
+    ExpectReadings(cases, &PackageChecks::ReadDownloadUrl);
 }
 
 } // namespace
