@@ -18,7 +18,7 @@
 #include <sqlite3.h>
 
 #include "Catalogue/CMaterialXMLParser.h"
-#include "Config/CDBAccess.h"
+#include "Catalogue/CDBAccess.h"
 #include "UserData/KorvexUserData.h"
 #include "utils.h"
 

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "Catalogue/MaterialDBForms.h"
-#include "Config/CDBAccess.h"
+#include "Catalogue/CDBAccess.h"
 #include "utils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Catalogue/BuildingMaterialStruct.h"
 #include "Catalogue/BuildingMaterialStructDefinition.h"
 #include "Catalogue/MaterialStruct.h"
-#include "Config/DBValue.h"
+#include "Catalogue/DBValue.h"
 
 struct sqlite3_stmt;
 

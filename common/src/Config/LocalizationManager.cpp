@@ -4,11 +4,11 @@
 #include <mutex>
 #include <sqlite3.h>
 
-#include "Config/CDBAccess.h"
+#include "Catalogue/CDBAccess.h"
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
-#include "Config/MDBAccessListener.h"
+#include "Catalogue/MDBAccessListener.h"
 #include "Files/NativePath.h"
 #include "Platform/UiLanguage.h"
 #include "utils.h"

@@ -8,7 +8,7 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Config/LocalizationManager.h"
-#include "Config/MDBAccessListener.h"
+#include "Catalogue/MDBAccessListener.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Platform/UiLanguage.h"
 #include "support/LocalizationTestDb.h"

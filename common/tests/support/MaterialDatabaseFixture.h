@@ -12,8 +12,8 @@
 #include "Catalogue/BuildingMaterialStruct.h"
 #include "Catalogue/CompositeStruct.h"
 #include "Catalogue/MaterialStruct.h"
-#include "Config/CDBAccess.h"
-#include "Config/MDBAccessListener.h"
+#include "Catalogue/CDBAccess.h"
+#include "Catalogue/MDBAccessListener.h"
 #include "support/TempDir.h"
 
 struct sqlite3;

@@ -1,0 +1,170 @@
+// How writing an element fails: elements on locked and hidden layers, parameters
+// the library part does not have (and the list that must be closed after), a
+// window library part that is not found, index texts outside the host's range,
+// and solid links that fail or exist already.
+#include <gmock/gmock.h>
+
+#include "Api/ErrorCodes.h"
+#include "src/Handlers/ElementWriteFixture.h"
+
+using namespace korvex::test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr const char* NotEditable = "Element is not editable. Most likely due to locked or hidden layer.";
+
+class ElementWriteFailures : public ElementWriteTest {
+protected:
+    void SetUp() override
+    {
+        ElementWriteTest::SetUp();
+        Plant();
+    }
+
+    // Posts and expects a failure with the code and a text holding `message`.
+    Json::Value ExpectFailure(const std::string& path, const std::string& body, GSErrCode code, const std::string& message)
+    {
+        const HttpResponse response = Post(path, body);
+        EXPECT_EQ(response.status, 500) << path << " " << body;
+        const Json::Value answer = BodyOf(response);
+        EXPECT_EQ(answer["error"].asInt(), code) << path << " " << body;
+        EXPECT_THAT(answer["exception"].asString(), HasSubstr(message)) << path << " " << body;
+        return answer;
+    }
+};
+
+TEST_F(ElementWriteFailures, AHostFailureNamesTheStepThatFailed)
+{
+    struct Case {
+        const char* call;
+        bool projectWide;
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ACAPI_Element_GetMemo", false, "element/wall/", "Failed to get element memo data"},
+        {"ACAPI_Element_ChangeExt", false, "element/wall/", "Failed to modify / create element"},
+        {"ACAPI_Element_GetDefaultsExt", true, "element/wall", "Failed to get element default data"},
+        {"ACAPI_Element_CreateExt", true, "element/zone", "Failed to modify / create element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::string path = c.path;
+        if (c.projectWide) {
+            Project().Environment().failingCalls = {c.call};
+        } else {
+            Element(planted.wall).failingCalls = {{c.call, APIERR_GENERAL}};
+            path += GuidString(planted.wall);
+        }
+        const std::string before = Dump();
+        ExpectFailure(path, R"({"header": {"layer": 1}, "placement": {"height": 2}})", APIERR_GENERAL, c.message);
+        EXPECT_EQ(Dump(), before);
+        Project().Environment().failingCalls.clear();
+        Element(planted.wall).failingCalls.clear();
+    }
+}
+
+TEST_F(ElementWriteFailures, UserDataOnALockedOrHiddenLayerIsRefused)
+{
+    const std::pair<const char*, API_Guid> elements[] = {{"wall", planted.wall}, {"object", planted.object},
+        {"zone", planted.zone}, {"window", planted.window}};
+    for (const Int16 layer : {planted.locked, planted.hidden}) {
+        for (const auto& [kind, guid] : elements) {
+            SCOPED_TRACE(std::string(kind) + " on layer " + std::to_string(layer));
+            Element(guid).record.header.layer = layer;
+            const bool window = std::string(kind) == "window";
+            const std::string kept = StoredUserData(guid);
+            ExpectFailure("element/" + std::string(kind) + "/" + GuidString(guid),
+                R"({"header": {}, "user_data": {}})", APIERR_NOTEDITABLE,
+                window ? "Failed to set element user data" : NotEditable);
+            EXPECT_EQ(StoredUserData(guid), kept);
+        }
+    }
+}
+
+TEST_F(ElementWriteFailures, AChangeOnALockedLayerIsRefusedAndChangesNothing)
+{
+    Element(planted.wall).record.header.layer = planted.locked;
+    const std::string before = Dump();
+    ExpectFailure("element/wall/" + GuidString(planted.wall), R"({"header": {}, "placement": {"height": 9}})",
+        APIERR_NOTEDITABLE, "Failed to modify / create element");
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ElementWriteFailures, AFailedParameterChangeClosesTheListForTheNextRequest)
+{
+    const std::string object = "element/object/" + GuidString(planted.object);
+    ExpectFailure(object, R"({"header": {}, "attributes": {"par": {"Missing": 1}}})", APIERR_BADNAME,
+        "Failed to prepare element parameters");
+    EXPECT_EQ(ParameterCalls().back(), "CPAR");
+    EXPECT_FALSE(Project().Edits().openParameters);
+    const HttpResponse second = Post(object, R"({"header": {}, "attributes": {"par": {"A": 7}}})");
+    ASSERT_EQ(second.status, 200) << second.body;
+    EXPECT_EQ(Element(planted.object).parameters[0].value, 7.0);
+}
+
+TEST_F(ElementWriteFailures, AProjectWideParameterFailureEndsTheRequestWithItsCode)
+{
+    Project().Environment().failingCalls.insert("CHGP");
+    const std::string before = Dump();
+    ExpectFailure("element/object/" + GuidString(planted.object), R"({"header": {}, "attributes": {}})",
+        APIERR_GENERAL, "Failed to prepare element parameters");
+    EXPECT_EQ(Dump(), before);
+    EXPECT_FALSE(Project().Edits().openParameters);
+}
+
+TEST_F(ElementWriteFailures, AWindowLibraryPartThatIsNotFoundFailsWithTheHostsCodeAlone)
+{
+    const std::string before = Dump();
+    const Json::Value answer = ExpectFailure("element/window/" + GuidString(planted.window),
+        R"({"header": {}, "attributes": {"object": "{no such part}"}})", APIERR_BADNAME, "");
+    EXPECT_THAT(answer["exception"].asString(), Not(HasSubstr("Failed")));
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ElementWriteFailures, AWindowParameterThatFailsFailsTheRequest)
+{
+    const std::string before = Dump();
+    ExpectFailure("element/window/" + GuidString(planted.window), R"({"header": {}, "attributes": {"par": {"Pane": 2}}})",
+        APIERR_BADNAME, "Failed to prepare element parameters");
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(ParameterCalls().back(), "CPAR");
+}
+
+TEST_F(ElementWriteFailures, AnIndexOutsideTheHostsRangeWritesNothing)
+{
+    const std::pair<std::string, std::string> requests[] = {
+        {"element/wall/" + GuidString(planted.wall), R"({"header": {}, "attributes": {"contour_pen": "70000"}})"},
+        {"element/wall/" + GuidString(planted.wall),
+            R"({"header": {}, "attributes": {"structure_type": "composite", "composite": "-1"}})"},
+        {"element/object/" + GuidString(planted.object), R"({"header": {}, "attributes": {"pen": "32768"}})"},
+        {"element/window/" + GuidString(planted.window), R"({"header": {}, "attributes": {"material": "99999"}})"},
+        {"element/wall", R"({"header": {}, "attributes": {"below_view_line": "70000"}})"},
+    };
+    const std::string before = Dump();
+    for (const auto& [path, body] : requests) {
+        ExpectFailure(path, body, APIERR_BADINDEX, "Failed to prepare element parameters");
+        EXPECT_EQ(Dump(), before) << body;
+    }
+    EXPECT_THAT(WriteCalls(), ElementsAre("ACAPI_Element_GetDefaultsExt 1 0"));
+}
+
+TEST_F(ElementWriteFailures, ALinkThatFailsEndsTheRequestAndOneThatExistsCountsAsMade)
+{
+    Project().SolidLinks() = {{planted.left, planted.wall, FourCharCode("SSUB"), 0}};
+    const std::string path = "element/wall/" + GuidString(planted.wall);
+    const HttpResponse existing = Post(path, R"({"header": {}, "solid_operations": {"targets": [{"element": ")" +
+                                                 GuidString(planted.left) + R"(", "operation": "add"}]}})");
+    EXPECT_EQ(existing.status, 200) << existing.body;
+    EXPECT_EQ(Project().SolidLinks().size(), 1u);
+    Element(planted.right).failingCalls["ACAPI_Element_SolidLink_Create"] = APIERR_GENERAL;
+    ExpectFailure(path,
+        R"({"header": {}, "solid_operations": {"targets": [{"element": ")" + GuidString(planted.right) + R"("}]}})",
+        APIERR_GENERAL, "Failed to modify / create element");
+    EXPECT_EQ(Project().SolidLinks().size(), 1u);
+}
+
+} // namespace
