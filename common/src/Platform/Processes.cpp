@@ -312,6 +312,7 @@ void ChildProcess::Collect(bool block)
     m_ended = true;
     if (result < 0) {
         m_exitCode = 0; // collected elsewhere: the code is lost
+        m_statusLost = true;
     } else if (WIFEXITED(status)) {
         m_exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -354,6 +355,12 @@ std::optional<int> ChildProcess::ExitCode()
     if (!m_ended)
         return std::nullopt;
     return m_exitCode;
+}
+
+bool ChildProcess::ExitStatusLost()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ended && m_statusLost;
 }
 
 int OutputPipe::Create(std::unique_ptr<OutputPipe>& created)

@@ -60,6 +60,10 @@ public:
     // The exit code once the program has ended: its exit status, or 128 plus the
     // number of the signal that ended it. Nothing while it runs.
     std::optional<int> ExitCode();
+    // True when the program has ended but its exit status could not be collected
+    // (someone else reaped it, or children are reaped automatically): ExitCode
+    // then answers 0, which says nothing about how the program ended.
+    bool ExitStatusLost();
 
 private:
     explicit ChildProcess(int pid) : m_pid(pid) {}
@@ -72,6 +76,7 @@ private:
     std::mutex m_mutex;
     int m_pid;
     bool m_ended = false;
+    bool m_statusLost = false;
     int m_exitCode = 0;
 };
 

@@ -421,7 +421,7 @@ CommandResult JavaSignerHelper::ExecuteCommand(const std::vector<std::wstring>& 
         [&](const char* data, size_t size) { result.signedFiles += processor.Feed(data, size); });
     if (!exitCode)
         KX_LOG_AS(false, ExecuteName, "Failed to get exit code for command: {0}", commandLine);
-    result.exitCode = exitCode.value_or(0);
+    result.exitCode = exitCode.value_or(CommandResult::NoExitCode);
     result.signedFiles += processor.Finalize();
     result.output = processor.GetOutput();
     KX_LOG_AS(false, ExecuteName, "Command output: {0}", result.output);

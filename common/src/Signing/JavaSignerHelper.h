@@ -36,8 +36,12 @@
 #include "Signing/SignerProgressEvent.h"
 
 struct CommandResult {
-    // The program's exit code; -1 when it did not start.
-    int exitCode = -1;
+    // The exit code of a program that did not start, or whose exit status could
+    // not be collected: a run whose end is unknown is never taken for a success.
+    static constexpr int NoExitCode = -1;
+
+    // The program's exit code; NoExitCode when it is not known.
+    int exitCode = NoExitCode;
     int signedFiles = 0;
     std::wstring output;
 };

@@ -172,6 +172,20 @@ void LogRecords(const std::vector<SigningResultRecord>& records, bool signedFile
     }
 }
 
+// The length of the text without a UTF-8 character cut off at its end: a line
+// cut in the middle of one would no longer read as UTF-8 at all.
+size_t WithoutCutCharacter(const std::string& text)
+{
+    size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return text.size();
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return text.size() - (lead - 1) < length ? lead - 1 : text.size();
+}
+
 } // namespace
 
 OutputProcessor::OutputProcessor(ISignerProgressListener* listener) : m_listener(listener)
@@ -187,13 +201,11 @@ int OutputProcessor::Feed(const char* data, size_t size)
         if (newline == nullptr)
             break;
         const size_t end = static_cast<size_t>(static_cast<const char*>(newline) - data);
-        std::string line;
-        line.swap(m_tail);
-        line.append(data + start, end - start);
+        AppendToTail(data + start, end - start);
         start = end + 1;
-        signedFiles += ProcessLine(line);
+        signedFiles += ProcessLine(TakeTail());
     }
-    m_tail.append(data + start, size - start);
+    AppendToTail(data + start, size - start);
     return signedFiles;
 }
 
@@ -201,9 +213,34 @@ int OutputProcessor::Finalize()
 {
     if (m_tail.empty())
         return 0;
+    return ProcessLine(TakeTail());
+}
+
+void OutputProcessor::AppendToTail(const char* data, size_t size)
+{
+    if (m_droppedBytes == 0 && size <= MaxLineBytes - m_tail.size()) {
+        m_tail.append(data, size);
+        return;
+    }
+    if (m_droppedBytes == 0) {
+        const size_t before = m_tail.size();
+        m_tail.append(data, MaxLineBytes - before);
+        m_tail.resize(WithoutCutCharacter(m_tail));
+        m_droppedBytes = before + size - m_tail.size();
+        return;
+    }
+    m_droppedBytes += size;
+}
+
+std::string OutputProcessor::TakeTail()
+{
+    if (m_droppedBytes > 0)
+        KX_LOG_AS(false, ProcessLineName, "Signer output line longer than {0} bytes: {1} bytes dropped",
+            static_cast<long long>(MaxLineBytes), static_cast<long long>(m_droppedBytes));
+    m_droppedBytes = 0;
     std::string line;
     line.swap(m_tail);
-    return ProcessLine(line);
+    return line;
 }
 
 int OutputProcessor::ProcessLine(const std::string& line)

@@ -7,6 +7,10 @@
 // recognised. A line that is split across pieces is processed once, whole.
 //
 // Only CR and LF are stripped from what the lines carry; blanks stay.
+//
+// A line is kept up to MaxLineBytes bytes (cut back to a whole UTF-8 character);
+// the rest of a longer line is dropped and logged, so that output without line
+// breaks cannot grow the unfinished line without limit.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,6 +26,10 @@ struct SigningResultRecord {
 
 class OutputProcessor {
 public:
+    // The longest line kept; the markers and result lines of the signer are far
+    // shorter.
+    static constexpr size_t MaxLineBytes = 64 * 1024;
+
     // The listener is not owned and may be null.
     explicit OutputProcessor(ISignerProgressListener* listener);
 
@@ -46,11 +54,17 @@ private:
     // current file.
     void ProcessFileNameLine(const std::wstring& line);
     int ProcessResultLine(const std::wstring& line);
+    // Appends to the unfinished line what fits under MaxLineBytes.
+    void AppendToTail(const char* data, size_t size);
+    // The unfinished line made whole: the tail, handed over and cleared.
+    std::string TakeTail();
 
     ISignerProgressListener* m_listener;
     std::wstring m_currentFile;
     std::wstring m_output;
     std::string m_tail;
+    // Bytes of the current line dropped beyond MaxLineBytes.
+    size_t m_droppedBytes = 0;
     std::vector<SigningResultRecord> m_signed;
     std::vector<SigningResultRecord> m_unsigned;
 };

@@ -74,6 +74,8 @@ std::optional<int> SignerChildRun::Finish(const OutputSink& sink)
     WaitForExit();
     if (failure)
         std::rethrow_exception(failure);
+    if (m_child->ExitStatusLost())
+        return std::nullopt;
     return m_child->ExitCode();
 }
 

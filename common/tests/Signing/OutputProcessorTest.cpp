@@ -225,6 +225,51 @@ TEST_F(OutputProcessorTest, ResultLinesAndWarningsAreLogged)
     EXPECT_TRUE(warned);
 }
 
+TEST_F(OutputProcessorTest, OutputWithoutLineBreaksKeepsOnlyTheFirstBytesOfTheLine)
+{
+    struct Case {
+        const char* why;
+        std::string unit; // repeated far beyond the bound
+        std::string prefix;
+        size_t keptBytes;
+    };
+    const size_t bound = OutputProcessor::MaxLineBytes;
+    const Case cases[] = {
+        {"plain bytes are cut at the bound", "x", "", bound},
+        {"a two-byte character cut by the bound is dropped whole", "\xC3\xA9", "a", bound - 1},
+        {"a four-byte character cut by the bound is dropped whole", "\xF0\x9F\x98\x80", "ab", bound - 2},
+    };
+    for (const Case& c : cases) {
+        RecordingListener listener;
+        OutputProcessor processor(&listener);
+        std::string piece = c.prefix;
+        while (piece.size() < 1000)
+            piece += c.unit;
+        std::string chunk;
+        while (chunk.size() < 1024 * 1024)
+            chunk += c.unit;
+        processor.Feed(piece.data(), piece.size());
+        for (int i = 0; i < 4; ++i)
+            processor.Feed(chunk.data(), chunk.size());
+        const std::string rest = "\nSigned and validated file at: /out/a.pdf\n";
+        EXPECT_EQ(processor.Feed(rest.data(), rest.size()), 1) << c.why << ": the next line is read as always";
+        const std::wstring output = processor.GetOutput();
+        const size_t firstEnd = output.find(L'\n');
+        ASSERT_NE(firstEnd, std::wstring::npos) << c.why;
+        EXPECT_EQ(CUtils::WstringToStringUTF8(output.substr(0, firstEnd)).size(), c.keptBytes) << c.why;
+        EXPECT_EQ(output.substr(firstEnd + 1), L"Signed and validated file at: /out/a.pdf\n") << c.why;
+        EXPECT_EQ(listener.events.size(), 1u) << c.why;
+    }
+    bool dropped = false;
+    bool unreadable = false;
+    for (const std::wstring& line : korvex::test::LoggedLines()) {
+        dropped = dropped || line.rfind(L"Signer output line longer than 65536 bytes: ", 0) == 0;
+        unreadable = unreadable || line.rfind(L"Warning: UTF-8 conversion failed", 0) == 0;
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(unreadable) << "no character is cut in two";
+}
+
 TEST_F(OutputProcessorTest, AListenerIsOptional)
 {
     OutputProcessor processor(nullptr);

@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <stdexcept>
@@ -248,6 +249,40 @@ TEST_F(SignerProcessNativeRun, ExecuteCommandMergesTheOutputAndSummarises)
     EXPECT_TRUE(korvex::test::WasLogged(L"Total signed files: 1"));
     EXPECT_TRUE(korvex::test::WasLogged(L"Total unsigned files (errors): 1"));
     EXPECT_EQ(RecordedArguments(), Arguments{"--flag"});
+}
+
+// Children are reaped by the system while SIGCHLD is ignored, as in a host that
+// ignores it: nobody can then collect an exit status.
+class IgnoredChildSignals {
+public:
+    IgnoredChildSignals()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGCHLD, &ignore, &m_previous);
+    }
+    ~IgnoredChildSignals() { sigaction(SIGCHLD, &m_previous, nullptr); }
+
+private:
+    struct sigaction m_previous {};
+};
+
+TEST_F(SignerProcessNativeRun, AnExitStatusThatCannotBeCollectedIsAFailure)
+{
+    korvex::test::TempDir folder{"korvex-signer-reaped"};
+    fs::copy_file(korvex::test::SignerStandIn(), folder / "kxsigner_win.exe");
+    korvex::test::WriteFile(folder / "kxsigner_script.json",
+        Script(0, {"Signed and validated file at: /out/a_signed.pdf"}).toStyledString());
+    CommandResult result;
+    {
+        IgnoredChildSignals reaped;
+        result = m_helper.ExecuteCommand({korvex::test::WidePath(folder / "kxsigner_win.exe")}, true, nullptr);
+    }
+    EXPECT_EQ(result.exitCode, CommandResult::NoExitCode) << "not the 0 of a signer that succeeded";
+    EXPECT_EQ(result.signedFiles, 1) << "the output is still read";
+    const std::wstring command = korvex::test::WidePath(folder / "kxsigner_win.exe");
+    EXPECT_TRUE(korvex::test::WasLogged(L"Failed to get exit code for command: " + command));
+    EXPECT_TRUE(korvex::test::WasLogged(L"Command exit code: -1"));
 }
 
 TEST_F(SignerProcessNativeRun, AProgramThatDoesNotStartGivesMinusOne)
