@@ -426,7 +426,10 @@ void IFCUserDataProperty::ToJSON(Json::Value& out) const
     }
     if (IsCustom())
         out["custom"] = true;
-    out["value"] = JoinedValues(false);
-    out["display_value"] = JoinedValues(true);
+    // An enumerated property without values has no value to show; the rest of
+    // the document is written all the same.
+    const bool noValues = type == IFCPropertyType::EEnumeratedValue && GetValuesCount() == 0;
+    out["value"] = noValues ? std::string() : JoinedValues(false);
+    out["display_value"] = noValues ? std::string() : JoinedValues(true);
     WriteValuesJson(type, out);
 }

@@ -308,6 +308,25 @@ TEST_F(IfcBlock, ToJsonOfEveryPropertyType)
     ExpectReadsBack(m_data);
 }
 
+TEST_F(IfcBlock, AnEnumeratedPropertyWithoutValuesIsWrittenWithoutValuesAndTheRestAsAlways)
+{
+    Load("<IFCPropertySet><Name>Pset_Test</Name>"
+         "<IFCProperty Type='EnumeratedValue'><Name>Empty</Name><IFCValueType PrimitiveType='string'/></IFCProperty>"
+         "<IFCProperty Type='SingleValue'><Name>Single</Name><NominalValue>x</NominalValue></IFCProperty>"
+         "</IFCPropertySet>");
+    m_data.GetData("Etics").SetAttribute("kind", "1");
+    Json::Value json;
+    ASSERT_NO_THROW(m_data.ToJson(json));
+    const Json::Value& properties = json["ifc_properties"]["psets"]["Pset_Test"]["properties"];
+    EXPECT_EQ(properties["Empty"]["value"], "");
+    EXPECT_EQ(properties["Empty"]["display_value"], "");
+    EXPECT_EQ(properties["Empty"]["enumeration_value"], Json::Value(Json::arrayValue));
+    EXPECT_EQ(properties["Single"]["value"], "x");
+    EXPECT_TRUE(json.isMember("etics")) << "the blocks after it are written too";
+    EXPECT_THROW(IFCUserData(Block()).GetPropertySet(0).GetProperty(0).GetValueAsString(), IFCUserDataException)
+        << "reading the missing first value stays an error";
+}
+
 TEST(IfcUserData, AStandaloneObjectOwnsItsRootAndCopiesShareIt)
 {
     auto owner = std::make_unique<IFCUserData>();
