@@ -11,6 +11,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/Processes.h"
+#include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "Text/SecretRedaction.h"
 #include "Text/TextConversions.h"
@@ -175,8 +176,12 @@ bool CProcessUtils::GetProcessWindowHandle(unsigned long, void*& window)
     return false;
 }
 
-void CProcessUtils::BringApplicationToForeground(void*)
+void CProcessUtils::BringApplicationToForeground(void* window)
 {
+    // The window may belong to another process (the bridge): the window layer
+    // records it as the one in front.
+    if (window != nullptr)
+        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
 }
 
 void CProcessUtils::BringProcessToForeground(long long processId)
