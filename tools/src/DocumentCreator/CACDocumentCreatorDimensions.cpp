@@ -7,6 +7,7 @@
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Config/KXLogger.h"
 #include "DocumentCreator/CreatorParts.h"
 #include "HostUtils/FieldText.h"
 #include "DocumentCreator/HostHandles.h"
@@ -74,6 +75,15 @@ void FillShared(Record& record, const TACDrawAttributes& attributes, const Int16
     record.textSize = dimension.textHeight * kTenth;
 }
 
+// A dimension is an annotation: one the host refuses is left out, and the
+// drawing it belongs to is placed all the same.
+int CreateIgnoringRefusal(API_Element& record, API_ElementMemo& memo)
+{
+    if (const GSErrCode error = ACAPI_Element_Create(&record, &memo); error != NoError)
+        KX_LOG(false, "CACDocumentCreator: the host refused a dimension: error {0}", static_cast<int>(error));
+    return 0;
+}
+
 } // namespace
 
 int CACDocumentCreator::CreateDimensionElement(const TACTransformation& transformation, CACDimension& dimension,
@@ -109,7 +119,7 @@ int CACDocumentCreator::CreateDimensionElement(const TACTransformation& transfor
             angle.secondBaseShare = kAngleShares[2];
             angle.secondEndShare = kAngleShares[3];
         }
-        return ACAPI_Element_Create(&record, &memo);
+        return CreateIgnoringRefusal(record, memo);
     }
     FillHead(record, Host::DimensionElement, layer, floor);
     Host::DimensionData& linear = record.dimension;
@@ -136,5 +146,5 @@ int CACDocumentCreator::CreateDimensionElement(const TACTransformation& transfor
         std::memcpy(point.text, linear.text, sizeof(point.text));
         point.textPosition = textPosition;
     }
-    return ACAPI_Element_Create(&record, &memo);
+    return CreateIgnoringRefusal(record, memo);
 }

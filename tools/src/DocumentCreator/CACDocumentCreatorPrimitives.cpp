@@ -153,7 +153,9 @@ int CACDocumentCreator::CreatePathElement(const TACTransformation& transformatio
         if (CreatePolygonElement(transformation, boundary, element, counts, memo, coordinates, arcs, attributes, group))
             return 0;
     }
-    if (path.subpaths.size() < 2)
+    // The polyline of the loops inside the clip box was made, but not of all the
+    // loops the path declares: each loop inside exists once already.
+    if (path.subpaths.size() < 2 || element.header.guid != API_Guid{})
         return kPathNotWhole;
     // Each loop on its own, without arrows.
     for (const TACSubPath& loop : path.subpaths) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Drawing/CACArc.h"
+#include "Drawing/CACDimension.h"
 #include "Drawing/CACLine.h"
 
 using namespace korvex::test;
@@ -60,6 +61,22 @@ TEST_F(DocumentCreatorTest, APlacementIsOneUndoStepUndoneWhole)
     ASSERT_TRUE(Host().Undo().Undo(Project()));
     EXPECT_TRUE(Project().Elements().empty());
     EXPECT_TRUE(Project().Drawing().groups.empty());
+}
+
+TEST_F(DocumentCreatorTest, ADimensionTheHostRefusesLeavesTheRestOfTheDrawingPlaced)
+{
+    AddLine(m_document, 0, 0, 4, 0);
+    auto* dimension = new CACDimension(m_document);
+    dimension->kind = CACDimension::EHorizontal;
+    dimension->definitionPoints = {{0, 0, 0}, {4, 0, 0}};
+    m_document.elements.push_back(dimension);
+    AddLine(m_document, 0, 1, 4, 1);
+    Project().Environment().failingCalls.insert("ACAPI_Element_Create " + std::to_string(Host::DimensionElement));
+
+    EXPECT_EQ(Place(m_document), NoError);
+    EXPECT_EQ(Elements(Host::LineElement).size(), 2u) << "the drawing is not rolled back";
+    EXPECT_TRUE(Elements(Host::DimensionElement).empty());
+    EXPECT_THAT(Host().Undo().StepNames(), testing::ElementsAre("Create Korvex Document"));
 }
 
 TEST_F(DocumentCreatorTest, TheTwoLinesOfOneDocumentBecomeOneHostGroup)

@@ -127,6 +127,21 @@ TEST_F(DocumentCreatorTest, ARefusedPathOfTwoLoopsIsCreatedLoopByLoopWithoutArro
     EXPECT_THAT(DebugLines("ACAPI_Element_Create (mesh) regularize: APIERR_GENERAL"), testing::SizeIs(1));
 }
 
+TEST_F(DocumentCreatorTest, APathPartlyCutAwayByTheClipBoxCreatesEachLoopInsideOnce)
+{
+    CACPath& path = AddPath(m_document, {Loop({{0, 0}, {1, 0}, {1, 1}}), Loop({{50, 50}, {51, 50}, {51, 51}})});
+    m_document.elements.push_back(&path);
+    TACBoundingBox clip;
+    clip.AddPoint({-5, -5, -1}, 0.0);
+    clip.AddPoint({5, 5, 1}, 0.0);
+
+    EXPECT_EQ(Place(m_document, false, clip), NoError);
+    const auto polylines = Elements(Host::PolylineElement);
+    ASSERT_EQ(polylines.size(), 1u) << "the loop inside, once; the loop outside, not at all";
+    ASSERT_FALSE(polylines[0]->contours.empty());
+    EXPECT_EQ(polylines[0]->contours[0].front(), (Host::Coord{0, 0}));
+}
+
 struct TextCase {
     const char* name;
     std::wstring text;
