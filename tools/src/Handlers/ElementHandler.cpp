@@ -1,12 +1,15 @@
 #include "Handlers/ElementHandler.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <json/value.h>
 
 #include "ACUtils.h"
+#include "Attributes/HostHandleItems.h"
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
 #include "GS/Blocks.h"
 #include "Handlers/ElementCommonReader.h"
@@ -136,8 +139,13 @@ void ElementHandler::LoadStoryLevels()
     if (ACAPI_Environment(FourCharCode("GSTO"), &stories, reinterpret_cast<void*>(StoryLevelsFlag), nullptr) != NoError)
         return;
     if (stories.lastStory >= stories.firstStory) {
-        for (int index = stories.firstStory; index <= stories.lastStory; ++index)
-            m_storyLevels[index] = (*stories.stories)[index - stories.firstStory].level;
+        // Only the stories the answer really holds are read, whatever its range says.
+        const long long declared = static_cast<long long>(stories.lastStory) - stories.firstStory + 1;
+        const long long held = static_cast<long long>(HandleItemCount(stories.stories));
+        if (held < declared)
+            KX_LOG(true, "ElementHandler::LoadStoryLevels: the host's answer holds {0} of {1} stories", held, declared);
+        for (long long i = 0; i < std::min(declared, held); ++i)
+            m_storyLevels[static_cast<int>(stories.firstStory + i)] = (*stories.stories)[i].level;
     }
     GS::DisposeHandle(reinterpret_cast<GSHandle>(stories.stories));
 }

@@ -155,6 +155,23 @@ TEST_F(ElementReaders, AnObjectOnStoryTwoStandsAtThatStorysLevelPlusItsElevation
     EXPECT_EQ(placement["reflected"], true);
 }
 
+TEST_F(ElementReaders, StoryLevelsAreReadOnlyAsFarAsTheHostsAnswerReaches)
+{
+    const Int16 first = builder.AddStory("First", 3.0);
+    API_Element record {};
+    record.object.position = {2, 3, 0.5};
+    const API_Guid guid = builder.AddElement(Host::ObjectElement, record, 1, first);
+    Open();
+    // A story numbered far beyond the others: the answer's range then claims
+    // more stories than it holds.
+    Host::Story far;
+    far.index = 9;
+    far.level = 30.0;
+    Project().Stories().push_back(far);
+    const Json::Value placement = Placement("object", guid);
+    EXPECT_DOUBLE_EQ(placement["position"]["z"].asDouble(), 3.5);
+}
+
 TEST_F(ElementReaders, LibraryPartParametersKeepTheirKindsIdsAndArrays)
 {
     HostProject::LibraryPart part;
