@@ -224,4 +224,22 @@ TEST_F(ToolsLoad, BeforeTheHostTableTheEntryPointsAnswerAsTheBindingSays)
     dlclose(library);
 }
 
+TEST_F(ToolsLoad, ItExportsItsCopiesOfTheModuleHandleAndCrashGuardQueries)
+{
+    void* library = dlopen(AddonFile(kTools).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    // The names as exported: CUtils::GetKXModuleHandle(void*), CUtils::SupportCrashHandling().
+    auto moduleHandle = reinterpret_cast<void (*)(void*)>(dlsym(library, "_ZN6CUtils17GetKXModuleHandleEPv"));
+    auto supportCrashHandling = reinterpret_cast<bool (*)()>(dlsym(library, "_ZN6CUtils20SupportCrashHandlingEv"));
+    ASSERT_NE(moduleHandle, nullptr);
+    ASSERT_NE(supportCrashHandling, nullptr);
+    void* base = nullptr;
+    moduleHandle(&base);
+    Dl_info info{};
+    ASSERT_NE(dladdr(dlsym(library, "GetExportedFuncAddrs"), &info), 0);
+    EXPECT_EQ(base, info.dli_fbase) << "the add-on's own load address, not the library's";
+    EXPECT_TRUE(supportCrashHandling());
+    dlclose(library);
+}
+
 } // namespace
