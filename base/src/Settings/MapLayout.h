@@ -5,27 +5,24 @@
 // location offset. The placement read when a project opens is remembered and
 // restored when the host has moved it by the time the project is ready.
 #include "GS/GSTypes.h"
+#include "HostUtils/MapLayoutTrace.h"
 
 namespace KorvexBase {
 
-struct MapLayoutPlacement {
-    double x = 0.0;
-    double y = 0.0;
-    double angle = 0.0;
-    double fourth = 0.0;
-    bool operator==(const MapLayoutPlacement& other) const = default;
-};
+// The tools add-on places the map layout the same way (HostUtils/MapLayoutTrace).
+using MapLayoutPlacement = MapLayoutTrace::Placement;
 
 // No worksheet of the map layout's name.
 constexpr GSErrCode kNoMapWorksheet = -1;
 // The floor plan traces another database.
-constexpr GSErrCode kOtherTracedDatabase = -4;
+constexpr GSErrCode kOtherTracedDatabase = MapLayoutTrace::kOtherTracedDatabase;
 
 // Sets the placement to zeros, then reads it: 0, kNoMapWorksheet,
 // kOtherTracedDatabase or the host's code.
 GSErrCode ReadMapLayoutPlacement(MapLayoutPlacement& placement);
-// Writes the placement into the current database's trace reference: the host's
-// code of the change, kNoMapWorksheet, or the host's code of a failing read.
+// Writes the placement into the floor plan's trace reference, whichever database
+// is current: the host's code of the change, kNoMapWorksheet, or the host's code
+// of a failing read.
 GSErrCode WriteMapLayoutPlacement(const MapLayoutPlacement& placement);
 
 // Reads the placement into the remembered one (zeros when the read fails).

@@ -125,6 +125,27 @@ TEST_F(MapLayoutTest, AMovedPlacementIsRestoredAtTheFirstLibraryEvent)
     EXPECT_THAT(Environment().changes, IsEmpty()) << "only the first library event after an open restores";
 }
 
+TEST_F(MapLayoutTest, TheRestoreWritesThePlansReferenceWhicheverDatabaseIsCurrent)
+{
+    const API_Guid map = AddWorksheet("KX Map layout");
+    Trace(map, 5.0, 6.0, 0.25, 1.0);
+    Open(m_builder);
+    const Host::TraceReference opened = Reference();
+    const Host::DatabaseInfo worksheet = Project().Worksheets().at(0).info;
+
+    Host().SendProjectEvent(Host::ProjectOpen);
+    Reference().x = 50.0;
+    Project().SetCurrentDatabase(worksheet);
+    Environment().changes.clear();
+    Host().SendProjectEvent(Host::LibrariesChanged);
+    EXPECT_THAT(Environment().changes, ElementsAre("CHRE"));
+    ASSERT_EQ(Environment().traceReferences.size(), 1u) << "only the floor plan has a reference";
+    EXPECT_EQ(Reference().database, Project().FloorPlan().databaseId);
+    EXPECT_NEAR(Reference().x, opened.x, 1e-9);
+    EXPECT_EQ(Reference().referredDatabase, map);
+    EXPECT_EQ(Project().CurrentDatabase().databaseId, worksheet.databaseId) << "the worksheet is current again";
+}
+
 TEST_F(MapLayoutTest, AnUnchangedOrUnreadablePlacementIsLeftAlone)
 {
     const API_Guid map = AddWorksheet("KX Map layout");
