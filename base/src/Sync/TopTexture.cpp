@@ -58,7 +58,8 @@ void RecutPicture(const std::string& texture, const Host::MaterialData& material
         DBPrintf("%s: %s", "RecutTopTexture", failure.what());
         return;
     }
-    ConnectLibraries({std::filesystem::path(texture).parent_path().string()}, {kTexturesLibrary}, true);
+    // A folder connected already is reloaded, not added to the list again.
+    ConnectLibraries({std::filesystem::path(texture).parent_path().string()}, {kTexturesLibrary}, false);
 }
 
 } // namespace
