@@ -103,21 +103,24 @@ void QuestionDialog::BuildLayout()
     root->AddLayoutable(bottom, DockBottom);
 }
 
-void QuestionDialog::AddButton(LocalizedStringCode text, int value)
+ValuedButton* QuestionDialog::AddButton(LocalizedStringCode text, int value)
 {
-    buttonRow->Add(CreateButton(text, value), 0, kButtonSize).Add(CreateBackgroundItem(kButtonGap), 0, kButtonGapSize);
+    ValuedButton* button = CreateButton(text, value);
+    buttonRow->Add(button, 0, kButtonSize).Add(CreateBackgroundItem(kButtonGap), 0, kButtonGapSize);
+    return button;
 }
 
 void QuestionDialog::AddButtons()
 {
+    // Enter answers OK and Esc Cancel.
     if (buttons == OkOnly || buttons == OkCancel)
-        AddButton(LocalizedStringCode::STR_OK, 0);
+        SetDefaultButton(AddButton(LocalizedStringCode::STR_OK, 0));
     if (buttons == YesNo || buttons == YesNoCancel) {
         AddButton(LocalizedStringCode::STR_YES, 0);
         AddButton(LocalizedStringCode::STR_NO, 1);
     }
     if (buttons == YesNoCancel || buttons == OkCancel)
-        AddButton(LocalizedStringCode::STR_CANCEL, -1);
+        SetCancelButton(AddButton(LocalizedStringCode::STR_CANCEL, -1));
 }
 
 int QuestionDialog::MessageLineMeasure(const std::wstring& text)

@@ -33,7 +33,7 @@ public:
     void ButtonClicked(const DG::ButtonClickEvent& event) override;
     // Appends a button that answers `value` to the button row, followed by its
     // 10-wide gap; before Run.
-    void AddButton(LocalizedStringCode text, int value);
+    ValuedButton* AddButton(LocalizedStringCode text, int value);
 
     // How many lines a message counts as; above 11 it goes into the scrolling edit.
     static int MessageLineMeasure(const std::wstring& text);

@@ -26,23 +26,44 @@ Script& State()
     return *script;
 }
 
+std::string TextOf(const Button* button)
+{
+    return button == nullptr ? std::string() : button->GetText().ToUtf8();
+}
+
 ShownDialog Snapshot(const ModalDialog& dialog)
 {
     ShownDialog shown;
     shown.title = dialog.GetTitle().ToUtf8();
+    shown.defaultButton = TextOf(dialog.GetDefaultButton());
+    shown.cancelButton = TextOf(dialog.GetCancelButton());
     for (const Item* item : dialog.Items())
         shown.items.push_back({item->GetKind(), item->GetText().ToUtf8(), item->IsVisible(), item->GetRect(),
             item->GetBackgroundColor()});
     return shown;
 }
 
+bool Clickable(const Item* item)
+{
+    return item != nullptr && item->IsVisible() && item->IsEnabled();
+}
+
 // The visible, enabled button whose text is `text`; null when there is none.
 Button* FindButton(const ModalDialog& dialog, const std::string& text)
 {
     for (Item* item : dialog.Items())
-        if (item->GetKind() == ItemKind::Button && item->IsVisible() && item->IsEnabled() && item->GetText().ToUtf8() == text)
+        if (item->GetKind() == ItemKind::Button && Clickable(item) && item->GetText().ToUtf8() == text)
             return static_cast<Button*>(item);
     return nullptr;
+}
+
+// The button the answer clicks, by its text or by a key; null when there is none.
+Button* ButtonOf(const ModalDialog& dialog, const std::string& button)
+{
+    Button* found = button == EnterKey ? dialog.GetDefaultButton()
+        : button == EscapeKey          ? dialog.GetCancelButton()
+                                       : FindButton(dialog, button);
+    return Clickable(found) ? found : nullptr;
 }
 
 // Types the texts and sets the check boxes; answers the first failure, empty when all applied.
@@ -71,9 +92,12 @@ std::string Apply(ModalDialog& dialog, const ScriptedAnswer& answer)
     std::string failure = ApplyInputs(dialog, answer);
     if (!failure.empty() || answer.button.empty())
         return failure;
-    Button* button = FindButton(dialog, answer.button);
+    Button* button = ButtonOf(dialog, answer.button);
+    // Esc closes a dialog without a cancel button as its close box does.
+    if (button == nullptr && answer.button == EscapeKey)
+        return {};
     if (button == nullptr)
-        return "has no button \"" + answer.button + "\"";
+        return answer.button == EnterKey ? "has no default button for Enter" : "has no button \"" + answer.button + "\"";
     button->Click();
     if (!dialog.GetCloseRequest())
         return "stayed open after \"" + answer.button + "\" was clicked";

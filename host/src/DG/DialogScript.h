@@ -1,6 +1,7 @@
 #pragma once
 // The script that answers modal dialogs: a queue of expected dialogs, each with
-// the texts to type, the check boxes to set and the button to click, and a record
+// the texts to type, the check boxes to set and the button to click (or the key
+// to press), and a record
 // of every dialog shown (its title and the items it showed) and of every failure:
 // a dialog nobody expected or with another title, an item the answer names that
 // the dialog lacks, a button click that did not close the dialog. A failing
@@ -26,11 +27,18 @@ struct CheckState {
     bool checked = true;
 };
 
+// Keys a scripted answer may press in place of clicking a button by its text:
+// Enter clicks the dialog's default button (a dialog without one fails the
+// script), Esc its cancel button, or closes the window when it has none.
+inline constexpr const char* EnterKey = "{Enter}";
+inline constexpr const char* EscapeKey = "{Esc}";
+
 struct ScriptedAnswer {
     std::string title; // the dialog's title, UTF-8; empty accepts any title
     std::vector<TypedText> typed;
     std::vector<CheckState> checks;
-    std::string button; // the text of the button to click; empty closes the window
+    // The text of the button to click, EnterKey or EscapeKey; empty closes the window.
+    std::string button;
 };
 
 struct ShownItem {
@@ -44,6 +52,9 @@ struct ShownItem {
 struct ShownDialog {
     std::string title;
     std::vector<ShownItem> items; // as they stood when the dialog was shown
+    // The texts of the default and cancel buttons; empty for none.
+    std::string defaultButton;
+    std::string cancelButton;
     bool accepted = false;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
-// Dialogs: a titled panel, and the modal dialog that the host shows and answers
-// from its script (DialogScript): Invoke applies the scripted answer (typed
-// texts, check boxes, the button clicked) and answers true when the dialog then
-// asked to close with Accept. A dialog nobody expected is cancelled and recorded
+// Dialogs: a titled panel with its default and cancel buttons (the ones Enter and
+// Esc click), and the modal dialog that the host shows and answers from its
+// script (DialogScript): Invoke applies the scripted answer (typed texts, check
+// boxes, the button clicked or the key pressed) and answers true when the dialog
+// then asked to close with Accept. A dialog nobody expected is cancelled and recorded
 // as a failure. Dialogs run on the main thread only.
 #include <optional>
 
@@ -12,6 +13,8 @@
 #include "GS/UniString.h"
 
 namespace DG {
+
+class Button;
 
 class KXHostLibsExport Dialog : public Panel {
 public:
@@ -23,10 +26,17 @@ public:
     // The image file shown as the window's icon (empty for none).
     const GS::UniString& GetIconFile() const { return m_iconFile; }
     void SetIconFile(const GS::UniString& file) { m_iconFile = file; }
+    // The buttons that Enter and Esc click (null for none); buttons of this dialog.
+    Button* GetDefaultButton() const { return m_defaultButton; }
+    void SetDefaultButton(Button* button) { m_defaultButton = button; }
+    Button* GetCancelButton() const { return m_cancelButton; }
+    void SetCancelButton(Button* button) { m_cancelButton = button; }
 
 private:
     GS::UniString m_title;
     GS::UniString m_iconFile;
+    Button* m_defaultButton = nullptr;
+    Button* m_cancelButton = nullptr;
 };
 
 class KXHostLibsExport ModalDialog : public Dialog {

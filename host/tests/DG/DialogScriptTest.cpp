@@ -96,6 +96,40 @@ TEST_F(DialogScriptTest, TheCloseBoxCancelsWithoutAFailure)
     EXPECT_FALSE(DG::DialogScript::Shown()[0].accepted);
 }
 
+TEST_F(DialogScriptTest, EnterClicksTheDefaultButtonAndEscTheCancelButton)
+{
+    struct Row {
+        const char* why;
+        bool withDefault;
+        bool withCancel;
+        const char* key;
+        bool accepted;
+        std::vector<std::string> failures;
+    };
+    const Row rows[] = {
+        {"Enter clicks the default button", true, false, DG::EnterKey, true, {}},
+        {"Esc clicks the cancel button, which does not close this dialog", true, true, DG::EscapeKey, false,
+            {"Modal dialog \"Login\" stayed open after \"{Esc}\" was clicked; it was cancelled"}},
+        {"Esc without a cancel button closes the window", true, false, DG::EscapeKey, false, {}},
+        {"Enter without a default button is a failure", false, false, DG::EnterKey, false,
+            {"Modal dialog \"Login\" has no default button for Enter; it was cancelled"}},
+    };
+    for (const Row& row : rows) {
+        DG::DialogScript::Reset();
+        DG::DialogScript::Expect({"Login", {}, {}, row.key});
+        LoginDialog dialog;
+        if (row.withDefault)
+            dialog.SetDefaultButton(&dialog.m_ok);
+        if (row.withCancel)
+            dialog.SetCancelButton(&dialog.m_help);
+        EXPECT_EQ(dialog.Invoke(), row.accepted) << row.why;
+        EXPECT_EQ(DG::DialogScript::Failures(), row.failures) << row.why;
+        ASSERT_EQ(DG::DialogScript::Shown().size(), 1u) << row.why;
+        EXPECT_EQ(DG::DialogScript::Shown()[0].defaultButton, row.withDefault ? "OK" : "") << row.why;
+        EXPECT_EQ(DG::DialogScript::Shown()[0].cancelButton, row.withCancel ? "Help" : "") << row.why;
+    }
+}
+
 TEST_F(DialogScriptTest, ADialogOffTheMainThreadIsAViolation)
 {
     GS::MainThreadCheck::ClearViolations();

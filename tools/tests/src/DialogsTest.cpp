@@ -217,4 +217,28 @@ TEST_F(Dialogs, TheInputDialogAnswersWhatWasTypedOnlyOnOk)
     EXPECT_EQ(user.ToUtf8(), "anna");
 }
 
+TEST_F(Dialogs, EnterAnswersOkAndEscAnswersCancel)
+{
+    DG::DialogScript::Expect({"", {{DG::ItemKind::TextEdit, 0, "anna"}}, {}, DG::EnterKey});
+    GS::UniString user;
+    GS::UniString password;
+    EXPECT_TRUE(ShowInputDialog(GS::UniString::FromUtf8("Log in"), LocalizedStringCode::STR_LOGIN_TITLE, user, password));
+    EXPECT_EQ(user.ToUtf8(), "anna");
+    EXPECT_EQ(DG::DialogScript::Shown().back().defaultButton, Text(LocalizedStringCode::STR_OK));
+    EXPECT_EQ(DG::DialogScript::Shown().back().cancelButton, Text(LocalizedStringCode::STR_CANCEL));
+
+    DG::DialogScript::Expect({"", {{DG::ItemKind::TextEdit, 0, "bert"}}, {}, DG::EscapeKey});
+    EXPECT_FALSE(ShowInputDialog(GS::UniString::FromUtf8("Log in"), LocalizedStringCode::STR_LOGIN_TITLE, user, password));
+    EXPECT_EQ(user.ToUtf8(), "anna");
+
+    DG::DialogScript::Expect({"", {}, {}, DG::EnterKey});
+    ShowAlertDialog(GS::UniString::FromUtf8("Done"), GS::UniString::FromUtf8("Title"));
+    EXPECT_TRUE(DG::DialogScript::Shown().back().accepted);
+
+    DG::DialogScript::Expect({"", {}, {}, DG::EscapeKey});
+    EXPECT_FALSE(ShowQuestionDialog(LocalizedStringCode::STR_OK, LocalizedStringCode::STR_WARNING))
+        << "a question has no cancel button: Esc closes it";
+    EXPECT_TRUE(DG::DialogScript::Shown().back().defaultButton.empty()) << "nor a default one";
+}
+
 } // namespace
