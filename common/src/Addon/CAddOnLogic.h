@@ -91,7 +91,8 @@ public:
     void SetConnectionSource(SocketFactory* factory);
 
 private:
-    // Launch steps; the caller holds the mutex.
+    // Launch steps; the caller holds the mutex. FillParameters leaves the version and
+    // the caption to the caller, who reads them before taking the mutex.
     void FillParameters(BridgeLaunchParameters& parameters, const std::string& toolPath, int port);
     bool ConnectivityFails(const BridgeLaunchParameters& parameters);
     int StartBridge(const BridgeLaunchParameters& parameters);
