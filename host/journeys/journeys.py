@@ -36,6 +36,10 @@ ACCESS_LINE = re.compile(r"Korvex Tools web API: http://127\.0\.0\.1:(\d+)/ - ac
 TOKEN_HEADER = "X-Korvex-Access-Token"
 BASE_OWNER = [1263489624, 2]  # the base add-on's module id: it keeps the user data
 
+# What a run's folder holds besides the add-on's folders (data, home, tmp).
+RUN_FILES = ("data", "home", "tmp", "runtime", "bin", "addons", "project.json", "dump.json", "stdout.log",
+             "stderr.log", "bridge.log", "opened.log")
+
 # The sample project's elements the journeys use.
 WALLS = ["6F0E6A31-0D83-4C51-9E3B-1A0C5E6A000%d" % n for n in range(1, 5)]
 SLABS = ["6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0010", "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0011"]
@@ -91,8 +95,13 @@ class HostRun:
             source = os.path.join(options.addons, entry)
             if os.path.exists(source):
                 os.symlink(source, os.path.join(self.addons, entry))
-        for folder in ["data", "home", "tmp", "runtime"]:
+        for folder in ["data", "home", "tmp", "runtime", "bin"]:
             os.makedirs(os.path.join(self.root, folder), mode=0o700)
+        # Files and web pages the add-ons open go to this stand-in, which only records them.
+        opener = self.path("bin", "xdg-open")
+        with open(opener, "w") as out:
+            out.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % self.path("opened.log"))
+        os.chmod(opener, 0o755)
         self.project_file = self.path("project.json")
         with open(self.project_file, "w") as out:
             json.dump(project, out, indent=1)
@@ -117,6 +126,7 @@ class HostRun:
             "KORVEX_BRIDGE_STANDIN_RECORD": self.path("bridge.log"),
             "LC_ALL": "C.UTF-8",
             "TZ": "UTC",
+            "PATH": self.path("bin") + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
         })
         env.pop("http_proxy", None)
         env.pop("https_proxy", None)
@@ -368,8 +378,7 @@ def journey_attributes(options):
         dump = run.stop()
         kept = [item for item in dump["moduleData"] if item.get("name") == "journey"]
         expect(kept and "red" in kept[0].get("text", ""), "the project keeps the project data: %r" % kept)
-        expect(not run.files_outside("data", "home", "tmp", "runtime", "addons", "project.json", "dump.json",
-                                     "stdout.log", "stderr.log", "bridge.log"), "files outside the folders")
+        expect(not run.files_outside(*RUN_FILES), "files outside the folders")
     finally:
         run.kill()
     return run
@@ -471,6 +480,36 @@ def journey_temporary_files(options):
     return run
 
 
+def journey_exports(options):
+    """The Thermiq export's model file (menu "Export to Thermiq") and the partner export's file (over the web API)."""
+    run = HostRun(options, "exports", sample_project(options))
+    try:
+        saved = run.path("saved")
+        os.makedirs(saved)
+        partner_file = b"RRF partner data of the sample project\r\n"
+        with open(run.path("project.rrf"), "wb") as out:
+            out.write(partner_file)
+        run.start(["--save-folder", saved, "--choose-menu", "32510"])
+
+        models = wait_for(lambda: [name for name in os.listdir(saved) if not name.endswith(".rrf")],
+                          "the Thermiq model file")
+        with open(os.path.join(saved, models[0]), "rb") as source:
+            model = source.read()
+        expect(model.lstrip().startswith(b"<") and b"\r\n" in model and b"\n" not in model.replace(b"\r\n", b""),
+               "the model file is XML with CR LF line ends: %r" % model[:200])
+
+        answer = run.get("download?url=https%3A%2F%2Fpartner.invalid%2Fexportrrffile")
+        expect(answer.status == 200 and answer.body == b"OK", "the partner export is asked for: %r" % answer)
+        copy = os.path.join(saved, "export.rrf")
+        wait_for(lambda: os.path.exists(copy) and os.path.getsize(copy) == len(partner_file), "the partner file's copy")
+        with open(copy, "rb") as source:
+            expect(source.read() == partner_file, "the partner file copied whole")
+        run.stop()
+    finally:
+        run.kill()
+    return run
+
+
 def hostile_zip(kind):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
@@ -535,6 +574,9 @@ def journey_hostile_requests(options):
         expect(unknown.status in (400, 404), "an unknown attribute kind: %r" % unknown)
         expect(run.get("addon_data?type=file&module=..%2f..%2fescaped.txt").status == 400, "a climbing module name")
         expect(run.post("addon_data?type=file&module=..", "x").status == 400, "a module name of ..")
+        for module in ["..%2f..%2fescaped.txt", "%2fetc%2fescaped.txt", ".."]:
+            answer = run.post("project_data?type=file&module=%s" % module, "x")
+            expect(answer.status == 400, "a project file module %s: %r" % (module, answer))
 
         cut = ("POST /element/wall/%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/json\r\n"
                "Content-Length: 1000\r\n\r\n{\"header\": {}, \"user_data\"" % (WALLS[2], TOKEN_HEADER, run.token)).encode()
@@ -549,8 +591,7 @@ def journey_hostile_requests(options):
         dump = run.stop()
         expect(len(elements_of(dump, "wall")) == 4, "the project keeps its walls")
         expect(not elements_of(dump, "line"), "no hostile drawing was placed")
-        strays = run.files_outside("data", "home", "tmp", "runtime", "addons", "project.json", "dump.json",
-                                   "stdout.log", "stderr.log", "bridge.log")
+        strays = run.files_outside(*RUN_FILES)
         expect(not strays, "files outside the add-on's folders: %r" % strays)
         for escaped in ["escaped-by-zip.svg", "escaped-too.svg", "escaped-name.zip", "escaped.txt"]:
             expect(not os.path.exists(run.path(escaped)) and not os.path.exists(os.path.join("/tmp", escaped)),
@@ -565,6 +606,7 @@ JOURNEYS = {
     "elements": journey_elements,
     "attributes": journey_attributes,
     "packages": journey_packages,
+    "exports": journey_exports,
     "base-services": journey_base_services,
     "temporary-files": journey_temporary_files,
     "hostile-requests": journey_hostile_requests,

@@ -18,9 +18,11 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Api/ErrorCodes.h"
+#include "DG/FileDialog.h"
 #include "GS/MainThreadCheck.h"
 #include "Platform/HostLoop.h"
 #include "Project/ProjectJson.h"
@@ -43,6 +45,10 @@ constexpr const char* Usage =
     "  --project <file.json>    open this project (default: SampleProject.json beside the program)\n"
     "  --open-web-interface     at start, choose the tools add-on's menu command that opens the web\n"
     "                           interface: the add-on starts its bridge program with a fresh access token\n"
+    "  --choose-menu <menu id>  at start (after --open-web-interface), choose the first item of this menu\n"
+    "                           of the tools add-on (for example 32510: Export to Thermiq); may be repeated\n"
+    "  --save-folder <folder>   answer every file dialog by choosing the proposed file name in this folder\n"
+    "                           (without it a file dialog is cancelled)\n"
     "  --pick-point <x>,<y>     answer every point the add-ons ask the user to pick with this point\n"
     "                           (in metres; without it a point input is cancelled, as with Esc)\n"
     "  --tools-first            initialise the tools add-on before the base add-on\n"
@@ -55,6 +61,8 @@ struct Arguments {
     std::filesystem::path project;
     std::filesystem::path dumpFile;
     std::string pickPoint;
+    std::string saveFolder;
+    std::vector<Int16> menus;
     bool toolsFirst = false;
     bool dump = false;
     bool openWebInterface = false;
@@ -68,13 +76,22 @@ std::filesystem::path OwnFolder()
     return error ? std::filesystem::current_path() : self.parent_path();
 }
 
-// The option's value into `value`; false for an option that is not one with a value.
+// Takes an option that has a value, with its value; false for any other option or a missing value.
 bool TakeValue(const std::string& option, int argc, char** argv, int& i, Arguments& arguments)
 {
     if (i + 1 >= argc)
         return false;
-    if (option == "--pick-point") {
-        arguments.pickPoint = argv[++i];
+    if (option == "--pick-point" || option == "--save-folder") {
+        (option == "--pick-point" ? arguments.pickPoint : arguments.saveFolder) = argv[++i];
+        return true;
+    }
+    if (option == "--choose-menu") {
+        const std::string text = argv[++i];
+        Int16 menu = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), menu);
+        if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+            return false;
+        arguments.menus.push_back(menu);
         return true;
     }
     std::filesystem::path* value = option == "--addons" ? &arguments.addons
@@ -126,6 +143,8 @@ bool Parse(int argc, char** argv, Arguments& arguments)
             return false;
         }
     }
+    if (!arguments.saveFolder.empty())
+        DG::FileDialog::SetStandingFolder(std::filesystem::absolute(arguments.saveFolder).string());
     if (!arguments.pickPoint.empty() && !SetPickPoint(arguments.pickPoint)) {
         std::cerr << "korvex-host: --pick-point wants <x>,<y>, not " << arguments.pickPoint << "\n";
         return false;
@@ -144,13 +163,13 @@ std::thread WatchSignals(sigset_t signals)
     });
 }
 
-// Chooses the menu command once the loop runs, as a person would after start.
-void OpenWebInterfaceLater(HostRuntime::AddonHost& host)
+// Chooses an item of a tools add-on's menu once the loop runs, as a person would after start.
+void ChooseMenuLater(HostRuntime::AddonHost& host, Int16 menu, Int32 item)
 {
-    Platform::HostLoop::PostCall([&host]() {
-        const GSErrCode result = host.InvokeMenu(ToolsAddon, WebInterfaceMenu, WebInterfaceItem);
+    Platform::HostLoop::PostCall([&host, menu, item]() {
+        const GSErrCode result = host.InvokeMenu(ToolsAddon, menu, item);
         if (result != NoError)
-            std::cerr << "korvex-host: the tools add-on's web interface command answered " << result << "\n";
+            std::cerr << "korvex-host: the tools add-on's menu " << menu << " answered " << result << "\n";
     });
 }
 
@@ -219,10 +238,14 @@ int main(int argc, char** argv)
         std::cerr << "korvex-host: " << failure << "\n";
     for (const auto& [name, result] : host.Initialize())
         std::cerr << "korvex-host: initialised " << name << " (" << result << ")\n";
+    // The project is the file it was read from: add-ons find what lies beside it.
+    load.project->SetFileLocation(std::filesystem::absolute(arguments.project).string());
     host.OpenProject(std::move(*load.project));
     std::cerr << "korvex-host: running with " << arguments.project.string() << "; press Ctrl-C to stop\n";
     if (arguments.openWebInterface)
-        OpenWebInterfaceLater(host);
+        ChooseMenuLater(host, WebInterfaceMenu, WebInterfaceItem);
+    for (const Int16 menu : arguments.menus)
+        ChooseMenuLater(host, menu, 1);
 
     std::thread watcher = WatchSignals(signals);
     Platform::HostLoop::Run();

@@ -123,8 +123,8 @@ TEST(KorvexHostProgram, RunsTheSampleProjectWithBothAddonsUntilItIsEnded)
 
 TEST(KorvexHostProgram, ListsItsOptionsAndRefusesAProjectItCannotReadAndUnknownArguments)
 {
-    const char* const options[] = {"--addons", "--project", "--open-web-interface", "--pick-point", "--tools-first",
-        "--dump", "--dump-to", "--help"};
+    const char* const options[] = {"--addons", "--project", "--open-web-interface", "--choose-menu", "--save-folder",
+        "--pick-point", "--tools-first", "--dump", "--dump-to", "--help"};
     HostProgram help({"--help"});
     EXPECT_EQ(help.Stop(0), 0);
     for (const char* option : options)
@@ -135,7 +135,7 @@ TEST(KorvexHostProgram, ListsItsOptionsAndRefusesAProjectItCannotReadAndUnknownA
     EXPECT_THAT(missing.Err(), HasSubstr("korvex-host: cannot read /nonexistent/project.json"));
 
     const std::vector<std::vector<std::string>> refused = {
-        {"--fast"}, {"--project"}, {"--pick-point", "3"}, {"--pick-point", "1,2,3"}, {"--pick-point", "x,2"}};
+        {"--fast"}, {"--project"}, {"--pick-point", "3"}, {"--pick-point", "1,2,3"}, {"--pick-point", "x,2"}, {"--choose-menu", "menu"}};
     for (const std::vector<std::string>& arguments : refused) {
         HostProgram program(arguments);
         EXPECT_EQ(program.Stop(0), 2) << arguments[0];
