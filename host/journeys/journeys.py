@@ -296,92 +296,84 @@ def wait_for(condition, what, bound=REQUEST_BOUND):
 def journey_elements(options):
     """Elements of several kinds listed and read; a wall's user data changed and read back; a wall made and deleted."""
     run = HostRun(options, "elements", sample_project(options))
-    try:
-        run.start()
-        counts = {"wall": 4, "slab": 2, "window": 1, "zone": 1}
-        for kind, count in counts.items():
-            answer = run.get("element/%s?array=1" % kind)
-            expect(answer.status == 200, "element/%s: %r" % (kind, answer))
-            expect(len(answer.json()["elements"]) == count, "element/%s lists %d" % (kind, count))
+    run.start()
+    counts = {"wall": 4, "slab": 2, "window": 1, "zone": 1}
+    for kind, count in counts.items():
+        answer = run.get("element/%s?array=1" % kind)
+        expect(answer.status == 200, "element/%s: %r" % (kind, answer))
+        expect(len(answer.json()["elements"]) == count, "element/%s lists %d" % (kind, count))
 
-        wall = run.get("element/wall/%s?geometry=1&quantities=1&placement=1" % WALLS[0])
-        expect(wall.status == 200, "one wall: %r" % wall)
-        wall = wall.json()
-        expect(same_id(wall["header"]["id"], WALLS[0]), "the wall read is the one asked for")
-        for member in ["geometry", "quantities", "placement", "attributes"]:
-            expect(member in wall, "the wall answers %s" % member)
-        zone = run.get("element/zone/%s" % ZONE)
-        expect(zone.status == 200 and same_id(zone.json()["header"]["id"], ZONE), "the zone: %r" % zone)
+    wall = run.get("element/wall/%s?geometry=1&quantities=1&placement=1" % WALLS[0])
+    expect(wall.status == 200, "one wall: %r" % wall)
+    wall = wall.json()
+    expect(same_id(wall["header"]["id"], WALLS[0]), "the wall read is the one asked for")
+    for member in ["geometry", "quantities", "placement", "attributes"]:
+        expect(member in wall, "the wall answers %s" % member)
+    zone = run.get("element/zone/%s" % ZONE)
+    expect(zone.status == 200 and same_id(zone.json()["header"]["id"], ZONE), "the zone: %r" % zone)
 
-        note = {"journey_note": {"text": "checked by the elements journey"}}
-        written = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "user_data": note})
-        expect(written.status == 200, "user data written: %r" % written)
-        read = run.get("element/wall/%s?user_data=1" % WALLS[0]).json()
-        expect(read.get("user_data", {}).get("journey_note", {}).get("text") == "checked by the elements journey",
-               "the user data reads back: %r" % read.get("user_data"))
+    note = {"journey_note": {"text": "checked by the elements journey"}}
+    written = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "user_data": note})
+    expect(written.status == 200, "user data written: %r" % written)
+    read = run.get("element/wall/%s?user_data=1" % WALLS[0]).json()
+    expect(read.get("user_data", {}).get("journey_note", {}).get("text") == "checked by the elements journey",
+           "the user data reads back: %r" % read.get("user_data"))
 
-        made = run.post_json("element/wall", {"elements": [{"header": {"type": "wall"}, "placement": {
-            "ref_line": {"beg": {"x": 20, "y": 0}, "end": {"x": 24, "y": 0}}, "height": 2.5, "thickness": 0.2}}]})
-        expect(made.status == 200, "a wall made: %r" % made)
-        new_id = made.json()[0]
-        expect(isinstance(new_id, str) and new_id, "the new wall's id: %r" % made)
-        expect(len(run.get("element/wall?array=1").json()["elements"]) == 5, "five walls after the new one")
-        deleted = run.post_json("element/wall", {"delete_elements": [new_id]})
-        expect(deleted.status == 200, "the new wall deleted: %r" % deleted)
-        expect(len(run.get("element/wall?array=1").json()["elements"]) == 4, "four walls again")
+    made = run.post_json("element/wall", {"elements": [{"header": {"type": "wall"}, "placement": {
+        "ref_line": {"beg": {"x": 20, "y": 0}, "end": {"x": 24, "y": 0}}, "height": 2.5, "thickness": 0.2}}]})
+    expect(made.status == 200, "a wall made: %r" % made)
+    new_id = made.json()[0]
+    expect(isinstance(new_id, str) and new_id, "the new wall's id: %r" % made)
+    expect(len(run.get("element/wall?array=1").json()["elements"]) == 5, "five walls after the new one")
+    deleted = run.post_json("element/wall", {"delete_elements": [new_id]})
+    expect(deleted.status == 200, "the new wall deleted: %r" % deleted)
+    expect(len(run.get("element/wall?array=1").json()["elements"]) == 4, "four walls again")
 
-        dump = run.stop()
-        expect(len(elements_of(dump, "wall")) == 4, "the dump holds the four walls")
-        expect("checked by the elements journey" in base_user_data(element_by_id(dump, WALLS[0])),
-               "the base add-on keeps the wall's user data in the project")
-        steps = run.undo_steps()
-        expect(len(steps) >= 3, "one undo step per modification: %r" % steps)
-    finally:
-        run.kill()
-    return run
+    dump = run.stop()
+    expect(len(elements_of(dump, "wall")) == 4, "the dump holds the four walls")
+    expect("checked by the elements journey" in base_user_data(element_by_id(dump, WALLS[0])),
+           "the base add-on keeps the wall's user data in the project")
+    steps = run.undo_steps()
+    expect(len(steps) >= 3, "one undo step per modification: %r" % steps)
 
 
 def journey_attributes(options):
     """Composites, fills and building materials listed and read; favourites read; custom data stored and read back."""
     run = HostRun(options, "attributes", sample_project(options))
-    try:
-        run.start()
-        for kind, name in [("sandwich", "External wall ETICS 300+160"), ("fill", "Brick"),
-                           ("building_material", "EPS 70F")]:
-            listed = run.get("attribute/%s?array=1" % kind)
-            expect(listed.status == 200, "attribute/%s: %r" % (kind, listed))
-            expect(name in listed.body.decode("utf-8"), "attribute/%s names %s" % (kind, name))
-            one = run.get("attribute/%s/1?details=1&user_data=1" % kind)
-            expect(one.status == 200, "attribute/%s/1: %r" % (kind, one))
-        composite = run.get("attribute/sandwich/1?details=1&user_data=1").json()
-        expect("Korvex" in json.dumps(composite) or "user_data" in json.dumps(composite),
-               "the composite answers its user data: %r" % composite)
+    run.start()
+    for kind, name in [("sandwich", "External wall ETICS 300+160"), ("fill", "Brick"),
+                       ("building_material", "EPS 70F")]:
+        listed = run.get("attribute/%s?array=1" % kind)
+        expect(listed.status == 200, "attribute/%s: %r" % (kind, listed))
+        expect(name in listed.body.decode("utf-8"), "attribute/%s names %s" % (kind, name))
+        one = run.get("attribute/%s/1?details=1&user_data=1" % kind)
+        expect(one.status == 200, "attribute/%s/1: %r" % (kind, one))
+    composite = run.get("attribute/sandwich/1?details=1&user_data=1").json()
+    expect("Korvex" in json.dumps(composite) or "user_data" in json.dumps(composite),
+           "the composite answers its user data: %r" % composite)
 
-        favourites = run.get("favorite")
-        expect(favourites.status == 200 and "Brick wall 300" in favourites.body.decode("utf-8"),
-               "the favourites: %r" % favourites)
-        favourite = run.get("favorite/Brick%20wall%20300")
-        expect(favourite.status == 200 and "element" in favourite.json(), "one favourite: %r" % favourite)
+    favourites = run.get("favorite")
+    expect(favourites.status == 200 and "Brick wall 300" in favourites.body.decode("utf-8"),
+           "the favourites: %r" % favourites)
+    favourite = run.get("favorite/Brick%20wall%20300")
+    expect(favourite.status == 200 and "element" in favourite.json(), "one favourite: %r" % favourite)
 
-        stored = run.post("addon_data?type=file&module=journey-notes.txt", "notes of the journey")
-        expect(stored.status == 200, "add-on data stored: %r" % stored)
-        read = run.get("addon_data?type=file&module=journey-notes.txt")
-        expect(read.status == 200 and read.body == b"notes of the journey", "add-on data read back: %r" % read)
+    stored = run.post("addon_data?type=file&module=journey-notes.txt", "notes of the journey")
+    expect(stored.status == 200, "add-on data stored: %r" % stored)
+    read = run.get("addon_data?type=file&module=journey-notes.txt")
+    expect(read.status == 200 and read.body == b"notes of the journey", "add-on data read back: %r" % read)
 
-        document = {"journey_settings": {"colour": "red"}}
-        stored = run.post("project_data?type=user_data&module=journey&format=json", json.dumps(document))
-        expect(stored.status == 200, "project data stored: %r" % stored)
-        read = run.get("project_data?type=user_data&module=journey&format=json")
-        expect(read.status == 200 and read.json().get("journey_settings", {}).get("colour") == "red",
-               "project data read back: %r" % read)
+    document = {"journey_settings": {"colour": "red"}}
+    stored = run.post("project_data?type=user_data&module=journey&format=json", json.dumps(document))
+    expect(stored.status == 200, "project data stored: %r" % stored)
+    read = run.get("project_data?type=user_data&module=journey&format=json")
+    expect(read.status == 200 and read.json().get("journey_settings", {}).get("colour") == "red",
+           "project data read back: %r" % read)
 
-        dump = run.stop()
-        kept = [item for item in dump["moduleData"] if item.get("name") == "journey"]
-        expect(kept and "red" in kept[0].get("text", ""), "the project keeps the project data: %r" % kept)
-        expect(not run.files_outside(*RUN_FILES), "files outside the folders")
-    finally:
-        run.kill()
-    return run
+    dump = run.stop()
+    kept = [item for item in dump["moduleData"] if item.get("name") == "journey"]
+    expect(kept and "red" in kept[0].get("text", ""), "the project keeps the project data: %r" % kept)
+    expect(not run.files_outside(*RUN_FILES), "files outside the folders")
 
 
 SVG_DRAWING = ('<drawing><svg units="1000"><line x2="1" y2="1"/><line x1="2" x2="3" y2="1"/>'
@@ -393,30 +385,26 @@ DXF_DRAWING = ("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\
 def journey_packages(options):
     """Packages posted to "process" become elements: an SVG drawing, a DXF drawing, a VFK map in a zip."""
     run = HostRun(options, "packages", sample_project(options))
-    try:
-        run.start(["--pick-point", "30,0"])
-        before = len(run.get("element/wall?array=1").json()["elements"])
-        expect(before == 4, "the sample's walls")
-        with open(os.path.join(options.data, "parcel.vfk"), "rb") as source:
-            vfk = source.read()
-        packages = [("drawing.zip", [("drawing.svg", SVG_DRAWING)]),
-                    ("plan.zip", [("plan.dxf", DXF_DRAWING)]),
-                    ("map.zip", [("parcel.vfk", vfk)])]
-        for name, members in packages:
-            answer = post_package(run, name, zip_bytes(members))
-            expect(answer.status in (200, 202), "%s: %r" % (name, answer))
-        # The placements run on the main thread after the answers: the host has
-        # made them when the route takes a new package again.
-        wait_for(lambda: run.post("process", b"", headers={"Content-Type": "application/zip"}).status != 400 or None,
-                 "an idle process route")
-        dump = run.stop()
-        lines = elements_of(dump, "line")
-        expect(len(lines) >= 5, "the drawings' lines are in the project: %d" % len(lines))
-        steps = run.undo_steps()
-        expect(len(steps) >= 3, "one undo step per document: %r" % steps)
-    finally:
-        run.kill()
-    return run
+    run.start(["--pick-point", "30,0"])
+    before = len(run.get("element/wall?array=1").json()["elements"])
+    expect(before == 4, "the sample's walls")
+    with open(os.path.join(options.data, "parcel.vfk"), "rb") as source:
+        vfk = source.read()
+    packages = [("drawing.zip", [("drawing.svg", SVG_DRAWING)]),
+                ("plan.zip", [("plan.dxf", DXF_DRAWING)]),
+                ("map.zip", [("parcel.vfk", vfk)])]
+    for name, members in packages:
+        answer = post_package(run, name, zip_bytes(members))
+        expect(answer.status in (200, 202), "%s: %r" % (name, answer))
+    # The placements run on the main thread after the answers: the host has
+    # made them when the route takes a new package again.
+    wait_for(lambda: run.post("process", b"", headers={"Content-Type": "application/zip"}).status != 400 or None,
+             "an idle process route")
+    dump = run.stop()
+    lines = elements_of(dump, "line")
+    expect(len(lines) >= 5, "the drawings' lines are in the project: %d" % len(lines))
+    steps = run.undo_steps()
+    expect(len(steps) >= 3, "one undo step per document: %r" % steps)
 
 
 def journey_base_services(options):
@@ -424,90 +412,78 @@ def journey_base_services(options):
     project = sample_project(options)
     follower = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0040"
     project["elements"].append({"kind": "column", "guid": follower, "layer": 1, "story": 0,
-                                "data": {"origin": [2.0, 2.0], "height": 3.0, "width": 0.3, "depth": 0.3,
-                                         "angle": 0.0}})
+                            "data": {"origin": [2.0, 2.0], "height": 3.0, "width": 0.3, "depth": 0.3,
+                                     "angle": 0.0}})
     run = HostRun(options, "base-services", project)
-    try:
-        run.start()
-        sync = {"element_synchronisation": {"parent": WALLS[0], "sync_heading": True}}
-        answer = run.post_json("element/column/%s" % follower, {"header": {}, "user_data": sync})
-        expect(answer.status == 200, "the follower's record written: %r" % answer)
-        read = run.get("element/column/%s?user_data=1" % follower).json()
-        expect("element_synchronisation" in read.get("user_data", {}), "the record reads back: %r" % read)
+    run.start()
+    sync = {"element_synchronisation": {"parent": WALLS[0], "sync_heading": True}}
+    answer = run.post_json("element/column/%s" % follower, {"header": {}, "user_data": sync})
+    expect(answer.status == 200, "the follower's record written: %r" % answer)
+    read = run.get("element/column/%s?user_data=1" % follower).json()
+    expect("element_synchronisation" in read.get("user_data", {}), "the record reads back: %r" % read)
 
-        # The parent turns by 90 degrees: the follower turns with it.
-        turned = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "placement": {
-            "ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 0, "y": 10}}}})
-        expect(turned.status == 200, "the parent turned: %r" % turned)
-        dump = run.stop()
-        column = element_by_id(dump, follower)
-        expect("ElementSynchronisation" in base_user_data(column), "the base add-on keeps the record")
-        angle = column["data"]["angle"]
-        expect(abs(angle - 1.5707963) < 1e-3, "the follower took the parent's heading: %r" % angle)
-    finally:
-        run.kill()
-    return run
+    # The parent turns by 90 degrees: the follower turns with it.
+    turned = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "placement": {
+        "ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 0, "y": 10}}}})
+    expect(turned.status == 200, "the parent turned: %r" % turned)
+    dump = run.stop()
+    column = element_by_id(dump, follower)
+    expect("ElementSynchronisation" in base_user_data(column), "the base add-on keeps the record")
+    angle = column["data"]["angle"]
+    expect(abs(angle - 1.5707963) < 1e-3, "the follower took the parent's heading: %r" % angle)
 
 
 def journey_temporary_files(options):
     """Files of the host's temporary folder listed, read whole and in ranges, and deleted through "temp/"."""
     run = HostRun(options, "temporary-files", sample_project(options))
-    try:
-        run.start()
-        listing = run.get("temp/")
-        expect(listing.status == 200, "the folder listed: %r" % listing)
-        folder = wait_for(lambda: [entry for entry in os.listdir(run.path("tmp")) if entry.startswith("korvex-host-temp-")],
-                          "the host's temporary folder")[0]
-        base = run.path("tmp", folder)
-        content = bytes(range(256)) * 4096  # 1 MiB
-        os.makedirs(os.path.join(base, "exports"), exist_ok=True)
-        with open(os.path.join(base, "exports", "model.bin"), "wb") as out:
-            out.write(content)
-        listed = run.get("temp/exports").json()
-        expect([entry["name"] for entry in listed] == ["model.bin"], "the listing: %r" % listed)
-        whole = run.get("temp/exports/model.bin?type=get")
-        expect(whole.status == 200 and whole.body == content, "the file read whole")
-        part = run.get("temp/exports/model.bin?type=get&offset=1000&size=10")
-        expect(part.status == 200 and part.body == content[1000:1010], "a range: %r" % part)
-        info = run.get("temp/exports/model.bin?type=info").json()
-        expect(info.get("size") == len(content), "the file information: %r" % info)
-        gone = run.get("temp/exports/model.bin?type=delete")
-        expect(gone.status == 200 and not os.path.exists(os.path.join(base, "exports", "model.bin")),
-               "the file deleted: %r" % gone)
-        run.stop()
-    finally:
-        run.kill()
-    return run
+    run.start()
+    listing = run.get("temp/")
+    expect(listing.status == 200, "the folder listed: %r" % listing)
+    folder = wait_for(lambda: [entry for entry in os.listdir(run.path("tmp")) if entry.startswith("korvex-host-temp-")],
+                      "the host's temporary folder")[0]
+    base = run.path("tmp", folder)
+    content = bytes(range(256)) * 4096  # 1 MiB
+    os.makedirs(os.path.join(base, "exports"), exist_ok=True)
+    with open(os.path.join(base, "exports", "model.bin"), "wb") as out:
+        out.write(content)
+    listed = run.get("temp/exports").json()
+    expect([entry["name"] for entry in listed] == ["model.bin"], "the listing: %r" % listed)
+    whole = run.get("temp/exports/model.bin?type=get")
+    expect(whole.status == 200 and whole.body == content, "the file read whole")
+    part = run.get("temp/exports/model.bin?type=get&offset=1000&size=10")
+    expect(part.status == 200 and part.body == content[1000:1010], "a range: %r" % part)
+    info = run.get("temp/exports/model.bin?type=info").json()
+    expect(info.get("size") == len(content), "the file information: %r" % info)
+    gone = run.get("temp/exports/model.bin?type=delete")
+    expect(gone.status == 200 and not os.path.exists(os.path.join(base, "exports", "model.bin")),
+           "the file deleted: %r" % gone)
+    run.stop()
 
 
 def journey_exports(options):
     """The Thermiq export's model file (menu "Export to Thermiq") and the partner export's file (over the web API)."""
     run = HostRun(options, "exports", sample_project(options))
-    try:
-        saved = run.path("saved")
-        os.makedirs(saved)
-        partner_file = b"RRF partner data of the sample project\r\n"
-        with open(run.path("project.rrf"), "wb") as out:
-            out.write(partner_file)
-        run.start(["--save-folder", saved, "--choose-menu", "32510"])
+    saved = run.path("saved")
+    os.makedirs(saved)
+    partner_file = b"RRF partner data of the sample project\r\n"
+    with open(run.path("project.rrf"), "wb") as out:
+        out.write(partner_file)
+    run.start(["--save-folder", saved, "--choose-menu", "32510"])
 
-        models = wait_for(lambda: [name for name in os.listdir(saved) if not name.endswith(".rrf")],
-                          "the Thermiq model file")
-        with open(os.path.join(saved, models[0]), "rb") as source:
-            model = source.read()
-        expect(model.lstrip().startswith(b"<") and b"\r\n" in model and b"\n" not in model.replace(b"\r\n", b""),
-               "the model file is XML with CR LF line ends: %r" % model[:200])
+    models = wait_for(lambda: [name for name in os.listdir(saved) if not name.endswith(".rrf")],
+                      "the Thermiq model file")
+    with open(os.path.join(saved, models[0]), "rb") as source:
+        model = source.read()
+    expect(model.lstrip().startswith(b"<") and b"\r\n" in model and b"\n" not in model.replace(b"\r\n", b""),
+           "the model file is XML with CR LF line ends: %r" % model[:200])
 
-        answer = run.get("download?url=https%3A%2F%2Fpartner.invalid%2Fexportrrffile")
-        expect(answer.status == 200 and answer.body == b"OK", "the partner export is asked for: %r" % answer)
-        copy = os.path.join(saved, "export.rrf")
-        wait_for(lambda: os.path.exists(copy) and os.path.getsize(copy) == len(partner_file), "the partner file's copy")
-        with open(copy, "rb") as source:
-            expect(source.read() == partner_file, "the partner file copied whole")
-        run.stop()
-    finally:
-        run.kill()
-    return run
+    answer = run.get("download?url=https%3A%2F%2Fpartner.invalid%2Fexportrrffile")
+    expect(answer.status == 200 and answer.body == b"OK", "the partner export is asked for: %r" % answer)
+    copy = os.path.join(saved, "export.rrf")
+    wait_for(lambda: os.path.exists(copy) and os.path.getsize(copy) == len(partner_file), "the partner file's copy")
+    with open(copy, "rb") as source:
+        expect(source.read() == partner_file, "the partner file copied whole")
+    run.stop()
 
 
 def hostile_zip(kind):
@@ -528,78 +504,74 @@ def hostile_zip(kind):
 def journey_hostile_requests(options):
     """Hostile requests with a valid token: clear errors, nothing written outside, the project unchanged, serving on."""
     run = HostRun(options, "hostile-requests", sample_project(options))
-    try:
-        run.start()
-        before = run.get("element/wall?array=1&user_data=1")
-        expect(before.status == 200, "the walls before")
+    run.start()
+    before = run.get("element/wall?array=1&user_data=1")
+    expect(before.status == 200, "the walls before")
 
-        for path in ["temp/..%2f..%2fproject.json?type=get", "temp/%2e%2e/%2e%2e/project.json?type=get",
-                     "temp/../../project.json?type=get", "temp/%2fetc%2fpasswd?type=get",
-                     "temp/..?type=delete", "temp/%2e%2e?type=delete"]:
-            answer = run.get(path)
-            expect(answer.status in (400, 403, 404, 500), "%s: %r" % (path, answer))
-            expect(b"root:" not in answer.body and b"stories" not in answer.body, "%s leaked a file" % path)
-        expect(os.path.exists(run.project_file), "the project file is still there")
+    for path in ["temp/..%2f..%2fproject.json?type=get", "temp/%2e%2e/%2e%2e/project.json?type=get",
+                 "temp/../../project.json?type=get", "temp/%2fetc%2fpasswd?type=get",
+                 "temp/..?type=delete", "temp/%2e%2e?type=delete"]:
+        answer = run.get(path)
+        expect(answer.status in (400, 403, 404, 500), "%s: %r" % (path, answer))
+        expect(b"root:" not in answer.body and b"stories" not in answer.body, "%s leaked a file" % path)
+    expect(os.path.exists(run.project_file), "the project file is still there")
 
-        for kind in ["climbing", "absolute", "link"]:
-            answer = post_package(run, "%s.zip" % kind, hostile_zip(kind))
-            expect(answer.status in (200, 202, 400, 403, 500), "a %s zip: %r" % (kind, answer))
+    for kind in ["climbing", "absolute", "link"]:
+        answer = post_package(run, "%s.zip" % kind, hostile_zip(kind))
+        expect(answer.status in (200, 202, 400, 403, 500), "a %s zip: %r" % (kind, answer))
 
-        for name in ["../../escaped-name.zip", "..\\..\\escaped-name.zip"]:
-            answer = run.post("process", zip_bytes([("a.svg", SVG_DRAWING)]),
-                              headers={"Content-Disposition": 'attachment; filename="%s"' % name})
-            expect(answer.status != 0, "a climbing file name: %r" % answer)
-        wait_for(lambda: run.post("process", b"", headers={"Content-Type": "application/zip"}).status != 400 or None,
-                 "an idle process route")
+    for name in ["../../escaped-name.zip", "..\\..\\escaped-name.zip"]:
+        answer = run.post("process", zip_bytes([("a.svg", SVG_DRAWING)]),
+                          headers={"Content-Disposition": 'attachment; filename="%s"' % name})
+        expect(answer.status != 0, "a climbing file name: %r" % answer)
+    wait_for(lambda: run.post("process", b"", headers={"Content-Type": "application/zip"}).status != 400 or None,
+             "an idle process route")
 
-        too_large = ("POST /process HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/zip\r\n"
-                     "Content-Length: 300000000000\r\n\r\n" % (TOKEN_HEADER, run.token)).encode()
-        expect(run.raw(too_large) == 413, "a body past the limit is refused with 413")
+    too_large = ("POST /process HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/zip\r\n"
+                 "Content-Length: 300000000000\r\n\r\n" % (TOKEN_HEADER, run.token)).encode()
+    expect(run.raw(too_large) == 413, "a body past the limit is refused with 413")
 
-        for kind in ["wall", "zone"]:
-            malformed = run.post("element/%s/%s" % (kind, WALLS[0] if kind == "wall" else ZONE), "{not json",
-                                 headers={"Content-Type": "application/json"})
-            expect(malformed.status == 400, "malformed JSON to element/%s: %r" % (kind, malformed))
-        wrong_kind = run.post_json("element/wall/%s" % WALLS[0], {"header": {"type": "zone"}})
-        expect(wrong_kind.status == 500 and b"doesn't match" in wrong_kind.body, "a wrong kind: %r" % wrong_kind)
-        for body in ["[1, 2", '{"header": 7}', '"just text"', '{"header": {}, "user_data": [1, 2]}']:
-            answer = run.post("element/wall/%s" % WALLS[1], body)
-            expect(answer.status in (200, 400, 500), "element body %s: %r" % (body, answer))
-        not_a_kind = run.get("element/spaceship")
-        expect(not_a_kind.status in (400, 404), "an unknown element kind: %r" % not_a_kind)
-        for body in ["{broken", '["not", "an", "object"]', '{"name": 12}']:
-            answer = run.post("attribute/fill/1", body)
-            expect(answer.status in (200, 400, 500), "attribute body %s: %r" % (body, answer))
-        unknown = run.get("attribute/starship")
-        expect(unknown.status in (400, 404), "an unknown attribute kind: %r" % unknown)
-        expect(run.get("addon_data?type=file&module=..%2f..%2fescaped.txt").status == 400, "a climbing module name")
-        expect(run.post("addon_data?type=file&module=..", "x").status == 400, "a module name of ..")
-        for module in ["..%2f..%2fescaped.txt", "%2fetc%2fescaped.txt", ".."]:
-            answer = run.post("project_data?type=file&module=%s" % module, "x")
-            expect(answer.status == 400, "a project file module %s: %r" % (module, answer))
+    for kind in ["wall", "zone"]:
+        malformed = run.post("element/%s/%s" % (kind, WALLS[0] if kind == "wall" else ZONE), "{not json",
+                             headers={"Content-Type": "application/json"})
+        expect(malformed.status == 400, "malformed JSON to element/%s: %r" % (kind, malformed))
+    wrong_kind = run.post_json("element/wall/%s" % WALLS[0], {"header": {"type": "zone"}})
+    expect(wrong_kind.status == 500 and b"doesn't match" in wrong_kind.body, "a wrong kind: %r" % wrong_kind)
+    for body in ["[1, 2", '{"header": 7}', '"just text"', '{"header": {}, "user_data": [1, 2]}']:
+        answer = run.post("element/wall/%s" % WALLS[1], body)
+        expect(answer.status in (200, 400, 500), "element body %s: %r" % (body, answer))
+    not_a_kind = run.get("element/spaceship")
+    expect(not_a_kind.status in (400, 404), "an unknown element kind: %r" % not_a_kind)
+    for body in ["{broken", '["not", "an", "object"]', '{"name": 12}']:
+        answer = run.post("attribute/fill/1", body)
+        expect(answer.status in (200, 400, 500), "attribute body %s: %r" % (body, answer))
+    unknown = run.get("attribute/starship")
+    expect(unknown.status in (400, 404), "an unknown attribute kind: %r" % unknown)
+    expect(run.get("addon_data?type=file&module=..%2f..%2fescaped.txt").status == 400, "a climbing module name")
+    expect(run.post("addon_data?type=file&module=..", "x").status == 400, "a module name of ..")
+    for module in ["..%2f..%2fescaped.txt", "%2fetc%2fescaped.txt", ".."]:
+        answer = run.post("project_data?type=file&module=%s" % module, "x")
+        expect(answer.status == 400, "a project file module %s: %r" % (module, answer))
 
-        cut = ("POST /element/wall/%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/json\r\n"
-               "Content-Length: 1000\r\n\r\n{\"header\": {}, \"user_data\"" % (WALLS[2], TOKEN_HEADER, run.token)).encode()
-        run.raw(cut, read_answer=False)
+    cut = ("POST /element/wall/%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/json\r\n"
+           "Content-Length: 1000\r\n\r\n{\"header\": {}, \"user_data\"" % (WALLS[2], TOKEN_HEADER, run.token)).encode()
+    run.raw(cut, read_answer=False)
 
-        after = run.get("element/wall?array=1&user_data=1")
-        expect(after.status == 200, "the host keeps serving")
-        expect(after.json() == before.json(), "the walls are unchanged")
-        info = run.get("info")
-        expect(info.status == 200, "the status route answers")
+    after = run.get("element/wall?array=1&user_data=1")
+    expect(after.status == 200, "the host keeps serving")
+    expect(after.json() == before.json(), "the walls are unchanged")
+    info = run.get("info")
+    expect(info.status == 200, "the status route answers")
 
-        dump = run.stop()
-        expect(len(elements_of(dump, "wall")) == 4, "the project keeps its walls")
-        expect(not elements_of(dump, "line"), "no hostile drawing was placed")
-        strays = run.files_outside(*RUN_FILES)
-        expect(not strays, "files outside the add-on's folders: %r" % strays)
-        for escaped in ["escaped-by-zip.svg", "escaped-too.svg", "escaped-name.zip", "escaped.txt"]:
-            expect(not os.path.exists(run.path(escaped)) and not os.path.exists(os.path.join("/tmp", escaped)),
-                   "%s was written" % escaped)
-        expect(not os.path.exists("/tmp/korvex-journey-absolute.svg"), "the absolute member was written")
-    finally:
-        run.kill()
-    return run
+    dump = run.stop()
+    expect(len(elements_of(dump, "wall")) == 4, "the project keeps its walls")
+    expect(not elements_of(dump, "line"), "no hostile drawing was placed")
+    strays = run.files_outside(*RUN_FILES)
+    expect(not strays, "files outside the add-on's folders: %r" % strays)
+    for escaped in ["escaped-by-zip.svg", "escaped-too.svg", "escaped-name.zip", "escaped.txt"]:
+        expect(not os.path.exists(run.path(escaped)) and not os.path.exists(os.path.join("/tmp", escaped)),
+               "%s was written" % escaped)
+    expect(not os.path.exists("/tmp/korvex-journey-absolute.svg"), "the absolute member was written")
 
 
 JOURNEYS = {
