@@ -195,6 +195,11 @@ class HostRun:
         found = re.match(rb"HTTP/1\.[01] (\d{3})", received)
         return int(found.group(1)) if found else 0
 
+    def settle(self):
+        """Waits for what the add-on queued on the host's main thread (placements after a package's answer):
+        a request that runs there is served after it."""
+        expect(self.get("element/wall").status == 200, "a request on the main thread after the queued work")
+
     def stop(self):
         """Ends the host as Ctrl-C would; checks its exit and its report; answers the dumped project."""
         self.process.send_signal(signal.SIGTERM)
@@ -398,8 +403,7 @@ def journey_packages(options):
         expect(answer.status in (200, 202), "%s: %r" % (name, answer))
     # The placements run on the main thread after the answers: the host has
     # made them when the route takes a new package again.
-    wait_for(lambda: run.post("process", b"", headers={"Content-Type": "application/zip"}).status != 400 or None,
-             "an idle process route")
+    run.settle()
     dump = run.stop()
     lines = elements_of(dump, "line")
     expect(len(lines) >= 5, "the drawings' lines are in the project: %d" % len(lines))
@@ -411,13 +415,13 @@ def journey_base_services(options):
     """The base add-on's services through the tools add-on: user data through 'KXC1', a follower after its parent."""
     project = sample_project(options)
     follower = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0040"
-    project["elements"].append({"kind": "column", "guid": follower, "layer": 1, "story": 0,
-                            "data": {"origin": [2.0, 2.0], "height": 3.0, "width": 0.3, "depth": 0.3,
-                                     "angle": 0.0}})
+    project["elements"].append({"kind": "object", "guid": follower, "layer": 1, "story": 0,
+                                "data": {"position": [2.0, 2.0, 0.0], "angle": 0.0, "width": 0.6, "depth": 0.6,
+                                         "height": 1.0, "libraryPart": 1}})
     run = HostRun(options, "base-services", project)
     run.start()
     sync = {"element_synchronisation": {"parent": WALLS[0], "sync_heading": True}}
-    answer = run.post_json("element/column/%s" % follower, {"header": {}, "user_data": sync})
+    answer = run.post_json("element/object/%s" % follower, {"header": {}, "user_data": sync})
     expect(answer.status == 200, "the follower's record written: %r" % answer)
     read = run.get("element/column/%s?user_data=1" % follower).json()
     expect("element_synchronisation" in read.get("user_data", {}), "the record reads back: %r" % read)
@@ -427,9 +431,9 @@ def journey_base_services(options):
         "ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 0, "y": 10}}}})
     expect(turned.status == 200, "the parent turned: %r" % turned)
     dump = run.stop()
-    column = element_by_id(dump, follower)
-    expect("ElementSynchronisation" in base_user_data(column), "the base add-on keeps the record")
-    angle = column["data"]["angle"]
+    follower_element = element_by_id(dump, follower)
+    expect("ElementSynchronisation" in base_user_data(follower_element), "the base add-on keeps the record")
+    angle = follower_element["data"]["angle"]
     expect(abs(angle - 1.5707963) < 1e-3, "the follower took the parent's heading: %r" % angle)
 
 
@@ -524,8 +528,7 @@ def journey_hostile_requests(options):
         answer = run.post("process", zip_bytes([("a.svg", SVG_DRAWING)]),
                           headers={"Content-Disposition": 'attachment; filename="%s"' % name})
         expect(answer.status != 0, "a climbing file name: %r" % answer)
-    wait_for(lambda: run.post("process", b"", headers={"Content-Type": "application/zip"}).status != 400 or None,
-             "an idle process route")
+    run.settle()
 
     too_large = ("POST /process HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/zip\r\n"
                  "Content-Length: 300000000000\r\n\r\n" % (TOKEN_HEADER, run.token)).encode()
