@@ -97,7 +97,7 @@ void StartHost()
 {
     const std::filesystem::path folder(KORVEX_HOST_ADDON_DIR);
     HostRuntime::AddonHost& host = TheHost();
-    if (!host.Load(folder / "fake" / "KorvexFakeBase.apx").empty() || !host.Load(folder / "KorvexTestAddon.apx").empty())
+    if (!host.Load(folder / "fake" / "KorvexFakeBase.apx").empty() || !host.Load(folder / "test" / "KorvexTestAddon.apx").empty())
         std::abort();
     host.Initialize();
     static HostRuntime::FunctionTable table = HostRuntime::BuildFunctionTable(host.Find("KorvexTestAddon")->Token(), {});

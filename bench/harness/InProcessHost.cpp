@@ -30,7 +30,7 @@ std::filesystem::path IsolatedDataFolder()
 InProcessHost::InProcessHost(HostProject::Project project)
     : m_dataFolder(IsolatedDataFolder())
 {
-    const std::string loaded = m_host.Load(std::filesystem::path(KORVEX_HOST_ADDON_DIR) / "KorvexTestAddon.apx");
+    const std::string loaded = m_host.Load(std::filesystem::path(KORVEX_HOST_ADDON_DIR) / "test" / "KorvexTestAddon.apx");
     if (!loaded.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_dataFolder, ignored);

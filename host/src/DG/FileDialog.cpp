@@ -16,6 +16,7 @@ struct FileDialogState {
     std::map<std::string, std::vector<std::string>> managers;
     std::deque<std::pair<std::optional<std::string>, int>> choices;
     std::vector<ShownFileDialog> shown;
+    std::string standingFolder;
 };
 
 FileDialogState& State()
@@ -70,6 +71,9 @@ bool FileDialog::Invoke()
                 m_filter = State().choices.front().second;
             State().choices.pop_front();
             expected = true;
+        } else if (!State().standingFolder.empty()) {
+            choice = StandingChoice(State().standingFolder);
+            expected = true;
         }
     }
     if (!expected)
@@ -84,6 +88,24 @@ void FileDialog::ExpectChoice(std::optional<std::string> path, int filter)
 {
     std::lock_guard lock(State().mutex);
     State().choices.emplace_back(std::move(path), filter);
+}
+
+void FileDialog::SetStandingFolder(const std::string& folder)
+{
+    std::lock_guard lock(State().mutex);
+    State().standingFolder = folder;
+}
+
+std::string FileDialog::StandingChoice(const std::string& folder) const
+{
+    // Only the proposed name's last part: the choice stays in the folder.
+    std::string name = m_fileName.substr(m_fileName.find_last_of("/\\") + 1);
+    if (name.empty() || name == "." || name == "..") {
+        const bool known = m_filter >= 0 && m_filter < static_cast<int>(m_extensions.size());
+        const std::string extension = known ? m_extensions[static_cast<std::size_t>(m_filter)] : std::string();
+        name = extension.empty() || extension == "*" ? "export" : "export." + extension;
+    }
+    return folder + "/" + name;
 }
 
 std::size_t FileDialog::PendingChoices()

@@ -3,8 +3,8 @@
 // the process) that registers file types by extension, and the file dialog that
 // shows a type's filter. The host answers a file dialog from its script: the
 // next queued choice (a path, or none for Cancel); a dialog without a queued
-// choice is cancelled and recorded as a failure of the dialog script. A choice
-// may also name the filter the person picked.
+// choice is cancelled and recorded as a failure of the dialog script, unless a
+// standing folder answers it. A choice may also name the filter the person picked.
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +50,10 @@ public:
     // The script: choices for the next dialogs, first in first out; a filter of
     // -1 keeps the one selected.
     static void ExpectChoice(std::optional<std::string> path, int filter = -1);
+    // A person's host without a script: a dialog with no queued choice chooses the
+    // proposed file name (else "export" with the selected filter's extension) in
+    // this folder. Empty: such a dialog is cancelled and recorded as a failure.
+    static void SetStandingFolder(const std::string& folder);
     static std::size_t PendingChoices();
     static std::vector<ShownFileDialog> Shown();
     static void Reset();
@@ -60,6 +64,8 @@ private:
     std::string m_fileName;
     int m_filter = 0;
     IO::Location m_selected;
+
+    std::string StandingChoice(const std::string& folder) const;
 };
 
 } // namespace DG

@@ -3,28 +3,70 @@
 // (the sample project beside it, or --project <file.json>), and runs the host's
 // event loop until it is interrupted (Ctrl-C) or ended (SIGTERM); then it closes
 // the project and unloads the add-ons. Add-on debug output, reports and beeps are
-// written to standard error. --tools-first initialises the tools add-on before
-// the base add-on; --dump prints the project as JSON at the end.
+// written to standard error, and at the end the undo steps the add-ons recorded.
+// The options are listed in Usage below.
+//
+// Every host call must come from the main thread; calls from other threads are
+// refused and recorded by the host. At the end korvex-host names each such call
+// on standard error and exits with NotOnMainThreadExit, so that a run driven from
+// outside (the journeys over the web API) sees them.
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Api/ErrorCodes.h"
+#include "DG/FileDialog.h"
+#include "GS/MainThreadCheck.h"
 #include "Platform/HostLoop.h"
 #include "Project/ProjectJson.h"
 #include "Runtime/AddonHost.h"
+#include "Runtime/UtilityState.h"
 
 namespace {
+
+constexpr int UsageExit = 2;
+constexpr int NotOnMainThreadExit = 3;
+
+// The tools add-on's menu item that opens the web interface (its first tool).
+constexpr const char* ToolsAddon = "KorvexTools";
+constexpr Int16 WebInterfaceMenu = 32500;
+constexpr Int32 WebInterfaceItem = 1;
+
+constexpr const char* Usage =
+    "usage: korvex-host [options]\n"
+    "  --addons <folder>        load the add-ons (.apx) of this folder (default: the program's folder)\n"
+    "  --project <file.json>    open this project (default: SampleProject.json beside the program)\n"
+    "  --open-web-interface     at start, choose the tools add-on's menu command that opens the web\n"
+    "                           interface: the add-on starts its bridge program with a fresh access token\n"
+    "  --choose-menu <menu id>  at start (after --open-web-interface), choose the first item of this menu\n"
+    "                           of the tools add-on (for example 32510: Export to Thermiq); may be repeated\n"
+    "  --save-folder <folder>   answer every file dialog by choosing the proposed file name in this folder\n"
+    "                           (without it a file dialog is cancelled)\n"
+    "  --pick-point <x>,<y>     answer every point the add-ons ask the user to pick with this point\n"
+    "                           (in metres; without it a point input is cancelled, as with Esc)\n"
+    "  --tools-first            initialise the tools add-on before the base add-on\n"
+    "  --dump                   print the project as JSON on standard output at the end\n"
+    "  --dump-to <file>         write the project as JSON into the file at the end\n"
+    "  --help                   print this list and exit\n";
 
 struct Arguments {
     std::filesystem::path addons;
     std::filesystem::path project;
+    std::filesystem::path dumpFile;
+    std::string pickPoint;
+    std::string saveFolder;
+    std::vector<Int16> menus;
     bool toolsFirst = false;
     bool dump = false;
+    bool openWebInterface = false;
+    bool help = false;
 };
 
 std::filesystem::path OwnFolder()
@@ -34,20 +76,78 @@ std::filesystem::path OwnFolder()
     return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+// Takes an option that has a value, with its value; false for any other option or a missing value.
+bool TakeValue(const std::string& option, int argc, char** argv, int& i, Arguments& arguments)
+{
+    if (i + 1 >= argc)
+        return false;
+    if (option == "--pick-point" || option == "--save-folder") {
+        (option == "--pick-point" ? arguments.pickPoint : arguments.saveFolder) = argv[++i];
+        return true;
+    }
+    if (option == "--choose-menu") {
+        const std::string text = argv[++i];
+        Int16 menu = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), menu);
+        if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+            return false;
+        arguments.menus.push_back(menu);
+        return true;
+    }
+    std::filesystem::path* value = option == "--addons" ? &arguments.addons
+        : option == "--project"                         ? &arguments.project
+        : option == "--dump-to"                         ? &arguments.dumpFile
+                                                        : nullptr;
+    if (value == nullptr)
+        return false;
+    *value = argv[++i];
+    return true;
+}
+
+// "<x>,<y>" as the standing answer of point inputs; false when it is not two numbers.
+bool SetPickPoint(const std::string& text)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    HostRuntime::PointAnswer answer;
+    const char* const end = text.data() + text.size();
+    const auto x = std::from_chars(text.data(), text.data() + comma, answer.point.x);
+    const auto y = std::from_chars(text.data() + comma + 1, end, answer.point.y);
+    if (x.ec != std::errc() || x.ptr != text.data() + comma || y.ec != std::errc() || y.ptr != end)
+        return false;
+    HostRuntime::Utilities().standingPointAnswer = answer;
+    return true;
+}
+
+bool TakeSwitch(const std::string& option, Arguments& arguments)
+{
+    bool* value = option == "--tools-first"  ? &arguments.toolsFirst
+        : option == "--dump"                 ? &arguments.dump
+        : option == "--open-web-interface"   ? &arguments.openWebInterface
+        : option == "--help" || option == "-h" ? &arguments.help
+                                               : nullptr;
+    if (value != nullptr)
+        *value = true;
+    return value != nullptr;
+}
+
 bool Parse(int argc, char** argv, Arguments& arguments)
 {
     arguments.addons = OwnFolder();
     arguments.project = OwnFolder() / "SampleProject.json";
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if ((argument == "--addons" || argument == "--project") && i + 1 < argc)
-            (argument == "--addons" ? arguments.addons : arguments.project) = argv[++i];
-        else if (argument == "--tools-first")
-            arguments.toolsFirst = true;
-        else if (argument == "--dump")
-            arguments.dump = true;
-        else
+        const std::string option = argv[i];
+        if (!TakeValue(option, argc, argv, i, arguments) && !TakeSwitch(option, arguments)) {
+            std::cerr << "korvex-host: unknown option or missing value: " << option << "\n";
             return false;
+        }
+    }
+    if (!arguments.saveFolder.empty())
+        DG::FileDialog::SetStandingFolder(std::filesystem::absolute(arguments.saveFolder).string());
+    if (!arguments.pickPoint.empty() && !SetPickPoint(arguments.pickPoint)) {
+        std::cerr << "korvex-host: --pick-point wants <x>,<y>, not " << arguments.pickPoint << "\n";
+        return false;
     }
     return true;
 }
@@ -63,14 +163,59 @@ std::thread WatchSignals(sigset_t signals)
     });
 }
 
+// Chooses an item of a tools add-on's menu once the loop runs, as a person would after start.
+void ChooseMenuLater(HostRuntime::AddonHost& host, Int16 menu, Int32 item)
+{
+    Platform::HostLoop::PostCall([&host, menu, item]() {
+        const GSErrCode result = host.InvokeMenu(ToolsAddon, menu, item);
+        if (result != NoError)
+            std::cerr << "korvex-host: the tools add-on's menu " << menu << " answered " << result << "\n";
+    });
+}
+
+void Dump(const Arguments& arguments, HostRuntime::AddonHost& host)
+{
+    if (!arguments.dump && arguments.dumpFile.empty())
+        return;
+    const std::string text = HostProject::DumpProjectText(host.GetProject());
+    if (arguments.dump)
+        std::cout << text << "\n";
+    if (!arguments.dumpFile.empty()) {
+        std::ofstream out(arguments.dumpFile, std::ios::binary | std::ios::trunc);
+        out << text << "\n";
+        if (!out)
+            std::cerr << "korvex-host: could not write " << arguments.dumpFile.string() << "\n";
+    }
+}
+
+// What the add-ons did to the project, one line per undo step, oldest first.
+void ReportUndoSteps(HostRuntime::AddonHost& host)
+{
+    for (const std::string& name : host.Undo().StepNames())
+        std::cerr << "korvex-host: undo step: " << name << "\n";
+}
+
+// Names every host call made off the main thread; true when there was none.
+bool ReportOffMainThreadCalls()
+{
+    const std::vector<std::string> violations = GS::MainThreadCheck::Violations();
+    for (const std::string& call : violations)
+        std::cerr << "korvex-host: host call off the main thread: " << call << "\n";
+    return violations.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!Parse(argc, argv, arguments)) {
-        std::cerr << "usage: korvex-host [--addons <folder>] [--project <file.json>] [--tools-first] [--dump]\n";
-        return 2;
+        std::cerr << Usage;
+        return UsageExit;
+    }
+    if (arguments.help) {
+        std::cout << Usage;
+        return 0;
     }
     sigset_t signals;
     sigemptyset(&signals);
@@ -93,16 +238,22 @@ int main(int argc, char** argv)
         std::cerr << "korvex-host: " << failure << "\n";
     for (const auto& [name, result] : host.Initialize())
         std::cerr << "korvex-host: initialised " << name << " (" << result << ")\n";
+    // The project is the file it was read from: add-ons find what lies beside it.
+    load.project->SetFileLocation(std::filesystem::absolute(arguments.project).string());
     host.OpenProject(std::move(*load.project));
     std::cerr << "korvex-host: running with " << arguments.project.string() << "; press Ctrl-C to stop\n";
+    if (arguments.openWebInterface)
+        ChooseMenuLater(host, WebInterfaceMenu, WebInterfaceItem);
+    for (const Int16 menu : arguments.menus)
+        ChooseMenuLater(host, menu, 1);
 
     std::thread watcher = WatchSignals(signals);
     Platform::HostLoop::Run();
     watcher.join();
 
-    if (arguments.dump)
-        std::cout << HostProject::DumpProjectText(host.GetProject()) << "\n";
+    Dump(arguments, host);
+    ReportUndoSteps(host);
     host.CloseProject();
     host.Shutdown();
-    return 0;
+    return ReportOffMainThreadCalls() ? 0 : NotOnMainThreadExit;
 }

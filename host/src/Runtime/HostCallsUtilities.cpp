@@ -80,10 +80,11 @@ GSErrCode GetPoint(LoadedAddon&, void* par1, void*, void*)
     UtilityState& state = Utilities();
     state.askedPoints.push_back({std::string(input.prompt, strnlen(input.prompt, sizeof input.prompt)),
         std::vector<Int16>(std::begin(input.cursorForms), std::end(input.cursorForms))});
-    if (state.pointAnswers.empty())
+    if (state.pointAnswers.empty() && !state.standingPointAnswer)
         return APIERR_CANCEL;
-    const PointAnswer answer = state.pointAnswers.front();
-    state.pointAnswers.pop_front();
+    const PointAnswer answer = state.pointAnswers.empty() ? *state.standingPointAnswer : state.pointAnswers.front();
+    if (!state.pointAnswers.empty())
+        state.pointAnswers.pop_front();
     for (const Host::Coord3& cursor : answer.cursor) {
         if (input.feedback == nullptr)
             break;

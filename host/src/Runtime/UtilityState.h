@@ -6,6 +6,7 @@
 // the process; a test clears it first.
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,8 +36,10 @@ struct DrawnLine {
 struct UtilityState {
     // By add-on name, menu string-list id and item index; absent items have flags 0.
     std::map<std::tuple<std::string, Int16, Int32>, GSFlags> menuItemFlags;
-    // Answered in order; an input with none left is cancelled.
+    // Answered in order; an input with none left gets the standing answer, or is
+    // cancelled without one.
     std::deque<PointAnswer> pointAnswers;
+    std::optional<PointAnswer> standingPointAnswer;
     std::vector<AskedPoint> askedPoints;
     std::vector<DrawnLine> rubberLines;
     // What the feedback answered, one per cursor position.

@@ -103,29 +103,43 @@ private:
 
 } // namespace
 
-TEST(KorvexHostProgram, RunsTheSampleProjectWithItsAddonsUntilItIsEnded)
+TEST(KorvexHostProgram, RunsTheSampleProjectWithBothAddonsUntilItIsEnded)
 {
     HostProgram program({"--dump"});
     ASSERT_TRUE(program.WaitForError("press Ctrl-C to stop")) << program.Err();
     EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Err();
     EXPECT_THAT(program.Err(), HasSubstr("initialised KorvexBase (0)"));
-    EXPECT_THAT(program.Err(), HasSubstr("[debug] TestAddon: the base add-on answered KXC5 with 0"));
-    EXPECT_THAT(program.Err(), HasSubstr("[debug] TestAddon: project event 0x4"));
-    EXPECT_THAT(program.Err(), HasSubstr("[debug] TestAddon: UnloadAddon"));
+    EXPECT_THAT(program.Err(), HasSubstr("initialised KorvexTools (0)"));
+    EXPECT_THAT(program.Err(), testing::Not(HasSubstr("KorvexTestAddon"))) << "the host's own add-ons stay out";
+    EXPECT_THAT(program.Err(), testing::Not(HasSubstr("KorvexFakeBase")));
+    EXPECT_THAT(program.Err(), testing::Not(HasSubstr("off the main thread")));
     Json::Value project;
     std::string errors;
     std::istringstream dump(program.Out());
     ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), dump, &project, &errors)) << errors;
-    EXPECT_EQ(project["elements"].size(), 8u);
+    EXPECT_GE(project["elements"].size(), 8u);
     EXPECT_EQ(project["attributes"]["composite"][0]["name"].asString(), "External wall ETICS 300+160");
 }
 
-TEST(KorvexHostProgram, RefusesAProjectItCannotReadAndUnknownArguments)
+TEST(KorvexHostProgram, ListsItsOptionsAndRefusesAProjectItCannotReadAndUnknownArguments)
 {
+    const char* const options[] = {"--addons", "--project", "--open-web-interface", "--choose-menu", "--save-folder",
+        "--pick-point", "--tools-first", "--dump", "--dump-to", "--help"};
+    HostProgram help({"--help"});
+    EXPECT_EQ(help.Stop(0), 0);
+    for (const char* option : options)
+        EXPECT_THAT(help.Out(), HasSubstr(option));
+
     HostProgram missing({"--project", "/nonexistent/project.json"});
     EXPECT_EQ(missing.Stop(0), 1);
     EXPECT_THAT(missing.Err(), HasSubstr("korvex-host: cannot read /nonexistent/project.json"));
-    HostProgram unknown({"--fast"});
-    EXPECT_EQ(unknown.Stop(0), 2);
-    EXPECT_THAT(unknown.Err(), HasSubstr("usage: korvex-host"));
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--fast"}, {"--project"}, {"--pick-point", "3"}, {"--pick-point", "1,2,3"}, {"--pick-point", "x,2"}, {"--choose-menu", "menu"}};
+    for (const std::vector<std::string>& arguments : refused) {
+        HostProgram program(arguments);
+        EXPECT_EQ(program.Stop(0), 2) << arguments[0];
+        EXPECT_THAT(program.Err(), HasSubstr("usage: korvex-host"));
+        EXPECT_THAT(program.Err(), HasSubstr("--open-web-interface")) << "the list of options";
+    }
 }

@@ -27,8 +27,13 @@ void KeepCommonLibraryLoaded()
 
 std::filesystem::path AddonFile(const std::string& name)
 {
+    // The host's own add-ons lie in folders of their own, which korvex-host does not load.
     const std::filesystem::path folder(KORVEX_HOST_ADDON_DIR);
-    return (name == "KorvexFakeBase" ? folder / "fake" : folder) / (name + ".apx");
+    if (name == "KorvexFakeBase")
+        return folder / "fake" / (name + ".apx");
+    if (name == "KorvexTestAddon")
+        return folder / "test" / (name + ".apx");
+    return folder / (name + ".apx");
 }
 
 HostFixture::HostFixture()

@@ -1,7 +1,14 @@
-// The stand-in bridge program "Korvex Tools.exe" of the add-on tests. It reads
-// the command line the add-on gives and talks to the add-on's route "cef" as the
-// real bridge does; what it does is scripted through the environment.
+// The stand-in for the bridge program "Korvex Tools.exe". It reads the command
+// line the add-on gives and talks to the add-on's route "cef" as the real bridge
+// does: it reports its window and its cookie-store password, then long-polls for
+// events until the add-on asks it to exit, goes away or no longer admits its
+// token. It answers "--get-password" by writing the password file.
 //
+// Where the real bridge shows the web interface, the stand-in prints one line on
+// standard output that tells a person how to reach the add-on's web API: its
+// address, the access token and the header that carries it (AccessLine).
+//
+// The tests script it through the environment.
 // KORVEX_BRIDGE_STANDIN: words separated by commas.
 //   With --get-password (writes the password file named by --output=):
 //     late      waits 1.5 s first        short  writes an empty file
@@ -37,8 +44,7 @@ namespace {
 
 constexpr const char* Password = "stand-in cookie store password";
 constexpr const char* FakeWindow = "4660";
-// A run never outlives this, whatever its script says.
-constexpr auto Lifetime = std::chrono::seconds(60);
+constexpr const char* TokenHeader = "X-Korvex-Access-Token";
 
 std::set<std::string> Script()
 {
@@ -141,7 +147,7 @@ public:
             return answer;
         }
         std::string request = std::string(body.empty() ? "GET" : "POST") + " /cef HTTP/1.1\r\nHost: localhost:" +
-            std::to_string(m_port) + "\r\nX-Korvex-CEF-Command: " + command + "\r\nX-Korvex-Access-Token: " +
+            std::to_string(m_port) + "\r\nX-Korvex-CEF-Command: " + command + "\r\n" + TokenHeader + ": " +
             m_token + "\r\nConnection: close\r\n";
         if (!body.empty())
             request += "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
@@ -184,6 +190,16 @@ std::string Form(const std::vector<std::pair<std::string, std::string>>& parts, 
     return body;
 }
 
+// The one line a person needs to reach the web API as the web interface does,
+// written at once (standard output may be a file or a pipe).
+void AnnounceAccess(const std::string& port, const std::string& token)
+{
+    const std::string line = "Korvex Tools web API: http://127.0.0.1:" + port + "/ - access token " + token +
+        ", sent in the header \"" + TokenHeader + ": " + token + "\" of every request\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 int BridgeRun(const std::vector<std::string>& arguments, const std::set<std::string>& script)
 {
     if (script.count("early"))
@@ -197,10 +213,11 @@ int BridgeRun(const std::vector<std::string>& arguments, const std::set<std::str
             Form({{"window_handle", script.count("zerowindow") ? "0" : FakeWindow}, {"storage_password", Password}}, type);
         channel.Send("IPC_HANDLES", type, form);
     }
-    const auto end = std::chrono::steady_clock::now() + Lifetime;
-    while (std::chrono::steady_clock::now() < end) {
+    AnnounceAccess(Pair(arguments, "port"), Pair(arguments, "token"));
+    for (;;) {
         const Answer answer = channel.Send("IPC_LISTEN");
-        if (answer.status == 0)
+        // The add-on is gone, or its port now belongs to a server that does not know our token.
+        if (answer.status == 0 || answer.status == 401 || answer.status == 403)
             return 2;
         if (answer.body == "KeepAlive")
             continue;
@@ -212,7 +229,6 @@ int BridgeRun(const std::vector<std::string>& arguments, const std::set<std::str
         if (answer.status != 200)
             Pause(100);
     }
-    return 0;
 }
 
 } // namespace
