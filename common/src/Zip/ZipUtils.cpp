@@ -3,17 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
+#include "MTUtils/WorkerGroup.h"
 #include "Streams/FileOutputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntryIterator.h"
+#include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipFile.h"
 #include "utils.h"
 
@@ -94,6 +98,28 @@ std::wstring MemberPath(const std::wstring& target, const TZipFileIteratorEntry&
     return path + entry.name;
 }
 
+// Writes a member's data into its file; a member that fails leaves no part of
+// its file behind, and is named in the log.
+void WriteMember(InputStream& data, const std::wstring& file)
+{
+    try {
+        FileOutputStream output(file, FileOutputStream::EOverwrite);
+        Streams::Transfer(data, output, -1);
+        output.Close();
+    } catch (...) {
+        CUtils::DeleteFileKX(file);
+        KX_LOG(true, "CUtils::UnzipFile failed to unpack: {0}", file);
+        throw;
+    }
+}
+
+// The threads that unpack members side by side: one per processor, no more than
+// the members.
+unsigned UnpackThreads(int members)
+{
+    return std::min(MTUtils::WorkerGroup::UsableProcessors(), static_cast<unsigned>(std::max(members, 1)));
+}
+
 } // namespace
 
 bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool removeTarget)
@@ -110,6 +136,12 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
         }
         const std::string target = NativePath(targetFolder);
         bool complete = true;
+        // Members are unpacked side by side: their folders are made and checked,
+        // and their data opened (through a handle of its own), here in turn; the
+        // decompression and the writing run on the group's threads. An encrypted
+        // member, whose reading may ask for its password, is unpacked here.
+        MTUtils::WorkerGroup workers(UnpackThreads(archive.GetEntriesCount()));
+        std::set<std::string> files;
         TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
         TZipFileIteratorEntry entry;
         while (iterator.NextEntry(entry)) {
@@ -126,18 +158,17 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
                 complete = false;
                 continue;
             }
-            std::unique_ptr<InputStream> data(entry.GetUncompressedData());
+            std::shared_ptr<InputStream> data(entry.GetUncompressedData());
             const std::wstring file = WidePath(filePath);
-            try {
-                FileOutputStream output(file, FileOutputStream::EOverwrite);
-                Streams::Transfer(*data, output, -1);
-                output.Close();
-            } catch (...) {
-                // No half-written member stays behind.
-                CUtils::DeleteFileKX(file);
-                throw;
-            }
+            // A name met again is written after the earlier member, as one by one.
+            if (!files.insert(filePath).second)
+                workers.Wait();
+            if (entry.attributes & ZipMember::EncryptedAttribute)
+                WriteMember(*data, file);
+            else
+                workers.Submit([data, file] { WriteMember(*data, file); });
         }
+        workers.Wait();
         return complete;
     } catch (...) {
         return false;
