@@ -48,6 +48,7 @@ Workspace& Space()
 
 int Run(const std::vector<std::string>& arguments, const std::string& folder = "")
 {
+    std::fflush(stdout); // else the child's freopen writes what is buffered once more
     const pid_t child = fork();
     if (child == 0) {
         if (!folder.empty() && chdir(folder.c_str()) != 0)

@@ -20,13 +20,12 @@
 #include "Streams/BufferedOutputStream.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "Streams/FileOutputStream.h"
-#include "Streams/HashOutputStream.h"
+#include "Streams/HashFeed.h"
 #include "Streams/PartialInputStream.h"
 #include "Streams/StdInputStream.h"
 #include "Streams/StringInputStream.h"
 #include "Streams/StringOutputStream.h"
 #include "Streams/Streams.h"
-#include "Streams/TransformationOutputStream.h"
 #include "Config/KXLogger.h"
 #include "Zip/MZipAuthentizationCache.h"
 #include "Zip/TZipFileEntry.h"
@@ -205,25 +204,19 @@ ZipFileMemberDataOutputStream::Description DescribeNewMember(
     return member;
 }
 
-// Compresses all of `data` into a memory member: its compressed bytes, sizes,
-// CRC-32 and method. A member without bytes is stored: no compressed data at all.
-void CompressMemberData(InputStream& data, PendingZipEntry& entry)
+// Compresses the bytes of a memory member: its compressed bytes, sizes, CRC-32
+// and method. A member without bytes is stored: no compressed data at all.
+void CompressMemberData(const std::string& data, PendingZipEntry& entry)
 {
     Crc32 crc;
-    int64_t copied = 0;
-    {
-        StringOutputStream sink(entry.compressed);
-        TransformationOutputStream deflate(sink, new ZlibTransformation(true, true));
-        HashOutputStream hashing(deflate, crc);
-        copied = Streams::Transfer(data, hashing, -1);
-        deflate.Flush();
-    }
-    entry.uncompressedSize = static_cast<uint64_t>(copied);
+    FeedHash(crc, data.data(), data.size());
+    entry.uncompressedSize = data.size();
     entry.crc32 = crc.Value();
-    if (copied == 0) {
+    if (data.empty()) {
         entry.compressed.clear();
         entry.method = ZipMember::Stored;
     } else {
+        ZlibTransformation::DeflateRaw(data.data(), data.size(), entry.compressed);
         entry.method = ZipMember::Deflated;
     }
     entry.compressedSize = entry.compressed.size();
@@ -736,6 +729,8 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
 void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
 {
     auto bytes = std::make_shared<std::string>();
+    if (const int64_t available = data.Available(); available > 0)
+        bytes->reserve(static_cast<size_t>(available));
     {
         StringOutputStream sink(*bytes);
         Streams::Transfer(data, sink, -1);
@@ -746,8 +741,7 @@ void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
     entry.compressing = job;
     m_compression->Submit([bytes, job] {
         try {
-            StringInputStream in(*bytes);
-            CompressMemberData(in, job->result);
+            CompressMemberData(*bytes, job->result);
         } catch (...) {
             job->error = std::current_exception();
         }
