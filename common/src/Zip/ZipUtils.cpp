@@ -58,12 +58,19 @@ std::string ResolvedPath(const std::string& path)
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// Creates the folders of `components` (all but the last, the file) below the
-// target, never through a link, and checks that the file's folder resolves to a
-// place inside the target. Gives the file's path.
-bool PrepareInside(const std::string& target, const std::vector<std::wstring>& components, std::string& filePath)
+// The target of one unpacking: its resolved path, and the folders below it that
+// were made or checked already (members share them), so that each is looked at once.
+struct UnpackTarget {
+    std::string path;
+    std::string resolved;
+    std::set<std::string> checkedFolders;
+};
+
+// Makes the folders of a member's path below the target, never through a link,
+// and checks that its folder resolves to a place inside the target.
+bool PrepareFolder(const UnpackTarget& target, const std::vector<std::wstring>& components)
 {
-    std::string path = target;
+    std::string path = target.path;
     for (size_t index = 0; index + 1 < components.size(); ++index) {
         path += '/' + CUtils::WstringToStringUTF8(components[index]);
         struct stat status {};
@@ -74,14 +81,28 @@ bool PrepareInside(const std::string& target, const std::vector<std::wstring>& c
             return false;
         }
     }
-    const std::string resolvedTarget = ResolvedPath(target);
+    const std::string& resolvedTarget = target.resolved;
     const std::string resolvedFolder = ResolvedPath(path);
     if (resolvedTarget.empty() || resolvedFolder.empty())
         return false;
-    if (resolvedFolder != resolvedTarget && resolvedFolder.compare(0, resolvedTarget.size() + 1, resolvedTarget + '/') != 0
-        && resolvedTarget != "/")
-        return false;
+    return resolvedFolder == resolvedTarget || resolvedFolder.compare(0, resolvedTarget.size() + 1, resolvedTarget + '/') == 0
+        || resolvedTarget == "/";
+}
+
+// Creates the folders of `components` (all but the last, the file) below the
+// target, never through a link, and checks that the file's folder resolves to a
+// place inside the target. Gives the file's path.
+bool PrepareInside(UnpackTarget& target, const std::vector<std::wstring>& components, std::string& filePath)
+{
+    std::string path = target.path;
+    for (size_t index = 0; index + 1 < components.size(); ++index)
+        path += '/' + CUtils::WstringToStringUTF8(components[index]);
     filePath = path + '/' + CUtils::WstringToStringUTF8(components.back());
+    if (target.checkedFolders.count(path) == 0) {
+        if (!PrepareFolder(target, components))
+            return false;
+        target.checkedFolders.insert(path);
+    }
     struct stat status {};
     return !(lstat(filePath.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
 }
@@ -134,7 +155,9 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
             KX_LOG(true, "CUtils::UnzipFile failed to create target directory: {0}", targetFolder);
             return false;
         }
-        const std::string target = NativePath(targetFolder);
+        UnpackTarget target;
+        target.path = NativePath(targetFolder);
+        target.resolved = ResolvedPath(target.path);
         bool complete = true;
         // Members are unpacked side by side: their folders are made and checked,
         // and their data opened (through a handle of its own), here in turn; the
