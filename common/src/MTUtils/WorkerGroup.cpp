@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace MTUtils {
 
@@ -13,6 +14,16 @@ unsigned WorkerGroup::UsableProcessors()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return std::max(1U, std::thread::hardware_concurrency());
+}
+
+unsigned WorkerGroup::BusyWorkThreads()
+{
+    const unsigned usable = UsableProcessors();
+    double load = 0;
+    if (usable < 2 || getloadavg(&load, 1) != 1)
+        return usable;
+    const double idle = static_cast<double>(usable) - load;
+    return idle >= usable ? usable : std::max(2U, static_cast<unsigned>(std::max(0.0, idle) + 0.5));
 }
 
 WorkerGroup::WorkerGroup(unsigned threads)

@@ -32,6 +32,11 @@ public:
     unsigned Threads() const { return m_threads; }
     // The processors this process may run on (its affinity), at least 1.
     static unsigned UsableProcessors();
+    // The threads worth making for work that keeps each of them busy: one per
+    // usable processor that the machine's load (its one-minute average) leaves
+    // idle, at least two where two processors are usable. On a machine that
+    // other work keeps busy, more threads only wait for each other's turns.
+    static unsigned BusyWorkThreads();
 
 private:
     void Work();

@@ -736,7 +736,7 @@ void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
         Streams::Transfer(data, sink, -1);
     }
     if (m_compression == nullptr)
-        m_compression = std::make_unique<MTUtils::WorkerGroup>();
+        m_compression = std::make_unique<MTUtils::WorkerGroup>(MTUtils::WorkerGroup::BusyWorkThreads());
     auto job = std::make_shared<PendingCompression>();
     entry.compressing = job;
     m_compression->Submit([bytes, job] {

@@ -134,11 +134,11 @@ void WriteMember(InputStream& data, const std::wstring& file)
     }
 }
 
-// The threads that unpack members side by side: one per processor, no more than
-// the members.
+// The threads that unpack members side by side: as the machine's load leaves
+// room for, no more than the members.
 unsigned UnpackThreads(int members)
 {
-    return std::min(MTUtils::WorkerGroup::UsableProcessors(), static_cast<unsigned>(std::max(members, 1)));
+    return std::min(MTUtils::WorkerGroup::BusyWorkThreads(), static_cast<unsigned>(std::max(members, 1)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // by Wait without stopping the others, and the queue stays bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -113,6 +114,9 @@ TEST(WorkerGroupTest, ProcessorsFollowTheAffinity)
     EXPECT_GE(WorkerGroup::UsableProcessors(), 1u);
     EXPECT_LE(WorkerGroup::UsableProcessors(), std::thread::hardware_concurrency());
     EXPECT_EQ(WorkerGroup(0).Threads(), WorkerGroup::UsableProcessors());
+    const unsigned busy = WorkerGroup::BusyWorkThreads();
+    EXPECT_LE(busy, WorkerGroup::UsableProcessors());
+    EXPECT_GE(busy, std::min(2u, WorkerGroup::UsableProcessors()));
 }
 
 } // namespace
