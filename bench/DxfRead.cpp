@@ -35,6 +35,7 @@
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACUse.h"
 #include "harness/DxfDrawings.h"
+#include "harness/Summary.h"
 #include "support/ToolRun.h"
 #include "utils.h"
 
@@ -276,6 +277,23 @@ void PrintStages(const Timed& document, const Timed& empty)
     std::printf("\n");
 }
 
+// The goal rows: our whole read against every peer; on the nested blocks our
+// records-only read against dxflib (which does not expand INSERTs) and our whole
+// read against ezdxf.
+void SummarizeReader(const Drawing& drawing, size_t reader, const Timed (&runs)[kReaderCount])
+{
+    if (reader == kOurRecords || reader == kOurDocument)
+        return;
+    const bool blocks = std::string(drawing.kind) == "blocks";
+    const bool dxflib = std::string(kReaders[reader].name) == "dxflib";
+    const bool ezdxf = std::string(kReaders[reader].name) == "ezdxf";
+    if (blocks && !dxflib && !ezdxf)
+        return;
+    const size_t ours = blocks && dxflib ? kOurRecords : kOurDocument;
+    korvex::bench::SummaryAtLeast(std::string("DXF ") + drawing.kind + (ours == kOurRecords ? ", records" : ""),
+        kReaders[reader].name, runs[ours].seconds > 0 ? runs[reader].seconds / runs[ours].seconds : 0, 1.0);
+}
+
 void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kReaderCount],
     const Timed (&empty)[kReaderCount])
 {
@@ -297,6 +315,7 @@ void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kRe
             std::printf(" %8.2f %8.2f %9.2f %8.2f", run.seconds / ours.seconds, net / oursNet, ours.peakMB / run.peakMB,
                 run.seconds / runs[kOurRecords].seconds);
         std::printf("\n");
+        SummarizeReader(drawing, i, runs);
     }
     PrintStages(ours, empty[kOurDocument]);
 }

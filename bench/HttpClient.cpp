@@ -6,7 +6,7 @@
 // configuration, curl's through a share handle that holds its sessions; a third
 // row shows curl without that (a full handshake on every connection). Prints
 // requests per second and the ratios (ours / curl); the goal is at least curl's
-// rate on the first two rows.
+// rate on the first two rows (their goal rows).
 //
 // The rounds of the two clients alternate, so that a change in the load of the
 // machine during the run falls on both alike; each client's best round counts.
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Summary.h"
 #include "Network/DefaultSocketFactory.h"
 #include "Network/HTTPConnector.h"
 #include "Network/HTTPRequest.h"
@@ -222,8 +223,8 @@ int main()
     Row("keep-alive GET", KeptAliveRequests, kept[0], kept[1]);
     Row("fresh TLS connection + GET", FreshTlsRequests, tls[0], tls[1]);
     Row("  curl without its sessions", FreshTlsRequests, tls[0], tls[2]);
-    std::printf("Keep-alive throughput at least curl's: %s\n", kept[1] > 0 && kept[0] >= kept[1] ? "yes" : "no");
-    std::printf("Fresh TLS connections at least curl's: %s\n", tls[1] > 0 && tls[0] >= tls[1] ? "yes" : "no");
+    korvex::bench::SummaryAtLeast("HttpClient keep-alive GET", "libcurl", kept[1] > 0 ? kept[0] / kept[1] : 0, 1.0);
+    korvex::bench::SummaryAtLeast("HttpClient fresh TLS + GET", "libcurl", tls[1] > 0 ? tls[0] / tls[1] : 0, 1.0);
 
     plain.StopServer();
     secure.StopServer();

@@ -5,8 +5,14 @@
 // civetweb, civetweb, ours, so that both meet the same load of the machine; the
 // better of the two runs counts. wrk gives the requests per second; the p99 is
 // taken over every request of a closed loop of our own client threads (wrk's p99
-// is printed beside it for comparison). Also prints the latency of the first and
-// of the later requests of a kept-alive connection.
+// is printed beside it for comparison). Both servers keep a worker for each
+// kept-alive connection, so at 128 connections half of them wait for a worker
+// while the others are served: each connection's wait for the first byte of its
+// first answer is measured too (a connection never served counts the whole run,
+// also as a sample of the p99) and printed. Also prints the latency of the first
+// and of the later requests of a kept-alive connection, and the goal rows: the
+// small page at least 1.3 times civetweb's rate, the JSON page at least its rate
+// with a p99 no worse, at every concurrency.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -32,6 +38,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "harness/Summary.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 
@@ -180,12 +187,27 @@ Load Better(const Load& a, const Load& b)
 
 using Clock = std::chrono::steady_clock;
 
-// Latencies in microseconds of the requests of one kept-alive connection: up to
-// `count` requests, and none begun after `until`. A receive that waits a second
-// looks at the clock again, so that a connection no worker takes ends in time.
-std::vector<double> RequestLatencies(int port, const std::string& path, int count, Clock::time_point until)
-{
+// One kept-alive connection of a closed loop: the latency in microseconds of each
+// request it completed, and its wait from connecting to the first byte of its
+// first answer (for a connection never served, the time it waited until the end).
+struct ConnectionRun {
     std::vector<double> latencies;
+    double firstByteUs = 0;
+    bool served = false;
+};
+
+double MicrosecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Up to `count` requests, and none begun after `until`. A receive that waits a
+// second looks at the clock again, so that a connection no worker takes ends in time.
+ConnectionRun RequestLatencies(int port, const std::string& path, int count, Clock::time_point until)
+{
+    ConnectionRun run;
+    std::vector<double>& latencies = run.latencies;
+    const Clock::time_point connecting = Clock::now();
     int descriptor = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
@@ -197,7 +219,8 @@ std::vector<double> RequestLatencies(int port, const std::string& path, int coun
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         close(descriptor);
-        return latencies;
+        run.firstByteUs = MicrosecondsSince(connecting);
+        return run;
     }
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
     std::vector<char> block(1 << 20);
@@ -216,6 +239,10 @@ std::vector<double> RequestLatencies(int port, const std::string& path, int coun
                 open = false;
                 break;
             }
+            if (!run.served) {
+                run.served = true;
+                run.firstByteUs = MicrosecondsSince(connecting);
+            }
             received.append(block.data(), static_cast<size_t>(count));
             size_t headEnd = received.find("\r\n\r\n");
             if (headEnd == std::string::npos)
@@ -230,36 +257,68 @@ std::vector<double> RequestLatencies(int port, const std::string& path, int coun
             latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     close(descriptor);
-    return latencies;
+    if (!run.served)
+        run.firstByteUs = MicrosecondsSince(connecting);
+    return run;
 }
 
 std::vector<double> KeptAliveLatencies(int port, const std::string& path)
 {
-    return RequestLatencies(port, path, KeptAliveRequests, Clock::time_point::max());
+    return RequestLatencies(port, path, KeptAliveRequests, Clock::time_point::max()).latencies;
+}
+
+struct ClosedLoop {
+    double p99Ms = 0;
+    double firstByteMedianMs = 0;
+    double firstByteMaxMs = 0;
+    int unserved = 0; // connections that never had a byte of an answer
+};
+
+double Percentile(std::vector<double> values, int percent)
+{
+    if (values.empty())
+        return 0;
+    size_t index = std::min(values.size() - 1, values.size() * static_cast<size_t>(percent) / 100);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+    return values[index];
+}
+
+// The better of two runs: the lower p99 and first-byte waits.
+ClosedLoop Better(const ClosedLoop& a, const ClosedLoop& b)
+{
+    return { std::min(a.p99Ms, b.p99Ms), std::min(a.firstByteMedianMs, b.firstByteMedianMs),
+        std::min(a.firstByteMaxMs, b.firstByteMaxMs), std::min(a.unserved, b.unserved) };
 }
 
 // The p99 in milliseconds over every request that a closed loop of kept-alive
 // connections (one client thread each) completes in the time of a wrk run. wrk's
 // own distribution does not hold one sample per request (its mean latency can
 // exceed connections x duration / requests many times over), so this one judges
-// the tail.
-double ClientP99Ms(int port, const std::string& path, int connections)
+// the tail. A connection never served adds its whole wait as one sample.
+ClosedLoop ClientP99Ms(int port, const std::string& path, int connections)
 {
     Clock::time_point until = Clock::now() + std::chrono::seconds(WrkSeconds);
-    std::vector<std::vector<double>> perConnection(static_cast<size_t>(connections));
+    std::vector<ConnectionRun> perConnection(static_cast<size_t>(connections));
     std::vector<std::thread> clients;
     for (int i = 0; i < connections; ++i)
         clients.emplace_back([&, i] { perConnection[static_cast<size_t>(i)] = RequestLatencies(port, path, INT_MAX, until); });
     for (std::thread& client : clients)
         client.join();
+    ClosedLoop loop;
     std::vector<double> all;
-    for (const std::vector<double>& latencies : perConnection)
-        all.insert(all.end(), latencies.begin(), latencies.end());
-    if (all.empty())
-        return 0;
-    size_t index = std::min(all.size() - 1, all.size() * 99 / 100);
-    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(index), all.end());
-    return all[index] / 1000;
+    std::vector<double> firstBytes;
+    for (const ConnectionRun& run : perConnection) {
+        all.insert(all.end(), run.latencies.begin(), run.latencies.end());
+        firstBytes.push_back(run.firstByteUs);
+        if (!run.served) {
+            all.push_back(run.firstByteUs);
+            ++loop.unserved;
+        }
+    }
+    loop.p99Ms = Percentile(all, 99) / 1000;
+    loop.firstByteMedianMs = Percentile(firstBytes, 50) / 1000;
+    loop.firstByteMaxMs = firstBytes.empty() ? 0 : *std::max_element(firstBytes.begin(), firstBytes.end()) / 1000;
+    return loop;
 }
 
 void PrintKeptAlive(const char* server, const char* page, std::vector<double> latencies)
@@ -320,28 +379,37 @@ int main()
     // its workers at once, ours as connections need them.
     RunWrk(ourPorts.front(), "/small", Concurrencies[std::size(Concurrencies) - 1]);
     RunWrk(civetPort, "/small", Concurrencies[std::size(Concurrencies) - 1]);
-    bool goalsMet = true;
-    std::printf("%-6s %5s | %12s %12s %6s | %9s %9s %6s | %9s %9s\n", "page", "conns", "ours req/s", "civet req/s", "ratio",
-        "ours p99", "civet p99", "ratio", "wrk ours", "wrk civet");
+    struct Row {
+        std::string page;
+        int connections;
+        double throughputRatio;
+        double latencyRatio;
+    };
+    std::vector<Row> rows;
+    std::printf("%-6s %5s | %12s %12s %6s | %9s %9s %6s | %9s %9s | %s\n", "page", "conns", "ours req/s", "civet req/s",
+        "ratio", "ours p99", "civet p99", "ratio", "wrk ours", "wrk civet",
+        "first byte per connection, ours / civet: median, max, never served");
     for (const char* page : { "/small", "/json" }) {
         for (int connections : Concurrencies) {
             Load our = RunWrk(ourPorts.front(), page, connections);
-            double ourP99 = ClientP99Ms(ourPorts.front(), page, connections);
+            ClosedLoop ourLoop = ClientP99Ms(ourPorts.front(), page, connections);
             Load peer = Better(RunWrk(civetPort, page, connections), RunWrk(civetPort, page, connections));
-            double peerP99 = std::min(ClientP99Ms(civetPort, page, connections), ClientP99Ms(civetPort, page, connections));
+            ClosedLoop peerLoop = Better(ClientP99Ms(civetPort, page, connections), ClientP99Ms(civetPort, page, connections));
             our = Better(our, RunWrk(ourPorts.front(), page, connections));
-            ourP99 = std::min(ourP99, ClientP99Ms(ourPorts.front(), page, connections));
+            ourLoop = Better(ourLoop, ClientP99Ms(ourPorts.front(), page, connections));
             double throughputRatio = peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
-            double latencyRatio = peerP99 > 0 ? ourP99 / peerP99 : 0;
-            std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f | %7.2fms %7.2fms\n", page + 1, connections,
-                our.requestsPerSecond, peer.requestsPerSecond, throughputRatio, ourP99, peerP99, latencyRatio, our.p99Ms,
-                peer.p99Ms);
+            double latencyRatio = peerLoop.p99Ms > 0 ? ourLoop.p99Ms / peerLoop.p99Ms : 0;
+            std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f | %7.2fms %7.2fms | "
+                        "%.2f / %.2f ms, %.0f / %.0f ms, %d / %d\n",
+                page + 1, connections, our.requestsPerSecond, peer.requestsPerSecond, throughputRatio, ourLoop.p99Ms,
+                peerLoop.p99Ms, latencyRatio, our.p99Ms, peer.p99Ms, ourLoop.firstByteMedianMs,
+                peerLoop.firstByteMedianMs, ourLoop.firstByteMaxMs, peerLoop.firstByteMaxMs, ourLoop.unserved,
+                peerLoop.unserved);
             if (!our.errors.empty())
                 std::printf("         ours:%s\n", our.errors.c_str());
             if (!peer.errors.empty())
                 std::printf("         civetweb:%s\n", peer.errors.c_str());
-            if (throughputRatio < 1.0 || latencyRatio > 1.0)
-                goalsMet = false;
+            rows.push_back({ page + 1, connections, throughputRatio, latencyRatio });
         }
     }
 
@@ -350,7 +418,17 @@ int main()
         PrintKeptAlive("ours", page + 1, KeptAliveLatencies(ourPorts.front(), page));
         PrintKeptAlive("civetweb", page + 1, KeptAliveLatencies(civetPort, page));
     }
-    std::printf("\nThroughput at least civetweb's and p99 no worse at every point: %s\n", goalsMet ? "yes" : "no");
+    std::printf("\n");
+    for (const Row& row : rows) {
+        const std::string name = "HttpServer " + row.page + " page, c=" + std::to_string(row.connections);
+        if (row.page == "small") {
+            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb", row.throughputRatio, 1.3);
+        } else {
+            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb", row.throughputRatio, 1.0);
+            // civetweb's p99 over ours: at least 1 when ours is no worse.
+            korvex::bench::SummaryAtLeast(name + ", p99", "civetweb", row.latencyRatio > 0 ? 1 / row.latencyRatio : 0, 1.0);
+        }
+    }
 
     mg_stop(civet);
     ours.StopServer();

@@ -27,6 +27,7 @@
 
 #include <json/json.h>
 
+#include "harness/Summary.h"
 #include "Ifc/StepFile.h"
 #include "Streams/FileOutputStream.h"
 #include "support/ToolRun.h"
@@ -321,6 +322,12 @@ int main(int argc, char** argv)
             theirs.result["byId"].asDouble() * 1e6, "");
         row("look-up by tag/GlobalId us", ours.result["byTag"].asDouble() * 1e6,
             theirs.result["byGuid"].asDouble() * 1e6, "");
+        if (theirs.ok) {
+            const std::string at = " " + std::to_string(megabytes) + " MB";
+            korvex::bench::SummaryAtLeast("STEP open" + at, "web-ifc", Ratio(rate(ours, "open"), rate(theirs, "open")), 1.0);
+            korvex::bench::SummaryAtLeast("STEP look-up by GlobalId" + at, "web-ifc",
+                Ratio(theirs.result["byGuid"].asDouble(), ours.result["byTag"].asDouble()), 1.0);
+        }
         if (theirs.ok)
             std::printf("  goal (MB/s at least web-ifc's, peak memory no higher): %s\n",
                 both(ours) >= both(theirs) && ours.peakMB <= theirs.peakMB ? "met" : "NOT met");

@@ -19,6 +19,7 @@
 
 #include "Catalogue/CMaterialXMLParser.h"
 #include "Catalogue/CDBAccess.h"
+#include "harness/Summary.h"
 #include "UserData/KorvexUserData.h"
 #include "utils.h"
 
@@ -472,6 +473,10 @@ int main(int argc, char** argv)
         if (ours != reporter.rates.end() && baseline != reporter.rates.end() && ours->second > 0)
             std::printf("%-16s %12.1f %12.1f %6.2f\n", operation, ours->second, baseline->second,
                 baseline->second / ours->second);
+        if (std::string(operation) == "InsertMaterial")
+            korvex::bench::SummaryAtMost("Material database insert", "plain SQLite",
+                ours != reporter.rates.end() && baseline != reporter.rates.end() && ours->second > 0
+                    ? baseline->second / ours->second : 0, 1.2);
     }
     Space().ours.reset();
     Space().baseline.reset();

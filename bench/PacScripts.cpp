@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Summary.h"
 #include "Network/PacScriptInterpreter.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
@@ -230,12 +231,15 @@ int main(int argc, char** argv)
         theirsSeconds += static_cast<double>(script.hosts.size()) / theirs;
         queries += script.hosts.size();
     }
+    double ratio = 0;
     if (queries > 0) {
         const double oursRate = static_cast<double>(queries) / oursSeconds;
         const double theirsRate = static_cast<double>(queries) / theirsSeconds;
+        ratio = oursRate / theirsRate;
         std::printf("ours: %.0f evaluations/s, pacparser: %.0f evaluations/s, ratio (ours / pacparser): %.2f\n", oursRate,
-            theirsRate, oursRate / theirsRate);
+            theirsRate, ratio);
     }
+    korvex::bench::SummaryAtLeast("PAC scripts", "pacparser", ratio, 1.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Summary.h"
 #include "Ifc/DelaunayTriangulation.h"
 #include "Ifc/GeoMesh.h"
 #include "Ifc/PlanGrid.h"
@@ -158,13 +159,15 @@ void Compare(const char* name, const Path3D& points)
     std::printf("    %-22s %12.0f points/s  %7.1f bytes/point\n", "cgal", n / cgal.seconds, cgal.peakBytes / n);
     PrintRow("ours, triangulation", n, triangulation, cgal);
     PrintRow("ours, with records", n, records, cgal);
+    korvex::bench::SummaryAtLeast(std::string("Terrain rate, ") + name, "CGAL", cgal.seconds / records.seconds, 1.0);
+    korvex::bench::SummaryAtMost(std::string("Terrain memory, ") + name, "CGAL", records.peakBytes / cgal.peakBytes, 1.0);
 }
 
 } // namespace
 
 int main()
 {
-    std::printf("Goal: at least half of CGAL's rate at every size, and no more memory per point.\n");
+    std::printf("Goal: at least CGAL's rate at every size, and no more memory per point.\n");
     for (const size_t count : {size_t(10000), size_t(100000), size_t(1000000)})
         Compare(("uniform " + std::to_string(count)).c_str(), Uniform(count));
     Compare("tilted grid 1000 x 1000", SurveyGrid());

@@ -9,7 +9,11 @@
 // each by two planes through its centre: the volumes and bounds of the pieces
 // behind and in front of the plane must agree within 1e-9 relative, and the
 // split times are compared. CGAL works on triangle meshes, so the shapes are
-// triangulated for it beforehand; that is not timed.
+// triangulated for it beforehand; that is not timed. Our split makes both sides
+// in one call; CGAL's clip keeps one side of the mesh it is given, in place, so it
+// clips two copies (one per side), made before the timing. Both ratios are
+// printed: against CGAL's two clips (the same result) and against its first clip
+// alone (half the result).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -280,11 +284,16 @@ bool Agree(const Side& ours, const Side& theirs, double scale)
         && near(ours.box.zmax(), theirs.box.zmax());
 }
 
+void ClipInPlace(Mesh& mesh, const Thermal::Plane& plane)
+{
+    PMP::clip(mesh, Kernel::Plane_3(plane.n.x, plane.n.y, plane.n.z, -Thermal::Dot(plane.n, plane.a)),
+        CGAL::parameters::clip_volume(true));
+}
+
 Mesh Clipped(const Mesh& mesh, const Thermal::Plane& plane)
 {
     Mesh copy = mesh;
-    PMP::clip(copy, Kernel::Plane_3(plane.n.x, plane.n.y, plane.n.z, -Thermal::Dot(plane.n, plane.a)),
-        CGAL::parameters::clip_volume(true));
+    ClipInPlace(copy, plane);
     return copy;
 }
 
@@ -335,18 +344,37 @@ void CompareWithCgal()
         }
     }
     const double ourSeconds = Seconds(start);
-    start = Clock::now();
-    size_t faces = 0;
+    // The copies CGAL clips in place, made untimed: per round and job, one for each side.
+    std::vector<Mesh> copies;
+    copies.reserve(kRounds * jobs.size() * 2);
     for (int round = 0; round < kRounds; ++round) {
         for (const Job& job : jobs) {
-            faces += Clipped(job.mesh, job.plane).number_of_faces();
-            faces += Clipped(job.mesh, {job.plane.a, job.plane.n * -1.0}).number_of_faces();
+            copies.push_back(job.mesh);
+            copies.push_back(job.mesh);
         }
     }
-    const double cgalSeconds = Seconds(start);
-    std::printf("speed: ours %.1f us per split (both sides), CGAL clip %.1f us; CGAL / ours = %.2f (%zu, %zu)\n",
-        ourSeconds / (kRounds * jobs.size()) * 1e6, cgalSeconds / (kRounds * jobs.size()) * 1e6,
-        cgalSeconds / ourSeconds, pieces, faces);
+    double firstSideSeconds = 0;
+    double secondSideSeconds = 0;
+    size_t faces = 0;
+    size_t copy = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Job& job : jobs) {
+            start = Clock::now();
+            ClipInPlace(copies[copy], job.plane);
+            firstSideSeconds += Seconds(start);
+            start = Clock::now();
+            ClipInPlace(copies[copy + 1], {job.plane.a, job.plane.n * -1.0});
+            secondSideSeconds += Seconds(start);
+            faces += copies[copy].number_of_faces() + copies[copy + 1].number_of_faces();
+            copy += 2;
+        }
+    }
+    const double splits = static_cast<double>(kRounds * jobs.size());
+    const double cgalSeconds = firstSideSeconds + secondSideSeconds;
+    std::printf("speed: ours %.1f us per split (both sides), CGAL %.1f us (two clips, both sides), %.1f us (one clip, "
+                "one side); CGAL / ours = %.2f both sides, %.2f one side against our both (%zu, %zu)\n",
+        ourSeconds / splits * 1e6, cgalSeconds / splits * 1e6, firstSideSeconds / splits * 1e6, cgalSeconds / ourSeconds,
+        firstSideSeconds / ourSeconds, pieces, faces);
 }
 
 } // namespace

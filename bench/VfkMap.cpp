@@ -8,6 +8,7 @@
 // A parcel with 100,000 boundaries (each a separate ring) is ordered too, to show
 // that ordering takes linear time (the time per boundary stays flat).
 //   bench_VfkMap [columns rows]        default: 320 320
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Summary.h"
 #include "Drawing/VfkMapData.h"
 #include "Drawing/VfkParser.h"
 #include "Drawing/VfkSvgWriter.h"
@@ -114,9 +116,17 @@ int main(int argc, char** argv)
     std::printf("speed ratio (GDAL time / ours): %.2f; memory ratio (ours / GDAL): %.2f\n", gdal.seconds / ours.seconds,
         ours.peakMB / gdal.peakMB);
 
-    for (int n : {10000, 100000})
-        std::printf("ordering %d separate boundaries of one parcel: %.3f us per boundary\n", n,
-            OrderingSecondsPerBoundary(n) * 1e6);
+    double perBoundary[2] = {};
+    for (int i : {0, 1}) {
+        const int n = i == 0 ? 10000 : 100000;
+        perBoundary[i] = OrderingSecondsPerBoundary(n);
+        std::printf("ordering %d separate boundaries of one parcel: %.3f us per boundary\n", n, perBoundary[i] * 1e6);
+    }
+    korvex::bench::SummaryAtLeast("VFK open", "GDAL", gdal.seconds / ours.seconds, 2.0);
+    korvex::bench::SummaryAtMost("VFK memory", "GDAL", ours.peakMB / gdal.peakMB, 1.0);
+    // Flat: the time per boundary at 100k over that at 10k, n log n at worst.
+    korvex::bench::SummaryAtMost("VFK boundary ordering 100k / 10k", "n log n", perBoundary[1] / perBoundary[0],
+        std::log(100000.0) / std::log(10000.0));
     fs::remove_all(folder);
     return 0;
 }

@@ -1,6 +1,11 @@
 // Zip archives: extraction, reading (every member with its checks) and creation of
 // the same archive of a few hundred files (some MB of text and binary data) by our
-// code, by Info-ZIP (zip -6, unzip) and by 7-Zip, in one run; prints the ratios.
+// code, by Info-ZIP (zip -6, unzip) and by 7-Zip, in one run; prints the ratios,
+// the sizes of the archives made, and the goal rows. Every side extracts into a
+// folder it did not make yet: the deletion of the previous run's output is not
+// timed on any side. Our archive is made from memory members (compressed on
+// several threads, written once at Close); the stream members' way, which writes
+// each member straight into the file, is timed beside it.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Summary.h"
 #include "Streams/FileInputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntryIterator.h"
@@ -42,6 +48,7 @@ Workspace& Space()
 
 int Run(const std::vector<std::string>& arguments, const std::string& folder = "")
 {
+    std::fflush(stdout); // else the child's freopen writes what is buffered once more
     const pid_t child = fork();
     if (child == 0) {
         if (!folder.empty() && chdir(folder.c_str()) != 0)
@@ -108,12 +115,21 @@ void MakeSource(Workspace& space)
     Run({"zip", "-q", "-r", "-6", space.archive.string(), "."}, space.source.string());
 }
 
+// The previous run's output is deleted with the timer stopped.
+void RemoveUntimed(benchmark::State& state, const fs::path& target)
+{
+    state.PauseTiming();
+    fs::remove_all(target);
+    state.ResumeTiming();
+}
+
 void ExtractOurs(benchmark::State& state)
 {
     const Workspace& space = Space();
+    const fs::path target = space.root / "out-ours";
     for (auto _ : state) {
-        const fs::path target = space.root / "out-ours";
-        if (!CUtils::UnzipFile(Wide(space.archive), Wide(target), true))
+        RemoveUntimed(state, target);
+        if (!CUtils::UnzipFile(Wide(space.archive), Wide(target), false))
             state.SkipWithError("UnzipFile failed");
     }
 }
@@ -121,9 +137,9 @@ void ExtractOurs(benchmark::State& state)
 void ExtractUnzip(benchmark::State& state)
 {
     const Workspace& space = Space();
+    const fs::path target = space.root / "out-unzip";
     for (auto _ : state) {
-        const fs::path target = space.root / "out-unzip";
-        fs::remove_all(target);
+        RemoveUntimed(state, target);
         if (Run({"unzip", "-q", "-o", space.archive.string(), "-d", target.string()}) != 0)
             state.SkipWithError("unzip failed");
     }
@@ -132,9 +148,9 @@ void ExtractUnzip(benchmark::State& state)
 void Extract7Zip(benchmark::State& state)
 {
     const Workspace& space = Space();
+    const fs::path target = space.root / "out-7z";
     for (auto _ : state) {
-        const fs::path target = space.root / "out-7z";
-        fs::remove_all(target);
+        RemoveUntimed(state, target);
         if (Run({"7z", "x", "-y", "-bd", "-o" + target.string(), space.archive.string()}) != 0)
             state.SkipWithError("7z failed");
     }
@@ -172,11 +188,30 @@ void Read7Zip(benchmark::State& state)
             state.SkipWithError("7z t failed");
 }
 
+// Memory members: each file read and handed over, compressed on the archive's
+// threads, all written at Close.
 void CreateOurs(benchmark::State& state)
 {
     const Workspace& space = Space();
     const fs::path path = space.root / "ours.zip";
-    std::vector<char> buffer(65536);
+    for (auto _ : state) {
+        fs::remove(path);
+        ZipFile archive(Wide(path), nullptr, true, false, false);
+        for (const std::string& name : space.names) {
+            FileInputStream in(Wide(space.source / name));
+            archive.AddFile(CUtils::StringUTF8ToWstring(name), in, false);
+        }
+        if (archive.Close() != 0)
+            state.SkipWithError("Close failed");
+    }
+}
+
+// Stream members: each written straight into the archive file, which is whole
+// again after every member.
+void CreateOursStreamMembers(benchmark::State& state)
+{
+    const Workspace& space = Space();
+    const fs::path path = space.root / "ours-stream.zip";
     for (auto _ : state) {
         fs::remove(path);
         ZipFile archive(Wide(path), nullptr, true, false, false);
@@ -235,6 +270,7 @@ BENCHMARK(ReadOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(ReadUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(Read7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(CreateOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(CreateOursStreamMembers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(CreateZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(Create7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
@@ -248,17 +284,44 @@ int main(int argc, char** argv)
     const auto ratio = [&](const char* ours, const char* peer) {
         const auto a = reporter.times.find(ours);
         const auto b = reporter.times.find(peer);
-        if (a != reporter.times.end() && b != reporter.times.end() && a->second > 0)
-            std::printf("%-28s %6.2f  (peer time / our time; above 1: we are faster)\n",
-                (std::string(ours) + " vs " + peer).c_str(), b->second / a->second);
+        const double value = a != reporter.times.end() && b != reporter.times.end() && a->second > 0
+            ? b->second / a->second : 0;
+        std::printf("%-40s %6.2f  (peer time / our time; above 1: we are faster)\n",
+            (std::string(ours) + " vs " + peer).c_str(), value);
+        return value;
     };
     std::printf("\nRatios\n");
-    ratio("ExtractOurs", "ExtractUnzip");
-    ratio("ExtractOurs", "Extract7Zip");
+    const double extractUnzip = ratio("ExtractOurs", "ExtractUnzip");
+    const double extract7Zip = ratio("ExtractOurs", "Extract7Zip");
     ratio("ReadOurs", "ReadUnzip");
     ratio("ReadOurs", "Read7Zip");
-    ratio("CreateOurs", "CreateZip");
-    ratio("CreateOurs", "Create7Zip");
+    const double createZip = ratio("CreateOurs", "CreateZip");
+    const double create7Zip = ratio("CreateOurs", "Create7Zip");
+    ratio("CreateOursStreamMembers", "CreateZip");
+
+    // The archives each side made, and whether the peers accept ours.
+    std::printf("\nArchive sizes (bytes)\n");
+    const auto size = [](const fs::path& path) {
+        std::error_code error;
+        const auto bytes = fs::file_size(path, error);
+        std::printf("%-28s %10lld\n", path.filename().c_str(), error ? -1LL : static_cast<long long>(bytes));
+        return error ? 0.0 : static_cast<double>(bytes);
+    };
+    const double ours = size(Space().root / "ours.zip");
+    size(Space().root / "ours-stream.zip");
+    const double zip6 = size(Space().root / "zip6.zip");
+    size(Space().root / "7z.zip");
+    const bool accepted = Run({"unzip", "-tq", (Space().root / "ours.zip").string()}) == 0
+        && Run({"7z", "t", "-bd", (Space().root / "ours.zip").string()}) == 0;
+    std::printf("our archive %s by unzip -t and 7z t\n", accepted ? "accepted" : "NOT ACCEPTED");
+
+    using korvex::bench::SummaryAtLeast;
+    SummaryAtLeast("Zip extract", "unzip", extractUnzip, 1.5);
+    SummaryAtLeast("Zip extract", "7-Zip", extract7Zip, 1.5);
+    SummaryAtLeast("Zip create", "zip -6", createZip, 1.5);
+    SummaryAtLeast("Zip create", "7-Zip", create7Zip, 1.5);
+    // zip -6's size over ours: at least 1 when ours is no larger.
+    SummaryAtLeast("Zip create, archive size", "zip -6", accepted && ours > 0 ? zip6 / ours : 0, 1.0);
     std::error_code ignored;
     fs::remove_all(Space().root, ignored);
     fs::remove_all(std::getenv("KORVEX_PROGRAMDATA"), ignored);

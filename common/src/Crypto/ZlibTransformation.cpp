@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "Diagnostics/exceptions.h"
 
@@ -36,6 +39,65 @@ void ZlibTransformation::Start()
         : inflateInit2(m_stream, windowBits);
     if (result != Z_OK)
         throw KXException(result, "Zlib initialization failed");
+}
+
+namespace {
+
+// A thread's deflate state for DeflateRaw, ended with the thread, and the room
+// its output goes to: kept up to a size, so that it is not made (and cleared)
+// again for every member.
+struct ThreadDeflater {
+    static constexpr size_t KeptRoom = 4 << 20;
+
+    ThreadDeflater()
+    {
+        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw KXException(0, "Zlib initialization failed");
+    }
+    ~ThreadDeflater() { deflateEnd(&stream); }
+    ThreadDeflater(const ThreadDeflater&) = delete;
+    ThreadDeflater& operator=(const ThreadDeflater&) = delete;
+
+    z_stream stream {};
+    std::vector<char> room;
+};
+
+} // namespace
+
+void ZlibTransformation::DeflateRaw(const char* data, size_t size, std::string& compressed)
+{
+    thread_local ThreadDeflater deflater;
+    z_stream& stream = deflater.stream;
+    if (deflateReset(&stream) != Z_OK)
+        throw KXException(0, "Zlib initialization failed");
+    // The bound holds the whole output: the calls below only ever finish it.
+    const size_t bound = deflateBound(&stream, static_cast<uLong>(size));
+    std::vector<char> ownRoom;
+    std::vector<char>& room = bound <= ThreadDeflater::KeptRoom ? deflater.room : ownRoom;
+    if (room.size() < bound)
+        room.resize(bound);
+    // zlib counts a call's bytes in 32 bits: larger members go in parts.
+    constexpr size_t Most = std::numeric_limits<uInt>::max();
+    size_t produced = 0;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        const size_t offered = std::min(size, Most);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = static_cast<uInt>(offered);
+        stream.next_out = reinterpret_cast<Bytef*>(room.data() + produced);
+        stream.avail_out = static_cast<uInt>(std::min(room.size() - produced, Most));
+        const uInt roomBefore = stream.avail_out;
+        result = deflate(&stream, offered == size ? Z_FINISH : Z_NO_FLUSH);
+        const size_t consumed = offered - stream.avail_in;
+        data += consumed;
+        size -= consumed;
+        produced += roomBefore - stream.avail_out;
+    }
+    stream.next_in = nullptr;
+    stream.next_out = nullptr;
+    if (result != Z_STREAM_END)
+        throw KXException(ErrorDeflateStream, "Deflate failed");
+    compressed.assign(room.data(), produced);
 }
 
 void ZlibTransformation::End()

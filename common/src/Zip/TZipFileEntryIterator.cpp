@@ -39,6 +39,8 @@ const ZipEntryRecord* TZipFileEntryIterator::RecordAt(uint64_t position) const
     if (position < stored.size())
         return &stored[static_cast<size_t>(position)];
     position -= stored.size();
+    if (position < m_archive->m_pending.size())
+        m_archive->SettlePending();
     const auto& pending = m_archive->m_pending;
     return position < pending.size() ? &pending[static_cast<size_t>(position)] : nullptr;
 }

@@ -2,6 +2,7 @@
 // One member of a zip archive as the archive object keeps it, and a member added
 // from memory that waits for the next save with its compressed bytes.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ZipMember {
@@ -77,6 +78,11 @@ struct ZipEntryRecord {
     std::wstring FullName() const { return folder + baseName; }
 };
 
+struct PendingCompression;
+
 struct PendingZipEntry : ZipEntryRecord {
     std::string compressed; // the member's compressed bytes
+    // Set while the member is being compressed on another thread, where its bytes,
+    // sizes, CRC-32 and method arrive (the archive takes them over when it settles).
+    std::shared_ptr<PendingCompression> compressing;
 };

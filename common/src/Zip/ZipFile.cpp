@@ -7,24 +7,25 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Crypto/Crc32.h"
 #include "Crypto/ZlibTransformation.h"
 #include "Files/NativePath.h"
+#include "MTUtils/WorkerGroup.h"
 #include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
 #include "Streams/BufferedOutputStream.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "Streams/FileOutputStream.h"
-#include "Streams/HashOutputStream.h"
+#include "Streams/HashFeed.h"
 #include "Streams/PartialInputStream.h"
 #include "Streams/StdInputStream.h"
 #include "Streams/StringInputStream.h"
 #include "Streams/StringOutputStream.h"
 #include "Streams/Streams.h"
-#include "Streams/TransformationOutputStream.h"
 #include "Config/KXLogger.h"
 #include "Zip/MZipAuthentizationCache.h"
 #include "Zip/TZipFileEntry.h"
@@ -41,6 +42,13 @@
 #include "utils.h"
 
 using namespace ZipHeaders;
+
+// A memory member's compression on the archive's threads: the result, or what
+// made it fail.
+struct PendingCompression {
+    PendingZipEntry result;
+    std::exception_ptr error;
+};
 
 namespace {
 
@@ -196,25 +204,19 @@ ZipFileMemberDataOutputStream::Description DescribeNewMember(
     return member;
 }
 
-// Compresses all of `data` into a memory member: its compressed bytes, sizes,
-// CRC-32 and method. A member without bytes is stored: no compressed data at all.
-void CompressMemberData(InputStream& data, PendingZipEntry& entry)
+// Compresses the bytes of a memory member: its compressed bytes, sizes, CRC-32
+// and method. A member without bytes is stored: no compressed data at all.
+void CompressMemberData(const std::string& data, PendingZipEntry& entry)
 {
     Crc32 crc;
-    int64_t copied = 0;
-    {
-        StringOutputStream sink(entry.compressed);
-        TransformationOutputStream deflate(sink, new ZlibTransformation(true, true));
-        HashOutputStream hashing(deflate, crc);
-        copied = Streams::Transfer(data, hashing, -1);
-        deflate.Flush();
-    }
-    entry.uncompressedSize = static_cast<uint64_t>(copied);
+    FeedHash(crc, data.data(), data.size());
+    entry.uncompressedSize = data.size();
     entry.crc32 = crc.Value();
-    if (copied == 0) {
+    if (data.empty()) {
         entry.compressed.clear();
         entry.method = ZipMember::Stored;
     } else {
+        ZlibTransformation::DeflateRaw(data.data(), data.size(), entry.compressed);
         entry.method = ZipMember::Deflated;
     }
     entry.compressedSize = entry.compressed.size();
@@ -442,7 +444,12 @@ int ZipFile::FindEntry(const std::wstring& name, TZipFileEntry& entry, bool conv
     EnsureOpen();
     ZipEntryRecord key;
     ZipCentralDirectory::SplitName(NormalizeName(name, convertBackslashes), key);
-    const int index = FindEntryIndex(key.folder, key.baseName);
+    int index = FindEntryIndex(key.folder, key.baseName);
+    if (index >= 0 && (index & ZipMember::PendingBit)) {
+        // Its sizes are known once it is compressed (a failed one leaves the list).
+        SettlePending();
+        index = FindEntryIndex(key.folder, key.baseName);
+    }
     const ZipEntryRecord* record = RecordAt(index);
     if (record == nullptr)
         return ZipErrors::NoSuchMember;
@@ -714,9 +721,57 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
     if (!entryName.empty() && entryName.back() == L'/')
         entry.attributes |= ZipMember::DirectoryAttribute;
     entry.dosDateTime = ZipDosTime::Now();
-    CompressMemberData(data, entry);
+    StartCompression(data, entry);
     const auto place = std::upper_bound(m_pending.begin(), m_pending.end(), entry, CompareEntries);
     m_pending.insert(place, std::move(entry));
+}
+
+void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
+{
+    auto bytes = std::make_shared<std::string>();
+    if (const int64_t available = data.Available(); available > 0)
+        bytes->reserve(static_cast<size_t>(available));
+    {
+        StringOutputStream sink(*bytes);
+        Streams::Transfer(data, sink, -1);
+    }
+    if (m_compression == nullptr)
+        m_compression = std::make_unique<MTUtils::WorkerGroup>(MTUtils::WorkerGroup::BusyWorkThreads());
+    auto job = std::make_shared<PendingCompression>();
+    entry.compressing = job;
+    m_compression->Submit([bytes, job] {
+        try {
+            CompressMemberData(*bytes, job->result);
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+    });
+}
+
+void ZipFile::SettlePending() const
+{
+    if (m_compression == nullptr)
+        return;
+    m_compression->Wait();
+    for (auto entry = m_pending.begin(); entry != m_pending.end();) {
+        const std::shared_ptr<PendingCompression> job = std::move(entry->compressing);
+        entry->compressing = nullptr;
+        if (job == nullptr) {
+            ++entry;
+        } else if (job->error) {
+            KX_LOG(true, "Zip member {0} could not be compressed and is left out", entry->FullName());
+            if (!m_compressionError)
+                m_compressionError = job->error;
+            entry = m_pending.erase(entry);
+        } else {
+            entry->compressed = std::move(job->result.compressed);
+            entry->compressedSize = job->result.compressedSize;
+            entry->uncompressedSize = job->result.uncompressedSize;
+            entry->crc32 = job->result.crc32;
+            entry->method = job->result.method;
+            ++entry;
+        }
+    }
 }
 
 void ZipFile::AddFile(const std::wstring& name, std::istream& data, bool checkWritable)
@@ -775,6 +830,16 @@ int ZipFile::CheckWritable()
 // Saving.
 
 void ZipFile::SaveChanges()
+{
+    SettlePending();
+    // A member that could not be compressed fails the save, after the others are saved.
+    const std::exception_ptr failedMember = std::exchange(m_compressionError, nullptr);
+    SaveMembers();
+    if (failedMember)
+        std::rethrow_exception(failedMember);
+}
+
+void ZipFile::SaveMembers()
 {
     if ((m_pending.empty() && !m_changed) || IsStreamArchive())
         return;
@@ -873,6 +938,7 @@ void ZipFile::WritePendingMember(CountingOutputStream& out, PendingZipEntry& ent
 void ZipFile::WriteCentralDirectory(CountingOutputStream& out, int64_t base, const std::vector<ZipEntryRecord>& stored,
     uint64_t& directoryOffset, uint64_t& directorySize)
 {
+    SettlePending();
     directoryOffset = static_cast<uint64_t>(base + out.GetCount());
     bool needsZip64 = false;
     for (const ZipEntryRecord& entry : stored) {

@@ -3,9 +3,13 @@
 // members: opened from a file named by a wide path or from a caller's seekable
 // stream, its members found by name or iterated, read as streams, added from a
 // stream or from memory, removed, and the archive rewritten through a temporary
-// file (the archive's name with ".temp" added).
+// file (the archive's name with ".temp" added). Members added from memory are
+// compressed on threads of the archive's own, side by side, while the caller
+// adds the next ones.
 #include <cstdint>
+#include <exception>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@
 #include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipErrors.h"
 
+namespace MTUtils {
+class WorkerGroup;
+}
 class CountingOutputStream;
 class InputStream;
 class MZipAuthentizationCache;
@@ -65,8 +72,11 @@ public:
     // Close) returns, and at the latest when the last reference is released.
     // Times are seconds since 1970, attributes DOS attributes; both may be null.
     RefPtr<OutputStream> AddFile(const std::wstring& name, const long long* modificationTime, const unsigned int* attributes);
-    // Memory members: all bytes of `data` are compressed now and written at the
-    // next save. With `checkWritable` the archive file is tested for writing first.
+    // Memory members: all bytes of `data` are read now (its failures throw here),
+    // compressed on the archive's threads and written at the next save. A member
+    // whose compression fails is left out of the archive, and that save (Close)
+    // reports the failure. With `checkWritable` the archive file is tested for
+    // writing first.
     void AddFile(const std::wstring& name, InputStream& data, bool checkWritable);
     void AddFile(const std::wstring& name, std::istream& data, bool checkWritable);
     void AddFile(const std::wstring& name, const std::string& data, bool checkWritable);
@@ -97,12 +107,21 @@ private:
     int GetEncryptionForNewMember(const std::wstring& name);
     int CheckWritable();
     void SaveChanges();
+    // Writes the stored and pending members (settled) when anything changed.
+    void SaveMembers();
     // Writes the whole archive into `target`; the copies of the stored list and
     // the directory position are committed by the caller.
     void WriteArchive(OutputStream& target, std::vector<ZipEntryRecord>& stored, uint64_t& directoryOffset,
         uint64_t& directorySize);
     void CopyStoredMember(SeekableInputStream& source, CountingOutputStream& out, ZipEntryRecord& entry, bool& dropped);
     void WritePendingMember(CountingOutputStream& out, PendingZipEntry& entry);
+    // Reads `data` and has the archive's threads compress it into `entry`.
+    void StartCompression(InputStream& data, PendingZipEntry& entry);
+    // Waits for the compression of the memory members and takes their results into
+    // the pending list: before anything reads their sizes or bytes. A member whose
+    // compression failed leaves the list; the first failure is kept for the next
+    // save to report. Const: what the members hold does not change by it.
+    void SettlePending() const;
     // Writes the directory of `stored` and the pending list at the output's
     // position (`base` is the file position of its count 0).
     void WriteCentralDirectory(CountingOutputStream& out, int64_t base, const std::vector<ZipEntryRecord>& stored,
@@ -156,7 +175,11 @@ private:
     std::vector<ZipEntryRecord> m_stored;
     FileInputStream m_ownFile;
     SeekableInputStream* m_source = nullptr;
-    std::vector<PendingZipEntry> m_pending;
+    // Settled in place (SettlePending), hence mutable.
+    mutable std::vector<PendingZipEntry> m_pending;
+    mutable std::exception_ptr m_compressionError;
     ZipFileMemberOutputStream* m_openWriter = nullptr;
     FileIdentity m_knownFile;
+    // Last: its threads end before anything they fill goes away.
+    std::unique_ptr<MTUtils::WorkerGroup> m_compression;
 };

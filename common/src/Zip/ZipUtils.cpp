@@ -3,17 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
+#include "MTUtils/WorkerGroup.h"
 #include "Streams/FileOutputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntryIterator.h"
+#include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipFile.h"
 #include "utils.h"
 
@@ -54,12 +58,19 @@ std::string ResolvedPath(const std::string& path)
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// Creates the folders of `components` (all but the last, the file) below the
-// target, never through a link, and checks that the file's folder resolves to a
-// place inside the target. Gives the file's path.
-bool PrepareInside(const std::string& target, const std::vector<std::wstring>& components, std::string& filePath)
+// The target of one unpacking: its resolved path, and the folders below it that
+// were made or checked already (members share them), so that each is looked at once.
+struct UnpackTarget {
+    std::string path;
+    std::string resolved;
+    std::set<std::string> checkedFolders;
+};
+
+// Makes the folders of a member's path below the target, never through a link,
+// and checks that its folder resolves to a place inside the target.
+bool PrepareFolder(const UnpackTarget& target, const std::vector<std::wstring>& components)
 {
-    std::string path = target;
+    std::string path = target.path;
     for (size_t index = 0; index + 1 < components.size(); ++index) {
         path += '/' + CUtils::WstringToStringUTF8(components[index]);
         struct stat status {};
@@ -70,14 +81,28 @@ bool PrepareInside(const std::string& target, const std::vector<std::wstring>& c
             return false;
         }
     }
-    const std::string resolvedTarget = ResolvedPath(target);
+    const std::string& resolvedTarget = target.resolved;
     const std::string resolvedFolder = ResolvedPath(path);
     if (resolvedTarget.empty() || resolvedFolder.empty())
         return false;
-    if (resolvedFolder != resolvedTarget && resolvedFolder.compare(0, resolvedTarget.size() + 1, resolvedTarget + '/') != 0
-        && resolvedTarget != "/")
-        return false;
+    return resolvedFolder == resolvedTarget || resolvedFolder.compare(0, resolvedTarget.size() + 1, resolvedTarget + '/') == 0
+        || resolvedTarget == "/";
+}
+
+// Creates the folders of `components` (all but the last, the file) below the
+// target, never through a link, and checks that the file's folder resolves to a
+// place inside the target. Gives the file's path.
+bool PrepareInside(UnpackTarget& target, const std::vector<std::wstring>& components, std::string& filePath)
+{
+    std::string path = target.path;
+    for (size_t index = 0; index + 1 < components.size(); ++index)
+        path += '/' + CUtils::WstringToStringUTF8(components[index]);
     filePath = path + '/' + CUtils::WstringToStringUTF8(components.back());
+    if (target.checkedFolders.count(path) == 0) {
+        if (!PrepareFolder(target, components))
+            return false;
+        target.checkedFolders.insert(path);
+    }
     struct stat status {};
     return !(lstat(filePath.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
 }
@@ -94,6 +119,28 @@ std::wstring MemberPath(const std::wstring& target, const TZipFileIteratorEntry&
     return path + entry.name;
 }
 
+// Writes a member's data into its file; a member that fails leaves no part of
+// its file behind, and is named in the log.
+void WriteMember(InputStream& data, const std::wstring& file)
+{
+    try {
+        FileOutputStream output(file, FileOutputStream::EOverwrite);
+        Streams::Transfer(data, output, -1);
+        output.Close();
+    } catch (...) {
+        CUtils::DeleteFileKX(file);
+        KX_LOG(true, "CUtils::UnzipFile failed to unpack: {0}", file);
+        throw;
+    }
+}
+
+// The threads that unpack members side by side: as the machine's load leaves
+// room for, no more than the members.
+unsigned UnpackThreads(int members)
+{
+    return std::min(MTUtils::WorkerGroup::BusyWorkThreads(), static_cast<unsigned>(std::max(members, 1)));
+}
+
 } // namespace
 
 bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool removeTarget)
@@ -108,8 +155,16 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
             KX_LOG(true, "CUtils::UnzipFile failed to create target directory: {0}", targetFolder);
             return false;
         }
-        const std::string target = NativePath(targetFolder);
+        UnpackTarget target;
+        target.path = NativePath(targetFolder);
+        target.resolved = ResolvedPath(target.path);
         bool complete = true;
+        // Members are unpacked side by side: their folders are made and checked,
+        // and their data opened (through a handle of its own), here in turn; the
+        // decompression and the writing run on the group's threads. An encrypted
+        // member, whose reading may ask for its password, is unpacked here.
+        MTUtils::WorkerGroup workers(UnpackThreads(archive.GetEntriesCount()));
+        std::set<std::string> files;
         TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
         TZipFileIteratorEntry entry;
         while (iterator.NextEntry(entry)) {
@@ -126,18 +181,17 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
                 complete = false;
                 continue;
             }
-            std::unique_ptr<InputStream> data(entry.GetUncompressedData());
+            std::shared_ptr<InputStream> data(entry.GetUncompressedData());
             const std::wstring file = WidePath(filePath);
-            try {
-                FileOutputStream output(file, FileOutputStream::EOverwrite);
-                Streams::Transfer(*data, output, -1);
-                output.Close();
-            } catch (...) {
-                // No half-written member stays behind.
-                CUtils::DeleteFileKX(file);
-                throw;
-            }
+            // A name met again is written after the earlier member, as one by one.
+            if (!files.insert(filePath).second)
+                workers.Wait();
+            if (entry.attributes & ZipMember::EncryptedAttribute)
+                WriteMember(*data, file);
+            else
+                workers.Submit([data, file] { WriteMember(*data, file); });
         }
+        workers.Wait();
         return complete;
     } catch (...) {
         return false;

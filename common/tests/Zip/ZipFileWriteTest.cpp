@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -16,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "Diagnostics/exceptions.h"
+#include "Streams/InputStream.h"
 #include "Streams/StringInputStream.h"
 #include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipCentralDirectory.h"
@@ -170,6 +174,87 @@ TEST_F(ZipFileWriteTest, MemoryMembersAreWrittenAtTheSave)
             EXPECT_EQ(header.method, 0) << header.name;
         }
     }
+}
+
+// Gives its bytes, then fails as a file that cannot be read further does.
+class FailingInputStream : public InputStream {
+public:
+    explicit FailingInputStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+    int64_t Read(void* buffer, size_t size) override
+    {
+        if (m_position == m_bytes.size())
+            throw KXException(5, "read failed");
+        const size_t count = std::min(size, m_bytes.size() - m_position);
+        std::memcpy(buffer, m_bytes.data() + m_position, count);
+        m_position += count;
+        return static_cast<int64_t>(count);
+    }
+
+private:
+    std::string m_bytes;
+    size_t m_position = 0;
+};
+
+// Memory members are compressed on the archive's threads while the next are
+// added: many of them, of every size, looked at before the save and after.
+TEST_F(ZipFileWriteTest, ManyMemoryMembersCompressedSideBySide)
+{
+    std::map<std::wstring, std::string> members;
+    for (int index = 0; index < 240; ++index) {
+        const std::wstring name = L"group" + std::to_wstring(index % 7) + L"/member" + std::to_wstring(index) + L".bin";
+        members[name] = index % 5 == 0 ? std::string() : Mixed(static_cast<size_t>(index * 997 % 150000), index);
+    }
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        for (const auto& [name, data] : members) {
+            StringInputStream stream(data);
+            archive.AddFile(name, stream, false);
+        }
+        // Sizes and checksums are there before the save, by name and by iteration.
+        TZipFileEntry entry;
+        ASSERT_EQ(archive.FindEntry(L"group3/member3.bin", entry, false), 0);
+        EXPECT_EQ(entry.uncompressedSize, members[L"group3/member3.bin"].size());
+        EXPECT_GT(entry.compressedSize, 0u);
+        TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
+        TZipFileIteratorEntry seen;
+        size_t count = 0;
+        while (iterator.NextEntry(seen)) {
+            EXPECT_EQ(seen.uncompressedSize, members[seen.folder + seen.name].size()) << CUtils::WstringToStringUTF8(seen.name);
+            ++count;
+        }
+        EXPECT_EQ(count, members.size());
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ExpectPeersAccept();
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(reader.GetEntriesCount(), static_cast<int>(members.size()));
+    for (const auto& [name, data] : members)
+        EXPECT_EQ(ReadMember(reader, name), data) << CUtils::WstringToStringUTF8(name);
+}
+
+// A member whose data cannot be read is told by its AddFile; the members before
+// and after it are saved.
+TEST_F(ZipFileWriteTest, AMemberThatCannotBeReadIsToldAndTheOthersSaved)
+{
+    const std::string before = Mixed(80000, 1);
+    const std::string after = Mixed(90000, 2);
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        StringInputStream first(before);
+        archive.AddFile(L"before.bin", first, false);
+        FailingInputStream failing(Mixed(50000, 3));
+        EXPECT_THROW(archive.AddFile(L"failing.bin", failing, false), KXException);
+        StringInputStream last(after);
+        archive.AddFile(L"after.bin", last, false);
+        TZipFileEntry entry;
+        EXPECT_EQ(archive.FindEntry(L"failing.bin", entry, false), NoSuchMember);
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ExpectPeersAccept();
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    EXPECT_EQ(reader.GetEntriesCount(), 2);
+    EXPECT_EQ(ReadMember(reader, L"before.bin"), before);
+    EXPECT_EQ(ReadMember(reader, L"after.bin"), after);
 }
 
 TEST_F(ZipFileWriteTest, NonAsciiNamesCarryAUnicodePathField)

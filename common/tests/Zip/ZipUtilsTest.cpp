@@ -121,4 +121,41 @@ TEST_F(ZipUtilsTest, AFailingMemberFailsTheUnpackingAndLeavesNoPart)
     EXPECT_FALSE(fs::exists(target / "damaged.txt"));
 }
 
+// Members are unpacked side by side: many of them, in shared folders, each
+// whole; a damaged one among them fails the unpacking and leaves no part, the
+// others land; a name given twice ends with the later member, as one by one.
+TEST_F(ZipUtilsTest, ManyMembersUnpackSideBySide)
+{
+    std::vector<RawZipMember> members;
+    std::vector<std::string> names;
+    for (int index = 0; index < 120; ++index) {
+        const std::string name = "f" + std::to_string(index % 5) + "/m" + std::to_string(index) + ".txt";
+        std::string data;
+        for (int line = 0; line < index * 20; ++line)
+            data += name + " line " + std::to_string(line) + "\n";
+        members.push_back(Member(name, data));
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const fs::path target = m_folder / "out";
+    ASSERT_TRUE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), false));
+    EXPECT_EQ(FilesBelow(target), names);
+    for (const RawZipMember& member : members)
+        EXPECT_EQ(ReadFile(target / member.name), member.data) << member.name;
+
+    RawZipMember damaged = Member("f2/damaged.txt", std::string(100000, 'd'));
+    damaged.computeCrc = false;
+    damaged.crc = 7;
+    members.insert(members.begin() + 60, damaged);
+    const fs::path second = m_folder / "second";
+    EXPECT_FALSE(CUtils::UnzipFile(MakeArchive(members), WidePath(second), false));
+    EXPECT_FALSE(fs::exists(second / "f2" / "damaged.txt"));
+    EXPECT_EQ(ReadFile(second / members.back().name), members.back().data);
+
+    const fs::path twice = m_folder / "twice";
+    ASSERT_TRUE(CUtils::UnzipFile(MakeArchive({Member("same.txt", std::string(200000, 'a')), Member("same.txt", "b")}),
+        WidePath(twice), false));
+    EXPECT_EQ(ReadFile(twice / "same.txt"), "b");
+}
+
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// The goal rows of a benchmark. Each is one line on standard output,
+//   SUMMARY|<benchmark>|<peer>|<ratio>|<goal>|met   (or NOT MET)
+// which scripts/bench gathers from every benchmark into the table it ends with.
+// The ratio is printed as measured ("1.42x"), the goal as the bound it must meet
+// (">= 1.5x"); the row decides met or NOT MET from the two.
+#include <cstdio>
+#include <string>
+
+namespace korvex::bench {
+
+// A row with the measure and the goal as texts and the verdict already reached;
+// true when met.
+inline bool SummaryRow(const std::string& benchmark, const std::string& peer, const std::string& measured,
+    const std::string& goal, bool met)
+{
+    std::printf("SUMMARY|%s|%s|%s|%s|%s\n", benchmark.c_str(), peer.c_str(), measured.c_str(), goal.c_str(),
+        met ? "met" : "NOT MET");
+    std::fflush(stdout);
+    return met;
+}
+
+inline std::string RatioText(double ratio)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
+}
+
+// A ratio that must reach `goal` (above 1: ours faster or smaller).
+inline bool SummaryAtLeast(const std::string& benchmark, const std::string& peer, double ratio, double goal)
+{
+    return SummaryRow(benchmark, peer, RatioText(ratio), ">= " + RatioText(goal), ratio >= goal);
+}
+
+// A ratio that must stay within `goal` (ours over the peer's: time, memory).
+inline bool SummaryAtMost(const std::string& benchmark, const std::string& peer, double ratio, double goal)
+{
+    return SummaryRow(benchmark, peer, RatioText(ratio), "<= " + RatioText(goal), ratio > 0 && ratio <= goal);
+}
+
+} // namespace korvex::bench
