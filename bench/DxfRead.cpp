@@ -377,14 +377,18 @@ bool CrossCheck(const Drawing& drawing, const Timed (&runs)[kReaderCount])
 
 // The goal rows: on the nested blocks our records-only read against dxflib (which
 // does not expand INSERTs) and our whole read against ezdxf expanding the same
-// INSERTs; on the others our whole read against every peer. Whole runs, their
-// starts included.
-void PrintSummary(const Drawing& drawing, const Timed (&runs)[kReaderCount], bool countsAgree)
+// INSERTs; on the others our whole read against every peer. Net times (less each
+// reader's start on an empty drawing): the nested blocks' file is 0.1 MB, so a
+// whole run of it is mostly the start of the process, which in the product the
+// host has made long before.
+void PrintSummary(const Drawing& drawing, const Timed (&runs)[kReaderCount], const Timed (&empty)[kReaderCount],
+    bool countsAgree)
 {
     const std::string title = std::string("DXF ") + drawing.kind;
     const auto row = [&](const std::string& what, size_t ours, size_t peer) {
-        const double ratio = runs[ours].seconds > 0 && runs[peer].entities >= 0 ? runs[peer].seconds / runs[ours].seconds : 0.0;
-        PrintSummaryRow(title + ", " + what, kReaders[peer].name, ratio, ">= 1.0x", ratio >= 1.0);
+        const bool ran = runs[ours].entities >= 0 && runs[peer].entities >= 0;
+        const double ratio = ran ? NetSeconds(runs[peer], empty[peer]) / NetSeconds(runs[ours], empty[ours]) : 0.0;
+        PrintSummaryRow(title + ", " + what + " (net)", kReaders[peer].name, ratio, ">= 1.0x", ratio >= 1.0);
     };
     if (std::string(drawing.kind) == "blocks") {
         row("records only", kOurRecords, kDxflib);
@@ -434,7 +438,7 @@ int main(int argc, char** argv)
             if (blocks || !kReaders[i].blocksOnly)
                 runs[i] = RunBest(kReaders[i].command(file.string()));
         PrintDrawing(drawing, fileMB, runs, empty);
-        PrintSummary(drawing, runs, CrossCheck(drawing, runs));
+        PrintSummary(drawing, runs, empty, CrossCheck(drawing, runs));
         std::fflush(stdout);
     }
     return 0;

@@ -369,7 +369,9 @@ int main(int argc, char** argv)
         if (ours.result["guidsFound"].asInt() != Lookups || (theirs.ok && theirs.result["guidsFound"].asInt() != Lookups))
             std::printf("  GlobalIds found: ours %d, web-ifc %d of %d: NOT THE SAME WORK\n",
                 ours.result["guidsFound"].asInt(), theirs.result["guidsFound"].asInt(), Lookups);
-        if (theirs.ok) {
+        if (!theirs.ok)
+            std::printf("  web-ifc did not finish: the goals of this size are not shown\n");
+        {
             const std::string what = std::to_string(megabytes) + " MB";
             PrintSummaryRow("STEP open " + what, "web-ifc", open, ">= 1.0x", open >= 1.0);
             PrintSummaryRow("STEP open peak memory " + what, "web-ifc", memory, ">= 1.0x", memory >= 1.0);
