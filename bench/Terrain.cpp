@@ -3,7 +3,8 @@
 // points: 10^4, 10^5 and 10^6 uniform points and a survey-like set, a tilted
 // 1000 × 1000 grid 700 km from the origin. Each run happens in a child process of
 // its own, which resets the peak resident size after the input is ready, so the
-// peak it reports is what the run added. Printed: points per second, peak bytes
+// peak it reports is what the run added; each is run several times and its best
+// time taken (and its highest peak). Printed: points per second, peak bytes
 // per point, and the ratios to CGAL (above 1 where ours is faster or smaller).
 // The goal: the whole GeoMesh::GetAsTriangles at CGAL's rate or more, with no
 // more memory per point, at every size.
@@ -95,6 +96,21 @@ Measure InChild(const std::function<size_t()>& work)
     return got == sizeof measure ? measure : Measure{};
 }
 
+// The best time of `runs` runs in children, and the highest peak: other work on
+// the machine only ever adds time.
+Measure BestInChild(int runs, const std::function<size_t()>& work)
+{
+    Measure best = InChild(work);
+    for (int run = 1; run < runs; ++run) {
+        const Measure again = InChild(work);
+        const double peakBytes = std::max(best.peakBytes, again.peakBytes);
+        if (again.seconds > 0 && again.seconds < best.seconds)
+            best = again;
+        best.peakBytes = peakBytes;
+    }
+    return best;
+}
+
 Path3D Uniform(size_t count)
 {
     std::mt19937_64 random(count);
@@ -170,11 +186,12 @@ void PrintRow(const char* side, double n, const Measure& ours, const Measure& cg
 void Compare(const std::string& name, const Path3D& points, bool generalPosition, bool check)
 {
     const auto input = CgalInput(points);
-    const Measure cgal = InChild([&input] {
+    const int runs = points.size() > 100000 ? 3 : 7;
+    const Measure cgal = BestInChild(runs, [&input] {
         const Delaunay triangulation(input.begin(), input.end());
         return triangulation.number_of_faces();
     });
-    const Measure triangulation = InChild([&points] {
+    const Measure triangulation = BestInChild(runs, [&points] {
         std::vector<std::array<uint32_t, 3>> corners;
         const Terrain::DelaunayTriangulation ours(Terrain::QuantizePlan(points));
         corners.reserve(ours.CountTriangles());
@@ -183,7 +200,7 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
     });
     GeoMesh mesh;
     mesh.SetAllPoints(points);
-    const Measure records = InChild([&mesh] { return mesh.GetAsTriangles().size(); });
+    const Measure records = BestInChild(runs, [&mesh] { return mesh.GetAsTriangles().size(); });
     const double n = static_cast<double>(points.size());
     const bool sameCount = cgal.triangles == triangulation.triangles && cgal.triangles == records.triangles;
     std::printf("%s: %.0f points, %.0f triangles%s\n", name.c_str(), n, records.triangles,
