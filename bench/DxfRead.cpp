@@ -4,19 +4,25 @@
 // and nested blocks (1,000 INSERTs of a block three levels deep, 10 INSERTs per
 // level, 10 LINEs per leaf: 111,000 uses placing 1M LINEs). Each is read in the
 // same run, each reading in a child process of its own started fresh, by our reader
-// twice (up to the entity records, building no elements, so that INSERTs expand into
-// blocks of none; and the whole read into a document: elements, blocks, INSERT
+// twice (up to the entity records, building no elements and expanding no INSERT,
+// as dxflib; and the whole read into a document: elements, blocks, INSERT
 // expansion, line types), dxflib (an adapter that keeps what it is given), GDAL's
 // ogrinfo (every feature read to count them, blocks inlined as GDAL does by
-// default) and ezdxf (readfile and a walk over the model space), each reader's best
-// of up to five runs. Prints per drawing and reader: seconds, MB/s, entities/s, peak
-// resident memory against the file size (seconds and peak also less the reader's on
-// an empty drawing, which is what starting it takes), and the ratios of each peer
-// to our whole read and to our records; for the whole read also the time per stage
-// (as the read's progress reports divide it: a stage that reports nothing is
-// counted with the one before), the INSERT expansions (uses made) per second of
-// the expansion stage and the peak added per use. The goal: the whole read faster
-// than every peer on every drawing, and a peak of at most three times the file size.
+// default) and ezdxf (readfile and a walk over the model space; on the nested
+// blocks also ezdxf expanding the INSERTs: every use's placement through its
+// parents', the blocks' entities not copied, as ours does not copy them), each
+// reader's best of up to five runs. Prints per drawing and reader: seconds, MB/s,
+// entities/s, peak resident memory against the file size (seconds and peak also
+// less the reader's on an empty drawing, which is what starting it takes), and
+// the ratios of each peer to our whole read and to our records; for the whole
+// read also the time per stage (as the read's progress reports divide it: a stage
+// that reports nothing is counted with the one before), the INSERT expansions
+// (uses made) per second of the expansion stage and the peak added per use. The
+// counts are cross-checked where the readers read the same. The goals: on the
+// nested blocks our records at least as fast as dxflib (which does not expand
+// INSERTs) and our whole read at least as fast as ezdxf expanding them; on the
+// others the whole read faster than every peer; a peak of at most three times the
+// file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
 #include <chrono>
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -31,7 +38,10 @@
 
 #include "Addon/MKXProgressListener.h"
 #include "DXF/DXFEntityConverter.h"
+#include "DXF/DXFEntities.h"
 #include "DXF/DXFReader.h"
+#include "DXF/DXFTables.h"
+#include "DXF/Records/CDXFBlock.h"
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACUse.h"
 #include "harness/DxfDrawings.h"
@@ -75,13 +85,35 @@ public:
     long records = 0;
 };
 
+// The entity records as dxflib reads them: the file into sections, the tables, the
+// entities and the blocks' entities read into their records (handed to a
+// converter that counts them and builds nothing; INSERTs kept as records), with
+// no INSERT expanded and no line type assigned: the stages of
+// CDXFReader::ReadDxfToDocument before the expansion. Prints the records read,
+// INSERTs included.
 int ReadOurs(const std::string& file)
 {
     CountingConverter converter;
     CACDocument document(L"bench.dxf");
-    const int result = CDXFReader(converter).ReadDxfToDocument(CUtils::StringUTF8ToWstring(file), document, nullptr);
-    std::printf("%ld\n", converter.records);
-    return result == kDxfRead ? 0 : 1;
+    TDXFSections sections;
+    if (CDXFReader::ReadFileToSections(CUtils::StringUTF8ToWstring(file), sections, nullptr) != kDxfRead)
+        return 1;
+    const auto objects = [&sections](int section) {
+        TDXFObjectList list;
+        CDXFReader::SplitIntoObjects(sections.pairs[section], list, nullptr);
+        return list;
+    };
+    TDXFTables tables;
+    CDXFReader::ReadTables(tables, objects(DXFSection::Tables));
+    CDXFEntities entities;
+    ConvertDxfEntities(entities, objects(DXFSection::Entities), tables, document, converter);
+    std::vector<std::unique_ptr<CDXFBlock>> blocks;
+    CDXFReader(converter).ReadBlocks(blocks, objects(DXFSection::Blocks), tables, document);
+    size_t inserts = entities.GetInserts().size();
+    for (const auto& block : blocks)
+        inserts += block->GetInserts().size();
+    std::printf("%zu\n", static_cast<size_t>(converter.records) + inserts);
+    return 0;
 }
 
 // The stages of a whole read, in the order of its progress units: the file takes
@@ -152,6 +184,8 @@ using korvex::bench::CachedDrawing;
 struct Reader {
     const char* name;
     std::vector<std::string> (*command)(const std::string& file);
+    // Run on the nested blocks only: its work is expanding INSERTs.
+    bool blocksOnly = false;
 };
 
 // Our two readings first: the records, then the whole read (which the ratios take).
@@ -169,10 +203,19 @@ const Reader kReaders[] = {
         [](const std::string& file) {
             return std::vector<std::string> {kPython, KORVEX_DXF_DRAWINGS_SCRIPT, "read", file};
         }},
+    {"ezdxf expand",
+        [](const std::string& file) {
+            return std::vector<std::string> {kPython, KORVEX_DXF_DRAWINGS_SCRIPT, "expand", file};
+        },
+        true},
 };
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
 constexpr size_t kOurRecords = 0;
 constexpr size_t kOurDocument = 1;
+constexpr size_t kDxflib = 2;
+constexpr size_t kGdal = 3;
+constexpr size_t kEzdxf = 4;
+constexpr size_t kEzdxfExpand = 5;
 
 struct Timed {
     double seconds = 0;
@@ -277,23 +320,6 @@ void PrintStages(const Timed& document, const Timed& empty)
     std::printf("\n");
 }
 
-// The goal rows: our whole read against every peer; on the nested blocks our
-// records-only read against dxflib (which does not expand INSERTs) and our whole
-// read against ezdxf.
-void SummarizeReader(const Drawing& drawing, size_t reader, const Timed (&runs)[kReaderCount])
-{
-    if (reader == kOurRecords || reader == kOurDocument)
-        return;
-    const bool blocks = std::string(drawing.kind) == "blocks";
-    const bool dxflib = std::string(kReaders[reader].name) == "dxflib";
-    const bool ezdxf = std::string(kReaders[reader].name) == "ezdxf";
-    if (blocks && !dxflib && !ezdxf)
-        return;
-    const size_t ours = blocks && dxflib ? kOurRecords : kOurDocument;
-    korvex::bench::SummaryAtLeast(std::string("DXF ") + drawing.kind + (ours == kOurRecords ? ", records" : ""),
-        kReaders[reader].name, runs[ours].seconds > 0 ? runs[reader].seconds / runs[ours].seconds : 0, 1.0);
-}
-
 void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kReaderCount],
     const Timed (&empty)[kReaderCount])
 {
@@ -304,6 +330,8 @@ void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kRe
     const double oursNet = NetSeconds(ours, empty[kOurDocument]);
     for (size_t i = 0; i < kReaderCount; ++i) {
         const Timed& run = runs[i];
+        if (run.seconds <= 0)
+            continue; // not run on this drawing
         const double net = NetSeconds(run, empty[i]);
         std::printf("%-13s %8.2f %8.3f %8.1f %12.0f %9ld %9.1f %9.2f %9.2f", kReaders[i].name, run.seconds, net,
             fileMB / run.seconds, static_cast<double>(drawing.entities) / run.seconds, run.entities, run.peakMB,
@@ -315,9 +343,62 @@ void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kRe
             std::printf(" %8.2f %8.2f %9.2f %8.2f", run.seconds / ours.seconds, net / oursNet, ours.peakMB / run.peakMB,
                 run.seconds / runs[kOurRecords].seconds);
         std::printf("\n");
-        SummarizeReader(drawing, i, runs);
     }
     PrintStages(ours, empty[kOurDocument]);
+}
+
+// Whether each reader counted what ours counts where both read the same: every
+// reader the entity records on drawings without blocks (ours: its records), dxflib
+// also with blocks (it lists the blocks' entities too), and ezdxf's expansion the
+// uses that our expansion made. Prints one line per comparison; false on a difference.
+bool CrossCheck(const Drawing& drawing, const Timed (&runs)[kReaderCount])
+{
+    const bool blocks = std::string(drawing.kind) == "blocks";
+    std::vector<std::pair<size_t, long>> expected; // reader, what ours counted
+    const long records = runs[kOurRecords].entities;
+    expected.push_back({kDxflib, records});
+    if (blocks) {
+        const std::vector<double> uses = NumbersAfter(runs[kOurDocument].output, "uses");
+        expected.push_back({kEzdxfExpand, uses.size() == 1 ? static_cast<long>(uses[0]) : -1});
+    } else {
+        expected.push_back({kGdal, records});
+        expected.push_back({kEzdxf, records});
+    }
+    bool same = records >= 0;
+    std::printf("cross-check of the counts (ours / the reader's):");
+    for (const auto& [reader, ours] : expected) {
+        const long theirs = runs[reader].entities;
+        std::printf(" %s %ld / %ld%s;", kReaders[reader].name, ours, theirs, ours == theirs ? "" : " DIFFERENT");
+        same = same && ours == theirs;
+    }
+    std::printf(" %s\n", same ? "the same" : "NOT THE SAME");
+    return same;
+}
+
+// The goal rows: on the nested blocks our records-only read against dxflib (which
+// does not expand INSERTs) and our whole read against ezdxf expanding the same
+// INSERTs; on the others our whole read against every peer. Net times (less each
+// reader's start on an empty drawing): the nested blocks' file is 0.1 MB, so a
+// whole run of it is mostly the start of the process, which in the product the
+// host has made long before.
+void PrintSummary(const Drawing& drawing, const Timed (&runs)[kReaderCount], const Timed (&empty)[kReaderCount],
+    bool countsAgree)
+{
+    const std::string title = std::string("DXF ") + drawing.kind;
+    const auto row = [&](const std::string& what, size_t ours, size_t peer) {
+        const bool ran = runs[ours].entities >= 0 && runs[peer].entities >= 0;
+        const double ratio = ran ? NetSeconds(runs[peer], empty[peer]) / NetSeconds(runs[ours], empty[ours]) : 0.0;
+        korvex::bench::SummaryRatio(title + ", " + what + " (net)", kReaders[peer].name, ratio, ">= 1.0x", ratio >= 1.0);
+    };
+    if (std::string(drawing.kind) == "blocks") {
+        row("records only", kOurRecords, kDxflib);
+        row("expanded", kOurDocument, kEzdxfExpand);
+    } else {
+        for (const size_t peer : {kDxflib, kGdal, kEzdxf})
+            row("whole read", kOurDocument, peer);
+    }
+    korvex::bench::SummaryRatio(title + ", counts (cross-check)", "dxflib, GDAL, ezdxf", countsAgree ? 1.0 : 0.0, "the same (1.00x)",
+        countsAgree);
 }
 
 } // namespace
@@ -335,10 +416,13 @@ int main(int argc, char** argv)
     const fs::path emptyFile = CachedDrawing(folder, "lines", 0);
     Timed empty[kReaderCount];
     for (size_t i = 0; i < kReaderCount; ++i)
-        empty[i] = RunBest(kReaders[i].command(emptyFile.string()));
+        if (!kReaders[i].blocksOnly)
+            empty[i] = RunBest(kReaders[i].command(emptyFile.string()));
+    empty[kEzdxfExpand] = empty[kEzdxf]; // the same start
     std::printf("an empty drawing (the reader's start):");
     for (size_t i = 0; i < kReaderCount; ++i)
-        std::printf(" %s %.3f s, %.1f MB;", kReaders[i].name, empty[i].seconds, empty[i].peakMB);
+        if (!kReaders[i].blocksOnly)
+            std::printf(" %s %.3f s, %.1f MB;", kReaders[i].name, empty[i].seconds, empty[i].peakMB);
     std::printf("\n\"net\": less the empty drawing's; \"ours x\", \"net x\": the reader's time over our whole "
                 "read's; \"our mem x\": our whole read's peak over the reader's; \"rec x\": the reader's time over "
                 "our records'; \"added\": the peak less the empty drawing's.\n");
@@ -348,10 +432,13 @@ int main(int argc, char** argv)
             continue;
         const fs::path file = CachedDrawing(folder, drawing.kind, drawing.count);
         const double fileMB = static_cast<double>(fs::file_size(file)) / 1e6;
+        const bool blocks = std::string(drawing.kind) == "blocks";
         Timed runs[kReaderCount];
         for (size_t i = 0; i < kReaderCount; ++i)
-            runs[i] = RunBest(kReaders[i].command(file.string()));
+            if (blocks || !kReaders[i].blocksOnly)
+                runs[i] = RunBest(kReaders[i].command(file.string()));
         PrintDrawing(drawing, fileMB, runs, empty);
+        PrintSummary(drawing, runs, empty, CrossCheck(drawing, runs));
         std::fflush(stdout);
     }
     return 0;

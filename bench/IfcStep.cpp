@@ -1,11 +1,15 @@
 // STEP/IFC files: generated IFC files of about 5, 50 and 300 MB (elements with
 // property sets, quantities and escaped strings) are read and written by our
 // StepFile and by web-ifc under node (open, then save) in one run, and records are
-// looked up by id and by tag (web-ifc: by GlobalId, its nearest look-up). Each
-// reader runs in a process of its own, whose peak resident memory the kernel
-// reports. Prints MB/s, peak memory per byte of file (less the idle process),
-// microseconds per look-up and the ratios. The goal: at least web-ifc's MB/s, and
-// no more peak memory.
+// looked up by id (twice: both sides do the same second pass, ours finding the
+// records it made on the first) and by the GlobalIds of 20,000 walls, the same
+// list for both (ours: FindRecordByGlobalId, which hands over the record; web-ifc:
+// GetExpressIdFromGuid and GetLine, after it built its GlobalId map untimed; its
+// map look-up alone is printed too). Each reader runs in a process of its own,
+// whose peak resident memory the kernel reports. Prints MB/s of open and of save
+// apart, peak memory per byte of file (less the idle process), microseconds per
+// look-up and the ratios. The goals: opening at web-ifc's MB/s or more with no
+// more peak memory, and the look-up by GlobalId at least as fast.
 //
 // First it measures the bytes per argument of the argument tree (StepArgument
 // values, each owning a string and a list) against the compact form the model
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -27,8 +32,8 @@
 
 #include <json/json.h>
 
-#include "harness/Summary.h"
 #include "Ifc/StepFile.h"
+#include "harness/Summary.h"
 #include "Streams/FileOutputStream.h"
 #include "support/ToolRun.h"
 #include "support/WebIfcPeer.h"
@@ -60,8 +65,9 @@ std::string Tag(long element)
     return TagPrefix + std::string(digits);
 }
 
-// Writes an IFC file of about `bytes`; answers the number of elements (walls).
-long Generate(const fs::path& path, size_t bytes)
+// Writes an IFC file of about `bytes`; answers the number of elements (walls) and
+// adds their GlobalIds to `wallIds` when given.
+long Generate(const fs::path& path, size_t bytes, std::vector<std::string>* wallIds = nullptr)
 {
     static const char GuidAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
     std::mt19937_64 random(42);
@@ -92,8 +98,11 @@ long Generate(const fs::path& path, size_t bytes)
     while (written + text.size() < bytes) {
         ++element;
         const long point = add("#%ld=IFCCARTESIANPOINT((%.4f,%.4f,0.));\n", id, coordinate(random), coordinate(random));
+        const std::string wallId = guid();
+        if (wallIds != nullptr)
+            wallIds->push_back(wallId);
         const long wall = add("#%ld=IFCWALLSTANDARDCASE('%s',#5,'Wand \\X2\\00E4\\X0\\ %ld','It''s wall %ld',$,#%ld,$,'%s');\n",
-            id, guid().c_str(), element, element, point, Tag(element).c_str());
+            id, wallId.c_str(), element, element, point, Tag(element).c_str());
         std::vector<long> quantities;
         for (const char* name : {"Length", "Width", "Height"})
             quantities.push_back(add("#%ld=IFCQUANTITYLENGTH('%s',$,$,%.3f);\n", id, name, coordinate(random) + 10000));
@@ -152,8 +161,20 @@ int MeasureArguments(const fs::path& path)
     return 0;
 }
 
-// Child: open, save, look up; the times as JSON.
-int ReadOurs(const fs::path& path, const fs::path& out, long elements)
+// The lines of a text file.
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::ifstream input(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(input, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// Child: open, save, look up (the GlobalIds listed in `globalIds` first, then
+// random ids twice, then random tags); the times as JSON.
+int ReadOurs(const fs::path& path, const fs::path& out, long elements, const fs::path& globalIds)
 {
     const Clock::time_point start = Clock::now();
     StepFile file(Wide(path));
@@ -165,6 +186,7 @@ int ReadOurs(const fs::path& path, const fs::path& out, long elements)
         stream.Close();
     }
     const double save = Seconds(saving);
+    const std::vector<std::string> guids = ReadLines(globalIds);
     std::mt19937_64 random(7);
     std::vector<int64_t> ids;
     std::vector<std::string> tags;
@@ -172,28 +194,41 @@ int ReadOurs(const fs::path& path, const fs::path& out, long elements)
         ids.push_back(1 + static_cast<int64_t>(random() % static_cast<uint64_t>(file.GetLastId())));
         tags.push_back(Tag(1 + static_cast<long>(random() % static_cast<uint64_t>(std::max(elements, 1L)))));
     }
-    const auto timed = [](const std::function<void()>& work) {
+    const auto timed = [](size_t count, const std::function<void()>& work) {
         const Clock::time_point begin = Clock::now();
         work();
-        return Seconds(begin) / Lookups;
+        return count > 0 ? Seconds(begin) / static_cast<double>(count) : 0.0;
     };
-    size_t found = 0;
-    const double byId = timed([&] {
+    size_t found = 0, guidsFound = 0;
+    const double byGuid = timed(guids.size(), [&] {
+        for (const std::string& guid : guids)
+            guidsFound += file.FindRecordByGlobalId(guid) != nullptr;
+    });
+    const double byId = timed(ids.size(), [&] {
         for (const int64_t id : ids)
             found += file.FindRecordByRef(id) != nullptr;
     });
-    const double byIdAgain = timed([&] {
+    const double byIdAgain = timed(ids.size(), [&] {
         for (const int64_t id : ids)
             found += file.FindRecordByRef(id) != nullptr;
     });
-    const double byTag = timed([&] {
+    const double byTag = timed(tags.size(), [&] {
         for (const std::string& tag : tags)
             found += file.FindRecordByTag(tag) != nullptr;
     });
-    std::printf("{\"open\": %.6f, \"save\": %.6f, \"byId\": %.9f, \"byIdAgain\": %.9f, \"byTag\": %.9f, "
-                "\"lines\": %zu, \"found\": %zu}\n",
-        open, save, byId, byIdAgain, byTag, file.GetRecordCount(), found);
+    std::printf("{\"open\": %.6f, \"save\": %.6f, \"byId\": %.9f, \"byIdAgain\": %.9f, \"byGuid\": %.9f, "
+                "\"byTag\": %.9f, \"lines\": %zu, \"found\": %zu, \"guidsFound\": %zu}\n",
+        open, save, byId, byIdAgain, byGuid, byTag, file.GetRecordCount(), found, guidsFound);
     return 0;
+}
+
+// Writes `count` GlobalIds drawn from `wallIds` (a fixed draw) to a file, one a line.
+void WriteLookedUpIds(const fs::path& path, const std::vector<std::string>& wallIds, int count)
+{
+    std::mt19937_64 random(11);
+    std::ofstream output(path);
+    for (int index = 0; index < count && !wallIds.empty(); ++index)
+        output << wallIds[random() % wallIds.size()] << '\n';
 }
 
 struct ChildRun {
@@ -258,8 +293,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--arguments")
         return MeasureArguments(argv[2]);
-    if (argc == 5 && std::string(argv[1]) == "--read")
-        return ReadOurs(argv[2], argv[3], std::atol(argv[4]));
+    if (argc == 6 && std::string(argv[1]) == "--read")
+        return ReadOurs(argv[2], argv[3], std::atol(argv[4]), argv[5]);
 
     std::vector<size_t> sizes;
     for (int index = 1; index < argc; ++index)
@@ -278,60 +313,72 @@ int main(int argc, char** argv)
 
     // The idle processes: a file of one element.
     const fs::path tiny = folder / "tiny.ifc";
+    const fs::path noIds = folder / "no-ids.txt";
     Generate(tiny, 1);
-    const double oursIdle = Run({Self(), "--read", tiny.string(), (folder / "tiny-ours.ifc").string(), "1"}).peakMB;
+    WriteLookedUpIds(noIds, {}, 0);
+    const double oursIdle =
+        Run({Self(), "--read", tiny.string(), (folder / "tiny-ours.ifc").string(), "1", noIds.string()}).peakMB;
     const double theirsIdle = missing.empty()
-        ? Run(korvex::test::WebIfcCommand({"bench", tiny.string(), (folder / "tiny-web-ifc.ifc").string(), "1"})).peakMB
+        ? Run(korvex::test::WebIfcCommand(
+              {"bench", tiny.string(), (folder / "tiny-web-ifc.ifc").string(), "1", noIds.string()}))
+              .peakMB
         : 0;
-    std::printf("Idle peak memory: ours %.1f MB, web-ifc under node %.1f MB\n\n", oursIdle, theirsIdle);
+    std::printf("Idle peak memory: ours %.1f MB, web-ifc under node %.1f MB\n", oursIdle, theirsIdle);
+    std::printf("Ratios: above 1 where ours is faster or smaller.\n\n");
 
     bool first = true;
     for (const size_t megabytes : sizes) {
         const fs::path file = folder / ("model-" + std::to_string(megabytes) + ".ifc");
-        const long elements = Generate(file, megabytes << 20);
+        const fs::path lookedUp = folder / "global-ids.txt";
+        std::vector<std::string> wallIds;
+        const long elements = Generate(file, megabytes << 20, &wallIds);
+        WriteLookedUpIds(lookedUp, wallIds, Lookups);
+        wallIds = {};
         const double size = static_cast<double>(fs::file_size(file));
         const double mb = size / 1e6;
         if (first)
             PrintArguments(file);
         first = false;
         const ChildRun ours = Run({Self(), "--read", file.string(), (folder / "ours-out.ifc").string(),
-            std::to_string(elements)});
+            std::to_string(elements), lookedUp.string()});
         ChildRun theirs;
         if (missing.empty())
-            theirs = Run(korvex::test::WebIfcCommand(
-                {"bench", file.string(), (folder / "web-ifc-out.ifc").string(), std::to_string(Lookups)}));
+            theirs = Run(korvex::test::WebIfcCommand({"bench", file.string(), (folder / "web-ifc-out.ifc").string(),
+                std::to_string(Lookups), lookedUp.string()}));
         std::printf("== %.1f MB, %zu records, %ld walls\n", mb, ours.result["lines"].asUInt64(), elements);
-        const auto row = [&](const char* what, double oursValue, double theirsValue, const char* unit) {
-            std::printf("  %-28s ours %10.2f  web-ifc %10.2f %-8s ratio %6.2f\n", what, oursValue, theirsValue, unit,
-                Ratio(oursValue, theirsValue));
+        // `higher`: a rate, where more is better; else a cost, where less is.
+        const auto row = [&](const char* what, double oursValue, double theirsValue, bool higher) {
+            const double ratio = higher ? Ratio(oursValue, theirsValue) : Ratio(theirsValue, oursValue);
+            std::printf("  %-34s ours %10.3f  web-ifc %10.3f  ratio %6.2f\n", what, oursValue, theirsValue, ratio);
+            return ratio;
         };
         const auto rate = [&](const ChildRun& run, const char* key) {
             return run.ok && run.result[key].asDouble() > 0 ? mb / run.result[key].asDouble() : 0.0;
         };
-        const auto both = [&](const ChildRun& run) {
-            return run.ok ? mb / (run.result["open"].asDouble() + run.result["save"].asDouble()) : 0.0;
-        };
-        row("open (read) MB/s", rate(ours, "open"), rate(theirs, "open"), "");
-        row("save (write) MB/s", rate(ours, "save"), rate(theirs, "save"), "");
-        row("open + save MB/s", both(ours), both(theirs), "");
-        row("peak memory MB", ours.peakMB, theirs.peakMB, "");
+        const auto micros = [](const ChildRun& run, const char* key) { return run.result[key].asDouble() * 1e6; };
+        const double open = row("open (read) MB/s", rate(ours, "open"), rate(theirs, "open"), true);
+        row("save (write) MB/s", rate(ours, "save"), rate(theirs, "save"), true);
+        const double memory = row("peak memory MB", ours.peakMB, theirs.peakMB, false);
         row("peak memory per byte", (ours.peakMB - oursIdle) * 1048576 / size,
-            theirs.ok ? (theirs.peakMB - theirsIdle) * 1048576 / size : 0, "");
-        row("look-up by id, first us", ours.result["byId"].asDouble() * 1e6, theirs.result["byId"].asDouble() * 1e6, "");
-        row("look-up by id, again us", ours.result["byIdAgain"].asDouble() * 1e6,
-            theirs.result["byId"].asDouble() * 1e6, "");
-        row("look-up by tag/GlobalId us", ours.result["byTag"].asDouble() * 1e6,
-            theirs.result["byGuid"].asDouble() * 1e6, "");
-        if (theirs.ok) {
-            const std::string at = " " + std::to_string(megabytes) + " MB";
-            korvex::bench::SummaryAtLeast("STEP open" + at, "web-ifc", Ratio(rate(ours, "open"), rate(theirs, "open")), 1.0);
-            korvex::bench::SummaryAtLeast("STEP look-up by GlobalId" + at, "web-ifc",
-                Ratio(theirs.result["byGuid"].asDouble(), ours.result["byTag"].asDouble()), 1.0);
+            theirs.ok ? (theirs.peakMB - theirsIdle) * 1048576 / size : 0, false);
+        row("look-up by id, first pass us", micros(ours, "byId"), micros(theirs, "byId"), false);
+        row("look-up by id, second pass us", micros(ours, "byIdAgain"), micros(theirs, "byIdAgain"), false);
+        const double byGuid = row("look-up by GlobalId, record us", micros(ours, "byGuid"), micros(theirs, "byGuid"), false);
+        std::printf("  %-34s %s %.3f us (web-ifc's map look-up alone)\n", "", "web-ifc", micros(theirs, "byGuidIndex"));
+        std::printf("  %-34s ours %10.3f\n", "look-up by tag us", micros(ours, "byTag"));
+        if (ours.result["guidsFound"].asInt() != Lookups || (theirs.ok && theirs.result["guidsFound"].asInt() != Lookups))
+            std::printf("  GlobalIds found: ours %d, web-ifc %d of %d: NOT THE SAME WORK\n",
+                ours.result["guidsFound"].asInt(), theirs.result["guidsFound"].asInt(), Lookups);
+        if (!theirs.ok)
+            std::printf("  web-ifc did not finish: the goals of this size are not shown\n");
+        {
+            const std::string what = std::to_string(megabytes) + " MB";
+            korvex::bench::SummaryRatio("STEP open " + what, "web-ifc", open, ">= 1.0x", open >= 1.0);
+            korvex::bench::SummaryRatio("STEP open peak memory " + what, "web-ifc", memory, ">= 1.0x", memory >= 1.0);
+            korvex::bench::SummaryRatio("STEP look-up by GlobalId " + what, "web-ifc", byGuid, ">= 1.0x", byGuid >= 1.0);
         }
-        if (theirs.ok)
-            std::printf("  goal (MB/s at least web-ifc's, peak memory no higher): %s\n",
-                both(ours) >= both(theirs) && ours.peakMB <= theirs.peakMB ? "met" : "NOT met");
         fs::remove(file);
+        fs::remove(lookedUp);
         fs::remove(folder / "ours-out.ifc");
         fs::remove(folder / "web-ifc-out.ifc");
     }

@@ -19,8 +19,8 @@
 
 #include "Catalogue/CMaterialXMLParser.h"
 #include "Catalogue/CDBAccess.h"
-#include "harness/Summary.h"
 #include "UserData/KorvexUserData.h"
+#include "harness/Summary.h"
 #include "utils.h"
 
 namespace fs = std::filesystem;
@@ -470,13 +470,11 @@ int main(int argc, char** argv)
     for (const char* operation : {"InsertMaterial", "InsertSandwich", "LoadAll", "LookUp"}) {
         const auto ours = reporter.rates.find(std::string(operation) + "Ours");
         const auto baseline = reporter.rates.find(std::string(operation) + "Baseline");
-        if (ours != reporter.rates.end() && baseline != reporter.rates.end() && ours->second > 0)
-            std::printf("%-16s %12.1f %12.1f %6.2f\n", operation, ours->second, baseline->second,
-                baseline->second / ours->second);
-        if (std::string(operation) == "InsertMaterial")
-            korvex::bench::SummaryAtMost("Material database insert", "plain SQLite",
-                ours != reporter.rates.end() && baseline != reporter.rates.end() && ours->second > 0
-                    ? baseline->second / ours->second : 0, 1.2);
+        if (ours == reporter.rates.end() || baseline == reporter.rates.end() || ours->second <= 0)
+            continue;
+        const double ratio = baseline->second / ours->second;
+        std::printf("%-16s %12.1f %12.1f %6.2f\n", operation, ours->second, baseline->second, ratio);
+        korvex::bench::SummaryRatio(std::string("Material database ") + operation, "plain SQLite", ratio, "<= 1.2x", ratio <= 1.2);
     }
     Space().ours.reset();
     Space().baseline.reset();

@@ -1,17 +1,24 @@
 // Terrain triangulation: our GeoMesh::GetAsTriangles against CGAL's
 // Delaunay_triangulation_2 (Debian's libcgal-dev, exact predicates) on the same
 // points: 10^4, 10^5 and 10^6 uniform points and a survey-like set, a tilted
-// 1000 × 1000 grid 700 km from the origin. The triangle counts are compared first.
-// Each run happens in a child process of its own, which resets the peak resident
-// size after the input is ready, so the peak it reports is what the run added.
-// Printed: points per second, peak bytes per point, and our share of CGAL's rate
-// and memory.
+// 1000 × 1000 grid 700 km from the origin. Each run happens in a child process of
+// its own, which resets the peak resident size after the input is ready, so the
+// peak it reports is what the run added; each is run several times and its best
+// time taken (and its highest peak). Printed: points per second, peak bytes
+// per point, and the ratios to CGAL (above 1 where ours is faster or smaller).
+// The goal: the whole GeoMesh::GetAsTriangles at CGAL's rate or more, with no
+// more memory per point, at every size.
 //
 // CGAL starts from its own point and index pairs and ends with its triangulation.
 // Our side is measured twice: the triangulation alone (from the mesh's points to
 // the list of corner indices, the counterpart of CGAL's result), and the whole
-// GeoMesh::GetAsTriangles, whose triangle records (76 bytes each, about 152 bytes
-// per point) the mesh's interface prescribes.
+// GeoMesh::GetAsTriangles, whose triangle records it keeps in compact form.
+//
+// Checked, outside the timed runs: on the uniform points (in general position)
+// our triangles are CGAL's, and on the smallest uniform set and a smaller tilted
+// grid (cocircular points, where Delaunay triangulations differ) ours passes the
+// tests' exact checks: records well formed, clockwise, covering the hull once,
+// every point a vertex, no point inside a triangle's circumcircle.
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
@@ -19,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -29,10 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "harness/Summary.h"
 #include "Ifc/DelaunayTriangulation.h"
 #include "Ifc/GeoMesh.h"
 #include "Ifc/PlanGrid.h"
+#include "harness/Summary.h"
+#include "support/TriangulationChecks.h"
 
 namespace {
 
@@ -87,6 +96,21 @@ Measure InChild(const std::function<size_t()>& work)
     return got == sizeof measure ? measure : Measure{};
 }
 
+// The best time of `runs` runs in children, and the highest peak: other work on
+// the machine only ever adds time.
+Measure BestInChild(int runs, const std::function<size_t()>& work)
+{
+    Measure best = InChild(work);
+    for (int run = 1; run < runs; ++run) {
+        const Measure again = InChild(work);
+        const double peakBytes = std::max(best.peakBytes, again.peakBytes);
+        if (again.seconds > 0 && again.seconds < best.seconds)
+            best = again;
+        best.peakBytes = peakBytes;
+    }
+    return best;
+}
+
 Path3D Uniform(size_t count)
 {
     std::mt19937_64 random(count);
@@ -98,13 +122,14 @@ Path3D Uniform(size_t count)
     return points;
 }
 
-Path3D SurveyGrid()
+// A tilted survey grid of side × side points 700 km from the origin.
+Path3D SurveyGrid(int side)
 {
     Path3D points;
-    points.reserve(1000000);
+    points.reserve(static_cast<size_t>(side) * static_cast<size_t>(side));
     const double angle = 0.3, spacing = 2.0;
-    for (int row = 0; row < 1000; ++row) {
-        for (int column = 0; column < 1000; ++column) {
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
             points.push_back({700000.0 + spacing * (column * std::cos(angle) - row * std::sin(angle)),
                 1100000.0 + spacing * (column * std::sin(angle) + row * std::cos(angle)), 250.0 + row * 0.01});
         }
@@ -130,20 +155,43 @@ std::vector<std::pair<Kernel::Point_2, uint32_t>> CgalInput(const Path3D& points
     return input;
 }
 
+using Triangles = std::vector<std::array<int32_t, 3>>;
+
+// Each triangle's vertices sorted, the triangles sorted: equal for the same triangulation.
+Triangles Normalised(Triangles triangles)
+{
+    for (auto& triangle : triangles)
+        std::sort(triangle.begin(), triangle.end());
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
+}
+
+Triangles CgalTriangles(const std::vector<std::pair<Kernel::Point_2, uint32_t>>& input)
+{
+    const Delaunay triangulation(input.begin(), input.end());
+    Triangles triangles;
+    for (auto face = triangulation.finite_faces_begin(); face != triangulation.finite_faces_end(); ++face)
+        triangles.push_back({static_cast<int32_t>(face->vertex(0)->info()), static_cast<int32_t>(face->vertex(1)->info()),
+            static_cast<int32_t>(face->vertex(2)->info())});
+    return Normalised(std::move(triangles));
+}
+
+// Ratios above 1 where ours is faster or smaller.
 void PrintRow(const char* side, double n, const Measure& ours, const Measure& cgal)
 {
     std::printf("    %-22s %12.0f points/s  %7.1f bytes/point   ratio to cgal: rate %.2f, memory %.2f\n", side,
-        n / ours.seconds, ours.peakBytes / n, cgal.seconds / ours.seconds, ours.peakBytes / cgal.peakBytes);
+        n / ours.seconds, ours.peakBytes / n, cgal.seconds / ours.seconds, cgal.peakBytes / ours.peakBytes);
 }
 
-void Compare(const char* name, const Path3D& points)
+void Compare(const std::string& name, const Path3D& points, bool generalPosition, bool check)
 {
     const auto input = CgalInput(points);
-    const Measure cgal = InChild([&input] {
+    const int runs = points.size() > 100000 ? 3 : 7;
+    const Measure cgal = BestInChild(runs, [&input] {
         const Delaunay triangulation(input.begin(), input.end());
         return triangulation.number_of_faces();
     });
-    const Measure triangulation = InChild([&points] {
+    const Measure triangulation = BestInChild(runs, [&points] {
         std::vector<std::array<uint32_t, 3>> corners;
         const Terrain::DelaunayTriangulation ours(Terrain::QuantizePlan(points));
         corners.reserve(ours.CountTriangles());
@@ -152,15 +200,32 @@ void Compare(const char* name, const Path3D& points)
     });
     GeoMesh mesh;
     mesh.SetAllPoints(points);
-    const Measure records = InChild([&mesh] { return mesh.GetAsTriangles().size(); });
+    const Measure records = BestInChild(runs, [&mesh] { return mesh.GetAsTriangles().size(); });
     const double n = static_cast<double>(points.size());
-    const bool same = cgal.triangles == triangulation.triangles && cgal.triangles == records.triangles;
-    std::printf("%s: %.0f points, %.0f triangles%s\n", name, n, records.triangles, same ? "" : "  DIFFERENT COUNTS");
+    const bool sameCount = cgal.triangles == triangulation.triangles && cgal.triangles == records.triangles;
+    std::printf("%s: %.0f points, %.0f triangles%s\n", name.c_str(), n, records.triangles,
+        sameCount ? "" : "  DIFFERENT COUNTS");
     std::printf("    %-22s %12.0f points/s  %7.1f bytes/point\n", "cgal", n / cgal.seconds, cgal.peakBytes / n);
     PrintRow("ours, triangulation", n, triangulation, cgal);
     PrintRow("ours, with records", n, records, cgal);
-    korvex::bench::SummaryAtLeast(std::string("Terrain rate, ") + name, "CGAL", cgal.seconds / records.seconds, 1.0);
-    korvex::bench::SummaryAtMost(std::string("Terrain memory, ") + name, "CGAL", records.peakBytes / cgal.peakBytes, 1.0);
+
+    bool checked = sameCount;
+    if (generalPosition) {
+        const bool same = Normalised(mesh.GetAsTriangles().GetCorners()) == CgalTriangles(input);
+        std::printf("    the same triangles as CGAL's: %s\n", same ? "yes" : "NO");
+        checked = checked && same;
+    }
+    if (check) {
+        const std::string problem = korvex::test::CheckTriangulation(points, mesh.GetAsTriangles());
+        std::printf("    exact checks (Delaunay property included): %s\n", problem.empty() ? "passed" : problem.c_str());
+        checked = checked && problem.empty();
+    }
+    const double rate = cgal.seconds / records.seconds;
+    const double memory = cgal.peakBytes / records.peakBytes;
+    korvex::bench::SummaryRatio("Terrain triangulation with records, " + name, "CGAL", rate, ">= 1.0x", rate >= 1.0);
+    korvex::bench::SummaryRatio("Terrain memory per point, " + name, "CGAL", memory, ">= 1.0x", memory >= 1.0);
+    korvex::bench::SummaryRatio("Terrain triangles checked, " + name, "CGAL / exact checks", checked ? 1.0 : 0.0,
+        "the same (1.00x)", checked);
 }
 
 } // namespace
@@ -169,7 +234,16 @@ int main()
 {
     std::printf("Goal: at least CGAL's rate at every size, and no more memory per point.\n");
     for (const size_t count : {size_t(10000), size_t(100000), size_t(1000000)})
-        Compare(("uniform " + std::to_string(count)).c_str(), Uniform(count));
-    Compare("tilted grid 1000 x 1000", SurveyGrid());
+        Compare("uniform " + std::to_string(count), Uniform(count), true, count == 10000);
+    Compare("tilted grid 1000 x 1000", SurveyGrid(1000), false, false);
+    // The exact checks' maps take minutes on a million points: a smaller grid of the same kind.
+    const Path3D grid = SurveyGrid(200);
+    GeoMesh mesh;
+    mesh.SetAllPoints(grid);
+    const std::string problem = korvex::test::CheckTriangulation(grid, mesh.GetAsTriangles());
+    std::printf("tilted grid 200 x 200, exact checks (Delaunay property included): %s\n",
+        problem.empty() ? "passed" : problem.c_str());
+    korvex::bench::SummaryRatio("Terrain triangles checked, tilted grid 200 x 200", "exact checks", problem.empty() ? 1.0 : 0.0,
+        "the same (1.00x)", problem.empty());
     return 0;
 }

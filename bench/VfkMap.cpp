@@ -5,21 +5,27 @@
 // started fresh in the same run. Prints lines/s, MB/s, peak memory and the
 // ratios. The goal: at least twice GDAL's speed, with less memory.
 //
-// A parcel with 100,000 boundaries (each a separate ring) is ordered too, to show
-// that ordering takes linear time (the time per boundary stays flat).
+// The parcels and texts are checked against GDAL's: the parcel count, the parcel
+// numbers and the other texts (as GDAL reads them, Windows-1250 made UTF-8) must
+// be the same.
+//
+// A parcel with 10,000 and one with 100,000 boundaries (each a separate ring) are
+// ordered too, each the best of several runs: the time per boundary must stay
+// flat (n log n at worst: at most log(100,000) / log(10,000) = 1.25 times).
 //   bench_VfkMap [columns rows]        default: 320 320
-#include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "harness/Summary.h"
 #include "Drawing/VfkMapData.h"
 #include "Drawing/VfkParser.h"
 #include "Drawing/VfkSvgWriter.h"
+#include "harness/Summary.h"
 #include "support/ToolRun.h"
 #include "support/VfkGenerator.h"
 #include "utils.h"
@@ -63,18 +69,76 @@ Timed Run(const std::vector<std::string>& arguments)
     return {timed.seconds, static_cast<double>(timed.peakKilobytes) / 1024};
 }
 
-// Orders one parcel's n separate two-point boundaries; seconds per boundary.
-double OrderingSecondsPerBoundary(int n)
+// Orders one parcel's n separate two-point boundaries; seconds per boundary, the
+// best of `runs`: other work on the machine only ever adds time.
+double OrderingSecondsPerBoundary(int n, int runs)
+{
+    double best = 0;
+    for (int run = 0; run < runs; ++run) {
+        VfkMapData map;
+        for (int i = 0; i < n; ++i) {
+            const int32_t a = map.AddPoint(i, 0);
+            const int32_t b = map.AddPoint(i, 1);
+            map.AddParcelBoundary(VfkSegments {{a, 3, 0}, {b, 3, 0}}, "1", "", 0);
+        }
+        const Clock::time_point start = Clock::now();
+        map.Finish(); // no vertex is missing: nothing is printed
+        const double seconds = Seconds(start) / n;
+        best = run == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+// What both readers must agree on: the parcels, their numbers and the other texts.
+struct Contents {
+    long parcels = -1;
+    std::vector<std::string> numbers;
+    std::vector<std::string> texts;
+};
+
+Contents OurContents(const fs::path& file)
 {
     VfkMapData map;
-    for (int i = 0; i < n; ++i) {
-        const int32_t a = map.AddPoint(i, 0);
-        const int32_t b = map.AddPoint(i, 1);
-        map.AddParcelBoundary(VfkSegments {{a, 3, 0}, {b, 3, 0}}, "1", "", 0);
+    Contents ours;
+    if (!VfkParser::Parse(CUtils::StringUTF8ToWstring(file.string()), map, nullptr))
+        return ours;
+    ours.parcels = static_cast<long>(map.Parcels().size());
+    for (const auto& [id, parcel] : map.Parcels())
+        if (!parcel.number.text.empty())
+            ours.numbers.push_back(parcel.number.text);
+    for (const VfkText& text : map.OtherTexts())
+        ours.texts.push_back(text.text);
+    std::sort(ours.numbers.begin(), ours.numbers.end());
+    std::sort(ours.texts.begin(), ours.texts.end());
+    return ours;
+}
+
+// The values of one column of an ogrinfo SQL result, sorted; empty when it failed.
+std::vector<std::string> GdalColumn(const fs::path& file, const std::string& sql, const std::string& column)
+{
+    std::string output;
+    if (korvex::test::RunTool({"ogrinfo", "-ro", "-q", file.string(), "-sql", sql}, &output) != 0)
+        return {};
+    std::vector<std::string> values;
+    std::istringstream lines(output);
+    const std::string prefix = "  " + column + " (";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find(") = ");
+        if (line.rfind(prefix, 0) == 0 && equals != std::string::npos)
+            values.push_back(line.substr(equals + 4));
     }
-    const Clock::time_point start = Clock::now();
-    map.Finish(); // no vertex is missing: nothing is printed
-    return Seconds(start) / n;
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+Contents GdalContents(const fs::path& file)
+{
+    Contents gdal;
+    const std::vector<std::string> count = GdalColumn(file, "SELECT COUNT(*) AS N FROM PAR", "N");
+    gdal.parcels = count.size() == 1 ? std::atol(count[0].c_str()) : -1;
+    gdal.numbers = GdalColumn(file, "SELECT TEXT FROM OP WHERE OPAR_TYPE = 'PC'", "TEXT");
+    gdal.texts = GdalColumn(file, "SELECT TEXT FROM DPM WHERE DPM_TYPE IN ('TPP', 'BPP')", "TEXT");
+    return gdal;
 }
 
 } // namespace
@@ -116,17 +180,32 @@ int main(int argc, char** argv)
     std::printf("speed ratio (GDAL time / ours): %.2f; memory ratio (ours / GDAL): %.2f\n", gdal.seconds / ours.seconds,
         ours.peakMB / gdal.peakMB);
 
-    double perBoundary[2] = {};
-    for (int i : {0, 1}) {
-        const int n = i == 0 ? 10000 : 100000;
-        perBoundary[i] = OrderingSecondsPerBoundary(n);
-        std::printf("ordering %d separate boundaries of one parcel: %.3f us per boundary\n", n, perBoundary[i] * 1e6);
-    }
-    korvex::bench::SummaryAtLeast("VFK open", "GDAL", gdal.seconds / ours.seconds, 2.0);
-    korvex::bench::SummaryAtMost("VFK memory", "GDAL", ours.peakMB / gdal.peakMB, 1.0);
-    // Flat: the time per boundary at 100k over that at 10k, n log n at worst.
-    korvex::bench::SummaryAtMost("VFK boundary ordering 100k / 10k", "n log n", perBoundary[1] / perBoundary[0],
-        std::log(100000.0) / std::log(10000.0));
+    const double speed = gdal.seconds / ours.seconds;
+    const double memory = gdal.peakMB / ours.peakMB;
+    korvex::bench::SummaryRatio("VFK read + SVG, 100k parcels", "GDAL ogrinfo", speed, ">= 2.0x", speed >= 2.0);
+    korvex::bench::SummaryRatio("VFK peak memory", "GDAL ogrinfo", memory, ">= 1.0x", memory >= 1.0);
+
+    const Contents oursRead = OurContents(file);
+    const Contents gdalRead = GdalContents(file);
+    fs::remove(database);
+    const bool same = oursRead.parcels == gdalRead.parcels && oursRead.numbers == gdalRead.numbers
+        && oursRead.texts == gdalRead.texts;
+    std::printf("cross-check against GDAL: parcels %ld / %ld, parcel numbers %zu / %zu, other texts %zu / %zu (ours / "
+                "GDAL's): %s\n",
+        oursRead.parcels, gdalRead.parcels, oursRead.numbers.size(), gdalRead.numbers.size(), oursRead.texts.size(),
+        gdalRead.texts.size(), same ? "the same" : "DIFFERENT");
+    korvex::bench::SummaryRatio("VFK parcels and texts (cross-check)", "GDAL ogrinfo", same ? 1.0 : 0.0, "the same (1.00x)", same);
+
+    constexpr int kRuns = 5;
+    const double small = OrderingSecondsPerBoundary(10000, kRuns);
+    const double large = OrderingSecondsPerBoundary(100000, kRuns);
+    std::printf("ordering the separate boundaries of one parcel (best of %d): 10000: %.3f us, 100000: %.3f us per "
+                "boundary\n",
+        kRuns, small * 1e6, large * 1e6);
+    // The time per boundary at 10,000 over that at 100,000: 1 when flat, 0.8 for n log n.
+    const double flatness = small / large;
+    korvex::bench::SummaryRatio("VFK boundary ordering 10k -> 100k", "flat (n log n at worst)", flatness, ">= 0.8x",
+        flatness >= 0.8);
     fs::remove_all(folder);
     return 0;
 }

@@ -27,16 +27,24 @@ inline std::string RatioText(double ratio)
     return text;
 }
 
+// A measured ratio with its goal as text and the verdict reached by the caller
+// (goals that are not a plain bound: "the same", a flatness).
+inline bool SummaryRatio(const std::string& benchmark, const std::string& peer, double ratio, const std::string& goal,
+    bool met)
+{
+    return SummaryRow(benchmark, peer, RatioText(ratio), goal, met);
+}
+
 // A ratio that must reach `goal` (above 1: ours faster or smaller).
 inline bool SummaryAtLeast(const std::string& benchmark, const std::string& peer, double ratio, double goal)
 {
-    return SummaryRow(benchmark, peer, RatioText(ratio), ">= " + RatioText(goal), ratio >= goal);
+    return SummaryRatio(benchmark, peer, ratio, ">= " + RatioText(goal), ratio >= goal);
 }
 
 // A ratio that must stay within `goal` (ours over the peer's: time, memory).
 inline bool SummaryAtMost(const std::string& benchmark, const std::string& peer, double ratio, double goal)
 {
-    return SummaryRow(benchmark, peer, RatioText(ratio), "<= " + RatioText(goal), ratio > 0 && ratio <= goal);
+    return SummaryRatio(benchmark, peer, ratio, "<= " + RatioText(goal), ratio > 0 && ratio <= goal);
 }
 
 } // namespace korvex::bench

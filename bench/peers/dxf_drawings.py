@@ -3,6 +3,14 @@
     dxf_drawings.py write <kind> <count> <path>    writes the drawing (fixed seed)
     dxf_drawings.py read <path>                    reads it, walks the model space,
                                                    prints the number of entities
+    dxf_drawings.py expand <path>                  reads it and expands its INSERTs:
+                                                   every INSERT of the model space and,
+                                                   through its block, every nested one
+                                                   gets its placement (ezdxf's matrix44
+                                                   after its parent's); the block's
+                                                   entities are not copied, as our reader
+                                                   does not copy them per use; prints the
+                                                   number of uses
 
 Kinds:
     lines       <count> LINEs, DXF R12
@@ -104,11 +112,34 @@ def read(path):
     print(sum(1 for _ in doc.modelspace()))
 
 
+def expand_inserts(doc, entities, parent, depth):
+    """The uses that the INSERTs among `entities` make, nested ones included."""
+    uses = 0
+    for entity in entities:
+        if entity.dxftype() != "INSERT" or depth >= 32:
+            continue
+        block = doc.blocks.get(entity.dxf.name)
+        if block is None:
+            continue
+        matrix = entity.matrix44()
+        if parent is not None:
+            matrix = matrix * parent
+        uses += 1 + expand_inserts(doc, block, matrix, depth + 1)
+    return uses
+
+
+def expand(path):
+    doc = ezdxf.readfile(path)
+    print(expand_inserts(doc, doc.modelspace(), None, 0))
+
+
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "write":
         write(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     elif len(sys.argv) == 3 and sys.argv[1] == "read":
         read(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "expand":
+        expand(sys.argv[2])
     else:
         raise SystemExit(__doc__)
 

@@ -513,12 +513,14 @@ int CDBAccess::WriteFreeAttributes(const BuildingMaterialStruct& material, bool 
     }
     int64_t attributeId = 0;
     int64_t materialId = 0;
-    for (const FreeAttributeValue& attribute : material.freeAttributes) {
-        // The last matching row of each, as the rows were always taken.
-        Query(kAttributeByName, {CUtils::WstringToStringUTF8(attribute.name)},
-            [&](sqlite3_stmt* statement) { attributeId = sqlite3_column_int64(statement, 0); });
+    // The last matching row of each, as the rows were always taken. The material's
+    // rows do not change inside the loop: its id is looked up once.
+    if (!material.freeAttributes.empty())
         Query("SELECT id FROM \"building_material\" WHERE \"name\" = ? COLLATE NOCASE", {material.name},
             [&](sqlite3_stmt* statement) { materialId = sqlite3_column_int64(statement, 0); });
+    for (const FreeAttributeValue& attribute : material.freeAttributes) {
+        Query(kAttributeByName, {CUtils::WstringToStringUTF8(attribute.name)},
+            [&](sqlite3_stmt* statement) { attributeId = sqlite3_column_int64(statement, 0); });
         const std::string value = CUtils::WstringToStringUTF8(attribute.value);
         const std::string valueRow = QuerySingle(
             "SELECT id FROM \"b_m_attr_values\" WHERE \"building_material_id\" = ? AND \"attr_id\" = ?",

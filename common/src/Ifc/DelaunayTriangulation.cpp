@@ -65,6 +65,7 @@ DelaunayTriangulation::DelaunayTriangulation(std::vector<GridPoint> grid)
     if (m_points.size() >= kMaxPoints)
         throw std::bad_alloc();
     std::vector<uint32_t> order = InsertionOrder();
+    Renumber(order);
     if (!StartWithTriangle(order))
         return;
     m_startCell.assign(m_points.size() + 1, kDead);
@@ -118,6 +119,24 @@ std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
             order.push_back(entry.index);
     }
     return order;
+}
+
+// Keeps the points in insertion order, numbered by their place in it, so that the
+// points a search meets lie near each other in memory as they do in the plan; the
+// order becomes 0, 1, 2, ... and the given indices are kept for the results and
+// for the tie rules.
+void DelaunayTriangulation::Renumber(std::vector<uint32_t>& order)
+{
+    std::vector<GridPoint> inOrder;
+    inOrder.reserve(order.size());
+    for (const uint32_t index : order)
+        inOrder.push_back(m_points[index]);
+    m_points = std::move(inOrder);
+    m_original = std::move(order);
+    m_infinite = static_cast<uint32_t>(m_points.size());
+    order.resize(m_points.size());
+    for (uint32_t k = 0; k < order.size(); ++k)
+        order[k] = k;
 }
 
 // Builds the first triangle from the first two points of the order and the first
@@ -227,7 +246,8 @@ int DelaunayTriangulation::PerturbedInCircle(uint32_t a, uint32_t b, uint32_t c,
     const GridPoint& pc = m_points[c];
     const GridPoint& pd = m_points[d];
     uint32_t byIndex[4] = {a, b, c, d};
-    std::sort(byIndex, byIndex + 4, [](uint32_t left, uint32_t right) { return left > right; });
+    std::sort(byIndex, byIndex + 4,
+        [this](uint32_t left, uint32_t right) { return m_original[left] > m_original[right]; });
     for (const uint32_t index : byIndex) {
         int cofactor = 0;
         if (index == a)

@@ -38,7 +38,7 @@ public:
     {
         for (const Cell& cell : m_cells) {
             if (IsFiniteCell(cell))
-                visit(cell.vertex[2], cell.vertex[1], cell.vertex[0]);
+                visit(m_original[cell.vertex[2]], m_original[cell.vertex[1]], m_original[cell.vertex[0]]);
         }
     }
 
@@ -59,6 +59,7 @@ private:
 
     bool IsFiniteCell(const Cell& cell) const;
     std::vector<uint32_t> InsertionOrder() const;
+    void Renumber(std::vector<uint32_t>& order);
     bool StartWithTriangle(std::vector<uint32_t>& order);
     void Insert(uint32_t point);
     uint32_t Locate(uint32_t point);
@@ -69,7 +70,10 @@ private:
     uint32_t NewCell(uint32_t a, uint32_t b, uint32_t c);
     uint32_t SlotOf(uint32_t cell, uint32_t neighbour) const;
 
+    // The points in insertion order once they are renumbered (the cells name them
+    // by that place), and each one's index as given.
     std::vector<GridPoint> m_points;
+    std::vector<uint32_t> m_original;
     uint32_t m_infinite;
     std::vector<Cell> m_cells;
     std::vector<uint32_t> m_freeCells;

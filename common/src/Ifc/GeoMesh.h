@@ -22,7 +22,7 @@
 #include "DLLExport.h"
 #include "Elements/AABB.h"
 #include "Elements/Path3D.h"
-#include "Ifc/KXTriangle.h"
+#include "Ifc/KXTriangleList.h"
 
 class DLLExport GeoMesh {
 public:
@@ -59,11 +59,12 @@ public:
     // True when the base x or y is not 0 (a NaN is not 0); z and rotation do not count.
     bool HasBaseOffset() const;
 
-    // The triangles of all points, computed on the first call and then kept. A mesh
-    // whose points give no triangle computes again on every call. Throws
-    // std::bad_alloc for 2^30 points or more and KXException for points spread
-    // over more than about 10^11 units.
-    const std::vector<KXTriangle>& GetAsTriangles() const;
+    // The triangles of all points, computed on the first call and then kept (in
+    // compact form, each read as its KXTriangle record). A mesh whose points give
+    // no triangle computes again on every call. Throws std::bad_alloc for 2^30
+    // points or more and KXException for points spread over more than about 10^11
+    // units.
+    const KXTriangleList& GetAsTriangles() const;
 
     // A new mesh with the same box, paths, name, base values and triangles (which
     // this mesh computes first when it has none).
@@ -76,7 +77,7 @@ private:
     Path3D m_outline;
     Path3D m_innerPoints;
     Path3D m_allPoints;
-    mutable std::vector<KXTriangle> m_triangles;
+    mutable KXTriangleList m_triangles;
     std::wstring m_filename;
     mutable double m_baseX = 0.0;
     mutable double m_baseY = 0.0;

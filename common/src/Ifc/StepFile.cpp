@@ -90,6 +90,11 @@ StepRecord* StepFile::FindRecordByTag(const std::string& tag)
     return m_records->FindByTag(tag);
 }
 
+StepRecord* StepFile::FindRecordByGlobalId(const std::string& globalId)
+{
+    return m_records->FindByGlobalId(globalId);
+}
+
 StepRecord* StepFile::NextRecord(const std::string& name, const StepRecord* after)
 {
     return m_records->Next(name, after);

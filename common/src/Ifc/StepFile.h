@@ -3,7 +3,8 @@
 // sections and of its data section, each a list of typed argument values in which
 // strings keep their encoded form. A StepFile is read whole from its path when it
 // is constructed (or is empty), lets callers look records up by id, by tag (the
-// eighth argument, in IFC the Tag of an element) and by entity name, appends
+// eighth argument, in IFC the Tag of an element), by GlobalId (the first argument
+// of IFC's rooted entities) and by entity name, appends
 // records with fresh ids, and writes the whole model to a stream or back to its
 // path. It knows no schema.
 //
@@ -48,6 +49,10 @@ public:
     StepRecord* FindRecordByRef(int64_t id);
     // The data record read with this tag; records added later are not indexed.
     StepRecord* FindRecordByTag(const std::string& tag);
+    // The data record read whose first argument is this GlobalId (the 22 characters
+    // of 0-9, A-Z, a-z, '_' and '$' that IFC's rooted entities begin with); the
+    // one read last when several share it; records added later are not indexed.
+    StepRecord* FindRecordByGlobalId(const std::string& globalId);
     // The first data record after `after` whose entity name is exactly `name`;
     // from the start when `after` is null or not one of the data records.
     StepRecord* NextRecord(const std::string& name, const StepRecord* after);

@@ -17,6 +17,8 @@ constexpr std::string_view FileStart = "ISO-10303-21;";
 // The eighth argument of a record is its tag (in IFC, the Tag of an element).
 constexpr size_t TagArgument = 7;
 constexpr size_t GuidTagLength = 36;
+// IFC's rooted entities begin with their GlobalId: 22 characters of a base-64 alphabet.
+constexpr size_t GlobalIdLength = 22;
 
 [[noreturn]] void Fail(const std::string& message)
 {
@@ -50,6 +52,16 @@ bool IsTag(std::string_view text)
         return false;
     for (const char c : text)
         if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+bool IsGlobalId(std::string_view text)
+{
+    if (text.size() != GlobalIdLength)
+        return false;
+    for (const char c : text)
+        if (!IsWordByte(c) && c != '$')
             return false;
     return true;
 }
@@ -124,6 +136,7 @@ private:
     std::string m_text; // the string, constant or word being read
     size_t m_tagOffset = 0;
     size_t m_tagLength = 0;
+    bool m_hasGlobalId = false;
 };
 
 int Parser::Peek()
@@ -255,6 +268,7 @@ Parser::Outcome Parser::Record(int64_t id, int line, bool data)
     StepTape::PutUnsigned(m_tape, m_records.InternName(name));
     StepTape::PutUnsigned(m_tape, static_cast<uint64_t>(line));
     m_tagLength = 0;
+    m_hasGlobalId = false;
     Arguments(1, true);
     m_tape += static_cast<char>(StepTape::End);
 
@@ -265,7 +279,7 @@ Parser::Outcome Parser::Record(int64_t id, int line, bool data)
         Fail("Expecting ';' current: " + Current(Peek()));
     }
     if (data) {
-        m_records.AddRead(id, m_tape, m_tagOffset, m_tagLength);
+        m_records.AddRead(id, m_tape, m_tagOffset, m_tagLength, m_hasGlobalId);
     } else {
         StepTape::Cursor cursor(reinterpret_cast<const uint8_t*>(m_tape.data()));
         StepRecord& record = m_result.header.emplace_back();
@@ -321,6 +335,8 @@ void Parser::Arguments(int depth, bool topLevel)
             m_tagLength = m_text.size();
             m_tagOffset = m_tape.size() - m_tagLength;
         }
+        if (topLevel && count == 0 && m_tape[start] == StepTape::String && IsGlobalId(m_text))
+            m_hasGlobalId = true;
         argumentSinceComma = true;
         ++count;
     }

@@ -66,11 +66,13 @@ const uint8_t* StepRecordStore::Keep(std::string_view bytes)
     return kept;
 }
 
-void StepRecordStore::AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength)
+void StepRecordStore::AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength, bool hasGlobalId)
 {
     const uint8_t* kept = Keep(tape);
     if (tagLength > 0)
         m_tags.push_back({{reinterpret_cast<const char*>(kept) + tagOffset, tagLength}, m_slots.size()});
+    if (hasGlobalId)
+        m_globalIdPositions.push_back(m_slots.size());
     m_slots.push_back({id, kept, nullptr});
     m_largestId = m_anyRecord ? std::max(m_largestId, id) : id;
     m_anyRecord = true;
@@ -87,6 +89,8 @@ void StepRecordStore::FinishReading()
         SortKeepingLast(m_idIndex, [](const IdEntry& entry) { return entry.id; });
     }
     SortKeepingLast(m_tags, [](const Tag& tag) { return tag.text; });
+    m_globalIds.Build(m_globalIdPositions, [this](size_t position) { return GlobalIdAt(position); });
+    m_globalIdPositions = {};
 }
 
 StepRecord& StepRecordStore::Append(int64_t id, const std::string& name)
@@ -111,7 +115,6 @@ StepRecord& StepRecordStore::Append(int64_t id, const std::string& name)
             m_idIndex.insert(at, {id, position});
     }
     m_slots.push_back({id, nullptr, &record});
-    m_positions.emplace(&record, position);
     m_largestId = m_anyRecord ? std::max(m_largestId, id) : id;
     m_anyRecord = true;
     return record;
@@ -142,8 +145,19 @@ StepRecord* StepRecordStore::Materialise(size_t position)
     record.arguments.reserve(4);
     StepTape::GetArguments(cursor, record.arguments);
     slot.record = &record;
-    m_positions.emplace(&record, position);
     return &record;
+}
+
+size_t StepRecordStore::PositionOfRecord(const StepRecord& record) const
+{
+    // Its id leads to it unless the id repeats or was changed through the record.
+    const size_t byId = PositionOf(record.id);
+    if (byId != NotFound && m_slots[byId].record == &record)
+        return byId;
+    for (size_t position = 0; position < m_slots.size(); ++position)
+        if (m_slots[position].record == &record)
+            return position;
+    return NotFound;
 }
 
 StepRecord* StepRecordStore::FindById(int64_t id)
@@ -159,6 +173,21 @@ StepRecord* StepRecordStore::FindByTag(std::string_view tag)
     return at != m_tags.end() && at->text == tag ? Materialise(at->position) : nullptr;
 }
 
+StepRecord* StepRecordStore::FindByGlobalId(std::string_view globalId)
+{
+    const size_t position = m_globalIds.Find(globalId, [this](size_t at) { return GlobalIdAt(at); });
+    return position == StepGlobalIdIndex::NotFound ? nullptr : Materialise(position);
+}
+
+std::string_view StepRecordStore::GlobalIdAt(size_t position) const
+{
+    StepTape::Cursor cursor(m_slots[position].tape);
+    cursor.GetUnsigned(); // name
+    cursor.GetUnsigned(); // line
+    cursor.GetToken();    // a string
+    return cursor.GetText();
+}
+
 bool StepRecordStore::HasName(size_t position, uint32_t number, const std::string& name) const
 {
     const Slot& slot = m_slots[position];
@@ -171,9 +200,9 @@ StepRecord* StepRecordStore::Next(const std::string& name, const StepRecord* aft
 {
     size_t position = 0;
     if (after != nullptr) {
-        const auto found = m_positions.find(after);
-        if (found != m_positions.end())
-            position = found->second + 1;
+        const size_t found = PositionOfRecord(*after);
+        if (found != NotFound)
+            position = found + 1;
     }
     const auto known = m_nameNumbers.find(name);
     // A name that no record was read with can only match records made or changed in memory.
@@ -193,5 +222,5 @@ StepRecordStore::View StepRecordStore::At(size_t position) const
 size_t StepRecordStore::CompactBytes() const
 {
     return m_tapeBytes + m_slots.capacity() * sizeof(Slot) + m_idIndex.capacity() * sizeof(IdEntry)
-        + m_tags.capacity() * sizeof(Tag);
+        + m_tags.capacity() * sizeof(Tag) + m_globalIds.Bytes();
 }

@@ -12,7 +12,9 @@
 // The id index is the slot sequence itself while ids ascend (the usual case, and
 // added records continue from the largest id), else a sorted list of (id,
 // position); the tag index is a sorted list of (tag, position). Both are ordered
-// look-ups in O(log n). Internal to the library.
+// look-ups in O(log n). The GlobalId index (StepGlobalIdIndex.h) is a hash table
+// of positions, built once the file is read, whose keys stay in the tape blocks.
+// Internal to the library.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -22,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Ifc/StepGlobalIdIndex.h"
 #include "Ifc/StepRecord.h"
 
 class StepRecordStore {
@@ -37,8 +40,9 @@ public:
 
     void Reserve(size_t count) { m_slots.reserve(count); }
     // Adds a record read from a file: its tape form (name number, line, arguments),
-    // and the offset and length of its tag inside that form (length 0: no tag).
-    void AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength);
+    // the offset and length of its tag inside that form (length 0: no tag), and
+    // whether its first argument is a GlobalId (IsGlobalId).
+    void AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength, bool hasGlobalId);
     // Builds the indexes once every record has been read.
     void FinishReading();
 
@@ -53,6 +57,7 @@ public:
     StepRecord* FindAt(size_t position) { return Materialise(position); }
     StepRecord* FindById(int64_t id);
     StepRecord* FindByTag(std::string_view tag);
+    StepRecord* FindByGlobalId(std::string_view globalId);
     // The first record after `after` (from the start when `after` is null or not
     // one of these records) whose entity name is `name`.
     StepRecord* Next(const std::string& name, const StepRecord* after);
@@ -92,6 +97,10 @@ private:
     StepRecord* Materialise(size_t position);
     // The position of the record with this id; npos when absent.
     size_t PositionOf(int64_t id) const;
+    // The position of a StepRecord made or asked for; npos when it is none of them.
+    size_t PositionOfRecord(const StepRecord& record) const;
+    // The first argument, as read, of a record that AddRead was told has a GlobalId.
+    std::string_view GlobalIdAt(size_t position) const;
     // The name number of the record at the position as it stands.
     bool HasName(size_t position, uint32_t number, const std::string& name) const;
 
@@ -105,11 +114,12 @@ private:
     std::unordered_map<std::string_view, uint32_t> m_nameNumbers;
 
     std::deque<StepRecord> m_records;
-    std::unordered_map<const StepRecord*, size_t> m_positions;
 
     bool m_idsAscend = true;
     std::vector<IdEntry> m_idIndex; // used when ids do not ascend
     std::vector<Tag> m_tags;
+    std::vector<size_t> m_globalIdPositions; // while reading
+    StepGlobalIdIndex m_globalIds;
     int64_t m_largestId = 0;
     bool m_anyRecord = false;
 };

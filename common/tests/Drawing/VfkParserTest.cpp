@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "Addon/MKXProgressListener.h"
 #include "Drawing/VfkFixtures.h"
@@ -368,4 +370,108 @@ TEST(VfkOrdering, BoundariesAreChainedAndSeparateRingsFlagged)
         xs.push_back(point.x);
     // The second ring starts at the end it shares with the polyline after it.
     EXPECT_EQ(xs, (std::vector<double> {0, 1, 2, 0, 5, 4, 5}));
+}
+
+namespace {
+
+// The ordering rule written out with plain scans: the first entry not yet placed,
+// in list order, with an end at the same point, else the first with an end at the
+// same coordinates; a ring closed with at least two entries left starts the next
+// from the entry after it.
+bool ReferenceOrder(std::vector<int32_t>& list, const std::vector<VfkBoundary>& lines, const std::vector<VfkPoint>& points)
+{
+    const auto first = [&](size_t k) {
+        const VfkSegments& s = lines[static_cast<size_t>(list[k])].segments;
+        return s.empty() ? -1 : s.front().point;
+    };
+    const auto last = [&](size_t k) {
+        const VfkSegments& s = lines[static_cast<size_t>(list[k])].segments;
+        return s.empty() ? -1 : s.back().point;
+    };
+    const auto at = [&](int32_t point) {
+        return std::make_pair(points[static_cast<size_t>(point)].x, points[static_cast<size_t>(point)].y);
+    };
+    const size_t n = list.size();
+    if (n == 0)
+        return false;
+    const int32_t start = first(0);
+    int32_t end = last(0);
+    bool severalRings = false;
+    for (size_t i = 1; i < n; ++i) {
+        size_t found = n;
+        for (size_t k = i; k < n && found == n && end >= 0; ++k)
+            if (first(k) == end || last(k) == end)
+                found = k;
+        for (size_t k = i; k < n && found == n && end >= 0; ++k)
+            if ((first(k) >= 0 && at(first(k)) == at(end)) || (last(k) >= 0 && at(last(k)) == at(end)))
+                found = k;
+        if (found == n) {
+            severalRings = true;
+            end = last(i);
+            continue;
+        }
+        std::swap(list[i], list[found]);
+        const bool firstMatches = first(i) == end || (last(i) != end && at(first(i)) == at(end));
+        end = firstMatches ? last(i) : first(i);
+        if (end == start && i >= 3 && i + 2 <= n) {
+            severalRings = true;
+            end = last(i + 1);
+            ++i;
+        }
+    }
+    return severalRings;
+}
+
+} // namespace
+
+// Random boundary lists over a few points, some of them at the same coordinates
+// (0 and -0 among them), with empty polylines and points shared by many
+// boundaries: the index-based ordering gives the plain scans' order and ring flag.
+TEST(VfkOrdering, OddListsAreOrderedAsThePlainRuleOrdersThem)
+{
+    std::mt19937 random(70);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        VfkMapData map;
+        const int pointCount = 2 + static_cast<int>(random() % 12);
+        for (int p = 0; p < pointCount; ++p) {
+            const double x = static_cast<double>(random() % 4);
+            map.AddPoint(x == 0 && random() % 2 ? -0.0 : x, static_cast<double>(random() % 3));
+        }
+        const int count = 1 + static_cast<int>(random() % 30);
+        for (int b = 0; b < count; ++b) {
+            VfkSegments segments;
+            const int length = random() % 8 == 0 ? 0 : 2 + static_cast<int>(random() % 2);
+            for (int v = 0; v < length; ++v)
+                segments.push_back({static_cast<int32_t>(random() % static_cast<unsigned>(pointCount)), 3, 0});
+            map.AddParcelBoundary(segments, "p", "", 0);
+        }
+        std::vector<int32_t> list(static_cast<size_t>(count));
+        for (int b = 0; b < count; ++b)
+            list[static_cast<size_t>(b)] = b;
+        std::shuffle(list.begin(), list.end(), random);
+        std::vector<int32_t> expected = list;
+        const bool expectedRings = ReferenceOrder(expected, map.ParcelBoundaries(), map.Points());
+        const bool rings = map.OrderBoundaries(list, map.ParcelBoundaries());
+        EXPECT_EQ(expected, list);
+        EXPECT_EQ(expectedRings, rings);
+    }
+}
+
+// A star: every boundary shares one point, which keeps every one of them a
+// candidate for every step.
+TEST(VfkOrdering, ManyBoundariesAtOnePointKeepListOrder)
+{
+    VfkMapData map;
+    const int32_t centre = map.AddPoint(0, 0);
+    constexpr int Spokes = 2000;
+    std::vector<int32_t> list;
+    for (int i = 0; i < Spokes; ++i) {
+        const int32_t tip = map.AddPoint(1 + i, 1);
+        list.push_back(map.AddParcelBoundary(VfkSegments {{tip, 3, 0}, {centre, 3, 0}}, "p", "", 0));
+    }
+    std::vector<int32_t> expected = list;
+    const bool expectedRings = ReferenceOrder(expected, map.ParcelBoundaries(), map.Points());
+    EXPECT_EQ(expectedRings, map.OrderBoundaries(list, map.ParcelBoundaries()));
+    EXPECT_EQ(expected, list);
 }

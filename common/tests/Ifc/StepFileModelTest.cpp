@@ -17,7 +17,7 @@ using korvex::test::Written;
 namespace {
 
 // A small IFC model with the forms that occur in exported files.
-const std::string Model = IfcText(
+const std::string ModelRecords =
     "#1=IFCPERSON($,$,'',$,$,$,$,$);\n"
     "#2=IFCORGANIZATION($,'Korvex',$,$,$);\n"
     "#3=IFCPERSONANDORGANIZATION(#1,#2,$);\n"
@@ -34,7 +34,8 @@ const std::string Model = IfcText(
     "#13=IFCPROPERTYSET('0a2Fr$t4X7Zf8NOew3FLOH',#5,'Pset_WallCommon',$,(#12));\n"
     "#14=(IFCCONVERSIONBASEDUNIT(*,.PLANEANGLEUNIT.,'DEGREE',#15)IFCNAMEDUNIT(*,.PLANEANGLEUNIT.));\n"
     "#15=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.01745329251994),#16);\n"
-    "#16=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n");
+    "#16=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n";
+const std::string Model = IfcText(ModelRecords);
 
 std::vector<StepRecord> AllRecords(StepFile& file)
 {
@@ -120,6 +121,86 @@ TEST(StepModel, FindsRecordsByTag)
     added.AddUndefinedArgument(7);
     added.arguments.emplace_back("3a1c5f2e-7b9d-4c1a-8e2f-000000000099");
     EXPECT_EQ(file.FindRecordByTag("3a1c5f2e-7b9d-4c1a-8e2f-000000000099"), nullptr); // added later
+}
+
+// A walk by name finds where it left off also when the record's id repeats in the
+// file or was changed through the record.
+TEST(StepModel, NextRecordContinuesAfterRepeatedAndChangedIds)
+{
+    StepFile file = ReadStepText(IfcText("#2=IFCWALL('a');\n#2=IFCWALL('b');\n#3=IFCWALL('c');\n"));
+    StepRecord* first = file.NextRecord("IFCWALL", nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->arguments[0].text, "a");
+    StepRecord* second = file.NextRecord("IFCWALL", first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->arguments[0].text, "b");
+    second->id = 99;
+    StepRecord* third = file.NextRecord("IFCWALL", second);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->arguments[0].text, "c");
+    EXPECT_EQ(file.NextRecord("IFCWALL", third), nullptr);
+}
+
+// Each row: a GlobalId asked for, and the id of the record found (0: none).
+TEST(StepModel, FindsRecordsByGlobalId)
+{
+    StepFile file = ReadStepText(IfcText(ModelRecords + "#20=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',#5,'duplicate');\n"
+                                         "#21=IFCPROPERTYSINGLEVALUE('A name of 22 character',$,$,$);\n"
+                                         "#22=IFCPROPERTYSINGLEVALUE('Name with 22 chars ok.',$,$,$);\n"
+                                         "#23=IFCWALL($,'3a2Fr$t4X7Zf8NOew3FLOH');\n"
+                                         "#24=IFCWALL(IFCLABEL('4a2Fr$t4X7Zf8NOew3FLOH'));\n"));
+    const struct {
+        const char* why;
+        const char* globalId;
+        int64_t id;
+    } cases[] = {
+        {"a wall's", "1O2Fr$t4X7Zf8NOew3FLOH", 8},
+        {"a relation's", "3O2Fr$t4X7Zf8NOew3FLOH", 11},
+        {"a property set's", "0a2Fr$t4X7Zf8NOew3FLOH", 13},
+        {"shared by two records: the one read last", "2O2Fr$t4X7Zf8NOew3FLOH", 20},
+        {"differs in case only", "1o2Fr$t4X7Zf8NOew3FLOH", 0},
+        {"absent", "5a2Fr$t4X7Zf8NOew3FLOH", 0},
+        {"one character short", "1O2Fr$t4X7Zf8NOew3FLO", 0},
+        {"a 22-character text with blanks is no GlobalId", "A name of 22 character", 0},
+        {"a 22-character text with a full stop is no GlobalId", "Name with 22 chars ok.", 0},
+        {"not the first argument", "3a2Fr$t4X7Zf8NOew3FLOH", 0},
+        {"inside a typed value", "4a2Fr$t4X7Zf8NOew3FLOH", 0},
+        {"a tag is no GlobalId", "3a1c5f2e-7b9d-4c1a-8e2f-000000000007", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& row : cases) {
+        const StepRecord* found = file.FindRecordByGlobalId(row.globalId);
+        if (row.id == 0)
+            EXPECT_EQ(found, nullptr) << row.why;
+        else
+            EXPECT_EQ(found, file.FindRecordByRef(row.id)) << row.why;
+    }
+    StepRecord& added = file.AddRecord("IFCWALL");
+    added.arguments.emplace_back("6a2Fr$t4X7Zf8NOew3FLOH");
+    EXPECT_EQ(file.FindRecordByGlobalId("6a2Fr$t4X7Zf8NOew3FLOH"), nullptr); // added later
+    EXPECT_EQ(StepFile().FindRecordByGlobalId("1O2Fr$t4X7Zf8NOew3FLOH"), nullptr); // an empty model
+}
+
+// Enough records that the table's probes wrap and collide: every one is found,
+// also after its record was asked for and changed.
+TEST(StepModel, FindsEveryGlobalIdOfALargeModel)
+{
+    static const char Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    const auto globalId = [](int n) {
+        std::string text(22, '0');
+        for (size_t i = 0; i < text.size(); ++i, n /= 64)
+            text[text.size() - 1 - i] = Alphabet[n % 64];
+        return text;
+    };
+    constexpr int Walls = 5000;
+    std::string records;
+    for (int n = 1; n <= Walls; ++n)
+        records += "#" + std::to_string(n) + "=IFCWALL('" + globalId(n) + "',$,'Wall');\n";
+    StepFile file = ReadStepText(IfcText(records));
+    file.FindRecordByRef(17)->arguments[0].text = "changed";
+    for (int n = 1; n <= Walls; ++n)
+        ASSERT_EQ(file.FindRecordByGlobalId(globalId(n)), file.FindRecordByRef(n)) << n;
+    EXPECT_EQ(file.FindRecordByGlobalId(globalId(Walls + 1)), nullptr);
 }
 
 TEST(StepModel, NextRecordWalksByName)

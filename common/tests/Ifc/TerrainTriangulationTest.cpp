@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <thread>
 
 #include "Diagnostics/exceptions.h"
+#include "Ifc/DelaunayTriangulation.h"
 #include "Ifc/GeoMesh.h"
+#include "Ifc/PlanGrid.h"
 #include "support/CgalDelaunay.h"
 #include "support/TriangulationChecks.h"
 
@@ -252,6 +255,42 @@ TEST(TerrainTriangulation, MeshesTriangulateInSeveralThreadsAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(alone, together);
+}
+
+} // namespace
+
+namespace {
+
+// The compact list reads as the records it stands for: each triangle's record,
+// by position and by walking the list, is the one made from its corners, and the
+// corners are the triangulation's triangles in the order it hands them over.
+TEST(TerrainTriangleRecords, CompactListReadsAsTheRecords)
+{
+    const Path3D points = UniformPoints(500, 700000.0, 1100000.0, 100.0, 7);
+    GeoMesh mesh;
+    mesh.SetAllPoints(points);
+    const KXTriangleList& list = mesh.GetAsTriangles();
+    const Terrain::DelaunayTriangulation triangulation(Terrain::QuantizePlan(points));
+    std::vector<KXTriangleList::Corners> handedOver;
+    triangulation.ForEachTriangle([&handedOver](uint32_t a, uint32_t b, uint32_t c) {
+        handedOver.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
+    });
+    ASSERT_EQ(handedOver, list.GetCorners());
+    size_t walked = 0;
+    for (const KXTriangle& record : list) {
+        const auto [a, b, c] = list.GetCorners()[walked];
+        const auto i = static_cast<int32_t>(walked);
+        const KXTriangle expected {{{a, b, -1}, {b, c, -1}, {c, a, -1}}, i, {3 * i, 3 * i + 1, 3 * i + 2}, {a, b, c},
+            {1, 1, 1}};
+        ASSERT_EQ(0, std::memcmp(&expected, &record, sizeof record)) << walked;
+        const KXTriangle byPosition = list[walked];
+        ASSERT_EQ(0, std::memcmp(&expected, &byPosition, sizeof byPosition)) << walked;
+        ++walked;
+    }
+    EXPECT_EQ(walked, list.size());
+    const std::vector<KXTriangle> copied = list;
+    EXPECT_EQ(copied.size(), list.size());
+    EXPECT_EQ("", CheckTriangulation(points, copied));
 }
 
 } // namespace

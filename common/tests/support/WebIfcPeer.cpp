@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // The peer script (its modes: WebIfcCommand).
 constexpr const char* Script = R"JS(
-const [, , modulePath, mode, file, out, extra] = process.argv;
+const [, , modulePath, mode, file, out, extra, more] = process.argv;
 const W = require(modulePath);
 const fs = require('fs');
 const now = () => Number(process.hrtime.bigint()) / 1e9;
@@ -46,17 +46,20 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
     const t3 = now();
     for (const id of ids) api.GetLine(model, id);
     const t4 = now();
-    const guids = [];
-    for (const id of ids) {
-      const guid = api.GetGuidFromExpressId(model, id);
-      if (guid !== undefined) guids.push(guid);
-    }
-    api.CreateIfcGuidToExpressIdMapping(model);
+    for (const id of ids) api.GetLine(model, id);
     const t5 = now();
-    for (const guid of guids) api.GetExpressIdFromGuid(model, guid);
+    const guids = more ? fs.readFileSync(more, 'utf8').split('\n').filter((line) => line.length > 0) : [];
+    api.CreateIfcGuidToExpressIdMapping(model);
+    let found = 0;
     const t6 = now();
-    console.log(JSON.stringify({open: t1 - t0, save: t2 - t1, lines: all.size(),
-      byId: (t4 - t3) / lookups, byGuid: guids.length ? (t6 - t5) / guids.length : 0}));
+    for (const guid of guids) found += api.GetExpressIdFromGuid(model, guid) !== undefined ? 1 : 0;
+    const t7 = now();
+    for (const guid of guids) api.GetLine(model, api.GetExpressIdFromGuid(model, guid));
+    const t8 = now();
+    const each = (seconds, count) => count ? seconds / count : 0;
+    console.log(JSON.stringify({open: t1 - t0, save: t2 - t1, lines: all.size(), byId: each(t4 - t3, lookups),
+      byIdAgain: each(t5 - t4, lookups), byGuidIndex: each(t7 - t6, guids.length),
+      byGuid: each(t8 - t7, guids.length), guidsFound: found}));
   }
   process.exit(0);
 })().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });

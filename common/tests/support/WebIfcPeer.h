@@ -19,9 +19,12 @@ std::string WebIfcMissing();
 // The command that runs the peer script under node: node <script> <module>
 // <arguments...>. The script's modes:
 //   report <file> <out>: writes the report of ReadWithWebIfc as JSON to <out>;
-//   bench <file> <out> <lookups>: opens the file and saves it to <out>, then looks
-//     <lookups> random records up by id and by GlobalId, and prints the seconds
-//     taken as JSON: "open", "save", "byId" and "byGuid" (each look-up), "lines".
+//   bench <file> <out> <lookups> [<GlobalIds>]: opens the file and saves it to
+//     <out>, looks <lookups> random records up by id twice, then the GlobalIds
+//     listed in the file <GlobalIds> (one a line) by GlobalId, and prints the
+//     seconds taken as JSON: "open", "save", per look-up "byId", "byIdAgain",
+//     "byGuidIndex" (the express id alone) and "byGuid" (the express id and its
+//     line), and "lines" and "guidsFound".
 std::vector<std::string> WebIfcCommand(const std::vector<std::string>& arguments);
 // Runs that command; answers the exit code, what node printed goes to `output`.
 int RunWebIfc(const std::vector<std::string>& arguments, std::string& output);
