@@ -525,6 +525,7 @@ def journey_hostile_requests(options):
     run.start()
     before = run.get("element/wall?array=1&user_data=1")
     expect(before.status == 200, "the walls before")
+    fills_before = run.get("attribute/fill?array=1&user_data=1")
 
     for path in ["temp/..%2f..%2fproject.json?type=get", "temp/%2e%2e/%2e%2e/project.json?type=get",
                  "temp/../../project.json?type=get", "temp/%2fetc%2fpasswd?type=get",
@@ -539,7 +540,7 @@ def journey_hostile_requests(options):
         expect(answer.status in (200, 202, 400, 403, 500), "a %s zip: %r" % (kind, answer))
 
     for name in ["../../escaped-name.zip", "..\\..\\escaped-name.zip"]:
-        answer = run.post("process", zip_bytes([("a.svg", SVG_DRAWING)]),
+        answer = run.post("process", zip_bytes([]),
                           headers={"Content-Disposition": 'attachment; filename="%s"' % name})
         expect(answer.status != 0, "a climbing file name: %r" % answer)
     run.settle()
@@ -577,6 +578,8 @@ def journey_hostile_requests(options):
     after = run.get("element/wall?array=1&user_data=1")
     expect(after.status == 200, "the host keeps serving")
     expect(after.json() == before.json(), "the walls are unchanged")
+    fills_after = run.get("attribute/fill?array=1&user_data=1")
+    expect(fills_after.json() == fills_before.json(), "the fills are unchanged: %r" % fills_after)
     info = run.get("info")
     expect(info.status == 200, "the status route answers")
 
