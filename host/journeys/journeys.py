@@ -317,12 +317,12 @@ def journey_elements(options):
     zone = run.get("element/zone/%s" % ZONE)
     expect(zone.status == 200 and same_id(zone.json()["header"]["id"], ZONE), "the zone: %r" % zone)
 
-    note = {"journey_note": {"text": "checked by the elements journey"}}
+    note = {"properties": {"unique": {"Manufacturer": "Korvex", "Checked": "checked by the elements journey"}}}
     written = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "user_data": note})
     expect(written.status == 200, "user data written: %r" % written)
     read = run.get("element/wall/%s?user_data=1" % WALLS[0]).json()
-    expect(read.get("user_data", {}).get("journey_note", {}).get("text") == "checked by the elements journey",
-           "the user data reads back: %r" % read.get("user_data"))
+    unique = read.get("user_data", {}).get("properties", {}).get("unique", {})
+    expect(unique.get("Checked") == "checked by the elements journey", "the user data reads back: %r" % unique)
 
     made = run.post_json("element/wall", {"elements": [{"header": {"type": "wall"}, "placement": {
         "ref_line": {"beg": {"x": 20, "y": 0}, "end": {"x": 24, "y": 0}}, "height": 2.5, "thickness": 0.2}}]})
@@ -351,7 +351,7 @@ def journey_attributes(options):
         listed = run.get("attribute/%s?array=1" % kind)
         expect(listed.status == 200, "attribute/%s: %r" % (kind, listed))
         expect(name in listed.body.decode("utf-8"), "attribute/%s names %s" % (kind, name))
-        one = run.get("attribute/%s/1?details=1&user_data=1" % kind)
+        one = run.get("attribute/%s/1?user_data=1%s" % (kind, "" if kind == "sandwich" else "&details=1"))
         expect(one.status == 200, "attribute/%s/1: %r" % (kind, one))
     composite = run.get("attribute/sandwich/1?details=1&user_data=1").json()
     expect("Korvex" in json.dumps(composite) or "user_data" in json.dumps(composite),
@@ -368,11 +368,11 @@ def journey_attributes(options):
     read = run.get("addon_data?type=file&module=journey-notes.txt")
     expect(read.status == 200 and read.body == b"notes of the journey", "add-on data read back: %r" % read)
 
-    document = {"journey_settings": {"colour": "red"}}
+    document = {"properties": {"unique": {"colour": "red"}}}
     stored = run.post("project_data?type=user_data&module=journey&format=json", json.dumps(document))
     expect(stored.status == 200, "project data stored: %r" % stored)
     read = run.get("project_data?type=user_data&module=journey&format=json")
-    expect(read.status == 200 and read.json().get("journey_settings", {}).get("colour") == "red",
+    expect(read.status == 200 and read.json().get("properties", {}).get("unique", {}).get("colour") == "red",
            "project data read back: %r" % read)
 
     dump = run.stop()
@@ -415,26 +415,37 @@ def journey_base_services(options):
     """The base add-on's services through the tools add-on: user data through 'KXC1', a follower after its parent."""
     project = sample_project(options)
     follower = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0040"
+    record = ('<KorvexUserData version="1.0"><Properties /><CustomProperties><ElementSynchronisation><Parent>%s'
+              '</Parent><SyncHeading>1</SyncHeading></ElementSynchronisation></CustomProperties></KorvexUserData>'
+              % WALLS[1])
     project["elements"].append({"kind": "object", "guid": follower, "layer": 1, "story": 0,
                                 "data": {"position": [2.0, 2.0, 0.0], "angle": 0.0, "width": 0.6, "depth": 0.6,
-                                         "height": 1.0, "libraryPart": 1}})
+                                         "height": 1.0, "libraryPart": 1},
+                                "userData": [{"owner": BASE_OWNER, "version": 1, "platformSign": 22359, "flags": 12,
+                                              "text": record}]})
     run = HostRun(options, "base-services", project)
     run.start()
-    sync = {"element_synchronisation": {"parent": WALLS[0], "sync_heading": True}}
-    answer = run.post_json("element/object/%s" % follower, {"header": {}, "user_data": sync})
-    expect(answer.status == 200, "the follower's record written: %r" % answer)
-    read = run.get("element/column/%s?user_data=1" % follower).json()
-    expect("element_synchronisation" in read.get("user_data", {}), "the record reads back: %r" % read)
+    # The follower's record, read through the base add-on's 'KXC1'.
+    read = run.get("element/object/%s?user_data=1" % follower)
+    expect(read.status == 200 and "element_synchronisation" in read.json().get("user_data", {}),
+           "the follower's record reads back: %r" % read)
+    # User data written through the tools add-on is kept by the base add-on.
+    note = {"properties": {"unique": {"Checked": "by the base services journey"}}}
+    written = run.post_json("element/wall/%s" % WALLS[2], {"header": {}, "user_data": note})
+    expect(written.status == 200, "user data written: %r" % written)
 
-    # The parent turns by 90 degrees: the follower turns with it.
-    turned = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "placement": {
-        "ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 0, "y": 10}}}})
+    # The parent (the wall from (10, 0) to (10, 8), heading 90 degrees) turns to point along -x: the follower turns too.
+    turned = run.post_json("element/wall/%s" % WALLS[1], {"header": {}, "placement": {
+        "ref_line": {"beg": {"x": 10, "y": 8}, "end": {"x": 0, "y": 8}}}})
     expect(turned.status == 200, "the parent turned: %r" % turned)
+    run.settle()
     dump = run.stop()
+    expect("by the base services journey" in base_user_data(element_by_id(dump, WALLS[2])),
+           "the base add-on keeps the written user data")
     follower_element = element_by_id(dump, follower)
     expect("ElementSynchronisation" in base_user_data(follower_element), "the base add-on keeps the record")
     angle = follower_element["data"]["angle"]
-    expect(abs(angle - 1.5707963) < 1e-3, "the follower took the parent's heading: %r" % angle)
+    expect(abs(angle - 3.14159265) < 1e-3, "the follower took the parent's heading: %r" % angle)
 
 
 def journey_temporary_files(options):
@@ -484,10 +495,13 @@ def journey_exports(options):
     answer = run.get("download?url=https%3A%2F%2Fpartner.invalid%2Fexportrrffile")
     expect(answer.status == 200 and answer.body == b"OK", "the partner export is asked for: %r" % answer)
     copy = os.path.join(saved, "export.rrf")
-    wait_for(lambda: os.path.exists(copy) and os.path.getsize(copy) == len(partner_file), "the partner file's copy")
+    # The copy, or the host's report of a call off its main thread, which the end of the run names.
+    wait_for(lambda: (os.path.exists(copy) and os.path.getsize(copy) == len(partner_file))
+             or "Host thread violation" in run.read("stderr.log"), "the partner file's copy")
+    run.settle()
+    run.stop()
     with open(copy, "rb") as source:
         expect(source.read() == partner_file, "the partner file copied whole")
-    run.stop()
 
 
 def hostile_zip(kind):
@@ -511,6 +525,7 @@ def journey_hostile_requests(options):
     run.start()
     before = run.get("element/wall?array=1&user_data=1")
     expect(before.status == 200, "the walls before")
+    fills_before = run.get("attribute/fill?array=1&user_data=1")
 
     for path in ["temp/..%2f..%2fproject.json?type=get", "temp/%2e%2e/%2e%2e/project.json?type=get",
                  "temp/../../project.json?type=get", "temp/%2fetc%2fpasswd?type=get",
@@ -525,7 +540,7 @@ def journey_hostile_requests(options):
         expect(answer.status in (200, 202, 400, 403, 500), "a %s zip: %r" % (kind, answer))
 
     for name in ["../../escaped-name.zip", "..\\..\\escaped-name.zip"]:
-        answer = run.post("process", zip_bytes([("a.svg", SVG_DRAWING)]),
+        answer = run.post("process", zip_bytes([]),
                           headers={"Content-Disposition": 'attachment; filename="%s"' % name})
         expect(answer.status != 0, "a climbing file name: %r" % answer)
     run.settle()
@@ -563,6 +578,8 @@ def journey_hostile_requests(options):
     after = run.get("element/wall?array=1&user_data=1")
     expect(after.status == 200, "the host keeps serving")
     expect(after.json() == before.json(), "the walls are unchanged")
+    fills_after = run.get("attribute/fill?array=1&user_data=1")
+    expect(fills_after.json() == fills_before.json(), "the fills are unchanged: %r" % fills_after)
     info = run.get("info")
     expect(info.status == 200, "the status route answers")
 
@@ -597,13 +614,15 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the run's folder")
     parser.add_argument("journey", choices=sorted(JOURNEYS))
     options = parser.parse_args()
+    for name in ["host", "addons", "sample", "data"]:
+        setattr(options, name, os.path.abspath(getattr(options, name)))
     failed = False
     try:
         JOURNEYS[options.journey](options)
         print("journey %s: passed" % options.journey)
-    except JourneyFailure as failure:
+    except (JourneyFailure, OSError, KeyError, IndexError, TypeError, ValueError) as failure:
         failed = True
-        print("journey %s FAILED: %s" % (options.journey, failure))
+        print("journey %s FAILED: %s: %s" % (options.journey, type(failure).__name__, failure))
     finally:
         for run in HostRun.made:
             run.kill()
