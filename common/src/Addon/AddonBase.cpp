@@ -315,6 +315,8 @@ void AddonBase::StopConcurrentServices()
     // Joined without the mutex, which the worker takes to store its hash: the
     // worker calls the add-on's slots and must end before the add-on goes.
     worker.reset();
+    // No thread of the library may outlive the add-on's unloading.
+    PCUIDGenerator::JoinWorker();
     // Operations handed over and never run are freed all the same.
     for (const QueuedUserMessage& message : dropped) {
         if (message.kind == EUndoableOperation)
