@@ -34,10 +34,11 @@ namespace {
 
 Addon* g_instance = nullptr;
 
-// Requests to flagged routes run on the main thread; directory processing runs
-// on the server's worker; no periodic items check.
+// Requests to flagged routes run on the main thread, and so does every step of
+// a downloaded package's processing and the partner export: they call the host,
+// which serves its main thread only. No periodic items check.
 constexpr bool kMarshalRequests = true;
-constexpr bool kMarshalProcessing = false;
+constexpr bool kMarshalProcessing = true;
 constexpr int kNoItemsCheck = 0;
 
 constexpr int kFirstPort = 24000;
@@ -263,26 +264,31 @@ void Addon::PlaceDocumentLater(CACDocument* document)
 
 bool Addon::CreateParsedDocumentsInMainThread(void* first, void* second, void* third)
 {
-    CreationCall call{first, second, third, false};
-    return SendMainThreadMessage(ECreateParsedDocuments, 0, &call, false) == 0;
+    return RunCreationMessage(ECreateParsedDocuments, {first, second, third, false});
 }
 
 bool Addon::CreateMeshInMainThread(void* first, void* second, void* third, bool flag)
 {
-    CreationCall call{first, second, third, flag};
-    return SendMainThreadMessage(ECreateMesh, 0, &call, false) == 0;
+    return RunCreationMessage(ECreateMesh, {first, second, third, flag});
 }
 
 bool Addon::CreateAttributesInMainThread(void* first, void* second, void* third)
 {
-    CreationCall call{first, second, third, false};
-    return SendMainThreadMessage(ECreateAttributes, 0, &call, false) == 0;
+    return RunCreationMessage(ECreateAttributes, {first, second, third, false});
 }
 
 bool Addon::CreateWorksheetInMainThread(void* first, void* second, bool flag)
 {
-    CreationCall call{first, second, nullptr, flag};
-    return SendMainThreadMessage(ECreateWorksheet, 0, &call, false) == 0;
+    return RunCreationMessage(ECreateWorksheet, {first, second, nullptr, flag});
+}
+
+// The package is processed on the main thread itself, which runs the step at
+// once (waiting for its own queue would never end); a caller elsewhere waits.
+bool Addon::RunCreationMessage(UserMessage kind, CreationCall call)
+{
+    const int result = IsCurrentThreadMain() ? HandleCustomUserMessage(kind, 0, &call)
+                                             : SendMainThreadMessage(kind, 0, &call, false);
+    return result == 0;
 }
 
 int Addon::PlaceDocumentNow(CACDocument* document)
@@ -294,9 +300,7 @@ int Addon::PlaceDocumentNow(CACDocument* document)
     CACUtils::ChangeCurrentTool();
     const int result = m_fileProcessor->PlaceDocument(*owned);
     owned.reset();
-    TACBoundingBox box = ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum);
-    box.AddBox(m_fileProcessor->GetBoundingBox());
-    FromBoundingBox(box, m_changeBox.minimum, m_changeBox.maximum);
+    AddChanges(0, m_fileProcessor->GetBoundingBox());
     ProcessCompleted();
     return result;
 }
@@ -338,6 +342,9 @@ int Addon::HandleCustomUserMessage(UserMessage kind, int value, void* data)
     switch (static_cast<int>(kind)) {
     case ETest:
         return 0;
+    case EVelmoraExportRRFFile:
+        // The framework counts the export as done for 1.
+        return DoVelmoraExportRRFFile() ? 1 : 0;
     case EExecuteAddonCommand:
         return ExecuteAddonCommand(static_cast<Korvec::AddonCommand>(value));
     case ERunCall: {
@@ -392,14 +399,9 @@ bool Addon::DoProcessFilesOfDirectory(const std::wstring& directory, std::wstrin
     CKXDummyProgressListener dummy;
     if (m_fileProcessor)
         processed = m_fileProcessor->ProcessFilesOfDirectory(directory, false, listener != nullptr ? *listener : dummy);
-    if (!processed.boundingBox.IsEmpty()) {
-        TACBoundingBox box = ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum);
-        box.AddBox(processed.boundingBox);
-        FromBoundingBox(box, m_changeBox.minimum, m_changeBox.maximum);
-    }
-    m_changeFlags |= processed.components;
+    AddChanges(processed.components, processed.boundingBox);
     if (processed.text.empty() && processed.components == 0) {
-        ACAPI_WriteReport(GS::UniString::FromUtf8("Error: DoProcessDirectory did not completed successfully"), false);
+        ACAPI_WriteReport(GS::UniString::FromUtf8("Error: DoProcessDirectory did not completed successfully"), true);
         processed.text = L"No result set";
     }
     result = processed.text;
@@ -408,11 +410,26 @@ bool Addon::DoProcessFilesOfDirectory(const std::wstring& directory, std::wstrin
 
 void Addon::OnProcessCompleted()
 {
-    if (m_changeFlags & kTexturesChanged)
+    const Changes changes = CurrentChanges();
+    if (changes.flags & kTexturesChanged)
         RefreshLibraryFolders(true, false);
-    if (m_changeFlags & kObjectsChanged)
+    if (changes.flags & kObjectsChanged)
         RefreshLibraryFolders(false, true);
-    CACUtils::ZoomToBox(ToBoundingBox(m_changeBox.minimum, m_changeBox.maximum));
+    CACUtils::ZoomToBox(ToBoundingBox(changes.box.minimum, changes.box.maximum));
+}
+
+// Merges what a step made into the add-on's bookkeeping, which the main thread
+// reads and ProcessCompleted resets: under the add-on's lock.
+void Addon::AddChanges(std::uint32_t flags, const TACBoundingBox& made)
+{
+    UpdateChanges([flags, &made](std::uint32_t& changeFlags, ChangeBox& changeBox) {
+        changeFlags |= flags;
+        if (made.IsEmpty())
+            return;
+        TACBoundingBox box = ToBoundingBox(changeBox.minimum, changeBox.maximum);
+        box.AddBox(made);
+        FromBoundingBox(box, changeBox.minimum, changeBox.maximum);
+    });
 }
 
 void Addon::RefreshLibraryFolders(bool textures, bool objects)

@@ -54,7 +54,7 @@ public:
     void ExecuteUndoableOperation(UndoableOperation* operation) override;
 
     // Alerts show in the add-on's own dialog, which lives on the host's main
-    // thread: another thread (a package processed on the server's worker) waits
+    // thread: another thread (the download route's worker) waits
     // there for the user's OK; nothing is shown once the services stopped.
     using AddonBase::ShowAlert;
     void ShowAlert(const std::wstring& text, const std::wstring& title) override;
@@ -62,9 +62,10 @@ public:
     bool DoGetCredentialsForRealm(const std::wstring& prompt, TLastError lastError, std::wstring& userName,
         std::wstring& password) override;
 
-    // The drawing import's main-thread steps, from its worker. Placing does not
-    // wait: the main thread places and frees the document. The others wait for
-    // the main thread and answer whether the step succeeded.
+    // The drawing import's main-thread steps. The import runs on the main thread,
+    // where they run at once; from another thread they wait for the main thread.
+    // Placing does not wait: the main thread places and frees the document after
+    // the package. The others answer whether the step succeeded.
     void PlaceDocumentLater(CACDocument* document);
     bool CreateParsedDocumentsInMainThread(void* first, void* second, void* third);
     bool CreateMeshInMainThread(void* first, void* second, void* third, bool flag);
@@ -96,6 +97,8 @@ private:
     void RunUndoStep(UndoableOperation& operation);
     int PlaceDocumentNow(CACDocument* document);
     int RunCreationStep(UserMessage kind, const CreationCall& call);
+    bool RunCreationMessage(UserMessage kind, CreationCall call);
+    void AddChanges(std::uint32_t flags, const TACBoundingBox& made);
     int ReportFailedMessage(UserMessage kind, int result);
     void RefreshLibraryFolders(bool textures, bool objects);
     void WarnNothingToExport();

@@ -24,6 +24,7 @@
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Crypto/MD5.h"
+#include "Diagnostics/CrashGuard.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/PCUIDGenerator.h"
 #include "MTUtils/LockedSection.h"
@@ -73,15 +74,20 @@ std::string OrEmpty(const char* text)
 }
 
 // The hidden window's procedure: a queue notification goes to the current add-on.
+// The handling runs under the crash guard, as menu commands and thread bodies
+// do: a fault in a main-thread request writes the exception log before it goes
+// on to the host.
 bool korvexNewWndProc(const Platform::WindowMessage& message)
 {
     KX_LOG_AS(false, "AddonBase::korvexNewWndProc", "SCOPE STARTED korvexNewWndProc {0} wPARAM {1} lParam {2}",
         message.message, message.wParam, message.lParam);
     bool handled = false;
-    if (message.message == AddonBase::QueueNotification && message.wParam == AddonBase::QueueNotificationParam) {
+    RunCrashGuarded([&message, &handled]() {
+        if (message.message != AddonBase::QueueNotification || message.wParam != AddonBase::QueueNotificationParam)
+            return;
         AddonBase* addon = g_currentAddon.load();
         handled = addon != nullptr && addon->OnQueueNotification();
-    }
+    });
     KX_LOG_AS(false, "AddonBase::korvexNewWndProc", "SCOPE FINISHED ExecuteAddonCommand korvexNewWndProc {0}",
         message.message);
     return handled;
@@ -362,6 +368,8 @@ void AddonBase::StopConcurrentServices()
     // Joined without the mutex, which the worker takes to store its hash: the
     // worker calls the add-on's slots and must end before the add-on goes.
     worker.reset();
+    // No thread of the library may outlive the add-on's unloading.
+    PCUIDGenerator::JoinWorker();
     // Operations handed over and never run are freed all the same.
     for (const QueuedUserMessage& message : dropped) {
         if (message.kind == EUndoableOperation)

@@ -351,6 +351,14 @@ protected:
     std::uint32_t m_changeFlags = 0;
     ChangeBox m_changeBox = EmptyChangeBox;
     int m_changeMarker = 0;
+    // The bits and the box, read or changed under the add-on's lock: the main
+    // thread resets them in ProcessCompleted while a step may add to them.
+    struct Changes {
+        std::uint32_t flags;
+        ChangeBox box;
+    };
+    Changes CurrentChanges();
+    void UpdateChanges(const std::function<void(std::uint32_t& flags, ChangeBox& box)>& change);
 
 private:
     friend class ProgressOperation;

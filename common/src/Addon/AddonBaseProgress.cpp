@@ -38,3 +38,15 @@ void AddonBase::ProcessCompleted()
     m_changeBox = EmptyChangeBox;
     m_changeMarker = 0;
 }
+
+AddonBase::Changes AddonBase::CurrentChanges()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return {m_changeFlags, m_changeBox};
+}
+
+void AddonBase::UpdateChanges(const std::function<void(std::uint32_t& flags, ChangeBox& box)>& change)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    change(m_changeFlags, m_changeBox);
+}

@@ -22,6 +22,11 @@ struct DLLExport AddonWaits {
     int pluginLock = 300000;
     // The plug-in runner starts.
     int runnerStart = 31000;
+    // A plug-in runner delivers its whole answer to one request. A runner that
+    // has neither answered nor ended by then is ended, and the run fails as a
+    // failed read; as long as the plug-in update lock is waited for, since a
+    // plug-in may compute for minutes (anchors of a large building).
+    int runnerAnswer = 300000;
     // The items-version check.
     int items = 900000;
     // A worker thread joins at shutdown.

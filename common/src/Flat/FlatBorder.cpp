@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include <json/writer.h>
 
@@ -22,8 +22,18 @@ struct HostFailure {
     int code;
     std::string message;
 };
+// Plain thread-locals: one with a destructor would keep the library tied to
+// every thread that called it. The failure lives only within a host call.
 thread_local int t_hostCallDepth = 0;
-thread_local std::optional<HostFailure> t_hostFailure;
+thread_local HostFailure* t_hostFailure = nullptr;
+
+// Takes the calling thread's failure away from it; null when there is none.
+std::unique_ptr<HostFailure> TakeHostFailure()
+{
+    std::unique_ptr<HostFailure> failure(t_hostFailure);
+    t_hostFailure = nullptr;
+    return failure;
+}
 
 // The KXString block: the length of the text in bytes, the UTF-16 units and a
 // terminating zero unit; the host's pointer points at the units.
@@ -100,7 +110,8 @@ void RecordHostException(const std::wstring& message, int code)
         KX_LOG(true, "Dropped outside a host function: {0} ({1})", text, code);
         return;
     }
-    t_hostFailure = HostFailure{code, text};
+    TakeHostFailure();
+    t_hostFailure = new HostFailure{code, text};
 }
 
 HostCallScope::HostCallScope()
@@ -110,16 +121,15 @@ HostCallScope::HostCallScope()
 
 HostCallScope::~HostCallScope()
 {
-    --t_hostCallDepth;
+    if (--t_hostCallDepth == 0)
+        TakeHostFailure();
 }
 
 void HostCallScope::Finish()
 {
-    if (!t_hostFailure)
-        return;
-    const HostFailure failure = *t_hostFailure;
-    t_hostFailure.reset();
-    throw KXException(failure.code, failure.message.c_str());
+    const std::unique_ptr<HostFailure> failure = TakeHostFailure();
+    if (failure)
+        throw KXException(failure->code, failure->message.c_str());
 }
 
 std::wstring WideOf(const char16_t* text)

@@ -1,5 +1,6 @@
 #include "Formats/PCUIDGenerator.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -20,7 +21,10 @@ std::string g_uidCache;
 
 // Guards the worker, its result and the identifier of secrets.
 std::mutex g_stateMutex;
-MTUtils::Thread* g_worker = nullptr;
+// The worker is joined, never left to end by itself: its thread runs library
+// code to its very end, which must not outlive the library.
+std::unique_ptr<MTUtils::Thread> g_worker;
+bool g_workerRunning = false;
 std::string g_workerResult;
 bool g_workerResultComplete = false;
 std::string g_secretUid;
@@ -114,16 +118,20 @@ void PCUIDGenerator::RunWorker(void*)
 {
     bool complete = false;
     const std::string uid = ComputeUID(complete);
-    MTUtils::Thread* self = nullptr;
+    std::lock_guard<std::mutex> lock(g_stateMutex);
+    g_workerResult = uid;
+    g_workerResultComplete = complete;
+    g_workerRunning = false;
+}
+
+void PCUIDGenerator::JoinWorker()
+{
+    std::unique_ptr<MTUtils::Thread> worker;
     {
         std::lock_guard<std::mutex> lock(g_stateMutex);
-        g_workerResult = uid;
-        g_workerResultComplete = complete;
-        self = g_worker;
-        g_worker = nullptr;
+        worker = std::move(g_worker);
     }
-    // Deleted by its own thread, the thread object lets the thread end by itself.
-    delete self;
+    worker.reset();
 }
 
 std::string PCUIDGenerator::WaitForUID(bool& complete)
@@ -132,12 +140,15 @@ std::string PCUIDGenerator::WaitForUID(bool& complete)
         std::lock_guard<std::mutex> lock(g_stateMutex);
         // A result without the machine's facts is asked for again, and not handed out
         // meanwhile.
-        if ((g_workerResult.empty() || !g_workerResultComplete) && g_worker == nullptr) {
+        if ((g_workerResult.empty() || !g_workerResultComplete) && !g_workerRunning) {
             g_workerResult.clear();
+            // The one before has stored its result: it is past its last step.
+            g_worker.reset();
             try {
-                g_worker = new MTUtils::Thread(RunWorker, nullptr, true);
+                g_worker = std::make_unique<MTUtils::Thread>(RunWorker, nullptr, true);
+                g_workerRunning = true;
             } catch (const KXException&) {
-                g_worker = nullptr;
+                g_worker.reset();
             }
         }
     }
@@ -195,17 +206,12 @@ std::string PCUIDGenerator::GetSecretForPlugin(const std::wstring& pluginPath)
 
 void PCUIDGenerator::ForgetForTests()
 {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(g_stateMutex);
-            if (g_worker == nullptr) {
-                g_workerResult.clear();
-                g_workerResultComplete = false;
-                g_secretUid.clear();
-                break;
-            }
-        }
-        CUtils::SleepMs(1);
+    JoinWorker();
+    {
+        std::lock_guard<std::mutex> lock(g_stateMutex);
+        g_workerResult.clear();
+        g_workerResultComplete = false;
+        g_secretUid.clear();
     }
     std::lock_guard<std::mutex> lock(g_uidMutex);
     g_uidCache.clear();

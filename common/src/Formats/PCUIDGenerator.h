@@ -27,6 +27,9 @@ public:
     // hexadecimal digits of the SHA-512 of the plug-in name (UTF-8), the identifier
     // and the suffix setting.
     static std::string GetSecretForPlugin(const std::wstring& pluginPath);
+    // Waits for the identifier worker, if one runs: before the library copy is
+    // unloaded, no thread of it may still run.
+    static void JoinWorker();
     // Test hook: waits for a running identifier worker, then forgets the cached
     // identifier, the worker's result and the identifier of secrets.
     static void ForgetForTests();

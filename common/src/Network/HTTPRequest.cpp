@@ -40,15 +40,18 @@ const char* ResponseVersion(const HTTPHeaders& head)
     return head.GetProtocolVersion() == "HTTP/1.0" ? "HTTP/1.0" : "HTTP/1.1";
 }
 
-// The compact JSON writer of this thread (the writers keep state while writing).
-Json::StreamWriter& JsonWriter()
+// A compact JSON writer for one answer (a writer keeps state while it writes).
+// Made per answer, not kept per thread: a thread-local with a destructor would
+// tie the library to every thread that ever answered, which outlives an add-on's
+// unloading on the host's main thread.
+std::unique_ptr<Json::StreamWriter> CompactJsonWriter()
 {
-    thread_local std::unique_ptr<Json::StreamWriter> writer = [] {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder compact;
+        compact["indentation"] = "";
+        return compact;
     }();
-    return *writer;
+    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
 }
 
 } // namespace
@@ -488,7 +491,7 @@ void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::s
     {
         OutputStreamBuffer characters(buffered);
         std::ostream text(&characters);
-        JsonWriter().write(value, &text);
+        CompactJsonWriter()->write(value, &text);
     }
 }
 

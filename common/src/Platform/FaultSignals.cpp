@@ -23,19 +23,34 @@ int g_openRegions = 0;
 std::atomic<bool> g_installed{false};
 struct sigaction g_previous[kSignalCount];
 
-// Per thread: the open regions' filters and their depth. The handler on a
-// faulting thread reaches them through a thread-specific key, set when the thread
-// enters its first region: the library is loaded with dlopen (by each add-on), so
-// its thread-local block may be set up on a thread's first use, which may
-// allocate and must not happen inside a signal handler; reading a key's value
-// (a low key, in the thread's own block) never allocates.
+// Per thread: the open regions' filters and their depth, and the alternate
+// signal stack the outermost region gave the thread. The handler on a faulting
+// thread reaches them through a thread-specific key, set when the thread enters
+// its first region: the library is loaded with dlopen (by each add-on), so its
+// thread-local block may be set up on a thread's first use, which may allocate
+// and must not happen inside a signal handler; reading a key's value (a low key,
+// in the thread's own block) never allocates. The record has no destructor:
+// a thread-local with one would keep the library tied to the thread (the host's
+// main thread outlives an add-on), so the stack is given back when the outermost
+// region is left.
 struct ThreadRegions {
     FaultFilter filters[kMaxNesting] = {};
     int depth = 0;
+    void* alternateStack = nullptr;
+    size_t alternateStackSize = 0;
 };
 thread_local ThreadRegions t_regions;
 pthread_key_t g_regionsKey;
-bool g_regionsKeyMade = false; // under g_installMutex; the key is never deleted
+bool g_regionsKeyMade = false; // under g_installMutex
+
+// The key goes with the library copy that made it.
+struct RegionsKeyRelease {
+    ~RegionsKeyRelease()
+    {
+        if (g_regionsKeyMade)
+            pthread_key_delete(g_regionsKey);
+    }
+} g_regionsKeyRelease;
 
 // The calling thread's regions, made reachable from the handler.
 ThreadRegions& OwnRegions()
@@ -53,49 +68,42 @@ ThreadRegions& OwnRegions()
 // An alternate signal stack for the thread, so that a stack overflow can still be
 // reported. A stack the thread already has (a sanitizer's, the host's) is used as
 // it is.
-class AlternateStack {
-public:
-    ~AlternateStack()
-    {
-        if (m_memory == nullptr)
-            return;
-        stack_t current{};
-        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_memory) {
-            stack_t disable{};
-            disable.ss_flags = SS_DISABLE;
-            sigaltstack(&disable, nullptr);
-        }
-        munmap(m_memory, m_size);
+void EnsureAlternateStack(ThreadRegions& regions)
+{
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+        return;
+    size_t size = std::max<size_t>(static_cast<size_t>(SIGSTKSZ), 64 * 1024);
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = size;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(memory, size);
+        return;
     }
+    regions.alternateStack = memory;
+    regions.alternateStackSize = size;
+}
 
-    void Ensure()
-    {
-        if (m_memory != nullptr)
-            return;
-        stack_t current{};
-        if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
-            return;
-        size_t size = std::max<size_t>(static_cast<size_t>(SIGSTKSZ), 64 * 1024);
-        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            return;
-        stack_t stack{};
-        stack.ss_sp = memory;
-        stack.ss_size = size;
-        if (sigaltstack(&stack, nullptr) != 0) {
-            munmap(memory, size);
-            return;
-        }
-        m_memory = memory;
-        m_size = size;
+// Gives back the stack EnsureAlternateStack gave the thread, if it is still the
+// thread's.
+void ReleaseAlternateStack(ThreadRegions& regions)
+{
+    if (regions.alternateStack == nullptr)
+        return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == regions.alternateStack) {
+        stack_t disable{};
+        disable.ss_flags = SS_DISABLE;
+        sigaltstack(&disable, nullptr);
     }
-
-private:
-    void* m_memory = nullptr;
-    size_t m_size = 0;
-};
-
-thread_local AlternateStack t_alternateStack;
+    munmap(regions.alternateStack, regions.alternateStackSize);
+    regions.alternateStack = nullptr;
+    regions.alternateStackSize = 0;
+}
 
 const void* InstructionOf(void* context)
 {
@@ -191,8 +199,9 @@ unsigned int ExceptionCodeOfSignal(int signal)
 
 void EnterFaultGuard(FaultFilter filter)
 {
-    t_alternateStack.Ensure();
     ThreadRegions& regions = OwnRegions();
+    if (regions.depth == 0)
+        EnsureAlternateStack(regions);
     {
         std::lock_guard<std::mutex> lock(g_installMutex);
         ++g_openRegions;
@@ -208,8 +217,8 @@ void EnterFaultGuard(FaultFilter filter)
 
 void LeaveFaultGuard()
 {
-    if (t_regions.depth > 0)
-        --t_regions.depth;
+    if (t_regions.depth > 0 && --t_regions.depth == 0)
+        ReleaseAlternateStack(t_regions);
     std::lock_guard<std::mutex> lock(g_installMutex);
     if (g_openRegions > 0 && --g_openRegions == 0 && g_installed.load())
         Uninstall();

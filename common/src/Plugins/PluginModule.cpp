@@ -25,6 +25,8 @@ constexpr int kStartPollMs = 10;
 constexpr int kExitCodeWaitMs = 2000;
 // The error number of a read that found the runner's output closed.
 constexpr int kBrokenPipe = EPIPE;
+// The error number of a read that waited for the runner's answer in vain.
+constexpr int kTimedOut = ETIMEDOUT;
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -263,6 +265,8 @@ int PluginManager::PluginModule::Execute(const std::string& request, std::string
     KX_LOG_AS(false, function, "PluginModule::Execute - WriteFile succeeded");
     bool ended = false;
     int result = ReadAnswer(output, ended);
+    if (!m_runner)
+        return result; // ended for not answering: nothing more to collect
     const bool keptComplete = ended && result == 0;
     if (!output.empty() && output.back() == '\0')
         output.pop_back();
@@ -280,12 +284,21 @@ int PluginManager::PluginModule::Execute(const std::string& request, std::string
 int PluginManager::PluginModule::ReadAnswer(std::string& output, bool& ended)
 {
     output.clear();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerAnswer);
     char chunk[kReadChunk];
     while (output.empty() || output.back() != '\0') {
-        const long count = m_output->Read(chunk, sizeof chunk, -1);
+        const long count = m_output->Read(chunk, sizeof chunk, RemainingMs(deadline));
         if (count > 0) {
             output.append(chunk, static_cast<size_t>(count));
             continue;
+        }
+        if (count == Platform::OutputPipe::TimedOut) {
+            // Its late answer would be taken for the next request's: the runner goes.
+            KX_LOG_AS(true, "PluginManager::PluginModule::ReadAnswer",
+                "The runner neither answered nor ended within {0} ms", AddonWaits::Current().runnerAnswer);
+            CloseRunner();
+            output = PluginFiles::ErrorAnswer("failed to read command response", kTimedOut);
+            return kTimedOut;
         }
         ended = true;
         if (HoldsCompleteAnswer(output))

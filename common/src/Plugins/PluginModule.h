@@ -109,9 +109,10 @@ private:
     // Reads the start answer until it parses or the start budget ends.
     bool ReadStartAnswer(long available);
     void EndFailedStart(int& exitCode);
-    // Reads one answer up to its NUL; 0 or the error number of a failed read.
-    // `ended` tells that the runner's output ended (a complete answer may have
-    // been read before).
+    // Reads one answer up to its NUL within AddonWaits::runnerAnswer; 0 or the
+    // error number of a failed read (ETIMEDOUT when the runner neither answered
+    // nor ended in time; the runner is then ended). `ended` tells that the
+    // runner's output ended (a complete answer may have been read before).
     int ReadAnswer(std::string& output, bool& ended);
 
     // Moves a downloaded file into place; false when the destination is locked.

@@ -9,15 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Diagnostics/CrashGuard.h"
 #include "MTUtils/RunnableThread.h"
 #include "MTUtils/Thread.h"
 #include "Platform/CrashReporter.h"
+#include "Platform/HostLoop.h"
 #include "support/TempDir.h"
+#include "support/TestAddon.h"
 #include "utils.h"
 
 namespace {
@@ -59,6 +63,18 @@ __attribute__((noinline)) void IllegalInstruction()
 __attribute__((noinline)) void Abort()
 {
     std::abort();
+}
+
+// A request for the main thread that faults there: an add-on's worker sends it,
+// the host's loop hands it to the add-on's hidden window.
+void FaultInTheHiddenWindow()
+{
+    Platform::HostLoop::MakeCurrentThreadMain();
+    korvex::test::TestAddon addon;
+    addon.InitAddon(nullptr, "archicad", "", nullptr, false);
+    std::thread sender([&addon] { addon.SendCall([] { ReadNull(); return 0; }); });
+    sender.detach();
+    Platform::HostLoop::RunUntil([] { return false; }, std::chrono::seconds(60));
 }
 
 class FaultingWorker : public MTUtils::RunnableThread {
@@ -143,6 +159,7 @@ TEST_F(CrashGuard, FaultInAGuardedBodyIsLoggedAndEndsTheProcessAsBefore)
             3221225477u, "c0000005", 1},
         // A runnable thread's body is guarded twice.
         {"runnable thread body", [] { FaultingWorker worker; }, SIGSEGV, 3221225477u, "c0000005", 2},
+        {"hidden window procedure", FaultInTheHiddenWindow, SIGSEGV, 3221225477u, "c0000005", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -15,8 +16,10 @@
 #include <json/value.h>
 
 #include "Addon/AddonIdentification.h"
+#include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
+#include "Plugins/PluginFiles.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/LoopbackHttp.h"
@@ -38,10 +41,10 @@ protected:
 
     PluginManager& Manager() { return *addon.GetPluginManager(); }
 
-    HttpResponse Post(const std::string& path, const std::string& body)
+    HttpResponse Post(const std::string& path, const std::string& body, int timeoutMs = 5000)
     {
         return Exchange(port, "POST /" + path + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body);
+                std::to_string(body.size()) + "\r\n\r\n" + body, timeoutMs);
     }
 
     // The update check marks B up to date and leaves A out.
@@ -90,6 +93,28 @@ TEST_F(PluginProcessManager, AnEmptyRequestAndAnInvalidName)
     const HttpResponse split = Post("plugin/A", "{\"runner\":\"nomarker\"}");
     EXPECT_EQ(split.status, 200);
     EXPECT_EQ(split.Header("Content-Type").rfind("application/json", 0), 0u);
+}
+
+// A runner that takes a request and then neither answers nor exits is waited
+// for within its bound (scaled down here), ended, and the route answers an error
+// (the restarted runner hangs again, or its start runs out of the scaled time).
+TEST_F(PluginProcessManager, ARunnerThatNeitherAnswersNorExitsIsEndedAndTheRouteAnswers)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    Start();
+    ASSERT_NE(Post("plugin/A", "{}").body.find("\"version\":\"1.2.0\""), std::string::npos) << "the runner is up";
+    AddonWaits::ScaleForTests(100);
+    const HttpResponse answer = Post("plugin/A", "{\"runner\":\"hang\"}", 60000);
+    AddonWaits::ScaleForTests(1);
+    EXPECT_EQ(answer.status, 200);
+    Json::Value error;
+    ASSERT_TRUE(PluginFiles::ParseJson(answer.body, error)) << answer.body;
+    EXPECT_TRUE(error.isMember("error")) << answer.body;
+    if (error.isMember("code"))
+        EXPECT_EQ(error["code"].asInt(), ETIMEDOUT) << answer.body;
+    for (const RunnerRun& run : folders.Runs())
+        EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(run.pid); })) << run.pid;
+    EXPECT_NE(PluginLog().find("The runner neither answered nor ended within 3000 ms"), std::string::npos);
 }
 
 TEST_F(PluginProcessManager, TheUpToDateGateAndTheServiceAsFallback)

@@ -15,7 +15,8 @@
 //   Quillex.runs     every run appends "<pid> <secret> <library path>"
 // Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
 // "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
-// answer without its NUL, then exit 3), "nomarker" (console text, then exit 5).
+// answer without its NUL, then exit 3), "nomarker" (console text, then exit 5),
+// "hang" (neither answers nor exits, whatever becomes of its input).
 // A plug-in answer of null means "not up to date": the runner exits 40.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -92,6 +93,9 @@ bool ReadRequest(std::string& request)
 
 void ServeRequest(ExecuteFunction execute, const std::string& request)
 {
+    if (Holds(request, "hang"))
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     if (Holds(request, "exit40"))
         std::exit(40);
     if (Holds(request, "crash"))

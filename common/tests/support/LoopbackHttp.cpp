@@ -240,6 +240,22 @@ int ServerEndOf(int clientDescriptor)
     return -1;
 }
 
+std::vector<int> ListeningPortsOfThisProcess()
+{
+    std::vector<int> ports;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int descriptor = std::atoi(entry.path().filename().c_str());
+        int listening = 0;
+        socklen_t flagLength = sizeof(listening);
+        sockaddr_in own {};
+        socklen_t length = sizeof(own);
+        if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0 && listening != 0
+            && getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &length) == 0 && own.sin_family == AF_INET)
+            ports.push_back(ntohs(own.sin_port));
+    }
+    return ports;
+}
+
 std::pair<int, std::string> RunCommand(const std::string& command)
 {
     std::string output;

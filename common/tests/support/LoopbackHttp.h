@@ -64,6 +64,10 @@ private:
 // A request on a new connection and its response (status 0 when none came).
 HttpResponse Exchange(int port, const std::string& request, int timeoutMs = 5000);
 
+// The IPv4 ports on which sockets of this process listen (a server that an
+// add-on loaded into the test's process started), in descriptor order.
+std::vector<int> ListeningPortsOfThisProcess();
+
 // The server's end of the client's connection, found among this process's
 // descriptors (the servers of the tests run in the test's process); -1 once the
 // server has closed it.

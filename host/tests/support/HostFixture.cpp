@@ -1,7 +1,5 @@
 #include "support/HostFixture.h"
 
-#include <dlfcn.h>
-
 #include "Api/ErrorCodes.h"
 #include "DG/DialogScript.h"
 #include "GS/Blocks.h"
@@ -13,15 +11,6 @@ namespace korvex::test {
 namespace {
 
 const Host::ModuleId kTestAddon{1263489624, 99};
-
-// The add-ons' common library, once loaded, stays for the process: the
-// destructors of its thread-locals on this (the main) thread run only at exit,
-// after the add-ons were unloaded, and must find its code still mapped.
-void KeepCommonLibraryLoaded()
-{
-    if (void* common = dlopen("libKorvex_Common.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
-        dlclose(common);
-}
 
 } // namespace
 
@@ -45,7 +34,6 @@ HostFixture::HostFixture()
 
 void HostFixture::TearDown()
 {
-    KeepCommonLibraryLoaded();
     if (m_host) {
         m_host->Shutdown();
         if (m_host->UserInterface() != nullptr) {

@@ -166,12 +166,11 @@ private:
         const Host::DatabaseInfo& worksheet);
 
     Addon& m_owner;
-    // What the current file created; written by the creation steps on the main
-    // thread while the processing waits for them.
+    // What the current file created; written by the creation steps, which the
+    // processing (on the main thread) runs as it goes.
     TACBoundingBox m_boundingBox;
-    // A posted placement runs on the main thread while the processing (on the
-    // server's worker) goes on with the next files or folders: it has a box of
-    // its own, which never changes what the processing reads.
+    // A posted placement runs on the main thread after its folder's processing:
+    // it has a box of its own, which never changes what the processing reads.
     std::mutex m_placedMutex;
     TACBoundingBox m_placedBox;
     double m_drawingUnits = 1.0;

@@ -92,4 +92,11 @@ HttpResponse LocalizedToolsFixture::PostToWebTool(const WebAccess& access, const
     return PumpWhile([&]() { return Exchange(access.port, request, timeoutMs); });
 }
 
+HttpResponse LocalizedToolsFixture::GetFromWebTool(const WebAccess& access, const std::string& route, int timeoutMs)
+{
+    const std::string request = "GET /" + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Korvex-Access-Token: " +
+                                access.token + "\r\nConnection: close\r\n\r\n";
+    return PumpWhile([&]() { return Exchange(access.port, request, timeoutMs); });
+}
+
 } // namespace korvex::test

@@ -1,10 +1,10 @@
 #pragma once
 // The tools add-on loaded from a folder of the test's own, with links to the built
 // add-on and to the bridge stand-in beside it, where the test puts the
-// localisation database the add-on reads. The add-on's library copy stays in the
-// process after unloading and keeps the localisation it read first, so such a
-// test is skipped when an add-on was loaded earlier in its process (CTest runs each
-// suite in a process of its own).
+// localisation database the add-on reads. A library copy still loaded from an
+// earlier add-on (one whose unloading failed) would keep the localisation it read
+// first, so such a test is skipped then (CTest runs each suite in a process of its
+// own).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +51,8 @@ protected:
     // header lines to add.
     HttpResponse PostToWebTool(const WebAccess& access, const std::string& route, const std::string& body,
         const std::string& headers = "", int timeoutMs = 5000);
+    // A GET of the route (with its query) in the same way.
+    HttpResponse GetFromWebTool(const WebAccess& access, const std::string& route, int timeoutMs = 5000);
 
     std::filesystem::path m_folder;
 };

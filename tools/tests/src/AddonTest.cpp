@@ -135,6 +135,7 @@ TEST_F(AddonTest, ProcessingThatMadeNothingSaysSo)
     EXPECT_EQ(text, L"No result set");
     ASSERT_EQ(Host().Record().Reports().size(), 1u);
     EXPECT_EQ(Host().Record().Reports()[0].text, "Error: DoProcessDirectory did not completed successfully");
+    EXPECT_TRUE(Host().Record().Reports()[0].withDialog) << "the report window shows its alert";
 }
 
 TEST_F(AddonTest, ChangedTexturesAndObjectsReconnectBothFoldersTexturesFirst)
