@@ -1,5 +1,6 @@
 // Fuzz target: a land-register exchange file parsed into a map and written as
-// SVG. The parse must not fail on a readable file, the written map must be
+// SVG (the text VfkSvgWriter::Write writes, put into a file by a plain write and
+// loaded once). The parse must not fail on a readable file, the written map must be
 // well-formed XML with the nine layer groups and nothing but the elements the
 // writer makes, and the drawing-dialect reader must read the written file back
 // as the map held it: groups, symbols and placements, polygons and texts, with
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@
 #include "Drawing/VfkSvgWriter.h"
 #include "Files/NativePath.h"
 #include "Formats/KXTinyXml.h"
-#include "Platform/FileReplace.h"
 #include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 #include "support/VfkReadBack.h"
 
 namespace {
@@ -34,37 +36,26 @@ void CheckElements(const TiXmlElement& parent)
     }
 }
 
-void CheckReadBack(const VfkMapData& map)
-{
-    const std::string path = (FuzzDataRoot() / "map.svg").string();
-    if (!VfkSvgWriter::Write(map, WidePath(path), 1000, false, 12.5, -3.25))
-        __builtin_trap();
-    const std::vector<std::string> faults = korvex::test::VfkReadBack(WidePath(path)).Faults(map, 1000, 12.5, -3.25);
-    for (const std::string& fault : faults)
-        std::fprintf(stderr, "read back: %s\n", fault.c_str());
-    if (!faults.empty())
-        __builtin_trap();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = (FuzzDataRoot() / "map.vfk").string();
-    int error = 0;
-    if (!Platform::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(data), size), {}, error))
-        return 0;
+    // Plain writes: the parser and the reader take paths, and the files need not
+    // reach the disk.
+    static const std::filesystem::path vfk = FuzzDataRoot() / "map.vfk";
+    static const std::filesystem::path svg = FuzzDataRoot() / "map.svg";
+    WriteFuzzFile(vfk, std::string(reinterpret_cast<const char*>(data), size));
     VfkMapData map;
-    const bool parsed = VfkParser::Parse(WidePath(path), map, nullptr);
+    const bool parsed = VfkParser::Parse(WidePath(vfk), map, nullptr);
     if (parsed != (size > 0))
         __builtin_trap();
     if (!parsed)
         return 0;
-    const std::string svg = VfkSvgWriter::Render(map, 1000, false, 0, 0);
-    TiXmlDocument document;
-    if (!KXTinyXml::ParseText(document, svg, TIXML_ENCODING_UNKNOWN))
-        __builtin_trap();
-    const TiXmlElement* root = document.RootElement();
+    WriteFuzzFile(svg, VfkSvgWriter::Render(map, 1000, false, 12.5, -3.25));
+    // One load of the written file: its XML for the elements, its drawing for the
+    // read-back.
+    const korvex::test::VfkReadBack readBack(WidePath(svg));
+    const TiXmlElement* root = readBack.Xml() != nullptr ? readBack.Xml()->RootElement() : nullptr;
     if (root == nullptr || root->ValueStr() != "svg")
         __builtin_trap();
     int groups = 0;
@@ -73,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (groups != 9)
         __builtin_trap();
     CheckElements(*root);
-    CheckReadBack(map);
+    const std::vector<std::string> faults = readBack.Faults(map, 1000, 12.5, -3.25);
+    for (const std::string& fault : faults)
+        std::fprintf(stderr, "read back: %s\n", fault.c_str());
+    if (!faults.empty())
+        __builtin_trap();
     return 0;
 }
