@@ -294,8 +294,8 @@ TEST_F(VfkWrite, BuildingIdsReadBackDistinct)
         {"0\x02" "0", "id=\"00~3\"", "00~3"},
         {"00", "id=\"00\"", "00"},
         {"00~2\x1F", "id=\"00~2~2\"", "00~2~2"},
-        {"\"a\r\nb\"", "id=\"a&#13;&#10;b\"", "a\r\nb"},
-        {"\"x\ty\"", "id=\"x&#9;y\"", "x\ty"},
+        {"\"a\r\nb\"", "id=\"&quot;a&#13;&#10;b&quot;\"", "\"a\r\nb\""}, // ids keep their quotes
+        {"x\ty", "id=\"x&#9;y\"", "x\ty"},
     };
     std::vector<std::string> lines {Sobr, Point("1", 1, 1), Sbp};
     for (size_t i = 0; i < std::size(cases); ++i)
