@@ -1,4 +1,5 @@
-// The anchoring plug-in's answer: its text is parsed as JSON and every item of its
+// The anchoring plug-in's answer: its text is parsed as the plug-in manager
+// parses it (a bounded depth, never an exception), and every item of its
 // "geometry" is read as a face with its "anchor_def", either read or refused with
 // the JSON library's exception, never anything else. The faces read are then
 // worked into each other as a wall's own and joined faces and written as input
@@ -6,14 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "Etics/AnchoringInput.h"
+#include "Plugins/PluginFiles.h"
 
 namespace {
 
@@ -27,14 +27,10 @@ void Require(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The answer is parsed as the plug-in manager parses every plug-in answer.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value answer;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &answer, &errors) || !answer.isObject() ||
-        !answer["geometry"].isArray())
+    if (!PluginFiles::ParseJson(text, answer) || !answer.isObject() || !answer["geometry"].isArray())
         return 0;
     std::vector<Poly3D> own;
     std::vector<Poly3D> joined;

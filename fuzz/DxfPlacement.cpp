@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CACDocument document(L"placed.dxf");
     if (reader.ReadDxfToDocument(CUtils::StringUTF8ToWstring(path.string()), document, nullptr) != kDxfRead)
         return 0;
-    FuzzHost::TheHost().NewProject();
+    FuzzHost::NewProjectForInput();
     CACDocumentCreator creator;
     double size_ = 1.0;
     std::vector<TTextureImageInfo> textures;

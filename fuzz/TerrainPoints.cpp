@@ -41,7 +41,7 @@ void CreateMesh(GeoMesh& mesh)
     static const bool ready = (FuzzHost::TheHost(), FuzzHost::Install(), true);
     (void)ready;
     HostRuntime::AddonHost& host = FuzzHost::TheHost();
-    host.NewProject();
+    FuzzHost::NewProjectForInput();
     CACDocumentCreator creator;
     CKXDummyProgressListener listener;
     const int result = creator.CreateMesh(mesh, nullptr, std::wstring(), listener, TACTransformation{});

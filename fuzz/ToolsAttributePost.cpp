@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string errors;
     if (!JsonUtils::Parse(std::string(reinterpret_cast<const char*>(data), size), body, errors))
         return 0;
-    FuzzHost::TheHost().OpenProject(SmallProject());
+    FuzzHost::OpenProjectForInput(SmallProject());
     for (const Int32 hostType : {Host::LayerAttribute, Host::BuildingMaterialAttribute, Host::CompositeAttribute})
         for (const Int16 index : {Int16(1), Int16(0)})
             SetAndReadBack(hostType, index, body);

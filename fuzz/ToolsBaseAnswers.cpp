@@ -1,7 +1,7 @@
 // Fuzz target: the tools add-on reading the base add-on's answers to 'KXC1',
 // 'KXC2' and 'KXC4' reads. A scripted host answers each call with a code from the
 // input (some "buffer too small" answers first, then any code, also lengths that
-// do not match what was written) and writes input bytes into the result buffer,
+// do not match what was written, then success) and writes input bytes into the result buffer,
 // never past its capacity. The reader must stay inside the buffer, find it
 // NUL-terminated, hand back at most capacity - 1 bytes and parse what came back
 // as a user-data document without crashing.
@@ -16,6 +16,7 @@
 #include "Binding/HostTable.h"
 #include "GS/Blocks.h"
 #include "UserData/KorvexUserData.h"
+#include "Wire/ResultCodes.h"
 
 // The add-on's compiled resources: none here.
 extern const unsigned char kAddonResourceBlob[] = {0};
@@ -33,15 +34,20 @@ struct Script {
 Script g_script;
 char g_list = 0;
 
+// The scripted "buffer too small" answers, then the input's code once, then
+// success: an input code of "buffer too small" makes one more call, never the
+// reader's whole doubling up to its largest buffer (bounded, but far too slow to
+// fuzz).
 GSErrCode CommandCall(Host::ModuleToken, const Host::ModuleId*, GSType, Int32, GSHandle, GSPtr result, bool)
 {
-    if (g_script.calls++ < g_script.tooSmallAnswers)
-        return 0x2AA6CD7B;
+    const int call = g_script.calls++;
+    if (call < g_script.tooSmallAnswers)
+        return KorvexBase::kBufferTooSmall;
     if (result != nullptr) {
         const std::size_t capacity = GS::GetPtrSize(result);
         std::memcpy(result, g_script.bytes.data(), std::min(capacity, g_script.bytes.size()));
     }
-    return g_script.code;
+    return call == g_script.tooSmallAnswers ? g_script.code : NoError;
 }
 
 // Parameter lists: a stand-in handle; every entry is accepted.

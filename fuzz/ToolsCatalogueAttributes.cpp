@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(file);
     if (!read)
         return 0;
-    FuzzHost::TheHost().NewProject();
+    FuzzHost::NewProjectForInput();
     // Twice: the second run meets everything the first one made.
     for (int run = 0; run < 2; ++run) {
         ACAttributeCreator creator;

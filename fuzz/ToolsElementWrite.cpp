@@ -1,5 +1,6 @@
 // Fuzz target: element POST bodies written into a small model of the host
-// stand-in by the tools add-on's element handler, as one undo step, for the four
+// stand-in (built and opened once, copied back before every input) by the tools
+// add-on's element handler, as one undo step, for the four
 // kinds that are written (the first byte picks the kind and whether the body
 // names a planted element; the rest is the body). The fake base add-on keeps the
 // user data. Every body must be written or refused without a crash or a
@@ -146,23 +147,44 @@ bool OnlyTheElementChanged(Json::Value before, Json::Value after, const std::str
     return before == after;
 }
 
+// The small model as the host holds it once open, its planted elements and its
+// dump: built once per process; every input starts from a copy of it.
+struct Model {
+    HostProject::Project project;
+    std::vector<API_Guid> guids;
+    Json::Value dump;
+};
+
+const Model& TheModel()
+{
+    static const Model model = [] {
+        StartHost();
+        Model opened;
+        TheHost().OpenProject(SmallModel(opened.guids));
+        opened.project = TheHost().GetProject();
+        opened.dump = HostProject::DumpProject(opened.project);
+        return opened;
+    }();
+    return model;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (StartHost(), true);
-    (void)ready;
+    const Model& model = TheModel();
     if (size == 0)
         return 0;
     Json::Value body;
     if (!ElementHandlerBase::ParseBody(std::string(reinterpret_cast<const char*>(data + 1), size - 1), body))
         return 0;
-    std::vector<API_Guid> guids;
-    TheHost().OpenProject(SmallModel(guids));
+    // The model as built, and the host's record of debug lines emptied: nothing
+    // the host keeps grows from input to input.
+    TheHost().GetProject() = model.project;
+    TheHost().Record().Clear();
     const Kind& kind = kKinds[data[0] % std::size(kKinds)];
-    const std::string named = (data[0] & 0x80) ? GS::Guid(guids[kind.planted]).ToString() : std::string();
+    const std::string named = (data[0] & 0x80) ? GS::Guid(model.guids[kind.planted]).ToString() : std::string();
     KeepToOneElement(body, !named.empty());
-    const Json::Value before = HostProject::DumpProject(TheHost().GetProject());
     ElementHandler handler;
     handler.Bind(nullptr);
     ModifyOperation operation(&handler, nullptr, kind.type, body, named);
@@ -176,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     Platform::HostLoop::Drain();
     TheHost().Undo().Clear();
-    if (!OnlyTheElementChanged(before, HostProject::DumpProject(TheHost().GetProject()), named))
+    if (!OnlyTheElementChanged(model.dump, HostProject::DumpProject(TheHost().GetProject()), named))
         std::abort();
     return 0;
 }

@@ -1,15 +1,18 @@
 // Fuzz target: a land-register exchange file parsed into a map and written as
-// SVG. The parse must not fail on a readable file, the written map must be
-// well-formed XML with the nine layer groups and nothing but the elements the
-// writer makes, and the drawing-dialect reader must read the written file back
+// SVG (the text VfkSvgWriter::Write writes). The parse must not fail on a
+// readable file, the written map must be well-formed XML with the nine layer
+// groups and nothing but the elements the writer makes, and the drawing-dialect reader must read the written file back
 // as the map held it: groups, symbols and placements, polygons and texts, with
-// finite numbers only.
+// finite numbers only (while fuzzing, for a sample of the inputs: see below).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Drawing/VfkMapData.h"
@@ -17,8 +20,8 @@
 #include "Drawing/VfkSvgWriter.h"
 #include "Files/NativePath.h"
 #include "Formats/KXTinyXml.h"
-#include "Platform/FileReplace.h"
 #include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 #include "support/VfkReadBack.h"
 
 namespace {
@@ -34,37 +37,11 @@ void CheckElements(const TiXmlElement& parent)
     }
 }
 
-void CheckReadBack(const VfkMapData& map)
+// The written map: an svg element holding the nine layer groups and nothing but
+// the elements the writer makes.
+void CheckStructure(const TiXmlDocument* xml)
 {
-    const std::string path = (FuzzDataRoot() / "map.svg").string();
-    if (!VfkSvgWriter::Write(map, WidePath(path), 1000, false, 12.5, -3.25))
-        __builtin_trap();
-    const std::vector<std::string> faults = korvex::test::VfkReadBack(WidePath(path)).Faults(map, 1000, 12.5, -3.25);
-    for (const std::string& fault : faults)
-        std::fprintf(stderr, "read back: %s\n", fault.c_str());
-    if (!faults.empty())
-        __builtin_trap();
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    static const std::string path = (FuzzDataRoot() / "map.vfk").string();
-    int error = 0;
-    if (!Platform::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(data), size), {}, error))
-        return 0;
-    VfkMapData map;
-    const bool parsed = VfkParser::Parse(WidePath(path), map, nullptr);
-    if (parsed != (size > 0))
-        __builtin_trap();
-    if (!parsed)
-        return 0;
-    const std::string svg = VfkSvgWriter::Render(map, 1000, false, 0, 0);
-    TiXmlDocument document;
-    if (!KXTinyXml::ParseText(document, svg, TIXML_ENCODING_UNKNOWN))
-        __builtin_trap();
-    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* root = xml != nullptr ? xml->RootElement() : nullptr;
     if (root == nullptr || root->ValueStr() != "svg")
         __builtin_trap();
     int groups = 0;
@@ -73,6 +50,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (groups != 9)
         __builtin_trap();
     CheckElements(*root);
-    CheckReadBack(map);
+}
+
+// The file read back by the drawing-dialect reader, compared with the map.
+void CheckReadBack(const VfkMapData& map, const std::string& svgText)
+{
+    static const std::filesystem::path svg = FuzzDataRoot() / "map.svg";
+    WriteFuzzFile(svg, svgText);
+    const korvex::test::VfkReadBack readBack(WidePath(svg));
+    CheckStructure(readBack.Xml());
+    const std::vector<std::string> faults = readBack.Faults(map, 1000, 12.5, -3.25);
+    for (const std::string& fault : faults)
+        std::fprintf(stderr, "read back: %s\n", fault.c_str());
+    if (!faults.empty())
+        __builtin_trap();
+}
+
+// The read-back is most of an input's time. While fuzzing (libFuzzer calls
+// LLVMFuzzerInitialize, the replay program does not) it runs for one input in
+// eight, chosen by the input's bytes so that a finding reproduces; a replay
+// reads back every input.
+bool g_sampled = false;
+
+bool ReadBackWanted(const uint8_t* data, size_t size)
+{
+    constexpr size_t kOneIn = 8;
+    return !g_sampled
+        || std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size)) % kOneIn == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_sampled = true;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // A plain write: the parser takes a path, and the file need not reach the disk.
+    static const std::filesystem::path vfk = FuzzDataRoot() / "map.vfk";
+    WriteFuzzFile(vfk, std::string(reinterpret_cast<const char*>(data), size));
+    VfkMapData map;
+    const bool parsed = VfkParser::Parse(WidePath(vfk), map, nullptr);
+    if (parsed != (size > 0))
+        __builtin_trap();
+    if (!parsed)
+        return 0;
+    const std::string svg = VfkSvgWriter::Render(map, 1000, false, 12.5, -3.25);
+    if (ReadBackWanted(data, size)) {
+        CheckReadBack(map, svg);
+        return 0;
+    }
+    TiXmlDocument document;
+    if (!KXTinyXml::ParseText(document, svg, TIXML_ENCODING_UNKNOWN))
+        __builtin_trap();
+    CheckStructure(&document);
     return 0;
 }

@@ -7,6 +7,7 @@
 // automation), which need a loaded caller, answer that they are not supported,
 // as a host without those services would.
 #include <cstdint>
+#include <utility>
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
@@ -47,6 +48,21 @@ inline HostRuntime::AddonHost& TheHost()
 {
     static HostRuntime::AddonHost host;
     return host;
+}
+
+// A new project, or the given one, for the next input, with the host's record of
+// debug lines and reports emptied: nothing the host keeps grows from input to
+// input (growth would also make libFuzzer look for a leak after every input).
+inline void NewProjectForInput()
+{
+    TheHost().NewProject();
+    TheHost().Record().Clear();
+}
+
+inline void OpenProjectForInput(HostProject::Project project)
+{
+    TheHost().OpenProject(std::move(project));
+    TheHost().Record().Clear();
 }
 
 } // namespace FuzzHost

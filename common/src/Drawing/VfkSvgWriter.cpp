@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -54,13 +56,23 @@ std::string AsUtf8(std::string_view text)
         Platform::CodePageToWide(text, Platform::AnsiCodePage()).value_or(std::wstring()));
 }
 
-// Map text as element content or attribute value: UTF-8, markup characters
-// become references, and control characters that XML cannot hold are left out.
-std::string Escaped(std::string_view text)
+// Map text as UTF-8 without the control characters that XML cannot hold.
+std::string XmlText(std::string_view text)
+{
+    std::string out = AsUtf8(text);
+    std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+    return out;
+}
+
+// Map text as element content or attribute value: markup characters become
+// references. Inside an attribute value, tabs and line breaks are written as
+// references too: an XML reader turns them into blanks (and CR LF into LF)
+// when they stand there as they are.
+std::string Escaped(std::string_view text, bool attribute)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : AsUtf8(text)) {
+    for (char c : XmlText(text)) {
         switch (c) {
         case '&':
             out += "&amp;";
@@ -77,9 +89,17 @@ std::string Escaped(std::string_view text)
         case '\'':
             out += "&apos;";
             break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
+        case '\r':
+            out += attribute ? "&#13;" : "\r";
+            break;
         default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
-                out += c;
+            out += c;
             break;
         }
     }
@@ -88,7 +108,34 @@ std::string Escaped(std::string_view text)
 
 std::string Attribute(const char* name, std::string_view value)
 {
-    return std::string(name) + "=\"" + Escaped(value) + "\"";
+    return std::string(name) + "=\"" + Escaped(value, true) + "\"";
+}
+
+// The written id of every map id: XmlText of it, and for an id that changed on
+// the way and then equals an id already given out, a suffix "~2", "~3", ...
+// Ids that XmlText keeps are given out first, so they never change.
+template <typename Record>
+std::map<std::string, std::string> WrittenIdsOf(const std::map<std::string, Record>& records)
+{
+    std::map<std::string, std::string> written;
+    std::set<std::string> taken;
+    for (const auto& [id, record] : records) {
+        if (XmlText(id) == id) {
+            written.emplace(id, id);
+            taken.insert(id);
+        }
+    }
+    for (const auto& [id, record] : records) {
+        if (written.count(id) != 0)
+            continue;
+        const std::string text = XmlText(id);
+        std::string candidate = text;
+        for (int suffix = 2; taken.count(candidate) != 0; ++suffix)
+            candidate = text + "~" + std::to_string(suffix);
+        written.emplace(id, candidate);
+        taken.insert(candidate);
+    }
+    return written;
 }
 
 // " style=..." as a path's attributes go after its id.
@@ -198,6 +245,7 @@ class Output {
 public:
     explicit Output(const VfkMapData& map)
         : m_map(map)
+        , m_ids(VfkSvgWriter::IdsOf(map))
     {
     }
 
@@ -412,7 +460,7 @@ private:
             element += " "
                 + Attribute("transform", "rotate(" + Two(text.angle) + " " + Two(text.x) + " " + Two(text.y) + ")");
         element += " " + Attribute("fill", "black") + " " + Attribute("font-size", Two(text.size)) + ">";
-        Element(element + Escaped(text.text) + "</text>");
+        Element(element + Escaped(text.text, false) + "</text>");
     }
 
     void WriteParcelGroup()
@@ -423,7 +471,8 @@ private:
                 continue;
             parcel.CollectPoints(m_collected);
             if (m_collected.points.size() > 2)
-                WritePath(parcel.severalRings, id, StyleAfterBlank("fill:none;stroke:black;stroke-width:0.2"));
+                WritePath(parcel.severalRings, m_ids.parcels.at(id),
+                    StyleAfterBlank("fill:none;stroke:black;stroke-width:0.2"));
         }
         GroupEnd();
     }
@@ -453,7 +502,8 @@ private:
     void WriteParcelNumbersGroup()
     {
         GroupStart({"KX_text_parcel", "", "-3", "165,0,124", "KX_text_mapy", "5"});
-        for (const auto& [id, parcel] : m_map.Parcels()) {
+        for (const auto& [mapId, parcel] : m_map.Parcels()) {
+            const std::string& id = m_ids.parcels.at(mapId);
             if (!parcel.number.text.empty())
                 WriteText(parcel.number, &id);
             for (const VfkText& part : parcel.partNumbers) {
@@ -488,7 +538,7 @@ private:
         for (const auto& [code, area] : m_map.BpejAreas()) {
             const std::vector<const VfkSegments*> lines = area.CollectBoundaries();
             if (!lines.empty())
-                Element("<path " + Attribute("id", code) + " "
+                Element("<path " + Attribute("id", m_ids.bpej.at(code)) + " "
                     + Attribute("style", "fill:none;stroke:orange;stroke-width:1") + " "
                     + Attribute("d", VertexData(lines)) + "/>");
             for (const VfkText& label : area.labels) {
@@ -520,7 +570,8 @@ private:
         GroupStart({"KX_hranice_budov", "KX_hranice_budov", "30", "255,191,0", "", "10"});
         for (const auto& [id, building] : m_map.Buildings()) {
             building.CollectPoints(m_collected);
-            WritePath(building.severalRings, id, StyleAfterBlank("fill:none;stroke:black;stroke-width:1"));
+            WritePath(building.severalRings, m_ids.buildings.at(id),
+                StyleAfterBlank("fill:none;stroke:black;stroke-width:1"));
         }
         GroupEnd();
     }
@@ -538,7 +589,7 @@ private:
             const VfkText& position = building.numberLabel;
             Element("<text " + Attribute("x", Two(position.x)) + " " + Attribute("y", Two(position.y)) + " "
                 + VfkSvgWriter::TextAnchors(position.referencePoint) + " " + Attribute("fill", "black") + " "
-                + Attribute("font-size", Two(position.size)) + ">" + Escaped(label) + "</text>");
+                + Attribute("font-size", Two(position.size)) + ">" + Escaped(label, false) + "</text>");
         }
         GroupEnd();
     }
@@ -574,6 +625,7 @@ private:
     }
 
     const VfkMapData& m_map;
+    const VfkSvgWriter::WrittenIds m_ids;
     std::string m_out;
     VfkCollected m_collected; // reused for every polygon
 };
@@ -599,6 +651,11 @@ bool VfkSvgWriter::Write(
 std::string VfkSvgWriter::Render(const VfkMapData& map, int32_t units, bool centre, double originX, double originY)
 {
     return Output(map).Render(units, centre, originX, originY);
+}
+
+VfkSvgWriter::WrittenIds VfkSvgWriter::IdsOf(const VfkMapData& map)
+{
+    return {WrittenIdsOf(map.Parcels()), WrittenIdsOf(map.Buildings()), WrittenIdsOf(map.BpejAreas())};
 }
 
 std::string VfkSvgWriter::TextAnchors(int32_t referencePoint)

@@ -6,10 +6,13 @@
 // inner drawings). Lines end in CR LF; numbers are written in the C locale with
 // two decimals (six inside arc and circle data).
 //
-// Every text and attribute value is escaped, so no map text can add markup.
+// Every text and attribute value is escaped, so no map text can add markup;
+// tabs and line breaks inside attribute values are written as character
+// references, so that they read back as they were.
 // The file is written beside its path and moved into place: a failed write
 // leaves nothing behind and answers false.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,12 +26,24 @@ public:
         double radius = 0.0;
     };
 
+    // The id that the file gives each parcel, building and BPEJ area, by its map
+    // id, as an XML reader reads it: the map id as UTF-8 without the control
+    // characters XML cannot hold. An id that loses characters that way and then
+    // equals another id of its kind gets a suffix "~2", "~3", ..., so different
+    // map ids stay different in the file; an id that loses nothing is kept.
+    struct WrittenIds {
+        std::map<std::string, std::string> parcels;
+        std::map<std::string, std::string> buildings;
+        std::map<std::string, std::string> bpej;
+    };
+
     // Writes the map to `path`; units and origin go into the svg element (with
     // `centre` the origin is the middle of the bounds instead).
     static bool Write(
         const VfkMapData& map, const std::wstring& path, int32_t units, bool centre, double originX, double originY);
     // The whole file as Write writes it.
     static std::string Render(const VfkMapData& map, int32_t units, bool centre, double originX, double originY);
+    static WrittenIds IdsOf(const VfkMapData& map);
 
     // The text-anchor and alignment-baseline attributes of a reference point.
     static std::string TextAnchors(int32_t referencePoint);

@@ -1,5 +1,6 @@
 #include "Plugins/PluginModule.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -316,6 +317,9 @@ void PluginManager::PluginModule::SplitConsoleOutput(std::string& text)
         return;
     const std::string console = text.substr(0, marker);
     std::string answer = text.substr(marker + std::char_traits<char>::length(Marker));
+    // The runner ends its answer with a NUL: what follows one is no part of it
+    // (a JSON reader stops at the NUL and would miss the console member).
+    answer.resize(std::min(answer.size(), answer.find('\0')));
     const size_t close = answer.rfind('}');
     if (close == std::string::npos)
         throw std::out_of_range("invalid string position");

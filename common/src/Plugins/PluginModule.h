@@ -71,8 +71,9 @@ public:
     Json::Value Hello() const;
 
     // Moves the console text before the marker into the JSON object after it as
-    // the member "console". Text without the marker stays. Throws
-    // std::out_of_range "invalid string position" when no "}" follows the marker.
+    // the member "console"; the object ends at the first NUL after the marker.
+    // Text without the marker stays. Throws std::out_of_range "invalid string
+    // position" when no "}" follows the marker.
     static void SplitConsoleOutput(std::string& text);
 
     // Downloads and installs the plug-in from the plug-in service (see

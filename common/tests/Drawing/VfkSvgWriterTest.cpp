@@ -273,9 +273,46 @@ TEST_F(VfkWrite, InnerDrawingsSkipPlaceholders)
         OtherVertex("8", "2", 3), OtherVertex("9", "1", 4), Dpm, "&DDPM;8;;\"X\";;;;;;21800;",
         "&DDPM;9;;\"X\";;;;;;21800;", "&DDPM;10;;\"X\";;;;;;21800;"});
     EXPECT_EQ(Group(svg, "KX_vnitrni_kresby"),
-        "        <path id=\"InnerDrawing\t\" style=\"fill:none;stroke:red;stroke-width:1\" d=\"M1.00,1.00  "
+        "        <path id=\"InnerDrawing&#9;\" style=\"fill:none;stroke:red;stroke-width:1\" d=\"M1.00,1.00  "
         "2.00,2.00\"/>\r\n"
-        "        <path id=\"InnerDrawing\t\" style=\"fill:none;stroke:red;stroke-width:1\" d=\"M1.00,1.00 \"/>\r\n");
+        "        <path id=\"InnerDrawing&#9;\" style=\"fill:none;stroke:red;stroke-width:1\" d=\"M1.00,1.00 \"/>\r\n");
+    EXPECT_EQ(m_readBack->Group(8).front()->GetAttribute("id"), "InnerDrawing\t");
+}
+
+// Ids with characters XML cannot hold lose them, and then take a suffix when they
+// would equal another id of their kind; tabs and line breaks (a quoted value may
+// span lines) are written as references and read back whole.
+TEST_F(VfkWrite, BuildingIdsReadBackDistinct)
+{
+    struct Case {
+        std::string id; // BUD_ID as the file holds it
+        std::string written;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"\x01" "00", "id=\"00~2\"", "00~2"},
+        {"0\x02" "0", "id=\"00~3\"", "00~3"},
+        {"00", "id=\"00\"", "00"},
+        {"00~2\x1F", "id=\"00~2~2\"", "00~2~2"},
+        {"\"a\r\nb\"", "id=\"&quot;a&#13;&#10;b&quot;\"", "\"a\r\nb\""}, // ids keep their quotes
+        {"x\ty", "id=\"x&#9;y\"", "x\ty"},
+    };
+    std::vector<std::string> lines {Sobr, Point("1", 1, 1), Sbp};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        lines.push_back(OutlineVertex(std::to_string(i + 1), "1", 1));
+    lines.push_back(Ob);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        lines.push_back("&DOB;" + std::to_string(i + 1) + ";" + cases[i].id + ";\"OB\";;;;;0");
+    const std::string svg = Written(lines);
+    std::vector<std::string> read;
+    for (const CACDocumentElement* element : m_readBack->Group(5))
+        read.push_back(element->GetAttribute("id"));
+    ASSERT_EQ(read.size(), std::size(cases));
+    const std::string buildings = Group(svg, "KX_hranice_budov");
+    for (const Case& c : cases) {
+        EXPECT_NE(buildings.find(c.written), std::string::npos) << c.written;
+        EXPECT_THAT(read, ::testing::Contains(c.read));
+    }
 }
 
 TEST_F(VfkWrite, UnwritablePathAnswersFalseAndLeavesNothing)

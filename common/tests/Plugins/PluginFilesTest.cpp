@@ -88,6 +88,8 @@ TEST(PluginConsoleSplit, Table)
         {"an empty object with blanks", "--###--###-- { } ", " { \"console\":\"\"}"},
         {"the second marker stays in the answer", "c--###--###--{\"m\":\"--###--###--\"}",
             "{\"m\":\"--###--###--\",\"console\":\"c\"}"},
+        {"the answer ends at its NUL", std::string("c--###--###--{\"x\":1}\0 }", 23), "{\"x\":1,\"console\":\"c\"}"},
+        {"a NUL in the console stays", std::string("a\0b--###--###--{}", 17), "{\"console\":\"a\\u0000b\"}"},
     };
     for (const auto& c : cases) {
         std::string text = c.input;

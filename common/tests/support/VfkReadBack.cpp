@@ -6,6 +6,7 @@
 #include <numbers>
 #include <typeinfo>
 #include <optional>
+#include <set>
 
 #include "Drawing/CACBlock.h"
 #include "Drawing/CACCircle.h"
@@ -204,7 +205,7 @@ std::vector<Expected> SymbolPlacements(const VfkMapData& map)
     return out;
 }
 
-std::vector<Expected> ParcelPolygons(const VfkMapData& map)
+std::vector<Expected> ParcelPolygons(const VfkMapData& map, const VfkSvgWriter::WrittenIds& ids)
 {
     std::vector<Expected> out;
     VfkCollected collected;
@@ -213,16 +214,17 @@ std::vector<Expected> ParcelPolygons(const VfkMapData& map)
             continue;
         parcel.CollectPoints(collected);
         if (collected.points.size() > 2)
-            AddPolygon(out, collected, id);
+            AddPolygon(out, collected, ids.parcels.at(id));
     }
     return out;
 }
 
-std::vector<Expected> ParcelNumbers(const VfkMapData& map)
+std::vector<Expected> ParcelNumbers(const VfkMapData& map, const VfkSvgWriter::WrittenIds& ids)
 {
     std::vector<Expected> out;
     auto rotated = [](const VfkText& text) { return text.angle > 0.001f; };
-    for (const auto& [id, parcel] : map.Parcels()) {
+    for (const auto& [mapId, parcel] : map.Parcels()) {
+        const std::string& id = ids.parcels.at(mapId);
         if (!parcel.number.text.empty())
             out.push_back(TextExpected(parcel.number, id, rotated(parcel.number)));
         for (const VfkText& part : parcel.partNumbers) {
@@ -249,7 +251,7 @@ std::vector<Expected> TextsOf(const std::vector<VfkText>& texts)
     return out;
 }
 
-std::vector<Expected> BpejAreas(const VfkMapData& map)
+std::vector<Expected> BpejAreas(const VfkMapData& map, const VfkSvgWriter::WrittenIds& ids)
 {
     std::vector<Expected> out;
     for (const auto& [code, area] : map.BpejAreas()) {
@@ -258,7 +260,7 @@ std::vector<Expected> BpejAreas(const VfkMapData& map)
             anyVertex = anyVertex
                 || std::any_of(line->begin(), line->end(), [&map](const VfkSegment& s) { return HasPoint(map, s); });
         if (anyVertex)
-            out.push_back({"path id=" + code, std::nullopt});
+            out.push_back({"path id=" + ids.bpej.at(code), std::nullopt});
         const std::vector<Expected> labels = TextsOf(area.labels);
         out.insert(out.end(), labels.begin(), labels.end());
     }
@@ -277,13 +279,13 @@ std::vector<Expected> CadastralAreaBoundaries(const VfkMapData& map)
     return out;
 }
 
-std::vector<Expected> BuildingPolygons(const VfkMapData& map)
+std::vector<Expected> BuildingPolygons(const VfkMapData& map, const VfkSvgWriter::WrittenIds& ids)
 {
     std::vector<Expected> out;
     VfkCollected collected;
     for (const auto& [id, building] : map.Buildings()) {
         building.CollectPoints(collected);
-        AddPolygon(out, collected, id);
+        AddPolygon(out, collected, ids.buildings.at(id));
     }
     return out;
 }
@@ -324,8 +326,11 @@ std::vector<Expected> InnerDrawings(const VfkMapData& map)
 
 std::vector<std::vector<Expected>> GroupContents(const VfkMapData& map)
 {
-    return {SymbolPlacements(map), ParcelPolygons(map), ParcelNumbers(map), BpejAreas(map),
-        CadastralAreaBoundaries(map), BuildingPolygons(map), BuildingNumbers(map), TextsOf(map.OtherTexts()),
+    // Ids as the writer gives them: without the characters XML cannot hold, and
+    // distinct.
+    const VfkSvgWriter::WrittenIds ids = VfkSvgWriter::IdsOf(map);
+    return {SymbolPlacements(map), ParcelPolygons(map, ids), ParcelNumbers(map, ids), BpejAreas(map, ids),
+        CadastralAreaBoundaries(map), BuildingPolygons(map, ids), BuildingNumbers(map), TextsOf(map.OtherTexts()),
         InnerDrawings(map)};
 }
 
@@ -437,6 +442,19 @@ public:
         }
     }
 
+    // Different map ids of one kind are written as different ids.
+    void CheckDistinctIds(const VfkSvgWriter::WrittenIds& ids)
+    {
+        const std::pair<const char*, const std::map<std::string, std::string>*> kinds[]
+            = {{"parcel", &ids.parcels}, {"building", &ids.buildings}, {"BPEJ", &ids.bpej}};
+        for (const auto& [kind, written] : kinds) {
+            std::set<std::string> distinct;
+            for (const auto& [id, as] : *written)
+                distinct.insert(as);
+            Require(distinct.size() == written->size(), std::string(kind) + " ids written alike");
+        }
+    }
+
     static bool Finite(std::initializer_list<double> values)
     {
         return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -500,7 +518,7 @@ std::wstring VfkTextAsRead(const std::string& mapText)
 VfkReadBack::VfkReadBack(const std::wstring& svgPath)
     : m_parser(std::make_unique<CDocumentXMLParser>())
 {
-    m_parser->Parse(svgPath, nullptr);
+    m_xml = m_parser->Parse(svgPath, nullptr);
 }
 
 VfkReadBack::~VfkReadBack() = default;
@@ -559,6 +577,7 @@ std::vector<std::string> VfkReadBack::Faults(
     check.Require(starts.size() == kGroups.size(), "groups: " + std::to_string(starts.size()));
 
     const std::vector<std::vector<Expected>> contents = GroupContents(map);
+    check.CheckDistinctIds(VfkSvgWriter::IdsOf(map));
     for (size_t g = 0; g < kGroups.size(); ++g) {
         check.CheckGroupStart(g < starts.size() ? starts[g] : nullptr, kGroups[g]);
         check.CheckContent(kGroups[g].layer, Group(g), contents[g]);

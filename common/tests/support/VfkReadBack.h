@@ -13,6 +13,7 @@
 class CACDocument;
 class CACDocumentElement;
 class CDocumentXMLParser;
+class TiXmlDocument;
 class VfkMapData;
 
 namespace korvex::test {
@@ -24,6 +25,9 @@ public:
     ~VfkReadBack();
 
     const CACDocument* Document() const;
+    // The XML document as the reader loaded it (owned by the reader); null when it
+    // could not load the file.
+    const TiXmlDocument* Xml() const { return m_xml; }
     // The elements between the start and the end of the index-th top-level group
     // (0 to 8); empty when there is no such group.
     std::vector<const CACDocumentElement*> Group(size_t index) const;
@@ -33,6 +37,7 @@ public:
 
 private:
     std::unique_ptr<CDocumentXMLParser> m_parser;
+    const TiXmlDocument* m_xml = nullptr;
 };
 
 // The text that the reader gives for a map text written as element content: text
