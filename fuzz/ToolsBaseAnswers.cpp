@@ -17,10 +17,6 @@
 #include "GS/Blocks.h"
 #include "UserData/KorvexUserData.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 struct Script {
