@@ -17,7 +17,7 @@ using korvex::test::Written;
 namespace {
 
 // A small IFC model with the forms that occur in exported files.
-const std::string Model = IfcText(
+const std::string kStepFileText = IfcText(
     "#1=IFCPERSON($,$,'',$,$,$,$,$);\n"
     "#2=IFCORGANIZATION($,'Korvex',$,$,$);\n"
     "#3=IFCPERSONANDORGANIZATION(#1,#2,$);\n"
@@ -50,7 +50,7 @@ std::vector<StepRecord> AllRecords(StepFile& file)
 // they read back as themselves.
 TEST(StepModel, ParseWriteParseGivesEqualRecords)
 {
-    StepFile first = ReadStepText(Model);
+    StepFile first = ReadStepText(kStepFileText);
     const std::string written = Written(first);
     StepFile second = ReadStepText(written);
     EXPECT_EQ(AllRecords(first), AllRecords(second));
@@ -60,8 +60,8 @@ TEST(StepModel, ParseWriteParseGivesEqualRecords)
 
 TEST(StepModel, RecordsAskedForAreWrittenAsTheCompactOnes)
 {
-    StepFile compact = ReadStepText(Model);
-    StepFile asked = ReadStepText(Model);
+    StepFile compact = ReadStepText(kStepFileText);
+    StepFile asked = ReadStepText(kStepFileText);
     AllRecords(asked);
     EXPECT_EQ(Written(asked), Written(compact));
 }
@@ -96,7 +96,7 @@ TEST(StepModel, IdsAbove2To31)
 
 TEST(StepModel, ComplexInstancesRoundTrip)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     const StepRecord* unit = file.FindRecordByRef(14);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->name, "");
@@ -112,7 +112,7 @@ TEST(StepModel, ComplexInstancesRoundTrip)
 
 TEST(StepModel, FindsRecordsByTag)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     EXPECT_EQ(file.FindRecordByTag("3a1c5f2e-7b9d-4c1a-8e2f-000000000007"), file.FindRecordByRef(7));
     EXPECT_EQ(file.FindRecordByTag("-42"), file.FindRecordByRef(8)); // a signed integer counts
     EXPECT_EQ(file.FindRecordByTag("Slab"), nullptr);
@@ -124,7 +124,7 @@ TEST(StepModel, FindsRecordsByTag)
 
 TEST(StepModel, NextRecordWalksByName)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     const StepRecord* first = file.NextRecord("IFCWALLSTANDARDCASE", nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->id, 7);
@@ -141,7 +141,7 @@ TEST(StepModel, NextRecordWalksByName)
 
 TEST(StepModel, RecordsStayWhereTheyAreAndKeepChanges)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     StepRecord* wall = file.FindRecordByRef(7);
     StepRecord& first = file.AddRecord("IFCWALL");
     for (int index = 0; index < 10000; ++index)
@@ -156,7 +156,7 @@ TEST(StepModel, WrittenFilesOpenInWebIfc)
 {
     KORVEX_SKIP_WITHOUT_WEB_IFC();
     korvex::test::TempDir dir;
-    StepFile model = ReadStepText(Model);
+    StepFile model = ReadStepText(kStepFileText);
     korvex::test::CheckWithWebIfc(model, dir / "model.ifc");
     // The forms the reader accepts, written back (inf and ids above 2^31 are left
     // out: inf is no STEP, and web-ifc keeps ids in 32 bits).
