@@ -1,7 +1,8 @@
 # Compiler settings shared by every target of the tree.
 
+# A launcher given on the command line (-DCMAKE_CXX_COMPILER_LAUNCHER=...) wins.
 find_program(KORVEX_CCACHE ccache)
-if(KORVEX_CCACHE)
+if(KORVEX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${KORVEX_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVEX_CCACHE})
 endif()
@@ -15,13 +16,31 @@ if(KORVEX_LINKER_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Unity builds: each target's sources compile in batches of eight files per
+# translation unit, so the shared headers (the standard library's, JsonCpp's,
+# GoogleTest's) are parsed and their templates compiled once per batch instead of
+# once per file; with the sanitizers on, this more than halves the build's cost.
+# Names local to a source file (anonymous namespaces, statics) must therefore be
+# unique among the sources of its target.
+option(KORVEX_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
+set(CMAKE_UNITY_BUILD ${KORVEX_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 add_library(korvex_flags INTERFACE)
 target_compile_options(korvex_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_compile_definitions(korvex_flags INTERFACE _FILE_OFFSET_BITS=64)
+# g++ warns when a class uses a type of an anonymous namespace from a file other
+# than the one compiled, which in a unity build is every source of a batch.
+if(KORVEX_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(korvex_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 if(KORVEX_SANITIZE)
   set(KORVEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_compile_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS} -O1 -g)
+  # Line tables and function names only (-g1): the sanitizers' reports still name
+  # function, file and line of every frame, at a fraction of the full debug
+  # information's cost to compile and link.
+  target_compile_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS} -O1 -g1)
   target_link_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS})
 endif()
 

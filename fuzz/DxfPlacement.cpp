@@ -15,10 +15,6 @@
 #include "support/InProcessHost.h"
 #include "utils.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The reader names unsupported entities on standard output.

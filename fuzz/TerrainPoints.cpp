@@ -21,10 +21,6 @@
 #include "support/FuzzDataRoot.h"
 #include "support/InProcessHost.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 constexpr size_t kMaxTriangulatedPoints = 3000;

@@ -18,10 +18,6 @@
 #include "Project/ProjectBuilder.h"
 #include "support/InProcessHost.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 char g_list = 0;

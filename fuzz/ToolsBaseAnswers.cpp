@@ -18,10 +18,6 @@
 #include "UserData/KorvexUserData.h"
 #include "Wire/ResultCodes.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 struct Script {

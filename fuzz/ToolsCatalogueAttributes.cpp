@@ -22,10 +22,6 @@
 #include "Diagnostics/exceptions.h"
 #include "support/InProcessHost.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 std::filesystem::path CatalogueFile()

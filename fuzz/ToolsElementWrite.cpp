@@ -28,10 +28,6 @@
 #include "Runtime/AddonHost.h"
 #include "Runtime/FunctionTable.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 struct Kind {

@@ -18,10 +18,6 @@
 #include "support/FuzzFile.h"
 #include "utils.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 void CheckSubfolder(const std::wstring& text)

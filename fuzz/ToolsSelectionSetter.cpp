@@ -20,10 +20,6 @@
 #include "Binding/HostTable.h"
 #include "GS/Blocks.h"
 
-// The add-on's compiled resources: none here.
-extern const unsigned char kAddonResourceBlob[] = {0};
-extern const std::size_t kAddonResourceBlobSize = 0;
-
 namespace {
 
 const std::vector<API_Guid> kModel = {

@@ -51,7 +51,7 @@ private:
     API_Guid m_element;
 };
 
-bool IsOpening(Int32 type)
+bool IsFollowerOpening(Int32 type)
 {
     return type == Host::WindowElement || type == Host::DoorElement || type == Host::SkylightElement;
 }
@@ -124,7 +124,7 @@ GSErrCode FollowOne(const ParentData& parent, const ElementSynchronisationInfo& 
             if (const GSErrCode error = PreserveLibraryPart(*follower, record.preservedType); error != NoError)
                 return error;
         std::optional<API_Element> owner;
-        if (IsOpening(follower->header.type))
+        if (IsFollowerOpening(follower->header.type))
             owner = ReadElement(follower->opening.owner);
         change = UpdateFollower(*follower, owner, record, parent.element, measures, position, &StoryLevel);
     }

@@ -20,7 +20,7 @@ constexpr int kAlertBox = 1;
 // Creation, initialisation and replacement of the one manager.
 std::recursive_mutex g_instanceMutex;
 LocalizationManager* g_instance = nullptr;
-std::atomic<bool> g_gone{false};
+std::atomic<bool> g_localizationGone{false};
 
 // The key check creates the two tables when the file lacks them, with the columns
 // that the language query reads and the key check writes.
@@ -76,14 +76,14 @@ struct LocalizationManagerLifetime {
     ~LocalizationManagerLifetime()
     {
         std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
-        g_gone = true;
+        g_localizationGone = true;
         delete g_instance;
         g_instance = nullptr;
     }
 };
 
 namespace {
-LocalizationManagerLifetime g_lifetime;
+LocalizationManagerLifetime g_localizationLifetime;
 }
 
 LocalizationManager::LocalizationManager()
@@ -100,10 +100,10 @@ LocalizationManager::~LocalizationManager()
 
 LocalizationManager* LocalizationManager::GetInstance()
 {
-    if (g_gone)
+    if (g_localizationGone)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
-    if (g_gone)
+    if (g_localizationGone)
         return nullptr;
     if (g_instance == nullptr)
         g_instance = new LocalizationManager();

@@ -39,7 +39,7 @@ double Argument(const std::vector<std::string>& arguments, size_t index, double 
     return index < arguments.size() ? ToNumber(arguments[index]) : missing;
 }
 
-TACTransformation Translation(double tx, double ty)
+TACTransformation TranslationBy(double tx, double ty)
 {
     TACTransformation translation;
     translation.tx = tx;
@@ -60,12 +60,12 @@ void ComposeItem(const std::string& name, const std::vector<std::string>& argume
         rotation.m11 = std::cos(angle);
         const bool centred = cx != 0.0 || cy != 0.0;
         if (centred)
-            target *= Translation(cx, cy);
+            target *= TranslationBy(cx, cy);
         target *= rotation;
         if (centred)
-            target *= Translation(-cx, -cy);
+            target *= TranslationBy(-cx, -cy);
     } else if (name == "translate") {
-        target *= Translation(Argument(arguments, 0, 0.0), Argument(arguments, 1, 0.0));
+        target *= TranslationBy(Argument(arguments, 0, 0.0), Argument(arguments, 1, 0.0));
     } else if (name == "scale") {
         TACTransformation scale;
         scale.m00 = Argument(arguments, 0, 0.0);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const wchar_t kSeparator = L'/';
+const wchar_t kWideSeparator = L'/';
 const wchar_t* const kSeparators = L"\\/";
 const wchar_t* const kMakerFolder = L"Korvex";
 const wchar_t* const kTempFolder = L"Temp";
@@ -167,23 +167,23 @@ std::wstring CPathUtils::GetSystemProgramDataPath()
 std::wstring CPathUtils::GetProgramDataKorvexPath()
 {
     std::wstring path = GetSystemProgramDataPath();
-    if (!path.empty() && path.back() != kSeparator)
-        path += kSeparator;
+    if (!path.empty() && path.back() != kWideSeparator)
+        path += kWideSeparator;
     return path + kMakerFolder;
 }
 
 std::wstring CPathUtils::GetKxSystemDirPath()
 {
-    return GetSystemProgramDataPath() + kSeparator + kMakerFolder + kSeparator;
+    return GetSystemProgramDataPath() + kWideSeparator + kMakerFolder + kWideSeparator;
 }
 
 std::wstring CPathUtils::GetTempPathKX()
 {
     std::wstring path = GetProgramDataKorvexPath();
-    if (!path.empty() && path.back() != kSeparator)
-        path += kSeparator;
+    if (!path.empty() && path.back() != kWideSeparator)
+        path += kWideSeparator;
     path += kTempFolder;
-    path += kSeparator;
+    path += kWideSeparator;
     if (!CFileUtils::CreateDirectories(path, false))
         KX_LOG_AS(true, "CUtils::GetTempPathKX", "Failed to create temp directory");
     return path;
@@ -218,7 +218,7 @@ std::string CPathUtils::GetPathSeparator()
 
 std::wstring CPathUtils::GetPathSeparatorW()
 {
-    return std::wstring(1, kSeparator);
+    return std::wstring(1, kWideSeparator);
 }
 
 std::wstring CPathUtils::GetPathSeparatorsW()
@@ -241,9 +241,9 @@ bool CPathUtils::RealPath(std::wstring& path)
     std::wstring unified = UnifiedSeparators(path);
     if (unified.empty())
         return false;
-    if (unified.front() != kSeparator) {
+    if (unified.front() != kWideSeparator) {
         try {
-            unified = GetCurrentDirPath() + kSeparator + unified;
+            unified = GetCurrentDirPath() + kWideSeparator + unified;
         } catch (const std::exception&) {
             return false;
         }
@@ -255,9 +255,9 @@ bool CPathUtils::RealPath(std::wstring& path)
 bool CPathUtils::CanonicalPath(std::wstring& path, bool keepLastLink)
 {
     std::wstring unified = UnifiedSeparators(path);
-    while (unified.size() > 1 && unified.back() == kSeparator)
+    while (unified.size() > 1 && unified.back() == kWideSeparator)
         unified.pop_back();
-    const size_t separator = unified.rfind(kSeparator);
+    const size_t separator = unified.rfind(kWideSeparator);
     const std::wstring name = separator == std::wstring::npos ? unified : unified.substr(separator + 1);
     // "." and ".." name folders, never links: they resolve as a whole.
     if (!keepLastLink || name.empty() || name == L"." || name == L".." || separator == std::wstring::npos) {
@@ -267,10 +267,10 @@ bool CPathUtils::CanonicalPath(std::wstring& path, bool keepLastLink)
         path = WidePath(resolved);
         return true;
     }
-    std::wstring folder = separator == 0 ? std::wstring(1, kSeparator) : unified.substr(0, separator);
+    std::wstring folder = separator == 0 ? std::wstring(1, kWideSeparator) : unified.substr(0, separator);
     if (!CanonicalPath(folder))
         return false;
-    const std::wstring entry = folder == std::wstring(1, kSeparator) ? folder + name : folder + kSeparator + name;
+    const std::wstring entry = folder == std::wstring(1, kWideSeparator) ? folder + name : folder + kWideSeparator + name;
     struct stat status {};
     if (lstat(NativePath(entry).c_str(), &status) != 0)
         return false;
@@ -284,7 +284,7 @@ bool CPathUtils::IsPathInFolder(const std::wstring& path, const std::wstring& fo
         return false;
     if (path == folder)
         return true;
-    const std::wstring prefix = folder.back() == kSeparator ? folder : folder + kSeparator;
+    const std::wstring prefix = folder.back() == kWideSeparator ? folder : folder + kWideSeparator;
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 

@@ -132,7 +132,7 @@ TiXmlElement& NewChild(TiXmlNode& parent, const char* name)
     return *KXXMLUtils::NewChildElementByName(parent, name);
 }
 
-std::string AttributeText(const TiXmlElement& element, const char* name)
+std::string AttributeString(const TiXmlElement& element, const char* name)
 {
     const char* value = element.Attribute(name);
     return value != nullptr ? value : std::string();
@@ -189,11 +189,11 @@ IfcMetadataExtraction::Sections::Sections(TiXmlDocument& document)
     project = &FirstOrNewChild(FirstOrNewChild(*root, "decomposition"), "IfcProject");
     IndexObjects();
     ForEachChild(*materials, MaterialElement,
-        [this](TiXmlElement& material) { m_materials.emplace(AttributeText(material, Name), &material); });
+        [this](TiXmlElement& material) { m_materials.emplace(AttributeString(material, Name), &material); });
     ForEachChild(*properties, PropertySetElement,
-        [this](TiXmlElement& set) { m_propertySets.insert(AttributeText(set, Id)); });
+        [this](TiXmlElement& set) { m_propertySets.insert(AttributeString(set, Id)); });
     ForEachChild(*quantities, ElementQuantityElement,
-        [this](TiXmlElement& set) { m_elementQuantities.insert(AttributeText(set, Id)); });
+        [this](TiXmlElement& set) { m_elementQuantities.insert(AttributeString(set, Id)); });
 }
 
 void IfcMetadataExtraction::Sections::IndexObjects()
@@ -228,11 +228,11 @@ bool IfcMetadataExtraction::Sections::Place(const TiXmlElement& reference, const
     if (found == m_objects.end())
         return false;
     TiXmlElement& object = *found->second;
-    const std::string target = AttributeText(reference, Href);
+    const std::string target = AttributeString(reference, Href);
     const char* name = reference.Value();
     for (TiXmlElement* child = KXXMLUtils::FirstChildElement(&object, name); child != nullptr;
          child = KXXMLUtils::NextSiblingElement(child, name))
-        if (AttributeText(*child, Href) == target)
+        if (AttributeString(*child, Href) == target)
             return true;
     object.InsertEndChild(reference);
     return true;

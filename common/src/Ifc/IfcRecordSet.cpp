@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr const char* PropertySet = "IFCPROPERTYSET";
-constexpr const char* ComplexProperty = "IFCCOMPLEXPROPERTY";
-constexpr const char* ComplexQuantity = "IFCPHYSICALCOMPLEXQUANTITY";
+constexpr const char* RecordPropertySet = "IFCPROPERTYSET";
+constexpr const char* RecordComplexProperty = "IFCCOMPLEXPROPERTY";
+constexpr const char* RecordComplexQuantity = "IFCPHYSICALCOMPLEXQUANTITY";
 
 // The objective that a property's constraint text becomes.
 constexpr const wchar_t* ObjectiveName = L"Definice souvisejici normy";
@@ -333,12 +333,12 @@ IfcStepFile::IfcComplexRecord IfcStepFile::IfcRecordSet::StartNested(const char*
 
 IfcStepFile::IfcComplexRecord IfcStepFile::IfcRecordSet::AddComplexPropertyRefRecord(const std::wstring& name)
 {
-    return StartNested(ComplexProperty, name);
+    return StartNested(RecordComplexProperty, name);
 }
 
 IfcStepFile::IfcComplexRecord IfcStepFile::IfcRecordSet::AddComplexQuantityRefRecord(const std::wstring& name)
 {
-    return StartNested(ComplexQuantity, name);
+    return StartNested(RecordComplexQuantity, name);
 }
 
 int64_t IfcStepFile::IfcRecordSet::Store()
@@ -348,21 +348,21 @@ int64_t IfcStepFile::IfcRecordSet::Store()
         return m_storedId;
     StorePending();
     StepRecord* record;
-    if (m_entity == ComplexProperty || m_entity == ComplexQuantity) {
+    if (m_entity == RecordComplexProperty || m_entity == RecordComplexQuantity) {
         record = &file.AddRecord(m_entity);
         record->arguments.emplace_back(m_name);
         AddDescription(*record);
-        if (m_entity == ComplexProperty)
+        if (m_entity == RecordComplexProperty)
             record->arguments.emplace_back("");
         record->AddRefArgumentList(m_memberIds);
-        if (m_entity == ComplexQuantity) {
+        if (m_entity == RecordComplexQuantity) {
             record->arguments.emplace_back("layer");
             record->AddUndefinedArgument(2);
         }
     } else {
         record = &file.AddGuidRecord(m_entity);
         record->arguments.emplace_back(m_name);
-        if (m_entity != PropertySet)
+        if (m_entity != RecordPropertySet)
             record->AddUndefinedArgument(1);
         AddDescription(*record);
         record->AddRefArgumentList(m_memberIds);

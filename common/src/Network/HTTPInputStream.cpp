@@ -13,7 +13,7 @@ namespace {
 // The code that tells that the peer closed before a whole head arrived.
 constexpr int ClosedBeforeHeadCode = -78415615;
 // Receive results of the socket streams.
-constexpr int64_t ReceiveTimedOut = -2;
+constexpr int64_t StreamReceiveTimedOut = -2;
 // Longest Content-Length or chunk size accepted: far beyond any body held in
 // memory, and far from overflowing the counters.
 constexpr long long MaxLengthValue = 1LL << 60;
@@ -123,7 +123,7 @@ int64_t HTTPInputStream::ReceiveInto(char* target, size_t size)
 {
     int timeout = ReceiveTimeout();
     if (timeout < 0)
-        return ReceiveTimedOut;
+        return StreamReceiveTimedOut;
     return m_source->ReadTimeout(target, size, timeout);
 }
 
@@ -193,7 +193,7 @@ bool HTTPInputStream::WaitForMessage(int timeoutMs)
         m_buffer.append(m_block.get(), static_cast<size_t>(result));
         return true;
     }
-    if (result == ReceiveTimedOut)
+    if (result == StreamReceiveTimedOut)
         return false;
     Fail(0, result < 0 ? static_cast<int>(result) : ClosedBeforeHeadCode, "Connection closed before headers was received.");
 }
@@ -235,7 +235,7 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
         if (result >= 1)
             continue;
         bool started = !m_buffer.empty();
-        if (result == ReceiveTimedOut)
+        if (result == StreamReceiveTimedOut)
             Fail(started ? 408 : 0, static_cast<int>(result), "Receiving headers timedout.");
         if (result < 0)
             Fail(started ? 400 : 0, static_cast<int>(result), "Connection error while receiving headers.");
@@ -337,7 +337,7 @@ size_t HTTPInputStream::FindLineEnd(size_t from, const char* failure)
             Fail(431, 0, "Chunk header or trailer too large");
         int64_t result = Receive();
         if (result < 1)
-            Fail(result == ReceiveTimedOut ? 408 : 400, static_cast<int>(result), failure);
+            Fail(result == StreamReceiveTimedOut ? 408 : 400, static_cast<int>(result), failure);
     }
 }
 
@@ -431,7 +431,7 @@ int64_t HTTPInputStream::Read(void* buffer, size_t size)
     m_remaining -= static_cast<long long>(delivered);
     m_bodyRead += static_cast<long long>(delivered);
     if (delivered < wanted)
-        Fail(last == ReceiveTimedOut ? 408 : 0, static_cast<int>(last), "Connection closed before response fully received");
+        Fail(last == StreamReceiveTimedOut ? 408 : 0, static_cast<int>(last), "Connection closed before response fully received");
     if (m_remaining == 0) {
         if (m_bodyMode == EChunked)
             m_remaining = -1;
@@ -451,7 +451,7 @@ int64_t HTTPInputStream::ReadUntilClose(char* target, size_t size)
         Consume(delivered);
     } else {
         int64_t result = ReceiveInto(target, size);
-        if (result == ReceiveTimedOut)
+        if (result == StreamReceiveTimedOut)
             Fail(408, static_cast<int>(result), "Connection closed before response fully received");
         if (result < 1) {
             m_bodyEnded = true;

@@ -53,7 +53,7 @@ bool HasOid(const mbedtls_x509_name& attribute, std::string_view oid)
     return Bytes(attribute.oid) == oid;
 }
 
-std::wstring Key(const mbedtls_x509_name& attribute)
+std::wstring KeyOf(const mbedtls_x509_name& attribute)
 {
     for (const AttributeKey& known : AttributeKeys) {
         if (HasOid(attribute, known.oid))
@@ -155,7 +155,7 @@ std::wstring AttributeText(const mbedtls_x509_name& attribute)
 {
     const std::wstring value = Value(attribute);
     const bool hex = attribute.val.tag == MBEDTLS_ASN1_BIT_STRING;
-    return Key(attribute) + L"=" + (!hex && NeedsQuotes(value) ? Quoted(value) : value);
+    return KeyOf(attribute) + L"=" + (!hex && NeedsQuotes(value) ? Quoted(value) : value);
 }
 
 // The relative names in encoded order, each the text of its attributes.

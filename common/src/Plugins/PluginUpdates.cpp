@@ -31,7 +31,7 @@
 
 namespace {
 
-const wchar_t* const kParkedSuffix = L".update";
+const wchar_t* const kParkedUpdateSuffix = L".update";
 constexpr int kUnpackSuffixLength = 4;
 
 std::mutex g_moveMutex;
@@ -205,7 +205,7 @@ bool PluginManager::PluginModule::InstallUnpackedFiles(const std::wstring& unpac
             continue;
         KX_LOG_AS(true, "PluginManager::PluginModule::DownloadPlugin",
             "Failed to complete plugin update. Destination file \"{0}\" is still locked.", target);
-        CUtils::RenameFileKX(file, target + kParkedSuffix, true);
+        CUtils::RenameFileKX(file, target + kParkedUpdateSuffix, true);
         return false;
     }
     return true;

@@ -30,7 +30,7 @@ constexpr const wchar_t* ActivityCodes[] = {
     L"IP", L"ID", L"IM", L"IV", L"IT", L"IE", L"IG", L"IS", L"IR", L"IZ", L"IU", // chamber of engineers
 };
 
-bool Contains(const std::wstring& text, const wchar_t* part)
+bool NameContains(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;
 }
@@ -97,17 +97,17 @@ bool IsCodeCharacter(wchar_t c)
 bool IsQualifiedIssuer(const DistinguishedName& issuer)
 {
     const std::wstring cn = CertificateManagerWindows::NormalizeName(issuer.cn);
-    return Contains(cn, L"qualified ca") || Contains(cn, L"postsignum") || Contains(cn, L"i.ca")
-        || Contains(cn, L"eidentity")
-        || Contains(CertificateManagerWindows::NormalizeName(issuer.o), L"certifikacni autorita");
+    return NameContains(cn, L"qualified ca") || NameContains(cn, L"postsignum") || NameContains(cn, L"i.ca")
+        || NameContains(cn, L"eidentity")
+        || NameContains(CertificateManagerWindows::NormalizeName(issuer.o), L"certifikacni autorita");
 }
 
 int ChamberOf(const DistinguishedName& subject)
 {
     const std::wstring o = CertificateManagerWindows::NormalizeName(subject.o);
-    if (Contains(o, L"komora architektu"))
+    if (NameContains(o, L"komora architektu"))
         return CertificateEarInfo::EArchitects;
-    if (Contains(o, L"komora autorizovanych inzenyru") || Contains(o, L"komora inzenyru"))
+    if (NameContains(o, L"komora autorizovanych inzenyru") || NameContains(o, L"komora inzenyru"))
         return CertificateEarInfo::EEngineers;
     return CertificateEarInfo::ENoChamber;
 }
@@ -116,7 +116,7 @@ bool HasEarMarker(const DistinguishedName& subject)
 {
     return std::any_of(subject.organisationalUnits.begin(), subject.organisationalUnits.end(),
         [](const std::wstring& unit) {
-            return Contains(CertificateManagerWindows::NormalizeName(unit), L"elektronicke autorizacni razitko");
+            return NameContains(CertificateManagerWindows::NormalizeName(unit), L"elektronicke autorizacni razitko");
         });
 }
 

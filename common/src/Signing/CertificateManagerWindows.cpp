@@ -23,7 +23,7 @@ constexpr unsigned char SigningKeyUsage = 63; // a first byte above it has digit
 // view in one process-wide place.
 std::mutex g_selectionMutex;
 
-bool Contains(const std::wstring& text, const wchar_t* part)
+bool IssuerContains(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;
 }
@@ -110,7 +110,7 @@ std::vector<CertificateInfo> CertificateManagerWindows::GetCertificates()
         if (std::optional<CertificateInfo> record = MakeRecord(store, certificate))
             certificates.push_back(std::move(*record));
     }
-    std::erase_if(certificates, [](const CertificateInfo& c) { return Contains(c.issuer, L"DO_NOT_TRUST"); });
+    std::erase_if(certificates, [](const CertificateInfo& c) { return IssuerContains(c.issuer, L"DO_NOT_TRUST"); });
     std::stable_sort(certificates.begin(), certificates.end(),
         [this](const CertificateInfo& a, const CertificateInfo& b) { return CompareCertificates(a, b); });
     return certificates;
@@ -191,13 +191,13 @@ std::wstring CertificateManagerWindows::GetCertificateName(const Platform::Store
 
 bool CertificateManagerWindows::IsPostSignumIssuer(const CertificateInfo& certificate)
 {
-    return Contains(certificate.issuer, L"PostSignum") && CanSignDocuments(certificate.context.get());
+    return IssuerContains(certificate.issuer, L"PostSignum") && CanSignDocuments(certificate.context.get());
 }
 
 bool CertificateManagerWindows::IsRootOrSelfIssued(const CertificateInfo& certificate)
 {
     return GetCertificateName(certificate.context.get(), NamePart::Subject) == certificate.issuer
-        || Contains(certificate.issuer, L"Root");
+        || IssuerContains(certificate.issuer, L"Root");
 }
 
 bool CertificateManagerWindows::CompareCertificates(const CertificateInfo& a, const CertificateInfo& b)

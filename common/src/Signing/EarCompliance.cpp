@@ -14,7 +14,7 @@ constexpr unsigned char FirstDroppedLead = 195;
 constexpr size_t ShortestMemberNumber = 3;
 constexpr size_t LongestMemberNumber = 8;
 
-bool Contains(const std::string& text, const char* part)
+bool UnitContains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -38,7 +38,7 @@ std::string Text(const Json::Value& value, const char* name)
     return value.asString();
 }
 
-std::string TextMember(const Json::Value& object, const char* name)
+std::string SubjectText(const Json::Value& object, const char* name)
 {
     const Json::Value& value = object[name];
     return value.isNull() ? std::string() : Text(value, name);
@@ -51,9 +51,9 @@ void ReadSubject(const Json::Value& signatureResult, EarComplianceResult& result
         return;
     if (!subject.isObject())
         Json::throwLogicError("SignatureResult member is not an object: subject");
-    result.organisation = TextMember(subject, "O");
-    result.serialNumber = TextMember(subject, "serialNumber");
-    result.title = TextMember(subject, "title");
+    result.organisation = SubjectText(subject, "O");
+    result.serialNumber = SubjectText(subject, "serialNumber");
+    result.title = SubjectText(subject, "title");
     const Json::Value& units = subject["OU"];
     if (!units.isArray())
         return;
@@ -63,15 +63,15 @@ void ReadSubject(const Json::Value& signatureResult, EarComplianceResult& result
 
 bool IsEarMarker(const std::string& normalizedUnit)
 {
-    return Contains(normalizedUnit, "elektronick") && Contains(normalizedUnit, "autoriz")
-        && Contains(normalizedUnit, "raz");
+    return UnitContains(normalizedUnit, "elektronick") && UnitContains(normalizedUnit, "autoriz")
+        && UnitContains(normalizedUnit, "raz");
 }
 
 void FindMarks(EarComplianceResult& result)
 {
     const std::string organisation = NormalizeAsciiLower(result.organisation);
-    result.isCka = Contains(organisation, "architekt");
-    result.isCkait = Contains(organisation, "technik") || Contains(organisation, "stavb");
+    result.isCka = UnitContains(organisation, "architekt");
+    result.isCkait = UnitContains(organisation, "technik") || UnitContains(organisation, "stavb");
     result.hasMemberNumber = IsMemberNumber(result.serialNumber);
     result.hasFieldOfActivity = HasFieldOfActivity(NormalizeAsciiLower(result.title));
     for (const std::string& unit : result.organisationalUnits) {
@@ -115,7 +115,7 @@ bool IsMemberNumber(const std::string& text)
 bool HasFieldOfActivity(const std::string& normalizedText)
 {
     for (const char* field : {"architekt", "stavba", "pozarni", "(a1", "(a2", "(ps", "(ip"}) {
-        if (Contains(normalizedText, field))
+        if (UnitContains(normalizedText, field))
             return true;
     }
     return false;

@@ -26,7 +26,7 @@ float FloatMember(const Json::Value& object, const char* name)
     return static_cast<float>(value);
 }
 
-std::string TextMember(const Json::Value& object, const char* name)
+std::string RecordText(const Json::Value& object, const char* name)
 {
     return object.isMember(name) ? object[name].asString() : std::string();
 }
@@ -55,7 +55,7 @@ ImageWrapper ImageWrapper::FromJson(const Json::Value& value)
 {
     RequireObject(value, "ImageWrapper");
     ImageWrapper image;
-    image.ImagePath = TextMember(value, "ImagePath");
+    image.ImagePath = RecordText(value, "ImagePath");
     image.ImageWidth = FloatMember(value, "ImageWidth");
     image.ImageHeight = FloatMember(value, "ImageHeight");
     image.Bounds = RecordMember<RectangleF>(value, "Bounds");
@@ -71,6 +71,6 @@ ImageDataDump ImageDataDump::FromJson(const Json::Value& value)
     JsonUtils::ReadMember(value, "Page", dump.Page);
     dump.Angle = FloatMember(value, "Angle");
     JsonUtils::ReadMember(value, "IsFullImage", dump.IsFullImage);
-    dump.Identificator = TextMember(value, "Identificator");
+    dump.Identificator = RecordText(value, "Identificator");
     return dump;
 }

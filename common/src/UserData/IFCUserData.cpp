@@ -20,7 +20,7 @@ constexpr char kWrapper[] = "IFCProperties";
 constexpr char kAttributeType[] = "type";
 constexpr int kTextLeftAfterDocument = -1;
 
-std::string TextOf(const TiXmlElement* element)
+std::string UserDataText(const TiXmlElement* element)
 {
     return KXXMLUtils::GetElementTextValue(element, "");
 }
@@ -40,7 +40,7 @@ std::string EmptyWrapper(TiXmlElement& wrapper, TiXmlElement& root)
     std::string latest;
     while (TiXmlNode* node = wrapper.FirstChild()) {
         if (node->ToElement() != nullptr && node->ValueStr() == kUpdated) {
-            latest = std::max(latest, TextOf(node->ToElement()));
+            latest = std::max(latest, UserDataText(node->ToElement()));
             wrapper.RemoveChild(node);
         } else {
             root.LinkEndChild(KXTinyXml::DetachChild(wrapper, *node));
@@ -56,7 +56,7 @@ void AddAttributeJson(const TiXmlElement& attribute, Json::Value& attributes)
         const char* type = attribute.Attribute(kAttributeType);
         entry["name"] = attribute.ValueStr();
         entry["type"] = type != nullptr ? type : "";
-        entry["value"] = TextOf(&attribute);
+        entry["value"] = UserDataText(&attribute);
         return;
     }
     Json::Value& value = entry["value"];
@@ -65,7 +65,7 @@ void AddAttributeJson(const TiXmlElement& attribute, Json::Value& attributes)
         value = Json::Value(Json::arrayValue);
         value.append(std::move(first));
     }
-    value.append(TextOf(&attribute));
+    value.append(UserDataText(&attribute));
 }
 
 } // namespace
@@ -97,7 +97,7 @@ void IFCUserData::PostProcess()
     bool met = false;
     for (TiXmlElement* child = m_root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (child->ValueStr() == kUpdated) {
-            latest = std::max(latest, TextOf(child));
+            latest = std::max(latest, UserDataText(child));
             met = true;
         } else if (child->ValueStr() == kWrapper) {
             latest = std::max(latest, EmptyWrapper(*child, *m_root));
@@ -107,7 +107,7 @@ void IFCUserData::PostProcess()
     if (met)
         KXXMLUtils::RemoveChildElementsByName(m_root, kUpdated);
     TiXmlElement& updated = UserDataXml::FindOrCreateChild(*m_root, kUpdated);
-    const std::string current = TextOf(&updated);
+    const std::string current = UserDataText(&updated);
     if (!latest.empty() && (current.empty() || current < latest))
         KXXMLUtils::SetElementTextValue(&updated, latest, false);
 }
@@ -234,7 +234,7 @@ void IFCUserData::ToJSON(Json::Value& out) const
 {
     out = Json::Value(Json::objectValue);
     if (const TiXmlElement* updated = KXXMLUtils::FirstChildElement(m_root, kUpdated))
-        out["updated"] = TextOf(updated);
+        out["updated"] = UserDataText(updated);
     Json::Value& psets = out["psets"] = Json::Value(Json::objectValue);
     for (TiXmlElement* set = KXXMLUtils::FirstChildElement(m_root, kIFCPropertySet); set != nullptr;
          set = KXXMLUtils::NextSiblingElement(set, kIFCPropertySet)) {

@@ -45,7 +45,7 @@ bool IsValueElement(const TiXmlNode& node)
         [&node](const char* name) { return node.ValueStr() == name; });
 }
 
-std::string TextOf(const TiXmlElement* element)
+std::string PropertyText(const TiXmlElement* element)
 {
     return KXXMLUtils::GetElementTextValue(element, "");
 }
@@ -161,7 +161,7 @@ bool IFCUserDataProperty::HasValuesDefinition() const
         return false;
     for (const TiXmlElement* value = KXXMLUtils::FirstChildElement(m_element, kEnumerationValue); value != nullptr;
          value = KXXMLUtils::NextSiblingElement(value, kEnumerationValue))
-        if (!TextOf(KXXMLUtils::FirstChildElement(value, kDefinition)).empty())
+        if (!PropertyText(KXXMLUtils::FirstChildElement(value, kDefinition)).empty())
             return true;
     return false;
 }
@@ -411,8 +411,8 @@ void IFCUserDataProperty::WriteValuesJson(IFCPropertyType type, Json::Value& out
 
 void IFCUserDataProperty::ToJSON(Json::Value& out) const
 {
-    const std::string name = TextOf(&UserDataXml::FindOrCreateChild(*m_element, kName));
-    const std::string displayName = TextOf(KXXMLUtils::FirstChildElement(m_element, kDisplayName));
+    const std::string name = PropertyText(&UserDataXml::FindOrCreateChild(*m_element, kName));
+    const std::string displayName = PropertyText(KXXMLUtils::FirstChildElement(m_element, kDisplayName));
     const char* typeText = m_element->Attribute(kType);
     out["name"] = name;
     out["display_name"] = displayName.empty() ? name : displayName;

@@ -12,7 +12,7 @@ using namespace UserDataNames;
 
 namespace {
 
-std::string TextOf(const TiXmlElement* element)
+std::string PropertySetText(const TiXmlElement* element)
 {
     return KXXMLUtils::GetElementTextValue(element, "");
 }
@@ -134,7 +134,7 @@ bool IFCUserDataPropertySet::IsApplicableOnEntity(const std::wstring& entity) co
     const TiXmlElement* entities = KXXMLUtils::FirstChildElement(m_element, kIFCEntities);
     for (const TiXmlElement* item = KXXMLUtils::FirstChildElement(entities, kIFCEntity); item != nullptr;
          item = KXXMLUtils::NextSiblingElement(item, kIFCEntity))
-        if (TextOf(item) == name)
+        if (PropertySetText(item) == name)
             return true;
     return false;
 }
@@ -152,14 +152,14 @@ void IFCUserDataPropertySet::ProcessNewData(IFCUserDataPropertySet& incoming)
 
 void IFCUserDataPropertySet::ToJSON(Json::Value& out) const
 {
-    const std::string name = TextOf(&UserDataXml::FindOrCreateChild(*m_element, kName));
-    const std::string displayName = TextOf(KXXMLUtils::FirstChildElement(m_element, kDisplayName));
+    const std::string name = PropertySetText(&UserDataXml::FindOrCreateChild(*m_element, kName));
+    const std::string displayName = PropertySetText(KXXMLUtils::FirstChildElement(m_element, kDisplayName));
     out["name"] = name;
     out["display_name"] = displayName.empty() ? name : displayName;
     const TiXmlElement* entities = KXXMLUtils::FirstChildElement(m_element, kIFCEntities);
     for (const TiXmlElement* item = KXXMLUtils::FirstChildElement(entities, kIFCEntity); item != nullptr;
          item = KXXMLUtils::NextSiblingElement(item, kIFCEntity))
-        out["entities"].append(TextOf(item));
+        out["entities"].append(PropertySetText(item));
     Json::Value& properties = out["properties"] = Json::Value(Json::objectValue);
     for (TiXmlElement* property = KXXMLUtils::FirstChildElement(m_element, kIFCProperty); property != nullptr;
          property = KXXMLUtils::NextSiblingElement(property, kIFCProperty)) {

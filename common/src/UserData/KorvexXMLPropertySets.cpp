@@ -14,7 +14,7 @@ namespace {
 constexpr char kPset[] = "Pset";
 constexpr char kProperty[] = "Property";
 constexpr char kGuid[] = "Guid";
-constexpr char kName[] = "Name";
+constexpr char kNameAttribute[] = "Name";
 constexpr char kPropertiesMember[] = "properties";
 constexpr char kValueMember[] = "Value";
 
@@ -74,12 +74,12 @@ TiXmlElement& KorvexXMLPropertySets::GetPsetByGuid(const std::string& guid)
 
 TiXmlElement& KorvexXMLPropertySets::GetPsetByName(const std::string& name)
 {
-    return PsetBy(kName, name);
+    return PsetBy(kNameAttribute, name);
 }
 
 TiXmlElement& KorvexXMLPropertySets::GetPsetByName(const std::wstring& name)
 {
-    return PsetBy(kName, KXXMLUtils::WcharToUtf8(name));
+    return PsetBy(kNameAttribute, KXXMLUtils::WcharToUtf8(name));
 }
 
 void KorvexXMLPropertySets::Clear()

@@ -10,7 +10,7 @@ namespace {
 
 using MaterialDatabaseMaterialsTest = MaterialDatabaseTest;
 
-FreeAttributeValue Attribute(const std::wstring& name, const std::wstring& value)
+FreeAttributeValue FreeAttribute(const std::wstring& name, const std::wstring& value)
 {
     FreeAttributeValue attribute(name, FreeAttributeDef::kTypeDefault, "17", "-1");
     attribute.value = value;
@@ -43,7 +43,7 @@ BuildingMaterialStruct FullMaterial()
     material.allplanCutFillPattern = 300;
     material.allplanCutFillStyle = 4;
     material.korvexId = "not stored on insert";
-    material.freeAttributes = {Attribute(L"Pevnost", L"P15"), Attribute(L"Poznámka", L"řez \"A\"")};
+    material.freeAttributes = {FreeAttribute(L"Pevnost", L"P15"), FreeAttribute(L"Poznámka", L"řez \"A\"")};
     return material;
 }
 
@@ -205,7 +205,7 @@ TEST_F(MaterialDatabaseMaterialsTest, UpdateRewritesTheRowAndTheAttributeValues)
     definition.surface.textureXSize = 3.75;
     definition.surfaceFile = L"b.xml";
     definition.freeAttributes[0].value = L"C30/37";
-    definition.freeAttributes.push_back(Attribute(L"Nový", L"n"));
+    definition.freeAttributes.push_back(FreeAttribute(L"Nový", L"n"));
     EXPECT_EQ(Database().UpdateBuildingMaterial(definition, false), 0);
 
     const BuildingMaterialStructDefinition read = Database().GetBuildingMaterial(1);
@@ -301,7 +301,7 @@ TEST_F(MaterialDatabaseMaterialsTest, HostileNamesAndValuesAreStoredAndFoundExac
         SCOPED_TRACE(text);
         BuildingMaterialStruct material = SampleMaterial(text, 1, 1);
         material.description = text;
-        material.freeAttributes = {Attribute(CUtils::StringUTF8ToWstring(text), CUtils::StringUTF8ToWstring(text))};
+        material.freeAttributes = {FreeAttribute(CUtils::StringUTF8ToWstring(text), CUtils::StringUTF8ToWstring(text))};
         ASSERT_EQ(Database().InsertBuildingMaterial(material, {SampleSurface(1)}, surfaceFile), 0);
         EXPECT_FALSE(material.stored);
     }

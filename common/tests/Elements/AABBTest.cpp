@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double LargestCoordinate = std::numeric_limits<double>::max();
 constexpr double Lowest = std::numeric_limits<double>::lowest();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -19,7 +19,7 @@ std::array<double, 6> Corners(const AABB& box)
 TEST(AABB, StartsEmptyAndGrowsWithMargins)
 {
     AABB box;
-    EXPECT_EQ((std::array<double, 6>{Largest, Largest, Largest, Lowest, Lowest, Lowest}), Corners(box));
+    EXPECT_EQ((std::array<double, 6>{LargestCoordinate, LargestCoordinate, LargestCoordinate, Lowest, Lowest, Lowest}), Corners(box));
     EXPECT_EQ(&box, &box.AddPoint({1, 2, 3}, 0.5));
     EXPECT_EQ((std::array<double, 6>{0.5, 1.5, 2.5, 1.5, 2.5, 3.5}), Corners(box));
     box.AddPoint({0, 10, 3}, 0.5);
@@ -33,7 +33,7 @@ TEST(AABB, SentinelsAndNaNNeverWidenABox)
         Point3DKX point;
         double margin;
     } cases[] = {
-        {"largest x", {Largest, 0, 0}, 0},
+        {"largest x", {LargestCoordinate, 0, 0}, 0},
         {"lowest y", {0, Lowest, 0}, 0},
         {"NaN z", {0, 0, NaN}, 0},
         {"NaN margin", {5, 5, 5}, NaN},
@@ -49,8 +49,8 @@ TEST(AABB, SentinelsAndNaNNeverWidenABox)
     // The largest x is ignored for the maximum only: for the minimum it is an
     // ordinary coordinate, and no smaller than the empty box's.
     AABB empty;
-    empty.AddPoint({Largest, 1, 1}, 0);
-    EXPECT_EQ((std::array<double, 6>{Largest, 1, 1, Lowest, 1, 1}), Corners(empty));
+    empty.AddPoint({LargestCoordinate, 1, 1}, 0);
+    EXPECT_EQ((std::array<double, 6>{LargestCoordinate, 1, 1, Lowest, 1, 1}), Corners(empty));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using korvex::test::ScopedConfigFile;
 using korvex::test::TempDir;
 using korvex::test::WriteFile;
 
-std::wstring Wide(const std::filesystem::path& path)
+std::wstring WideFile(const std::filesystem::path& path)
 {
     return CUtils::StringUTF8ToWstring(path.string());
 }
@@ -51,10 +51,10 @@ TEST(CXMLParserParse, MissingFileLogsTwoLinesThenAValidFileLoads)
     TempDir folder;
     const std::string missing = (folder / "missing.xml").string();
     CXMLParser parser;
-    EXPECT_EQ(parser.Parse(Wide(missing)), nullptr);
+    EXPECT_EQ(parser.Parse(WideFile(missing)), nullptr);
     const std::wstring console = CKXLogger::GetConsoleText();
-    EXPECT_NE(console.find(L"Failed to load file \"" + Wide(missing) + L"\"\n"), std::wstring::npos) << console;
-    EXPECT_NE(console.find(L"ERROR CXMLParser::Parse failed to load file: \"" + Wide(missing) +
+    EXPECT_NE(console.find(L"Failed to load file \"" + WideFile(missing) + L"\"\n"), std::wstring::npos) << console;
+    EXPECT_NE(console.find(L"ERROR CXMLParser::Parse failed to load file: \"" + WideFile(missing) +
                   L"\", err: 2, msg: Failed to open file"),
         std::wstring::npos)
         << console;
@@ -73,10 +73,10 @@ TEST(CXMLParserParse, EachParseReplacesTheDocument)
     WriteFile(folder / "one.xml", "<one/>");
     WriteFile(folder / "bad.xml", "<two><unclosed></two>");
     CXMLParser parser;
-    TiXmlDocument* first = parser.Parse(Wide(folder / "one.xml"));
+    TiXmlDocument* first = parser.Parse(WideFile(folder / "one.xml"));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(parser.Parse(Wide(folder / "bad.xml")), nullptr);
-    TiXmlDocument* again = parser.Parse(Wide(folder / "one.xml"));
+    EXPECT_EQ(parser.Parse(WideFile(folder / "bad.xml")), nullptr);
+    TiXmlDocument* again = parser.Parse(WideFile(folder / "one.xml"));
     ASSERT_NE(again, nullptr);
     EXPECT_STREQ(again->RootElement()->Value(), "one");
 }

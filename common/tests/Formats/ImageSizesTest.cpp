@@ -15,7 +15,7 @@ namespace {
 using korvex::test::TempDir;
 using korvex::test::WriteFile;
 
-std::wstring Wide(const std::filesystem::path& path)
+std::wstring WideImagePath(const std::filesystem::path& path)
 {
     return CTextConversions::StringUTF8ToWstring(path.string());
 }
@@ -43,7 +43,7 @@ protected:
     int Size(Function function, const std::filesystem::path& path)
     {
         m_width = m_height = 77;
-        return function(Wide(path), m_width, m_height);
+        return function(WideImagePath(path), m_width, m_height);
     }
 
     TempDir m_folder{"korvex-sizes"};

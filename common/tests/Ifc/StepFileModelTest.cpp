@@ -17,7 +17,7 @@ using korvex::test::Written;
 namespace {
 
 // A small IFC model with the forms that occur in exported files.
-const std::string ModelRecords =
+const std::string kStepFileRecords =
     "#1=IFCPERSON($,$,'',$,$,$,$,$);\n"
     "#2=IFCORGANIZATION($,'Korvex',$,$,$);\n"
     "#3=IFCPERSONANDORGANIZATION(#1,#2,$);\n"
@@ -35,7 +35,7 @@ const std::string ModelRecords =
     "#14=(IFCCONVERSIONBASEDUNIT(*,.PLANEANGLEUNIT.,'DEGREE',#15)IFCNAMEDUNIT(*,.PLANEANGLEUNIT.));\n"
     "#15=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.01745329251994),#16);\n"
     "#16=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n";
-const std::string Model = IfcText(ModelRecords);
+const std::string kStepFileText = IfcText(kStepFileRecords);
 
 std::vector<StepRecord> AllRecords(StepFile& file)
 {
@@ -51,7 +51,7 @@ std::vector<StepRecord> AllRecords(StepFile& file)
 // they read back as themselves.
 TEST(StepModel, ParseWriteParseGivesEqualRecords)
 {
-    StepFile first = ReadStepText(Model);
+    StepFile first = ReadStepText(kStepFileText);
     const std::string written = Written(first);
     StepFile second = ReadStepText(written);
     EXPECT_EQ(AllRecords(first), AllRecords(second));
@@ -61,8 +61,8 @@ TEST(StepModel, ParseWriteParseGivesEqualRecords)
 
 TEST(StepModel, RecordsAskedForAreWrittenAsTheCompactOnes)
 {
-    StepFile compact = ReadStepText(Model);
-    StepFile asked = ReadStepText(Model);
+    StepFile compact = ReadStepText(kStepFileText);
+    StepFile asked = ReadStepText(kStepFileText);
     AllRecords(asked);
     EXPECT_EQ(Written(asked), Written(compact));
 }
@@ -97,7 +97,7 @@ TEST(StepModel, IdsAbove2To31)
 
 TEST(StepModel, ComplexInstancesRoundTrip)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     const StepRecord* unit = file.FindRecordByRef(14);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->name, "");
@@ -113,7 +113,7 @@ TEST(StepModel, ComplexInstancesRoundTrip)
 
 TEST(StepModel, FindsRecordsByTag)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     EXPECT_EQ(file.FindRecordByTag("3a1c5f2e-7b9d-4c1a-8e2f-000000000007"), file.FindRecordByRef(7));
     EXPECT_EQ(file.FindRecordByTag("-42"), file.FindRecordByRef(8)); // a signed integer counts
     EXPECT_EQ(file.FindRecordByTag("Slab"), nullptr);
@@ -144,7 +144,7 @@ TEST(StepModel, NextRecordContinuesAfterRepeatedAndChangedIds)
 // Each row: a GlobalId asked for, and the id of the record found (0: none).
 TEST(StepModel, FindsRecordsByGlobalId)
 {
-    StepFile file = ReadStepText(IfcText(ModelRecords + "#20=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',#5,'duplicate');\n"
+    StepFile file = ReadStepText(IfcText(kStepFileRecords + "#20=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',#5,'duplicate');\n"
                                          "#21=IFCPROPERTYSINGLEVALUE('A name of 22 character',$,$,$);\n"
                                          "#22=IFCPROPERTYSINGLEVALUE('Name with 22 chars ok.',$,$,$);\n"
                                          "#23=IFCWALL($,'3a2Fr$t4X7Zf8NOew3FLOH');\n"
@@ -205,7 +205,7 @@ TEST(StepModel, FindsEveryGlobalIdOfALargeModel)
 
 TEST(StepModel, NextRecordWalksByName)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     const StepRecord* first = file.NextRecord("IFCWALLSTANDARDCASE", nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->id, 7);
@@ -222,7 +222,7 @@ TEST(StepModel, NextRecordWalksByName)
 
 TEST(StepModel, RecordsStayWhereTheyAreAndKeepChanges)
 {
-    StepFile file = ReadStepText(Model);
+    StepFile file = ReadStepText(kStepFileText);
     StepRecord* wall = file.FindRecordByRef(7);
     StepRecord& first = file.AddRecord("IFCWALL");
     for (int index = 0; index < 10000; ++index)
@@ -237,7 +237,7 @@ TEST(StepModel, WrittenFilesOpenInWebIfc)
 {
     KORVEX_SKIP_WITHOUT_WEB_IFC();
     korvex::test::TempDir dir;
-    StepFile model = ReadStepText(Model);
+    StepFile model = ReadStepText(kStepFileText);
     korvex::test::CheckWithWebIfc(model, dir / "model.ifc");
     // The forms the reader accepts, written back (inf and ids above 2^31 are left
     // out: inf is no STEP, and web-ifc keeps ids in 32 bits).

@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-Network::NetAddress IPv4(unsigned char a, unsigned char b, unsigned char c, unsigned char d, int port = 0)
+Network::NetAddress PacAddress(unsigned char a, unsigned char b, unsigned char c, unsigned char d, int port = 0)
 {
     const unsigned char bytes[] = {a, b, c, d};
     return Network::NetAddress(bytes, Network::NetAddress::EIPv4, port);
@@ -47,8 +47,8 @@ Clock::time_point At(const std::string& text)
 PacEnvironment TestEnvironment(const std::string& when, std::vector<Network::NetAddress> local = {})
 {
     static const std::map<std::string, std::vector<Network::NetAddress>> names = {
-        {"intra.corp", {IPv4(10, 1, 2, 9)}},
-        {"two.corp", {IPv4(172, 16, 0, 1), IPv4(10, 1, 2, 200)}},
+        {"intra.corp", {PacAddress(10, 1, 2, 9)}},
+        {"two.corp", {PacAddress(172, 16, 0, 1), PacAddress(10, 1, 2, 200)}},
         {"v6only.corp", {IPv6Loopback()}},
     };
     PacEnvironment environment;
@@ -285,9 +285,9 @@ TEST(PacInterpreter, MyIpAddressSkipsTheLoopback)
         std::vector<Network::NetAddress> local;
         std::wstring answer;
     } cases[] = {
-        {{IPv4(127, 0, 0, 1, 8), IPv4(192, 168, 5, 5, 24)}, L"192.168.5.5"},
-        {{IPv6Loopback(), IPv4(10, 0, 0, 2, 8)}, L"10.0.0.2"},
-        {{IPv4(127, 0, 0, 1, 8)}, L"127.0.0.1"},
+        {{PacAddress(127, 0, 0, 1, 8), PacAddress(192, 168, 5, 5, 24)}, L"192.168.5.5"},
+        {{IPv6Loopback(), PacAddress(10, 0, 0, 2, 8)}, L"10.0.0.2"},
+        {{PacAddress(127, 0, 0, 1, 8)}, L"127.0.0.1"},
         {{}, L"127.0.0.1"},
     };
     for (const auto& c : cases) {

@@ -25,7 +25,7 @@ using Platform::ExistingFile;
 
 namespace {
 
-mode_t ModeOf(const std::filesystem::path& path)
+mode_t FileMode(const std::filesystem::path& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -146,7 +146,7 @@ TEST(FileReplace, WholeFileReplacesOrKeepsAndLeavesNothingElse)
         if (c.error == 0 || c.before == Before::File) {
             EXPECT_EQ(ReadFile(target), c.error == 0 ? bytes : "old");
         }
-        EXPECT_EQ(ModeOf(target), c.mode);
+        EXPECT_EQ(FileMode(target), c.mode);
         EXPECT_EQ(NamesIn(dir.Path()), names);
     }
 }

@@ -13,7 +13,7 @@
 namespace korvex::test {
 namespace {
 
-const std::string TwoImages = R"([
+const std::string TwoImagesToSign = R"([
   {"QRCodeRectangle": {"X": 10, "Y": 20, "Width": 30, "Height": 40}, "Page": 1, "Angle": 0,
    "Identificator": "first"},
   {"QRCodeRectangle": {"X": 110.5, "Y": 120.25, "Width": 35, "Height": 45}, "Page": 3, "Angle": -90.75,
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(JavaSignerSign, SignsEveryFileOnItsLastImageWithTheRequestInTheTask)
 {
-    Script({{"results", TwoImages}});
+    Script({{"results", TwoImagesToSign}});
     const std::filesystem::path a = NewPdf("a.pdf");
     const std::filesystem::path b = NewPdf("b.pdf");
     EXPECT_TRUE(Sign({a, b}));

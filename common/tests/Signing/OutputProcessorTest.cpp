@@ -14,15 +14,15 @@ namespace {
 using korvex::test::RecordingListener;
 using enum LocalizedStringCode;
 
-struct Event {
+struct OutputEvent {
     int code;
     std::wstring message;
     std::wstring fileName;
 
-    bool operator==(const Event& other) const = default;
+    bool operator==(const OutputEvent& other) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Event& event)
+std::ostream& operator<<(std::ostream& out, const OutputEvent& event)
 {
     return out << event.code << " [" << CUtils::WstringToStringUTF8(event.message) << "] ["
                << CUtils::WstringToStringUTF8(event.fileName) << "]";
@@ -34,7 +34,7 @@ std::wstring Text(LocalizedStringCode code, const std::wstring& detail = L"")
 }
 
 struct Outcome {
-    std::vector<Event> events;
+    std::vector<OutputEvent> events;
     int signedFiles = 0;
     std::wstring output;
     std::vector<SigningResultRecord> signedRecords;
@@ -97,7 +97,7 @@ TEST_F(OutputProcessorTest, ConsoleOutputsGiveTheirEventsHoweverTheyArrive)
     struct Case {
         const char* why;
         std::string output;
-        std::vector<Event> events;
+        std::vector<OutputEvent> events;
         int signedFiles;
     };
     const Case cases[] = {

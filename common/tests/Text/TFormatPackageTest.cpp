@@ -16,7 +16,7 @@
 namespace {
 
 // The ASCII texts of the tables as wide text, independent of the conversions.
-std::wstring Widen(const std::string& ascii)
+std::wstring WidenAscii(const std::string& ascii)
 {
     return std::wstring(ascii.begin(), ascii.end());
 }
@@ -25,7 +25,7 @@ std::wstring Widen(const std::string& ascii)
 void ExpectBoth(const TFormatPackage& package, const std::string& expected)
 {
     EXPECT_EQ(package.ToString(), expected);
-    EXPECT_EQ(package.ToWString(), Widen(expected));
+    EXPECT_EQ(package.ToWString(), WidenAscii(expected));
 }
 
 const std::string kStrA = "a";

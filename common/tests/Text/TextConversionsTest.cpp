@@ -26,7 +26,7 @@ using korvex::test::TempDir;
 
 const double kDefault = -7.0;
 
-std::wstring Widen(const std::string& ascii)
+std::wstring WideAscii(const std::string& ascii)
 {
     return std::wstring(ascii.begin(), ascii.end());
 }
@@ -308,7 +308,7 @@ TEST(TextConversionsNumbersToText, DoublesInShortAndLongForms)
         EXPECT_EQ(&CUtils::FromDouble(c.value, text), &text);
         EXPECT_EQ(text, "v=" + c.longForm);
         std::wstring wide = L"v=";
-        EXPECT_EQ(CUtils::FromDouble(c.value, wide), Widen("v=" + c.longForm));
+        EXPECT_EQ(CUtils::FromDouble(c.value, wide), WideAscii("v=" + c.longForm));
     }
 }
 
@@ -318,7 +318,7 @@ TEST(TextConversionsNumbersToText, PointersAsSixteenUpperCaseHexDigits)
     void* pointer = reinterpret_cast<void*>(uintptr_t(0x00ABCDEF0123456Full));
     EXPECT_EQ(CUtils::FromPointer(pointer), "00ABCDEF0123456F");
     EXPECT_EQ(CUtils::ToPointer(CUtils::FromPointer(pointer)), pointer);
-    EXPECT_EQ(CUtils::ToPointer(Widen(CUtils::FromPointer(pointer))), pointer);
+    EXPECT_EQ(CUtils::ToPointer(WideAscii(CUtils::FromPointer(pointer))), pointer);
 
     int local = 0;
     EXPECT_EQ(CUtils::ToPointer(CUtils::FromPointer(&local)), &local);
@@ -375,7 +375,7 @@ TEST(TextConversionsTextToNumbers, ToDouble)
         const char* shown = c.text != nullptr ? c.text : "(null)";
         EXPECT_EQ(CUtils::ToDouble(c.text, c.commaAsPoint, kDefault), c.expected) << shown;
         if (c.text != nullptr) {
-            EXPECT_EQ(CUtils::ToDouble(Widen(c.text).c_str(), c.commaAsPoint, kDefault), c.expected) << shown;
+            EXPECT_EQ(CUtils::ToDouble(WideAscii(c.text).c_str(), c.commaAsPoint, kDefault), c.expected) << shown;
         }
     }
     EXPECT_TRUE(std::isnan(CUtils::ToDouble("nan", false, kDefault)));
@@ -421,7 +421,7 @@ TEST(TextConversionsTextToNumbers, ToLongLong)
         const char* shown = c.text != nullptr ? c.text : "(null)";
         EXPECT_EQ(CUtils::ToLongLong(c.text, c.base, -1), c.expected) << shown << " base " << c.base;
         if (c.text != nullptr) {
-            EXPECT_EQ(CUtils::ToLongLong(Widen(c.text), c.base, -1), c.expected) << shown << " base " << c.base;
+            EXPECT_EQ(CUtils::ToLongLong(WideAscii(c.text), c.base, -1), c.expected) << shown << " base " << c.base;
         }
     }
     // The wide form reads up to the first NUL, as a C string.

@@ -1,6 +1,7 @@
 // The ZIP64 thresholds with real sizes: a member of more than 4 GiB (zeros, which
 // deflate small, streamed in and out) and archives of 65,535 and 65,536 members.
-// Slow: minutes under the sanitizers.
+// Slow: minutes under the sanitizers. Each threshold is a suite of its own, so
+// CTest runs them side by side.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,7 +75,7 @@ TEST(ZipZip64Slow, MemberOverFourGigabytes)
     EXPECT_EQ(RunTool({"7z", "t", path.string()}, &output), 0) << output;
 }
 
-TEST(ZipZip64Slow, SixtyFiveThousandMembers)
+TEST(ZipZip64SlowMembers, SixtyFiveThousandMembers)
 {
     TempDir folder("korvex-zip64");
     for (int count : {65535, 65536}) {

@@ -34,7 +34,7 @@ std::string Number(double value)
 }
 
 // Cell edges along one axis: cell i is 10 + i % 7 units wide.
-double Edge(int index)
+double GridEdge(int index)
 {
     double position = 0;
     for (int i = 0; i < index; ++i)
@@ -72,7 +72,7 @@ VfkGrid GenerateVfkGrid(const VfkGridOptions& options)
     out.Line("&BSOBR;ID N30;STAV_DAT N2;SOURADNICE_Y N10.2;SOURADNICE_X N10.2");
     for (int j = 0; j <= rows; ++j) {
         for (int i = 0; i <= columns; ++i)
-            sobr(node(i, j), Edge(i), Edge(j));
+            sobr(node(i, j), GridEdge(i), GridEdge(j));
     }
     // Extra points: middle vertices of boundaries, numbered after the grid nodes.
     long extra = static_cast<long>((columns + 1) * (rows + 1)) + 1;
@@ -83,7 +83,7 @@ VfkGrid GenerateVfkGrid(const VfkGridOptions& options)
     auto boundary = [&](int i0, int j0, int i1, int j1, const std::string& left, const std::string& right, bool arc) {
         const std::string id = std::to_string(boundaryId++);
         std::vector<std::pair<std::string, std::string>> points {{node(i0, j0), "\"3\""}};
-        const double mx = (Edge(i0) + Edge(i1)) / 2, my = (Edge(j0) + Edge(j1)) / 2;
+        const double mx = (GridEdge(i0) + GridEdge(i1)) / 2, my = (GridEdge(j0) + GridEdge(j1)) / 2;
         if (arc) {
             // A shallow arc bulging towards the left cell through a middle point.
             const std::string middle = std::to_string(extra++);
@@ -130,10 +130,10 @@ VfkGrid GenerateVfkGrid(const VfkGridOptions& options)
              "OPAR_TYPE T10;TYPPPD_KOD N10;VZTAZNY_BOD N2");
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
-            const double x = (Edge(i) + Edge(i + 1)) / 2, y = (Edge(j) + Edge(j + 1)) / 2;
+            const double x = (GridEdge(i) + GridEdge(i + 1)) / 2, y = (GridEdge(j) + GridEdge(j + 1)) / 2;
             out.Line("&DOP;" + parcel(i, j) + ";\"" + std::to_string(j * columns + i + 1) + "\";" + Number(700000 - x)
                 + ";" + Number(1100000 - y) + ";2.5;0;" + parcel(i, j) + ";\"PC\";1031;5");
-            grid.areas[parcel(i, j)] = (Edge(i + 1) - Edge(i)) * (Edge(j + 1) - Edge(j));
+            grid.areas[parcel(i, j)] = (GridEdge(i + 1) - GridEdge(i)) * (GridEdge(j + 1) - GridEdge(j));
         }
     }
     if (options.buildingsAndTexts) {

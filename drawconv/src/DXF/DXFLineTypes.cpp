@@ -16,7 +16,7 @@ constexpr int kLayerTable = 0;
 constexpr int kLineTypeTable = 1;
 constexpr int kStyleTable = 2;
 constexpr int kDimStyleTable = 8;
-constexpr size_t kElementsPerReport = 10000;
+constexpr size_t kLineTypesPerReport = 10000;
 
 // The shape file whose shapes 130 to 134 stand for line types of their own.
 constexpr std::wstring_view kShapeFont = L"ltypeshp.shx";
@@ -84,7 +84,7 @@ void CDXFReader::AssignLineTypes(CACDocument& document, const TDXFTables& tables
 {
     const size_t count = document.elements.size();
     for (size_t i = 0; i < count; ++i) {
-        if (listener != nullptr && i % kElementsPerReport == 0)
+        if (listener != nullptr && i % kLineTypesPerReport == 0)
             listener->SetProgressValue(static_cast<double>(i), static_cast<double>(count), 0.0);
         CACDocumentElement* element = document.elements[i];
         if (element == nullptr || tables.lineTypes.empty())

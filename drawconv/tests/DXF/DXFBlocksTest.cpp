@@ -60,7 +60,7 @@ DxfPairs Insert(const InsertSpec& spec)
     return insert;
 }
 
-DxfPairs Line(double x1, double y1, double x2, double y2, const std::string& color = "")
+DxfPairs LineEntity(double x1, double y1, double x2, double y2, const std::string& color = "")
 {
     DxfPairs line{{0, "LINE"}, {8, "0"}, {10, std::to_string(x1)}, {20, std::to_string(y1)},
         {11, std::to_string(x2)}, {21, std::to_string(y2)}};
@@ -141,7 +141,7 @@ TEST_F(DXFBlocksTest, InsertTransformations)
     };
     for (const TransformCase& c : cases) {
         CACDocument document(L"d");
-        ASSERT_EQ(kDxfRead, Read(File(Block("A", Line(0, 0, 1, 1), c.baseX, c.baseY), Insert(c.insert)), document));
+        ASSERT_EQ(kDxfRead, Read(File(Block("A", LineEntity(0, 0, 1, 1), c.baseX, c.baseY), Insert(c.insert)), document));
         const std::vector<CACUse*> uses = Uses(document);
         ASSERT_EQ(1u, uses.size());
         const TACTransformation* t = uses[0]->GetTranformation();
@@ -154,7 +154,7 @@ TEST_F(DXFBlocksTest, InsertTransformations)
         EXPECT_EQ(nullptr, uses[0]->CACDocumentElement::GetTranformation());
     }
     CACDocument identity(L"d");
-    ASSERT_EQ(kDxfRead, Read(File(Block("A", Line(0, 0, 1, 1)), Insert({"A"})), identity));
+    ASSERT_EQ(kDxfRead, Read(File(Block("A", LineEntity(0, 0, 1, 1)), Insert({"A"})), identity));
     const TACTransformation* t = Uses(identity)[0]->GetTranformation();
     EXPECT_EQ(1.0, t->m00);
     EXPECT_EQ(0.0, t->m10);
@@ -166,10 +166,10 @@ TEST_F(DXFBlocksTest, InsertTransformations)
 
 TEST_F(DXFBlocksTest, NestedUsesComeFirstWithCombinedTransformations)
 {
-    const DxfPairs blocks = Concat({Block("C", Line(0, 0, 1, 0)), Block("B", Concat({Line(0, 0, 0, 1),
+    const DxfPairs blocks = Concat({Block("C", LineEntity(0, 0, 1, 0)), Block("B", Concat({LineEntity(0, 0, 0, 1),
         Insert({"C", 1, 0})}))});
     CACDocument document(L"d");
-    ASSERT_EQ(kDxfRead, Read(File(blocks, Concat({Line(5, 5, 6, 6), Insert({"B", 10, 0})})), document));
+    ASSERT_EQ(kDxfRead, Read(File(blocks, Concat({LineEntity(5, 5, 6, 6), Insert({"B", 10, 0})})), document));
     ASSERT_EQ(3u, document.elements.size());
     EXPECT_NE(nullptr, dynamic_cast<CACLine*>(document.elements[0]));
     const std::vector<CACUse*> uses = Uses(document);
@@ -192,7 +192,7 @@ TEST_F(DXFBlocksTest, SharedElementsKeepTheFirstInsertsColourAndIdsDiffer)
     DxfPairs inserts = Concat({Insert({.block = "A", .color = "1"}), Insert({.block = "A", .color = "3"})});
     for (int i = 0; i < 8; ++i)
         inserts = Concat({inserts, Insert({.block = "A", .x = double(i)})});
-    const DxfPairs block = Block("A", Concat({Line(0, 0, 1, 1), Line(0, 0, 2, 2, "5")}));
+    const DxfPairs block = Block("A", Concat({LineEntity(0, 0, 1, 1), LineEntity(0, 0, 2, 2, "5")}));
     CACDocument document(L"d");
     ASSERT_EQ(kDxfRead, Read(File(block, inserts), document));
     const std::vector<CACUse*> uses = Uses(document);
@@ -219,8 +219,8 @@ TEST_F(DXFBlocksTest, UsesOfOneBlockShareItsListOfElements)
     // A use costs no block of its own: ten uses of A (six INSERTs in the drawing
     // and two inside each of the two INSERTs of B) and two of B make twelve ids of
     // two blocks, one per DXF block.
-    const DxfPairs blocks = Concat({Block("A", Concat({Line(0, 0, 1, 1), Line(0, 0, 2, 2)})),
-        Block("B", Concat({Line(0, 0, 3, 3), Insert({"A", 1, 0}), Insert({"A", 2, 0})}))});
+    const DxfPairs blocks = Concat({Block("A", Concat({LineEntity(0, 0, 1, 1), LineEntity(0, 0, 2, 2)})),
+        Block("B", Concat({LineEntity(0, 0, 3, 3), Insert({"A", 1, 0}), Insert({"A", 2, 0})}))});
     DxfPairs inserts = Concat({Insert({"B"}), Insert({"B", 5, 0})});
     for (int i = 0; i < 6; ++i)
         inserts = Concat({inserts, Insert({"A", double(i), 9})});
@@ -249,7 +249,7 @@ TEST_F(DXFBlocksTest, InsertColoursByLayer)
 {
     const DxfPairs tables = Layers({{"Green", 3}, {"Off", -3}});
     // Colour number 0 (by block): the element has no colour of its own.
-    const DxfPairs block = Block("A", Line(0, 0, 1, 1, "0"));
+    const DxfPairs block = Block("A", LineEntity(0, 0, 1, 1, "0"));
     CACDocument byLayer(L"d");
     ASSERT_EQ(kDxfRead, Read(File(block, Insert({.block = "A", .color = "256", .layer = "Green"}), tables), byLayer));
     EXPECT_EQ(0x00FF00, BlockOf(byLayer, *Uses(byLayer)[0]).blockElements[0]->GetColor());
@@ -266,7 +266,7 @@ TEST_F(DXFBlocksTest, InsertColoursByLayer)
 
 TEST_F(DXFBlocksTest, UnknownNamesAndMissingBlocks)
 {
-    const DxfPairs blocks = Concat({Block("First", Line(0, 0, 1, 0)), Block("Second", Line(0, 0, 2, 0))});
+    const DxfPairs blocks = Concat({Block("First", LineEntity(0, 0, 1, 0)), Block("Second", LineEntity(0, 0, 2, 0))});
     CACDocument document(L"d");
     ASSERT_EQ(kDxfRead, Read(File(blocks, Concat({Insert({"Nope"}), Insert({"Second"})})), document));
     const std::vector<CACUse*> uses = Uses(document);
@@ -275,7 +275,7 @@ TEST_F(DXFBlocksTest, UnknownNamesAndMissingBlocks)
     EXPECT_EQ(2.0, static_cast<CACLine*>(BlockOf(document, *uses[1]).blockElements[0])->end.x);
 
     CACDocument none(L"d");
-    ASSERT_EQ(kDxfRead, Read(File({}, Concat({Line(0, 0, 1, 1), Insert({"A"}), Insert({"B"})})), none));
+    ASSERT_EQ(kDxfRead, Read(File({}, Concat({LineEntity(0, 0, 1, 1), Insert({"A"}), Insert({"B"})})), none));
     EXPECT_EQ(1u, none.elements.size());
     EXPECT_TRUE(none.blocks.empty());
     EXPECT_TRUE(Logged(L"the file defines no blocks"));
@@ -285,7 +285,7 @@ TEST_F(DXFBlocksTest, BlockNamesDecodeAsEveryDxfText)
 {
     // Windows-1250 bytes that are not UTF-8, in the BLOCK and in the INSERT.
     const std::string name = "Zna\x9a\xe8ka";
-    const DxfPairs blocks = Concat({Block("Other", Line(0, 0, 1, 0)), Block(name, Line(0, 0, 3, 0))});
+    const DxfPairs blocks = Concat({Block("Other", LineEntity(0, 0, 1, 0)), Block(name, LineEntity(0, 0, 3, 0))});
     CACDocument document(L"d");
     ASSERT_EQ(kDxfRead, Read(File(blocks, Insert({name})), document));
     EXPECT_EQ(3.0, static_cast<CACLine*>(BlockOf(document, *Uses(document)[0]).blockElements[0])->end.x);
@@ -303,9 +303,9 @@ TEST_F(DXFBlocksTest, BlockWithoutEndblkEndsBeforeTheLastObject)
 TEST_F(DXFBlocksTest, CyclesAndDeepChainsAreSkippedAndTheRestDrawn)
 {
     // A inserts itself; B and C insert each other; D is fine.
-    const DxfPairs blocks = Concat({Block("Self", Concat({Line(0, 0, 1, 0), Insert({"Self", 1, 0})})),
-        Block("B", Concat({Line(0, 0, 1, 0), Insert({"C"})})), Block("C", Concat({Line(0, 0, 2, 0), Insert({"B"})})),
-        Block("D", Line(0, 0, 3, 0))});
+    const DxfPairs blocks = Concat({Block("Self", Concat({LineEntity(0, 0, 1, 0), Insert({"Self", 1, 0})})),
+        Block("B", Concat({LineEntity(0, 0, 1, 0), Insert({"C"})})), Block("C", Concat({LineEntity(0, 0, 2, 0), Insert({"B"})})),
+        Block("D", LineEntity(0, 0, 3, 0))});
     CACDocument document(L"d");
     ASSERT_EQ(kDxfRead, Read(File(blocks, Concat({Insert({"Self"}), Insert({"B"}), Insert({"D"})})), document));
     // Self once; C inside B, then B; D.
@@ -316,13 +316,13 @@ TEST_F(DXFBlocksTest, CyclesAndDeepChainsAreSkippedAndTheRestDrawn)
     // A chain of 40 blocks, each inserting the next: 32 levels are drawn.
     DxfPairs chain;
     for (int i = 0; i < 40; ++i) {
-        DxfPairs entities = Line(0, 0, i, 0);
+        DxfPairs entities = LineEntity(0, 0, i, 0);
         if (i + 1 < 40)
             entities = Concat({entities, Insert({"L" + std::to_string(i + 1), 1, 0})});
         chain = Concat({chain, Block("L" + std::to_string(i), entities)});
     }
     CACDocument deep(L"d");
-    ASSERT_EQ(kDxfRead, Read(File(chain, Concat({Insert({"L0"}), Line(0, 0, 9, 9)})), deep));
+    ASSERT_EQ(kDxfRead, Read(File(chain, Concat({Insert({"L0"}), LineEntity(0, 0, 9, 9)})), deep));
     const std::vector<CACUse*> uses = Uses(deep);
     ASSERT_EQ(32u, uses.size());
     EXPECT_EQ(31.0, uses[0]->GetTranformation()->tx); // the deepest first
@@ -335,14 +335,14 @@ TEST_F(DXFBlocksTest, FanOutOverTheBudgetFailsAtOnce)
     // Ten levels of ten INSERTs: 10^10 uses.
     DxfPairs blocks;
     for (int level = 0; level < 10; ++level) {
-        DxfPairs entities = Line(0, 0, 1, 0);
+        DxfPairs entities = LineEntity(0, 0, 1, 0);
         for (int i = 0; i < 10 && level < 9; ++i)
             entities = Concat({entities, Insert({"F" + std::to_string(level + 1), double(i), 0})});
         blocks = Concat({blocks, Block("F" + std::to_string(level), entities)});
     }
     const auto started = std::chrono::steady_clock::now();
     CACDocument document(L"d");
-    EXPECT_EQ(kDxfTooManyInserts, Read(File(blocks, Concat({Line(0, 0, 1, 1), Insert({"F0"})})), document));
+    EXPECT_EQ(kDxfTooManyInserts, Read(File(blocks, Concat({LineEntity(0, 0, 1, 1), Insert({"F0"})})), document));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_TRUE(document.elements.empty());
     EXPECT_TRUE(document.blocks.empty());
@@ -350,7 +350,7 @@ TEST_F(DXFBlocksTest, FanOutOverTheBudgetFailsAtOnce)
     // Lowered limits: three levels of ten make 1,110 uses and as many references.
     DxfPairs small;
     for (int level = 0; level < 3; ++level) {
-        DxfPairs entities = Line(0, 0, 1, 0);
+        DxfPairs entities = LineEntity(0, 0, 1, 0);
         for (int i = 0; i < 10 && level < 2; ++i)
             entities = Concat({entities, Insert({"S" + std::to_string(level + 1), double(i), 0})});
         small = Concat({small, Block("S" + std::to_string(level), entities)});
@@ -378,7 +378,7 @@ TEST_F(DXFBlocksTest, ACollidingIdIsDrawnAgain)
         return id;
     };
     CACDocument document(L"d");
-    ASSERT_EQ(kDxfRead, Read(File(Block("A", Line(0, 0, 1, 0)), Concat({Insert({"A"}), Insert({"A", 5})})),
+    ASSERT_EQ(kDxfRead, Read(File(Block("A", LineEntity(0, 0, 1, 0)), Concat({Insert({"A"}), Insert({"A", 5})})),
         document));
     const std::vector<CACUse*> uses = Uses(document);
     ASSERT_EQ(2u, uses.size());
@@ -391,7 +391,7 @@ TEST_F(DXFBlocksTest, ACollidingIdIsDrawnAgain)
 TEST_F(DXFBlocksTest, NonFinitePlacementsMakeNoUse)
 {
     CACDocument document(L"d");
-    ASSERT_EQ(kDxfRead, Read(File(Block("A", Line(0, 0, 1, 0)), Concat({Insert({.block = "A", .xScale = "inf"}),
+    ASSERT_EQ(kDxfRead, Read(File(Block("A", LineEntity(0, 0, 1, 0)), Concat({Insert({.block = "A", .xScale = "inf"}),
         Insert({.block = "A", .rotation = "nan"}), Insert({"A", 1, 1})})), document));
     ASSERT_EQ(1u, Uses(document).size());
     EXPECT_EQ(1.0, Uses(document)[0]->GetTranformation()->tx);

@@ -29,7 +29,7 @@ std::string Point(const Point3DKX& point)
     return "(" + Number(point.x) + "," + Number(point.y) + "," + Number(point.z) + ")";
 }
 
-std::string Points(const std::vector<Point3DKX>& points)
+std::string PointList(const std::vector<Point3DKX>& points)
 {
     std::string text = "[";
     for (const Point3DKX& point : points)
@@ -101,7 +101,7 @@ std::string HatchFields(const CACHatch& hatch)
         for (const double dash : line.dashes)
             text += ":" + Number(dash);
     }
-    return text + " seeds=" + Points(hatch.seedPoints);
+    return text + " seeds=" + PointList(hatch.seedPoints);
 }
 
 class Dumper {
@@ -161,7 +161,7 @@ private:
                    " kind=" + std::to_string(dimension->kind) + " text=" + Wide(dimension->text) + " text-at=(" +
                    Number(dimension->textX) + "," + Number(dimension->textY) + ") sizes=" +
                    Number(dimension->extensionLineOffset) + "," + Number(dimension->dimensionLineExtension) + "," +
-                   Number(dimension->textHeight) + " points=" + Points(dimension->definitionPoints) + "\n";
+                   Number(dimension->textHeight) + " points=" + PointList(dimension->definitionPoints) + "\n";
         if (const auto* line = dynamic_cast<const CACLine*>(&element))
             return "LINE" + common + " " + Point(line->start) + Point(line->end) + "\n";
         if (const auto* arc = dynamic_cast<const CACArc*>(&element))
@@ -178,10 +178,10 @@ private:
             std::string knots;
             for (const double knot : spline->knots)
                 knots += (knots.empty() ? "" : ",") + Number(knot);
-            return "SPLINE" + common + " points=" + Points(spline->points) + " knots=[" + knots + "]\n";
+            return "SPLINE" + common + " points=" + PointList(spline->points) + " knots=[" + knots + "]\n";
         }
         if (const auto* leader = dynamic_cast<const CACMultiLeader*>(&element))
-            return "MULTILEADER" + common + TextFields(*leader) + " leader=" + Points(leader->leaderPoints) + "\n";
+            return "MULTILEADER" + common + TextFields(*leader) + " leader=" + PointList(leader->leaderPoints) + "\n";
         if (const auto* text = dynamic_cast<const CACText*>(&element))
             return "TEXT" + common + TextFields(*text) + "\n";
         if (const auto* hatch = dynamic_cast<const CACHatch*>(&element))

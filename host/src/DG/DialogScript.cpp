@@ -20,7 +20,7 @@ struct Script {
     std::vector<std::string> failures;
 };
 
-Script& State()
+Script& ScriptState()
 {
     static auto* script = new Script();
     return *script;
@@ -108,28 +108,28 @@ std::string Apply(ModalDialog& dialog, const ScriptedAnswer& answer)
 
 void DialogScript::Expect(ScriptedAnswer answer)
 {
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     script.answers.push_back(std::move(answer));
 }
 
 std::size_t DialogScript::PendingAnswers()
 {
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     return script.answers.size();
 }
 
 std::vector<ShownDialog> DialogScript::Shown()
 {
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     return script.shown;
 }
 
 std::vector<std::string> DialogScript::Failures()
 {
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     return script.failures;
 }
@@ -137,14 +137,14 @@ std::vector<std::string> DialogScript::Failures()
 void DialogScript::RecordFailure(const std::string& failure)
 {
     Platform::Report("DG::DialogScript", "Dialog script failure: " + failure);
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     script.failures.push_back(failure);
 }
 
 void DialogScript::Reset()
 {
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     script.answers.clear();
     script.shown.clear();
@@ -156,7 +156,7 @@ bool DialogScript::Answer(ModalDialog& dialog)
     ShownDialog shown = Snapshot(dialog);
     std::optional<ScriptedAnswer> answer;
     {
-        Script& script = State();
+        Script& script = ScriptState();
         std::lock_guard<std::mutex> lock(script.mutex);
         if (!script.answers.empty()) {
             answer = std::move(script.answers.front());
@@ -167,7 +167,7 @@ bool DialogScript::Answer(ModalDialog& dialog)
     shown.accepted = failure.empty() && dialog.GetCloseRequest() == ModalDialog::Accept;
     if (!failure.empty())
         RecordFailure("Modal dialog \"" + shown.title + "\" " + failure + "; it was cancelled");
-    Script& script = State();
+    Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
     script.shown.push_back(std::move(shown));
     return script.shown.back().accepted;

@@ -19,7 +19,7 @@ struct FileDialogState {
     std::string standingFolder;
 };
 
-FileDialogState& State()
+FileDialogState& FileDialogs()
 {
     static FileDialogState state;
     return state;
@@ -31,8 +31,8 @@ FileTypeManager::FileTypeManager(const std::string& name) : m_name(name) {}
 
 int FileTypeManager::AddType(const std::string&, const std::string& extension)
 {
-    std::lock_guard lock(State().mutex);
-    std::vector<std::string>& types = State().managers[m_name];
+    std::lock_guard lock(FileDialogs().mutex);
+    std::vector<std::string>& types = FileDialogs().managers[m_name];
     for (std::size_t index = 0; index < types.size(); ++index)
         if (types[index] == extension)
             return static_cast<int>(index);
@@ -42,8 +42,8 @@ int FileTypeManager::AddType(const std::string&, const std::string& extension)
 
 std::string FileTypeManager::ExtensionOf(int type) const
 {
-    std::lock_guard lock(State().mutex);
-    const std::vector<std::string>& types = State().managers[m_name];
+    std::lock_guard lock(FileDialogs().mutex);
+    const std::vector<std::string>& types = FileDialogs().managers[m_name];
     return type >= 0 && type < static_cast<int>(types.size()) ? types[type] : std::string();
 }
 
@@ -63,13 +63,13 @@ bool FileDialog::Invoke()
     std::optional<std::string> choice;
     bool expected = false;
     {
-        std::lock_guard lock(State().mutex);
-        State().shown.push_back({m_type, m_extensions, m_fileName, m_filter});
-        if (!State().choices.empty()) {
-            choice = State().choices.front().first;
-            if (State().choices.front().second >= 0)
-                m_filter = State().choices.front().second;
-            State().choices.pop_front();
+        std::lock_guard lock(FileDialogs().mutex);
+        FileDialogs().shown.push_back({m_type, m_extensions, m_fileName, m_filter});
+        if (!FileDialogs().choices.empty()) {
+            choice = FileDialogs().choices.front().first;
+            if (FileDialogs().choices.front().second >= 0)
+                m_filter = FileDialogs().choices.front().second;
+            FileDialogs().choices.pop_front();
             expected = true;
         } else if (!State().standingFolder.empty()) {
             choice = StandingChoice(State().standingFolder);
@@ -86,8 +86,8 @@ bool FileDialog::Invoke()
 
 void FileDialog::ExpectChoice(std::optional<std::string> path, int filter)
 {
-    std::lock_guard lock(State().mutex);
-    State().choices.emplace_back(std::move(path), filter);
+    std::lock_guard lock(FileDialogs().mutex);
+    FileDialogs().choices.emplace_back(std::move(path), filter);
 }
 
 void FileDialog::SetStandingFolder(const std::string& folder)
@@ -110,21 +110,21 @@ std::string FileDialog::StandingChoice(const std::string& folder) const
 
 std::size_t FileDialog::PendingChoices()
 {
-    std::lock_guard lock(State().mutex);
-    return State().choices.size();
+    std::lock_guard lock(FileDialogs().mutex);
+    return FileDialogs().choices.size();
 }
 
 std::vector<ShownFileDialog> FileDialog::Shown()
 {
-    std::lock_guard lock(State().mutex);
-    return State().shown;
+    std::lock_guard lock(FileDialogs().mutex);
+    return FileDialogs().shown;
 }
 
 void FileDialog::Reset()
 {
-    std::lock_guard lock(State().mutex);
-    State().choices.clear();
-    State().shown.clear();
+    std::lock_guard lock(FileDialogs().mutex);
+    FileDialogs().choices.clear();
+    FileDialogs().shown.clear();
 }
 
 } // namespace DG

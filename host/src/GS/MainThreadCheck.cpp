@@ -14,7 +14,7 @@ struct Record {
     std::vector<std::string> violations;
 };
 
-Record& State()
+Record& CheckRecord()
 {
     static auto* record = new Record();
     return *record;
@@ -28,7 +28,7 @@ bool MainThreadCheck::Check(const char* what)
         return true;
     const std::string violation = std::string(what) + " called from a thread other than the main thread";
     Platform::Report("GS::MainThreadCheck", "Host thread violation: " + violation);
-    Record& record = State();
+    Record& record = CheckRecord();
     std::lock_guard<std::mutex> lock(record.mutex);
     record.violations.push_back(violation);
     return false;
@@ -36,14 +36,14 @@ bool MainThreadCheck::Check(const char* what)
 
 std::vector<std::string> MainThreadCheck::Violations()
 {
-    Record& record = State();
+    Record& record = CheckRecord();
     std::lock_guard<std::mutex> lock(record.mutex);
     return record.violations;
 }
 
 void MainThreadCheck::ClearViolations()
 {
-    Record& record = State();
+    Record& record = CheckRecord();
     std::lock_guard<std::mutex> lock(record.mutex);
     record.violations.clear();
 }

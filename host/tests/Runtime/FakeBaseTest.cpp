@@ -11,7 +11,7 @@ using testing::ElementsAre;
 
 namespace {
 
-const Host::ModuleId kBase{1263489624, 2};
+const Host::ModuleId kFakeBaseId{1263489624, 2};
 constexpr GSErrCode kBufferTooSmall = 0x2AA6CD7B;
 
 class FakeBase : public HostFixture {
@@ -23,14 +23,14 @@ protected:
         builder.AddLayer("Walls");
         m_wall = builder.AddWall(Host::WallData());
         m_newerWall = builder.AddWall(Host::WallData());
-        builder.Get().FindElement(m_newerWall)->userData[kBase] = HostProject::StoredData{2, 0x5757, 12, std::string("v2")};
+        builder.Get().FindElement(m_newerWall)->userData[kFakeBaseId] = HostProject::StoredData{2, 0x5757, 12, std::string("v2")};
         Host().OpenProject(builder.Build());
     }
 
     ProbeAnswer Base(const char* command, const std::vector<std::pair<std::string, std::string>>& texts,
         const std::vector<std::pair<std::string, Int32>>& integers = {}, std::size_t buffer = 0x10000)
     {
-        return Call(kBase, FourCharCode(command), 2, texts, integers, buffer);
+        return Call(kFakeBaseId, FourCharCode(command), 2, texts, integers, buffer);
     }
 
     API_Guid m_wall;
@@ -45,7 +45,7 @@ TEST_F(FakeBase, ElementDataIsStoredAndReadThroughPackedGuids)
     EXPECT_EQ(Probe("base-element-data", {{"operation", "get"}, {"guid", wall}}).code, APIERR_NOUSERDATA);
     EXPECT_EQ(Probe("base-element-data", {{"operation", "set"}, {"guid", wall}, {"data", "<KorvexUserData/>"}}).code, NoError);
     EXPECT_EQ(Probe("base-element-data", {{"operation", "get"}, {"guid", wall}}).text, "<KorvexUserData/>");
-    const HostProject::StoredData& stored = Host().GetProject().FindElement(m_wall)->userData.at(kBase);
+    const HostProject::StoredData& stored = Host().GetProject().FindElement(m_wall)->userData.at(kFakeBaseId);
     EXPECT_EQ(stored, (HostProject::StoredData{1, 0x5757, 12, std::string("<KorvexUserData/>")}));
 
     EXPECT_EQ(Probe("base-element-data", {{"operation", "set"}, {"guid", wall}, {"data", ""}}).code, NoError);

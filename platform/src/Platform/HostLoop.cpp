@@ -22,7 +22,7 @@ struct Loop {
     std::atomic<std::thread::id> mainThread{};
 };
 
-Loop& State()
+Loop& LoopState()
 {
     // Never destroyed: threads may post while the process exits.
     static auto* loop = new Loop();
@@ -31,7 +31,7 @@ Loop& State()
 
 void Enqueue(std::function<void()> entry)
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     {
         std::lock_guard<std::mutex> lock(loop.mutex);
         loop.queue.push_back(std::move(entry));
@@ -41,7 +41,7 @@ void Enqueue(std::function<void()> entry)
 
 std::function<void()> TakeFront()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     std::lock_guard<std::mutex> lock(loop.mutex);
     if (loop.queue.empty())
         return nullptr;
@@ -71,7 +71,7 @@ void Deliver(const WindowMessage& message)
 // Waits until something is queued, Quit is asked or the deadline passes.
 void WaitForEntries(std::chrono::steady_clock::time_point deadline)
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     std::unique_lock<std::mutex> lock(loop.mutex);
     loop.posted.wait_until(lock, deadline, [&loop]() { return !loop.queue.empty() || loop.quitRequested; });
 }
@@ -80,19 +80,19 @@ void WaitForEntries(std::chrono::steady_clock::time_point deadline)
 
 void HostLoop::MakeCurrentThreadMain()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     loop.mainThread.store(std::this_thread::get_id());
     loop.hasMainThread.store(true);
 }
 
 bool HostLoop::HasMainThread()
 {
-    return State().hasMainThread.load();
+    return LoopState().hasMainThread.load();
 }
 
 bool HostLoop::IsMainThread()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     return loop.hasMainThread.load() && loop.mainThread.load() == std::this_thread::get_id();
 }
 
@@ -144,7 +144,7 @@ void HostLoop::Run()
 {
     if (!IsMainThread())
         return;
-    Loop& loop = State();
+    Loop& loop = LoopState();
     for (;;) {
         Drain();
         std::unique_lock<std::mutex> lock(loop.mutex);
@@ -158,7 +158,7 @@ void HostLoop::Run()
 
 void HostLoop::Quit()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     {
         std::lock_guard<std::mutex> lock(loop.mutex);
         loop.quitRequested = true;
@@ -168,14 +168,14 @@ void HostLoop::Quit()
 
 bool HostLoop::IsQuitRequested()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     std::lock_guard<std::mutex> lock(loop.mutex);
     return loop.quitRequested;
 }
 
 bool HostLoop::TakeQuit()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     std::lock_guard<std::mutex> lock(loop.mutex);
     const bool requested = loop.quitRequested;
     loop.quitRequested = false;
@@ -184,7 +184,7 @@ bool HostLoop::TakeQuit()
 
 std::size_t HostLoop::PendingCount()
 {
-    Loop& loop = State();
+    Loop& loop = LoopState();
     std::lock_guard<std::mutex> lock(loop.mutex);
     return loop.queue.size();
 }

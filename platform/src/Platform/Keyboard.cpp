@@ -18,7 +18,7 @@ struct Keys {
     ListenerList<Keyboard::Listener> listeners;
 };
 
-Keys& State()
+Keys& KeysState()
 {
     static auto* keys = new Keys();
     return *keys;
@@ -36,21 +36,21 @@ void Hold(Keys& keys, unsigned virtualKey, bool down)
 
 bool Keyboard::IsDown(unsigned virtualKey)
 {
-    Keys& keys = State();
+    Keys& keys = KeysState();
     std::lock_guard<std::mutex> lock(keys.mutex);
     return keys.held.count(virtualKey) != 0;
 }
 
 void Keyboard::SetDown(unsigned virtualKey, bool down)
 {
-    Keys& keys = State();
+    Keys& keys = KeysState();
     std::lock_guard<std::mutex> lock(keys.mutex);
     Hold(keys, virtualKey, down);
 }
 
 void Keyboard::Send(const std::vector<KeyInput>& inputs)
 {
-    Keys& keys = State();
+    Keys& keys = KeysState();
     for (const KeyInput& input : inputs) {
         {
             std::lock_guard<std::mutex> lock(keys.mutex);
@@ -59,7 +59,7 @@ void Keyboard::Send(const std::vector<KeyInput>& inputs)
         }
         DeliverKeyInput(input);
         HostLoop::PostCall([input]() {
-            for (const Listener& listener : State().listeners.Snapshot())
+            for (const Listener& listener : KeysState().listeners.Snapshot())
                 listener(input);
         });
     }
@@ -67,14 +67,14 @@ void Keyboard::Send(const std::vector<KeyInput>& inputs)
 
 std::vector<KeyInput> Keyboard::SentInputs()
 {
-    Keys& keys = State();
+    Keys& keys = KeysState();
     std::lock_guard<std::mutex> lock(keys.mutex);
     return keys.sent;
 }
 
 void Keyboard::Reset()
 {
-    Keys& keys = State();
+    Keys& keys = KeysState();
     std::lock_guard<std::mutex> lock(keys.mutex);
     keys.held.clear();
     keys.sent.clear();
@@ -82,12 +82,12 @@ void Keyboard::Reset()
 
 std::uint64_t Keyboard::AddListener(Listener listener)
 {
-    return State().listeners.Add(std::move(listener));
+    return KeysState().listeners.Add(std::move(listener));
 }
 
 void Keyboard::RemoveListener(std::uint64_t id)
 {
-    State().listeners.Remove(id);
+    KeysState().listeners.Remove(id);
 }
 
 } // namespace Platform

@@ -14,7 +14,7 @@ struct Focus {
     std::atomic<WindowHandle> foreground{NoWindow};
 };
 
-Focus& State()
+Focus& FocusState()
 {
     static auto* focus = new Focus();
     return *focus;
@@ -24,17 +24,17 @@ Focus& State()
 
 void WindowFocus::SetForeground(WindowHandle window)
 {
-    State().foreground.store(window);
+    FocusState().foreground.store(window);
     HostLoop::PostCall([window]() {
         const bool ownProcess = IsOwnWindow(window);
-        for (const Listener& listener : State().listeners.Snapshot())
+        for (const Listener& listener : FocusState().listeners.Snapshot())
             listener(window, ownProcess);
     });
 }
 
 WindowHandle WindowFocus::Foreground()
 {
-    return State().foreground.load();
+    return FocusState().foreground.load();
 }
 
 bool WindowFocus::IsOwnWindow(WindowHandle window)
@@ -44,12 +44,12 @@ bool WindowFocus::IsOwnWindow(WindowHandle window)
 
 std::uint64_t WindowFocus::AddListener(Listener listener)
 {
-    return State().listeners.Add(std::move(listener));
+    return FocusState().listeners.Add(std::move(listener));
 }
 
 void WindowFocus::RemoveListener(std::uint64_t id)
 {
-    State().listeners.Remove(id);
+    FocusState().listeners.Remove(id);
 }
 
 } // namespace Platform

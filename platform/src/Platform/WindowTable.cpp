@@ -20,7 +20,7 @@ struct Windows {
     WindowHandle lastHandle = NoWindow;
 };
 
-Windows& State()
+Windows& WindowsState()
 {
     // Never destroyed: windows may be destroyed from static destructors.
     static auto* windows = new Windows();
@@ -29,7 +29,7 @@ Windows& State()
 
 WindowHandle Add(WindowInfo info, WindowProcedure procedure)
 {
-    Windows& windows = State();
+    Windows& windows = WindowsState();
     std::lock_guard<std::mutex> lock(windows.mutex);
     info.handle = ++windows.lastHandle;
     windows.entries.emplace(info.handle, WindowEntry{info, std::move(procedure)});
@@ -51,7 +51,7 @@ WindowHandle WindowTable::CreateTopLevelWindow(const std::string& className, con
 
 bool WindowTable::Destroy(WindowHandle window)
 {
-    Windows& windows = State();
+    Windows& windows = WindowsState();
     WindowProcedure procedure; // released outside the lock: it may own anything
     std::lock_guard<std::mutex> lock(windows.mutex);
     auto found = windows.entries.find(window);
@@ -64,7 +64,7 @@ bool WindowTable::Destroy(WindowHandle window)
 
 std::optional<WindowInfo> WindowTable::Find(WindowHandle window)
 {
-    Windows& windows = State();
+    Windows& windows = WindowsState();
     std::lock_guard<std::mutex> lock(windows.mutex);
     auto found = windows.entries.find(window);
     if (found == windows.entries.end())
@@ -74,7 +74,7 @@ std::optional<WindowInfo> WindowTable::Find(WindowHandle window)
 
 bool WindowTable::SetTitle(WindowHandle window, const std::string& title)
 {
-    Windows& windows = State();
+    Windows& windows = WindowsState();
     std::lock_guard<std::mutex> lock(windows.mutex);
     auto found = windows.entries.find(window);
     if (found == windows.entries.end())
@@ -85,7 +85,7 @@ bool WindowTable::SetTitle(WindowHandle window, const std::string& title)
 
 WindowHandle WindowTable::FindTopLevelByCaption(const std::string& part)
 {
-    Windows& windows = State();
+    Windows& windows = WindowsState();
     std::lock_guard<std::mutex> lock(windows.mutex);
     for (const auto& [handle, entry] : windows.entries)
         if (!entry.info.messageOnly && entry.info.title.find(part) != std::string::npos)
@@ -95,7 +95,7 @@ WindowHandle WindowTable::FindTopLevelByCaption(const std::string& part)
 
 WindowProcedure WindowTable::ProcedureOf(WindowHandle window)
 {
-    Windows& windows = State();
+    Windows& windows = WindowsState();
     std::lock_guard<std::mutex> lock(windows.mutex);
     auto found = windows.entries.find(window);
     if (found == windows.entries.end())

@@ -19,11 +19,11 @@ public:
     std::vector<KeyInput> received;
 };
 
-std::vector<std::string> g_reports;
+std::vector<std::string> g_keyReports;
 
 void Remember(const char*, const std::string& line)
 {
-    g_reports.push_back(line);
+    g_keyReports.push_back(line);
 }
 
 // The keyboard's listeners hear each input through the main-thread queue: what
@@ -54,11 +54,11 @@ TEST(KeyInputSink, AnInstalledSinkReceivesEveryInputInOrderUntilItIsRemoved)
 
 TEST(KeyInputSink, WithoutASinkEachInputIsReported)
 {
-    g_reports.clear();
+    g_keyReports.clear();
     SetReportLog(&Remember);
     Keyboard::Send({{Keyboard::Control, true}, {Keyboard::Control, false}});
     ClearReportLog(&Remember);
-    EXPECT_EQ(g_reports, (std::vector<std::string>{"key input 17 down (no window receives it)",
+    EXPECT_EQ(g_keyReports, (std::vector<std::string>{"key input 17 down (no window receives it)",
                              "key input 17 up (no window receives it)"}));
     ForgetSentInputs();
 }

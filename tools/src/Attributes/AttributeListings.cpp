@@ -22,7 +22,7 @@ namespace AttributeListings {
 namespace {
 
 constexpr const char* CountFailed = "Failed to get attributes count";
-constexpr const char* GatherFailed = "Failed to gather all attributes";
+constexpr const char* ListingsGatherFailed = "Failed to gather all attributes";
 
 Json::Value TextureItem(const Host::MaterialData& material, const std::string& location)
 {
@@ -104,7 +104,7 @@ GSErrCode ListTextures(Json::Value& out, bool onlyPresent, bool onlyMissing)
             continue;
         }
         if (error != NoError) {
-            WriteError(out, error, GatherFailed);
+            WriteError(out, error, ListingsGatherFailed);
             return error;
         }
         if (SkipsTexture(record.material, onlyPresent, onlyMissing))

@@ -32,7 +32,7 @@ namespace {
 constexpr char kUserDataWarning[] = "Could not Update User Data - check KorvexBase.apx\n";
 constexpr char kFavoriteWarning[] = "Could not set as favorite\n";
 
-std::string Serialized(const KorvexUserData& document)
+std::string SerializedDocument(const KorvexUserData& document)
 {
     std::string text;
     document.Serialize(text);
@@ -226,14 +226,14 @@ GSErrCode ACAttributeCreator::SetBuildingMaterialAdditionalAttributes(const Host
         const GSErrCode read = GetAttributeUserData(header, document);
         if (read != NoError && read != APIERR_NOUSERDATA)
             return read;
-        before = Serialized(document);
+        before = SerializedDocument(document);
     }
     CMaterialXMLParser::SetPropertiesUserData(record, document);
     KorvexXMLProperties properties = document.GetProperties();
     properties.SetUniquePropertyValue("guid", record.korvexId);
     properties.SetUniquePropertyValue("version", record.version);
     properties.ClearUniqueProperty("checked_version");
-    const std::string after = Serialized(document);
+    const std::string after = SerializedDocument(document);
     const bool lines = AttributeUserData::DecisionLinesEnabled();
     const int index = header.index;
     if (fresh) {

@@ -25,7 +25,7 @@ void AddAttributeKey(ModuleCommandCall& call, const char* operation, const Host:
     call.AddIntParameter("index", header.index);
 }
 
-std::string Serialized(const KorvexUserData& document)
+std::string SerializedUserData(const KorvexUserData& document)
 {
     std::string text;
     document.Serialize(text);
@@ -70,7 +70,7 @@ GSErrCode SetAttributeUserData(const Host::AttributeHeader& header, const Korvex
     ModuleCommandCall call;
     call.SetDataFrom(userData);
     AddAttributeKey(call, "set", header);
-    call.AddCStringParameter("data", userData.IsDefault() ? "" : Serialized(userData).c_str());
+    call.AddCStringParameter("data", userData.IsDefault() ? "" : SerializedUserData(userData).c_str());
     return call.Send(kAttributeDataCommand);
 }
 
@@ -91,7 +91,7 @@ GSErrCode UpdateUserDataIfChanged(const Host::AttributeHeader& header, KorvexUse
     // A document of a newer version is not ours to replace.
     if (read == ModuleCommandCall::NewerVersionAnswer)
         return read;
-    if (read == NoError && Serialized(stored) == Serialized(userData)) {
+    if (read == NoError && SerializedUserData(stored) == SerializedUserData(userData)) {
         if (AttributeUserData::DecisionLinesEnabled())
             KX_LOG(false, "USERDATA3527: {0} idx={1} EXISTING identical -> no write", kindName, index);
         return NoError;

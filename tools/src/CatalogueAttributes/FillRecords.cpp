@@ -55,7 +55,7 @@ bool SameCoord(const Host::Coord& a, const Host::Coord& b)
 }
 
 template <typename T>
-std::size_t Count(T** handle)
+std::size_t HandleCount(T** handle)
 {
     return GS::GetHandleSize(reinterpret_cast<GSHandle>(handle)) / sizeof(T);
 }
@@ -93,7 +93,7 @@ bool SameLine(const Host::FillLine& a, const Host::FillLine& b)
 // The line's part lengths, as far as the lengths handle holds them; false when it ends early.
 bool PartLengths(const Host::FillLine& line, double** lengths, std::vector<double>& parts)
 {
-    const std::size_t count = Count(lengths);
+    const std::size_t count = HandleCount(lengths);
     if (line.partOffset < 0 || static_cast<std::size_t>(line.partOffset) + line.partCount > count)
         return false;
     parts.assign(*lengths + line.partOffset, *lengths + line.partOffset + line.partCount);
@@ -209,8 +209,8 @@ bool IsSameSymbolFill(const API_Attribute& newFill, const API_AttributeDef& newD
         return false;
     const std::size_t lines = static_cast<std::size_t>(std::max(newFill.fill.lineCount, 0));
     const std::size_t arcs = static_cast<std::size_t>(std::max(newFill.fill.arcCount, 0));
-    if (Count(stored.Get().symbolLines) < lines || Count(newDefinition.symbolLines) < lines ||
-        Count(stored.Get().symbolArcs) < arcs || Count(newDefinition.symbolArcs) < arcs)
+    if (HandleCount(stored.Get().symbolLines) < lines || HandleCount(newDefinition.symbolLines) < lines ||
+        HandleCount(stored.Get().symbolArcs) < arcs || HandleCount(newDefinition.symbolArcs) < arcs)
         return false;
     for (std::size_t i = 0; i < lines; ++i) {
         const Host::SymbolLine& a = (*newDefinition.symbolLines)[i];
@@ -233,7 +233,7 @@ bool IsSameVectorFill(const API_Attribute& newFill, const API_AttributeDef& newD
     if (!stored.Read())
         return false;
     const std::size_t lines = static_cast<std::size_t>(std::max(newFill.fill.lineCount, 0));
-    if (Count(stored.Get().fillLines) < lines || Count(newDefinition.fillLines) < lines)
+    if (HandleCount(stored.Get().fillLines) < lines || HandleCount(newDefinition.fillLines) < lines)
         return false;
     for (std::size_t i = 0; i < lines; ++i) {
         const Host::FillLine& a = (*newDefinition.fillLines)[i];

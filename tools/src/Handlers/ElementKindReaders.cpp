@@ -27,14 +27,14 @@
 
 namespace {
 
-bool Asks(int flags, int flag)
+bool ReaderAsks(int flags, int flag)
 {
     return (flags & flag) != 0;
 }
 
 bool AsksQuantities(int flags, const QuantityData* quantities)
 {
-    return quantities != nullptr && Asks(flags, ElementHandlerBase::FlagQuantities);
+    return quantities != nullptr && ReaderAsks(flags, ElementHandlerBase::FlagQuantities);
 }
 
 // An override pair's index text: the index when the override is on.
@@ -325,7 +325,7 @@ void ReadPlate(const API_Element& element, QuantityData* quantities, int flags, 
 {
     if (AsksQuantities(flags, quantities))
         ReadPlateQuantities(*quantities, element, info.header.type == EElementShell, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes)) {
         ReadStructureBlock(element, info.attributes);
         kind(info.attributes);
     }
@@ -425,9 +425,9 @@ void ReadWall(ElementHandler&, const API_Element& element, const API_ElementMemo
 {
     if (AsksQuantities(flags, quantities))
         ReadWallQuantities(*quantities, element, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes))
         ReadWallAttributes(element.wall, info.attributes);
-    if (Asks(flags, ElementHandlerBase::FlagPlacement)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagPlacement)) {
         if (memo == nullptr)
             ReadWallRelations(element.header.guid, info.placement);
         ReadWallPlacement(element.wall, info.placement);
@@ -439,7 +439,7 @@ void ReadSlab(ElementHandler&, const API_Element& element, const API_ElementMemo
 {
     if (AsksQuantities(flags, quantities))
         ReadSlabQuantities(*quantities, element, info.quantities);
-    if (!Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (!ReaderAsks(flags, ElementHandlerBase::FlagAttributes))
         return;
     const Host::SlabData& slab = element.slab;
     TSlabAttributes& attributes = info.attributes;
@@ -475,7 +475,7 @@ void ReadColumn(ElementHandler&, const API_Element& element, const API_ElementMe
 {
     if (AsksQuantities(flags, quantities))
         ReadColumnQuantities(*quantities, element, info.quantities);
-    if (!Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (!ReaderAsks(flags, ElementHandlerBase::FlagAttributes))
         return;
     const Host::ColumnData& column = element.column;
     info.attributes.core_pen = column.corePen;
@@ -493,7 +493,7 @@ void ReadBeam(ElementHandler&, const API_Element& element, const API_ElementMemo
 {
     if (AsksQuantities(flags, quantities))
         ReadBeamQuantities(*quantities, element, info.quantities);
-    if (!Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (!ReaderAsks(flags, ElementHandlerBase::FlagAttributes))
         return;
     const Host::BeamData& beam = element.beam;
     info.attributes.pen = beam.pen;
@@ -516,12 +516,12 @@ void ReadDoorWindow(ElementHandler&, const API_Element& element, const API_Eleme
     const Host::OpeningData& opening = element.opening;
     if (AsksQuantities(flags, quantities))
         ReadDoorWindowQuantities(*quantities, element, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes)) {
         info.attributes.has_reveal = opening.hasReveal;
         info.attributes.parent = GuidText(opening.owner).c_str();
         ReadOpeningBlock(element.header.guid, memo, opening, info.attributes, info.attributes.parameters);
     }
-    if (Asks(flags, ElementHandlerBase::FlagPlacement)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagPlacement)) {
         TDoorPlacement& placement = info.placement;
         placement.lower = opening.lower;
         placement.fix_point = opening.fixPoint == 0xFFFF ? TDoorPlacement::EBegin
@@ -542,7 +542,7 @@ void ReadSkylight(ElementHandler&, const API_Element& element, const API_Element
     const Host::OpeningData& opening = element.opening;
     if (AsksQuantities(flags, quantities))
         ReadSkylightQuantities(*quantities, element, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes)) {
         info.attributes.azimuth_angle = opening.azimuth;
         info.attributes.elevation_angle = opening.elevation;
         info.attributes.parent = GuidText(opening.owner).c_str();
@@ -555,7 +555,7 @@ void ReadLamp(ElementHandler&, const API_Element& element, const API_ElementMemo
 {
     if (AsksQuantities(flags, quantities))
         ReadObjectQuantities(*quantities, element, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes)) {
         info.attributes.red = element.object.lightRed;
         info.attributes.green = element.object.lightGreen;
         info.attributes.blue = element.object.lightBlue;
@@ -569,9 +569,9 @@ void ReadObject(ElementHandler& handler, const API_Element& element, const API_E
     const Host::ObjectData& object = element.object;
     if (AsksQuantities(flags, quantities))
         ReadObjectQuantities(*quantities, element, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes))
         ReadObjectBlock(element.header.guid, memo, element, info.attributes, info.attributes.parameters);
-    if (Asks(flags, ElementHandlerBase::FlagPlacement)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagPlacement)) {
         TObjectPlacement& placement = info.placement;
         placement.position = {object.position.x, object.position.y,
             handler.GetStoryLevel(element.header.story) + object.position.z};
@@ -589,14 +589,14 @@ void ReadZone(ElementHandler&, const API_Element& element, const API_ElementMemo
     const Host::ZoneData& zone = element.zone;
     if (AsksQuantities(flags, quantities))
         ReadZoneQuantities(*quantities, info.quantities);
-    if (Asks(flags, ElementHandlerBase::FlagPlacement)) {
+    if (ReaderAsks(flags, ElementHandlerBase::FlagPlacement)) {
         info.placement.pos_x = zone.position.x;
         info.placement.pos_y = zone.position.y;
         info.placement.refPos_x = zone.referencePosition.x;
         info.placement.refPos_y = zone.referencePosition.y;
         ReadZoneRelations(element.header.guid, info.placement);
     }
-    if (Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (ReaderAsks(flags, ElementHandlerBase::FlagAttributes))
         ReadZoneAttributes(zone, info.attributes);
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* PreparationFailed = "Failed to prepare element parameters";
 
-bool Asks(int flags, int flag)
+bool WriterAsks(int flags, int flag)
 {
     return (flags & flag) != 0;
 }
@@ -229,9 +229,9 @@ std::string WriteWall(ElementHandler& handler, int flags, TWallInfo& info)
     API_Element element;
     ElementMemo memo;
     PrepareElement(handler, Host::WallElement, element, memo.Get(), info);
-    if (Asks(flags, ElementHandlerBase::FlagPlacement))
+    if (WriterAsks(flags, ElementHandlerBase::FlagPlacement))
         WriteWallPlacement(info.placement, element.wall);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (WriterAsks(flags, ElementHandlerBase::FlagAttributes))
         WriteWallAttributes(info.attributes, element.wall);
     std::string result;
     ApplyElement(handler, result, flags, element, memo.Get(), info, ParametersPrepared);
@@ -244,9 +244,9 @@ std::string WriteWindow(ElementHandler& handler, int flags, TWindowInfo& info)
     ElementMemo memo;
     MarkerRecord marker;
     PrepareOpeningElement(handler, Host::WindowElement, element, memo.Get(), marker.record, info);
-    if (Asks(flags, ElementHandlerBase::FlagPlacement))
+    if (WriterAsks(flags, ElementHandlerBase::FlagPlacement))
         WriteWindowPlacement(info.placement, element.opening);
-    if (Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (WriterAsks(flags, ElementHandlerBase::FlagAttributes))
         WriteWindowAttributes(info.attributes, element, memo.Get());
     std::string result;
     ApplyOpeningElement(handler, result, flags, element, memo.Get(), marker.record, info);
@@ -258,10 +258,10 @@ std::string WriteObject(ElementHandler& handler, int flags, TObjectInfo& info)
     API_Element element;
     ElementMemo memo;
     PrepareElement(handler, Host::ObjectElement, element, memo.Get(), info);
-    if (Asks(flags, ElementHandlerBase::FlagPlacement))
+    if (WriterAsks(flags, ElementHandlerBase::FlagPlacement))
         WriteObjectPlacement(handler, info, element);
     int parameterStatus = ParametersPrepared;
-    if (Asks(flags, ElementHandlerBase::FlagAttributes))
+    if (WriterAsks(flags, ElementHandlerBase::FlagAttributes))
         parameterStatus = WriteObjectAttributes(handler, info.attributes, element, memo.Get());
     std::string result;
     ApplyElement(handler, result, flags, element, memo.Get(), info, parameterStatus);

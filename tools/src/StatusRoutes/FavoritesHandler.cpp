@@ -13,8 +13,8 @@
 
 namespace {
 
-const wchar_t* const kRoute = L"favorite/(id)";
-const wchar_t* const kRoutePrefix = L"favorite";
+const wchar_t* const kFavoriteRoute = L"favorite/(id)";
+const wchar_t* const kFavoriteRoutePrefix = L"favorite";
 
 // The host's element types that can have favourites.
 constexpr Int32 kFirstHostType = 1;
@@ -71,12 +71,12 @@ Int32 RequestedHostType(HTTPRequest& request)
 FavoritesHandler::FavoritesHandler(AddonBase& addon, ElementHandler& elementHandler)
     : m_addon(addon), m_elementHandler(elementHandler)
 {
-    m_addon.RegisterRequestHandler(*this, kRoute);
+    m_addon.RegisterRequestHandler(*this, kFavoriteRoute);
 }
 
 FavoritesHandler::~FavoritesHandler()
 {
-    m_addon.UnregisterRequestHandler(this, kRoutePrefix);
+    m_addon.UnregisterRequestHandler(this, kFavoriteRoutePrefix);
 }
 
 void FavoritesHandler::HandleRequest(HTTPRequest& request)

@@ -19,8 +19,8 @@
 
 namespace {
 
-const wchar_t* const kRoute = L"temp/(path*)";
-const wchar_t* const kRoutePart = L"temp";
+const wchar_t* const kTempRoute = L"temp/(path*)";
+const wchar_t* const kTempRoutePart = L"temp";
 
 Json::Value EntryJson(const DirEntry& entry)
 {
@@ -95,18 +95,18 @@ std::wstring HostTemporaryFolder()
 
 TempHandler::TempHandler(AddonBase& addon) : m_addon(addon)
 {
-    m_addon.RegisterRequestHandler(*this, kRoute);
+    m_addon.RegisterRequestHandler(*this, kTempRoute);
     m_baseFolder = HostTemporaryFolder();
 }
 
 TempHandler::~TempHandler()
 {
-    m_addon.UnregisterRequestHandler(this, kRoutePart);
+    m_addon.UnregisterRequestHandler(this, kTempRoutePart);
 }
 
 void TempHandler::HandleRequest(HTTPRequest& request)
 {
-    if (request.GetURI().GetLocalPart().rfind(kRoutePart, 0) != 0) {
+    if (request.GetURI().GetLocalPart().rfind(kTempRoutePart, 0) != 0) {
         request.Respond(400);
         return;
     }

@@ -11,8 +11,8 @@
 
 namespace {
 
-const wchar_t* const kRoute = L"interface/(tool)";
-const wchar_t* const kRoutePart = L"interface";
+const wchar_t* const kToolsRoute = L"interface/(tool)";
+const wchar_t* const kToolsRoutePart = L"interface";
 
 constexpr unsigned kKeyT = 0x54;
 
@@ -20,17 +20,17 @@ constexpr unsigned kKeyT = 0x54;
 
 ToolsHandler::ToolsHandler(AddonBase& addon) : m_addon(addon)
 {
-    m_addon.RegisterRequestHandler(*this, kRoute, HTTPServer::FilteredRoute);
+    m_addon.RegisterRequestHandler(*this, kToolsRoute, HTTPServer::FilteredRoute);
 }
 
 ToolsHandler::~ToolsHandler()
 {
-    m_addon.UnregisterRequestHandler(this, kRoutePart);
+    m_addon.UnregisterRequestHandler(this, kToolsRoutePart);
 }
 
 void ToolsHandler::HandleRequest(HTTPRequest& request)
 {
-    if (request.GetURI().GetLocalPart() != kRoutePart)
+    if (request.GetURI().GetLocalPart() != kToolsRoutePart)
         return;
     try {
         HandleTool(request);

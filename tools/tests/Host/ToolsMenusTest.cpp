@@ -13,19 +13,19 @@ using testing::ElementsAre;
 
 namespace {
 
-constexpr const char* kTools = "KorvexTools";
+constexpr const char* kMenuTools = "KorvexTools";
 
 class ToolsMenus : public HostFixture {};
 
 TEST_F(ToolsMenus, TheThermiqExportOfAnEmptyProjectSummarisesOffersTheModelFileAndLeavesTheSearchDirectory)
 {
-    StartHost({"KorvexFakeBase", kTools});
+    StartHost({"KorvexFakeBase", kMenuTools});
     Host().NewProject();
     DG::FileDialog::Reset();
     DG::DialogScript::Expect({"", {}, {}, ""});
     DG::FileDialog::ExpectChoice(std::nullopt);
     Platform::DllSearchDirectory::Set(L"/host/libraries");
-    EXPECT_EQ(Host().InvokeMenu(kTools, 32510, 1), NoError);
+    EXPECT_EQ(Host().InvokeMenu(kMenuTools, 32510, 1), NoError);
     EXPECT_EQ(Platform::DllSearchDirectory::Get(), L"/host/libraries");
     Platform::DllSearchDirectory::Set(L"");
     EXPECT_EQ(DG::DialogScript::Shown().size(), 1u) << "the summary only: nothing to ask about";
@@ -37,10 +37,10 @@ TEST_F(ToolsMenus, TheThermiqExportOfAnEmptyProjectSummarisesOffersTheModelFileA
 
 TEST_F(ToolsMenus, EveryMenuOfTheTableHasItsHandler)
 {
-    StartHost({"KorvexFakeBase", kTools});
+    StartHost({"KorvexFakeBase", kMenuTools});
     int menus = 0;
     for (const HostRuntime::Menu& menu : Host().Menus().Menus()) {
-        if (menu.addon != kTools)
+        if (menu.addon != kMenuTools)
             continue;
         ++menus;
         EXPECT_NE(menu.handler, nullptr) << menu.menuResId;

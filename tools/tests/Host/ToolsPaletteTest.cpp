@@ -19,8 +19,8 @@ using testing::Not;
 
 namespace {
 
-constexpr const char* kTools = "KorvexTools";
-constexpr const char* kFakeBase = "KorvexFakeBase";
+constexpr const char* kPaletteTools = "KorvexTools";
+constexpr const char* kPaletteFakeBase = "KorvexFakeBase";
 constexpr Int16 kPaletteMenu = 32590;
 constexpr short kCloseBox = -1;
 constexpr short kButtons = 10;
@@ -29,7 +29,7 @@ class ToolsPalette : public HostFixture {
 protected:
     void SetUp() override { DG::Palettes::ClearCalls(); }
 
-    void Start() { StartHost({kFakeBase, kTools}); }
+    void Start() { StartHost({kPaletteFakeBase, kPaletteTools}); }
 
     // The one palette window there is; 0 when there is none.
     static short PaletteId()
@@ -162,7 +162,7 @@ TEST_F(ToolsPalette, ThePaletteMenuClosesAVisiblePaletteAndShowsAClosedOne)
 {
     Start();
     Host().NewProject();
-    EXPECT_EQ(Host().InvokeMenu(kTools, kPaletteMenu, 1), NoError);
+    EXPECT_EQ(Host().InvokeMenu(kPaletteTools, kPaletteMenu, 1), NoError);
     EXPECT_EQ(PaletteId(), 0) << "closing the visible palette closes its window";
     EXPECT_EQ(Property(StoredState(), "closed"), "1");
     EXPECT_TRUE(Host().ModelessWindows().empty());
@@ -174,7 +174,7 @@ TEST_F(ToolsPalette, ThePaletteMenuClosesAVisiblePaletteAndShowsAClosedOne)
     OpenWithState(closed);
     ASSERT_NE(PaletteId(), 0) << "a closed palette still gets its window";
     EXPECT_FALSE(Window().visible);
-    EXPECT_EQ(Host().InvokeMenu(kTools, kPaletteMenu, 1), NoError);
+    EXPECT_EQ(Host().InvokeMenu(kPaletteTools, kPaletteMenu, 1), NoError);
     EXPECT_TRUE(Window().visible);
     EXPECT_EQ(Property(StoredState(), "closed"), "0");
 }
@@ -185,7 +185,7 @@ TEST_F(ToolsPalette, ThePaletteMenuShowsAPaletteWhoseWindowTheUserClosed)
     Host().NewProject();
     DG::Palettes::CloseByUser(PaletteId());
     EXPECT_EQ(PaletteId(), 0);
-    EXPECT_EQ(Host().InvokeMenu(kTools, kPaletteMenu, 1), NoError);
+    EXPECT_EQ(Host().InvokeMenu(kPaletteTools, kPaletteMenu, 1), NoError);
     EXPECT_TRUE(Window().visible) << "one toggle brings it back";
     EXPECT_EQ(Property(StoredState(), "closed"), "0");
 }
@@ -223,7 +223,7 @@ TEST_F(ToolsPalette, TooltipsAreTheLocalisedTextsOfTheButtons)
     const short id = PaletteId();
     std::string buildingMaterials;
     for (const HostRuntime::Menu& menu : Host().Menus().Menus())
-        if (menu.addon == kTools && menu.menuResId == 32500)
+        if (menu.addon == kPaletteTools && menu.menuResId == 32500)
             buildingMaterials = menu.items.at(0).ToUtf8();
     EXPECT_EQ(DG::Palettes::Tooltip(id, 1), buildingMaterials);
     EXPECT_FALSE(DG::Palettes::Tooltip(id, 1)->empty());

@@ -23,7 +23,7 @@
 namespace korvex::test {
 namespace {
 
-Json::Value ParseJson(const std::string& text)
+Json::Value ParsedJson(const std::string& text)
 {
     Json::Value value;
     Json::Reader().parse(text, value);
@@ -38,7 +38,7 @@ TEST(PolygonJson, WritesContoursWithoutClosingPointsAndArcsOnlyWhereThereAreSome
     const std::vector<Host::PolyArc> arcs = {{6, 7, 0.5}};
     Json::Value out;
     CACUtils::PolygonToJson(points.data(), 8, arcs.data(), 1, ends.data(), 2, out);
-    EXPECT_EQ(out, ParseJson(R"({"sub_polygons": [
+    EXPECT_EQ(out, ParsedJson(R"({"sub_polygons": [
         {"verices": [{"x": 0.0, "y": 0.0}, {"x": 4.0, "y": 0.0}, {"x": 4.0, "y": 3.0}]},
         {"verices": [{"x": 1.0, "y": 1.0}, {"x": 2.0, "y": 1.0}, {"x": 2.0, "y": 2.0}],
          "arc": [{"beg": 6, "end": 7, "angle": 0.5}]}]})"));
@@ -52,7 +52,7 @@ TEST(PointJson, WritesXAndYAsReals)
 {
     Json::Value out;
     CACUtils::PointToJson({1.5, -2}, out);
-    EXPECT_EQ(out, ParseJson(R"({"x": 1.5, "y": -2.0})"));
+    EXPECT_EQ(out, ParsedJson(R"({"x": 1.5, "y": -2.0})"));
 }
 
 class TimeStamp : public testing::Test {
@@ -107,7 +107,7 @@ TEST(XmlToJson, WritesTextsOfLeavesUnderTheirParentsNames)
         ASSERT_NE(document.RootElement(), nullptr) << c.name;
         Json::Value out;
         CACUtils::XmlElementToJson(*document.RootElement(), out);
-        EXPECT_EQ(out, ParseJson(c.json)) << c.name;
+        EXPECT_EQ(out, ParsedJson(c.json)) << c.name;
     }
 }
 

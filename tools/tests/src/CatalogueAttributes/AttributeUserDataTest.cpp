@@ -16,7 +16,7 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr GSErrCode kBufferTooSmall = 0x2AA6CD7B;
+constexpr GSErrCode kUserDataBufferTooSmall = 0x2AA6CD7B;
 
 class AttributeUserDataTest : public CatalogueTest {
 protected:
@@ -115,7 +115,7 @@ TEST_F(AttributeUserDataTest, ALargeDocumentArrivesThroughBufferTooSmall)
     EXPECT_THAT(text, HasSubstr(big));
     const std::vector<std::string> answers = DebugLines("FakeBase KXC2 answered");
     ASSERT_GE(answers.size(), 2u);
-    EXPECT_EQ(answers.front(), "FakeBase KXC2 answered " + std::to_string(kBufferTooSmall));
+    EXPECT_EQ(answers.front(), "FakeBase KXC2 answered " + std::to_string(kUserDataBufferTooSmall));
 }
 
 TEST_F(AttributeUserDataTest, WithoutTheBaseAddOnTheCompositeStandsWithAWarning)
