@@ -28,11 +28,6 @@ bool IssuerContains(const std::wstring& text, const wchar_t* part)
     return text.find(part) != std::wstring::npos;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    return CUtils::WstringToStringUTF8(text);
-}
-
 std::wstring CutToDisplayBuffer(const std::wstring& name)
 {
     size_t units = 0;
@@ -97,7 +92,7 @@ CertificateManagerWindows::CertificateManagerWindows(const std::filesystem::path
 
 std::filesystem::path CertificateManagerWindows::UserStoreFolder()
 {
-    return std::filesystem::path(Utf8(Config::GetUserDataDir())) / "Certificates" / "MY";
+    return std::filesystem::path(CUtils::WstringToStringUTF8(Config::GetUserDataDir())) / "Certificates" / "MY";
 }
 
 // ---- Listing ----------------------------------------------------------------
@@ -317,6 +312,6 @@ std::wstring CertificateManagerWindows::GetCertificateNameByThumbprint(const std
         if (certificate.thumbprint == thumbprint)
             return certificate.context->DisplayName();
     }
-    m_err << "No matching certificate found for thumbprint: " << Utf8(ToWString(thumbprint)) << '\n';
+    m_err << "No matching certificate found for thumbprint: " << CUtils::WstringToStringUTF8(ToWString(thumbprint)) << '\n';
     return {};
 }

@@ -66,11 +66,6 @@ unsigned char* Bytes(std::string& text)
     return reinterpret_cast<unsigned char*>(text.data());
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    return CUtils::WstringToStringUTF8(text);
-}
-
 std::string Sha256Of(const std::string& data)
 {
     Sha256 hash;
@@ -104,7 +99,7 @@ std::wstring CreateRandomFolder(const std::wstring& prefix, int length)
         [&] { return prefix + CUtils::GetRandomASCIIWString(length, AllRandomCharacters); },
         Platform::CreatePrivateFolder, path);
     if (!created)
-        throw std::runtime_error("Failed to create temporary directory: " + Utf8(path));
+        throw std::runtime_error("Failed to create temporary directory: " + CUtils::WstringToStringUTF8(path));
     return *created;
 }
 
@@ -178,7 +173,7 @@ std::wstring JavaSignerHelper::CreateAndEncryptConfig(const std::string& tsaUrl,
 void JavaSignerHelper::EncryptContentToFile(const std::string& text, const std::wstring& path)
 {
     try {
-        const std::string bytes = AesEncrypt(text, DeriveKey(Utf8(path)));
+        const std::string bytes = AesEncrypt(text, DeriveKey(CUtils::WstringToStringUTF8(path)));
         if (!CUtils::WriteBytesToFile(path, bytes, false))
             throw std::runtime_error("Failed to write encrypted content to file.");
         KX_LOG_AS(false, EncryptToFileName, "EncryptContentToFile successfully wrote to file: {0}", path);
@@ -191,7 +186,7 @@ void JavaSignerHelper::EncryptContentToFile(const std::string& text, const std::
 std::string JavaSignerHelper::DecryptFileToString(const std::wstring& path)
 {
     const std::string bytes = ReadFromFile(path);
-    return AesDecrypt(bytes, DeriveKey(Utf8(path)));
+    return AesDecrypt(bytes, DeriveKey(CUtils::WstringToStringUTF8(path)));
 }
 
 std::string JavaSignerHelper::DeriveKey(const std::string& text)
@@ -292,7 +287,7 @@ std::wstring JavaSignerHelper::PrivateFolder()
     const std::wstring folder = temp + PrivateFolderPrefix + std::to_wstring(Platform::CurrentUserId());
     const std::string problem = Platform::EnsurePrivateFolder(NativePath(folder));
     if (!problem.empty())
-        throw std::runtime_error("Signing folder refused: " + Utf8(folder) + " " + problem);
+        throw std::runtime_error("Signing folder refused: " + CUtils::WstringToStringUTF8(folder) + " " + problem);
     return folder;
 }
 
@@ -306,7 +301,7 @@ std::wstring JavaSignerHelper::GenerateTempFilename()
             [&] { return prefix + CUtils::GetRandomASCIIWString(ConfigNameRandomLength, AllRandomCharacters) + L".tmp"; },
             Platform::CreatePrivateFile, path);
         if (!created)
-            throw std::runtime_error("Failed to create temporary file: " + Utf8(path));
+            throw std::runtime_error("Failed to create temporary file: " + CUtils::WstringToStringUTF8(path));
         return *created;
     } catch (const std::exception& error) {
         KX_LOG_AS(false, TempFileName, "GenerateTempFilename encountered an error: {0}", error.what());
@@ -337,7 +332,7 @@ std::wstring JavaSignerHelper::CreateTaskFile(const std::wstring& folder)
         },
         Platform::CreatePrivateFile, path);
     if (!created)
-        throw std::runtime_error("Failed to create temporary file: " + Utf8(path));
+        throw std::runtime_error("Failed to create temporary file: " + CUtils::WstringToStringUTF8(path));
     return *created;
 }
 
@@ -377,7 +372,7 @@ void JavaSignerHelper::DecryptArchiveToZip(const std::wstring& archivePath, cons
 void JavaSignerHelper::UnzipArchive(const std::wstring& zipPath, const std::wstring& folder)
 {
     if (!CUtils::UnzipFile(zipPath, folder, false))
-        throw std::runtime_error("Failed to decompress zip file: " + Utf8(zipPath));
+        throw std::runtime_error("Failed to decompress zip file: " + CUtils::WstringToStringUTF8(zipPath));
 }
 
 void JavaSignerHelper::CheckNativeSigner(const std::wstring& executable)
@@ -403,7 +398,7 @@ CommandResult JavaSignerHelper::ExecuteCommand(const std::vector<std::wstring>& 
 {
     std::vector<std::string> narrow;
     for (const std::wstring& argument : arguments)
-        narrow.push_back(Utf8(argument));
+        narrow.push_back(CUtils::WstringToStringUTF8(argument));
     const std::string commandLine = JoinedCommandLine(narrow);
 
     SignerChildRun run(ExecuteName, SignerSettings::Read().timeoutSeconds);
