@@ -71,8 +71,8 @@ bool FileDialog::Invoke()
                 m_filter = FileDialogs().choices.front().second;
             FileDialogs().choices.pop_front();
             expected = true;
-        } else if (!State().standingFolder.empty()) {
-            choice = StandingChoice(State().standingFolder);
+        } else if (!FileDialogs().standingFolder.empty()) {
+            choice = StandingChoice(FileDialogs().standingFolder);
             expected = true;
         }
     }
@@ -92,8 +92,8 @@ void FileDialog::ExpectChoice(std::optional<std::string> path, int filter)
 
 void FileDialog::SetStandingFolder(const std::string& folder)
 {
-    std::lock_guard lock(State().mutex);
-    State().standingFolder = folder;
+    std::lock_guard lock(FileDialogs().mutex);
+    FileDialogs().standingFolder = folder;
 }
 
 std::string FileDialog::StandingChoice(const std::string& folder) const
