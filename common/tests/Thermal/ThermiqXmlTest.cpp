@@ -27,7 +27,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-Block3D MakeBlock(std::array<int64_t, 3> min, std::array<int64_t, 3> max)
+Block3D XmlTestBlock(std::array<int64_t, 3> min, std::array<int64_t, 3> max)
 {
     Block3D block;
     block.min = min;
@@ -90,16 +90,16 @@ TEST(ThermiqXml, NumberFormats)
 TEST(ThermiqXml, BlocksWithColoursAndValues)
 {
     GeometryConvertorInput model;
-    Block3D red = MakeBlock({0, 0, 0}, {2500, 10000, -15000});
+    Block3D red = XmlTestBlock({0, 0, 0}, {2500, 10000, -15000});
     red.min[2] = -30000;
     red.material_name = "Cihla \"P\"";
     red.color = 0x00FF0000;
     red.lambda = 0.0349;
     red.density = 2400;
     red.r = -0.5;
-    Block3D white = MakeBlock({0, 0, 0}, {1, 1, 1});
+    Block3D white = XmlTestBlock({0, 0, 0}, {1, 1, 1});
     white.color = -1;
-    model.blocks = {red, MakeBlock({0, 0, 0}, {0, 5, 5}), white};
+    model.blocks = {red, XmlTestBlock({0, 0, 0}, {0, 5, 5}), white};
     const std::vector<std::string> lines = Lines(Xml(model));
     ASSERT_EQ(lines.size(), 11u) << "the block of zero thickness is left out";
     EXPECT_EQ(lines[5], "\t\t<!--Blok materiálu 'Cihla \"P\"'-->");
@@ -113,7 +113,7 @@ TEST(ThermiqXml, BlocksWithColoursAndValues)
 TEST(ThermiqXml, SameBytesUnderADecimalCommaLocale)
 {
     GeometryConvertorInput model;
-    Block3D block = MakeBlock({0, 0, 0}, {12345, 10000, 500});
+    Block3D block = XmlTestBlock({0, 0, 0}, {12345, 10000, 500});
     block.lambda = 1.5;
     model.blocks.push_back(block);
     const std::string plain = Xml(model);
