@@ -299,16 +299,17 @@ TEST_F(DocumentCreatorTest, ALongCzechDimensionTextIsCutToItsFieldOnACharacter)
     EXPECT_EQ(GS::UniString(data.text).ToWide(), std::wstring(63, L'ř'));
 }
 
-TEST_F(DocumentCreatorTest, DimensionFailuresFailThePlacement)
+TEST_F(DocumentCreatorTest, ADimensionTheHostRefusesIsLeftOutWithoutAnError)
 {
     Project().Environment().failingCalls.insert("ACAPI_Element_Create " + std::to_string(Host::DimensionElement));
     CACDimension& dimension = *new CACDimension(m_document);
     dimension.definitionPoints = {{0, 0, 0}, {4, 0, 0}};
     InUndoStep([&] {
         EXPECT_EQ(m_creator.CreateDimensionElement(TACTransformation{}, dimension, 1, 0, m_attributes, nullptr),
-            APIERR_GENERAL);
+            NoError);
         return NoError;
     });
+    EXPECT_TRUE(Elements(Host::DimensionElement).empty());
 }
 
 TEST_F(DocumentCreatorTest, PicturesCarryTheirFileInTheFormatOfTheirName)
