@@ -314,6 +314,7 @@ def journey_elements(options):
     expect(same_id(wall["header"]["id"], WALLS[0]), "the wall read is the one asked for")
     for member in ["geometry", "quantities", "placement", "attributes"]:
         expect(member in wall, "the wall answers %s" % member)
+    expect(abs(wall["quantities"]["volume"]["gross"] - 14.55) < 1e-9, "the wall's quantities: %r" % wall["quantities"])
     zone = run.get("element/zone/%s" % ZONE)
     expect(zone.status == 200 and same_id(zone.json()["header"]["id"], ZONE), "the zone: %r" % zone)
 
