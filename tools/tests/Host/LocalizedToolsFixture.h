@@ -1,10 +1,10 @@
 #pragma once
 // The tools add-on loaded from a folder of the test's own, with links to the built
 // add-on and to the bridge stand-in beside it, where the test puts the
-// localisation database the add-on reads. The add-on's library copy stays in the
-// process after unloading and keeps the localisation it read first, so such a
-// test is skipped when an add-on was loaded earlier in its process (CTest runs each
-// suite in a process of its own).
+// localisation database the add-on reads. The add-ons' common library stays in
+// the process after an earlier test unloaded its add-ons, with the localisation
+// it read then: the fixture points it at the test's folder before the add-on
+// loads, as a first load would.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +53,11 @@ protected:
         const std::string& headers = "", int timeoutMs = 5000);
 
     std::filesystem::path m_folder;
+
+private:
+    // When an earlier test left the common library loaded: its localisation is
+    // read again, from the test's folder, at its next use.
+    void ForgetEarlierLocalisation();
 };
 
 } // namespace korvex::test
