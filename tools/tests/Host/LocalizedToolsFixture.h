@@ -50,7 +50,7 @@ protected:
     // connection of its own, the host loop served meanwhile; `headers` are whole
     // header lines to add.
     HttpResponse PostToWebTool(const WebAccess& access, const std::string& route, const std::string& body,
-        const std::string& headers = "", int timeoutMs = 5000);
+        const std::string& headers = "", int timeoutMs = kResponseBoundMs);
 
     std::filesystem::path m_folder;
 
