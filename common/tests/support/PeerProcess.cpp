@@ -55,7 +55,9 @@ bool PeerProcess::WaitForPort(int port, int timeoutMs)
             m_pid = -1;
             return false;
         }
-        if (ListeningPorts(m_pid).count(port) != 0)
+        // Until it runs the program, the child holds copies of this process's
+        // sockets: one of them listening there means the program cannot.
+        if (ListeningPorts(m_pid).count(port) != 0 && ListeningPorts(::getpid()).count(port) == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
