@@ -12,6 +12,8 @@
 #include "Api/ErrorCodes.h"
 #include "support/HostLoopPump.h"
 
+class MDBAccessListener;
+
 namespace korvex::test {
 
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ void LocalizedToolsFixture::ForgetEarlierLocalisation()
     if (loaded == nullptr)
         return;
     // LocalizationManager::ResetForTests(const std::wstring&, MDBAccessListener*)
-    using Reset = void (*)(const std::wstring&, void*);
+    using Reset = void (*)(const std::wstring&, MDBAccessListener*);
     const auto reset = reinterpret_cast<Reset>(dlsym(loaded,
         "_ZN19LocalizationManager13ResetForTestsERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEP17MDBAccessListener"));
     if (reset != nullptr)
