@@ -88,7 +88,7 @@ TEST_F(BridgeChannelTest, ListenAnswersAnEventThatArrivesMeanwhile)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     logic->PostEvent("open tool", "material");
     const HttpResponse response = poll.get();
-    EXPECT_LT(MillisecondsSince(start), 5000);
+    EXPECT_LT(MillisecondsSince(start), AddonWaits::Current().ipcListen) << "answered before its budget ran out";
     EXPECT_EQ(Form(response).GetPart(L"tool"), L"material");
 }
 
@@ -119,7 +119,7 @@ TEST_F(BridgeChannelTest, StoppingAnswersWaitingPollsAtOnce)
     addon->StopConcurrentServices();
     const HttpResponse response = poll.get();
     EXPECT_EQ(response.body, "KeepAlive");
-    EXPECT_LT(MillisecondsSince(start), 5000);
+    EXPECT_LT(MillisecondsSince(start), AddonWaits::Current().ipcListen) << "answered before its budget ran out";
 }
 
 TEST_F(BridgeChannelTest, HandlesStoresTheWindowOfAMultipartBody)

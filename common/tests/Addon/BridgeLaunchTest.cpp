@@ -11,21 +11,13 @@
 #include "Platform/Keyboard.h"
 #include "Platform/WindowFocus.h"
 #include "support/BridgeFixture.h"
+#include "support/LoopbackPeer.h"
 #include "utils.h"
 
 namespace korvex::test {
 namespace {
 
 using BridgeLaunchTest = BridgeFixture;
-
-// The address of a loopback port where nothing listens any more.
-std::string DeadServer()
-{
-    HTTPServer closed("closed");
-    const int port = StartOnFreePort(closed);
-    closed.StopServer();
-    return "http://127.0.0.1:" + std::to_string(port);
-}
 
 struct ArgumentCase {
     const char* name;
@@ -243,7 +235,8 @@ TEST_F(BridgeLaunchTest, ReachableServerLetsTheLaunchGoOn)
 
 TEST_F(BridgeLaunchTest, DeadServerStopsTheLaunch)
 {
-    Settings("testconnectivity=1\nlang=en\ndefault_web_server=" + DeadServer());
+    const ClosedLoopbackPort dead;
+    Settings("testconnectivity=1\nlang=en\ndefault_web_server=" + dead.Url(""));
     Start();
     EXPECT_EQ(addon->ExecuteAddonCommand(Korvec::ECommandDetail), 12);
     EXPECT_TRUE(BridgeRuns().empty());
@@ -256,7 +249,8 @@ TEST_F(BridgeLaunchTest, DeadServerStopsTheLaunch)
 
 TEST_F(BridgeLaunchTest, WithoutClientDownloadTheTestNeverRuns)
 {
-    Settings("clientdownload=0\ntestconnectivity=1\ndefault_web_server=" + DeadServer());
+    const ClosedLoopbackPort dead;
+    Settings("clientdownload=0\ntestconnectivity=1\ndefault_web_server=" + dead.Url(""));
     Start();
     EXPECT_EQ(addon->ExecuteAddonCommand(Korvec::ECommandDetail), 0);
     EXPECT_EQ(Log().find("testconnectivity"), std::string::npos);

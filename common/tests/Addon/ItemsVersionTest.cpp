@@ -25,6 +25,7 @@
 #include "support/AddonRouteFixture.h"
 #include "support/Gate.h"
 #include "support/HostLoopPump.h"
+#include "support/LoopbackPeer.h"
 #include "support/LoopbackServer.h"
 #include "utils.h"
 
@@ -387,16 +388,11 @@ TEST_F(ItemsVersionTest, AnAnswerWithoutKnownItemsReportsNothing)
 TEST_F(ItemsVersionTest, ANetworkFailureIsLoggedAndEndsTheCheck)
 {
     // A service that is not there.
-    int closedPort = 0;
-    {
-        HTTPServer gone("gone");
-        closedPort = StartOnFreePort(gone);
-        gone.StopServer();
-    }
+    const korvex::test::ClosedLoopbackPort gone;
     fixture_.emplace(true, "consoleLog=2\nfileLog=0");
     fixture_->addon.GiveAttributes(FirstProject());
     fixture_->addon.SetItemsCheckClock([this]() { return clock.load(); });
-    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    const std::string url = gone.Url("/");
     fixture_->addon.InitAddon(reinterpret_cast<void*>(mainWindow), "archicad", "", url.c_str(), false);
     fixture_->StartServer();
     Addon().ProjectOpened();

@@ -132,7 +132,8 @@ TEST_F(HTTPConnectorTest, ComposingAfterTheExchangeIsRefused)
 
 TEST_F(HTTPConnectorTest, ConnectionFailureLeavesTheConnectorOpening)
 {
-    auto connector = Connector("http://127.0.0.1:" + std::to_string(korvex::test::FreeLoopbackPort()) + "/");
+    const korvex::test::ClosedLoopbackPort closed;
+    auto connector = Connector(closed.Url("/"));
     EXPECT_THROW(connector->GetResponseCode(), KXException);
     EXPECT_EQ(connector->GetState(), HTTPConnector::EOpening);
     try {

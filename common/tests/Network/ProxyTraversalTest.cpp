@@ -19,7 +19,6 @@
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 
-using korvex::test::FreeLoopbackPort;
 using korvex::test::HasHeaderLine;
 using korvex::test::LoopbackPeer;
 using korvex::test::Ok;
@@ -131,9 +130,9 @@ protected:
 TEST_F(ProxyTraversalTest, SingleDirectCandidateThrowsItsConnectError)
 {
     Proxy direct(ProxyPlatform{});
-    const int closed = FreeLoopbackPort();
+    const korvex::test::ClosedLoopbackPort closed;
     try {
-        delete Open("http://127.0.0.1:" + std::to_string(closed) + "/", direct, m_user);
+        delete Open(closed.Url("/"), direct, m_user);
         FAIL();
     } catch (const KXException& error) {
         EXPECT_NE(error.GetErrorCode(), 407);
@@ -155,7 +154,8 @@ TEST_F(ProxyTraversalTest, UnknownProtocolWithoutPort)
 TEST_F(ProxyTraversalTest, RefusingFirstProxyFallsThroughToTheSecond)
 {
     ConnectStandIn proxy([](int) { return "200"; });
-    auto list = ProxyList(Address(FreeLoopbackPort()) + ";" + proxy.Address());
+    const korvex::test::ClosedLoopbackPort refusing;
+    auto list = ProxyList(Address(refusing.Port()) + ";" + proxy.Address());
     EXPECT_EQ(GetThrough(*list), "tunnelled");
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(proxy.Requests()[0],
@@ -538,16 +538,17 @@ protected:
         const std::string program = korvex::test::PeerProcess::Find("tinyproxy");
         if (program.empty())
             return nullptr;
-        port = FreeLoopbackPort();
-        std::string config = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-            "Allow 127.0.0.1\nLogLevel Info\n";
-        if (!basicAuth.empty())
-            config += "BasicAuth " + basicAuth + "\n";
-        korvex::test::WriteFile(m_folder / "tinyproxy.conf", config);
-        auto process = std::make_unique<korvex::test::PeerProcess>(
-            std::vector<std::string>{program, "-d", "-c", (m_folder / "tinyproxy.conf").string()},
-            (m_folder / "tinyproxy.log").string());
-        if (!process->WaitForPort(port, 10000))
+        auto process = korvex::test::PeerProcess::StartListening(
+            [&](int chosen) {
+                std::string config = "Port " + std::to_string(chosen) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                    "Allow 127.0.0.1\nLogLevel Info\n";
+                if (!basicAuth.empty())
+                    config += "BasicAuth " + basicAuth + "\n";
+                korvex::test::WriteFile(m_folder / "tinyproxy.conf", config);
+                return std::vector<std::string>{program, "-d", "-c", (m_folder / "tinyproxy.conf").string()};
+            },
+            (m_folder / "tinyproxy.log").string(), port);
+        if (!process)
             ADD_FAILURE() << "tinyproxy did not start: " << korvex::test::ReadFile(m_folder / "tinyproxy.log");
         return process;
     }
@@ -557,11 +558,14 @@ protected:
         const std::string program = korvex::test::PeerProcess::Find("microsocks");
         if (program.empty())
             return nullptr;
-        port = FreeLoopbackPort();
-        std::vector<std::string> arguments = {program, "-i", "127.0.0.1", "-p", std::to_string(port)};
-        arguments.insert(arguments.end(), login.begin(), login.end());
-        auto process = std::make_unique<korvex::test::PeerProcess>(arguments, (m_folder / "microsocks.log").string());
-        if (!process->WaitForPort(port, 10000))
+        auto process = korvex::test::PeerProcess::StartListening(
+            [&](int chosen) {
+                std::vector<std::string> arguments = {program, "-i", "127.0.0.1", "-p", std::to_string(chosen)};
+                arguments.insert(arguments.end(), login.begin(), login.end());
+                return arguments;
+            },
+            (m_folder / "microsocks.log").string(), port);
+        if (!process)
             ADD_FAILURE() << "microsocks did not start";
         return process;
     }

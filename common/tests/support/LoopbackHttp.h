@@ -11,6 +11,10 @@
 
 namespace korvex::test {
 
+// How long a response may take by default: a sanitised server on a machine busy
+// with other builds and tests answers within seconds, not always within five.
+constexpr int kResponseBoundMs = 30000;
+
 struct HttpResponse {
     int status = 0;
     // The head as received, without its final empty line.
@@ -41,8 +45,9 @@ public:
     bool Send(const std::string& bytes);
     // One response; interim "102" responses (with their LF line ends) count as
     // responses too. False when the connection ended or the time passed first.
-    // A response to HEAD has no body whatever its head says.
-    bool ReadResponse(HttpResponse& response, int timeoutMs = 5000, bool toHead = false);
+    // A response to HEAD has no body whatever its head says. The default bound is
+    // generous for a loaded machine; a test that expects no response names its own.
+    bool ReadResponse(HttpResponse& response, int timeoutMs = kResponseBoundMs, bool toHead = false);
     // True when the server closes the connection within the time (bytes that
     // arrive meanwhile are kept for ReadResponse).
     bool WaitForClose(int timeoutMs);
@@ -62,7 +67,7 @@ private:
 };
 
 // A request on a new connection and its response (status 0 when none came).
-HttpResponse Exchange(int port, const std::string& request, int timeoutMs = 5000);
+HttpResponse Exchange(int port, const std::string& request, int timeoutMs = kResponseBoundMs);
 
 // The IPv4 ports on which sockets of this process listen (a server that an
 // add-on loaded into the test's process started), in descriptor order.

@@ -1,6 +1,7 @@
 #include "support/LoopbackPeer.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include <netdb.h>
@@ -200,17 +201,45 @@ std::string LoopbackPeer::Response(int status, const std::string& headers, const
         + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-int FreeLoopbackPort()
+namespace {
+
+// A TCP socket bound to a port of 127.0.0.1 that the system chose; its port in `port`.
+int BindLoopbackSocket(int& port)
 {
-    int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(descriptor);
-    return ntohs(address.sin_port);
+    if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no loopback port could be bound");
+    port = ntohs(address.sin_port);
+    return descriptor;
+}
+
+} // namespace
+
+int FreeLoopbackPort()
+{
+    int port = 0;
+    ::close(BindLoopbackSocket(port));
+    return port;
+}
+
+ClosedLoopbackPort::ClosedLoopbackPort()
+{
+    m_descriptor = BindLoopbackSocket(m_port);
+}
+
+ClosedLoopbackPort::~ClosedLoopbackPort()
+{
+    ::close(m_descriptor);
+}
+
+std::string ClosedLoopbackPort::Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 const char* const LocalhostUnresolvedReason

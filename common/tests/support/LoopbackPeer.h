@@ -81,8 +81,29 @@ private:
     std::thread m_acceptThread;
 };
 
-// A free TCP port on 127.0.0.1 at the moment of the call.
+// A free TCP port on 127.0.0.1 at the moment of the call: another process may
+// take it before the caller binds it, so a caller that hands it to a program
+// checks that the program got it (PeerProcess::StartListening).
 int FreeLoopbackPort();
+
+// A TCP port on 127.0.0.1 where nothing listens while the object lives: its
+// socket is bound there without listening, so connections to it are refused and
+// no other socket (another test's server, a client's local port) can take it.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort();
+    ~ClosedLoopbackPort();
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+
+    int Port() const { return m_port; }
+    // "http://127.0.0.1:<port>" followed by the path.
+    std::string Url(const std::string& path) const;
+
+private:
+    int m_descriptor = -1;
+    int m_port = 0;
+};
 
 // Whether the name "localhost" resolves to 127.0.0.1 on this machine (a bare
 // system may lack the hosts file entry), and the reason that tests which reach a

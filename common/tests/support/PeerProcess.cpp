@@ -4,11 +4,12 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/ListeningSockets.h"
+#include "support/LoopbackPeer.h"
 
 namespace korvex::test {
 
@@ -54,18 +55,26 @@ bool PeerProcess::WaitForPort(int port, int timeoutMs)
             m_pid = -1;
             return false;
         }
-        int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(descriptor);
-        if (connected)
+        // Until it runs the program, the child holds copies of this process's
+        // sockets: one of them listening there means the program cannot.
+        if (ListeningPorts(m_pid).count(port) != 0 && ListeningPorts(::getpid()).count(port) == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::unique_ptr<PeerProcess> PeerProcess::StartListening(
+    const std::function<std::vector<std::string>(int port)>& arguments, const std::string& logPath, int& port)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = FreeLoopbackPort();
+        auto process = std::make_unique<PeerProcess>(arguments(port), logPath);
+        if (process->WaitForPort(port, 20000))
+            return process;
+    }
+    port = 0;
+    return nullptr;
 }
 
 std::string PeerProcess::Find(const std::string& name)

@@ -2,6 +2,8 @@
 // A peer program that a test runs (a proxy server): started with an argument
 // vector, its output sent to a log file, ended with SIGTERM (SIGKILL when it does
 // not go) when the object goes.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,17 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
-    // Waits until something accepts connections on 127.0.0.1:port; false when the
-    // program ended or the time passed first.
+    // Waits until the program itself listens on the TCP port (a socket of another
+    // process there does not count); false when the program ended or the time
+    // passed first.
     bool WaitForPort(int port, int timeoutMs);
+
+    // Starts a program that listens on the port its arguments name, on a free
+    // loopback port, which it returns in `port`; null when it never listened
+    // there. Another process may take the chosen port before the program binds it:
+    // the start is then tried again on another port.
+    static std::unique_ptr<PeerProcess> StartListening(const std::function<std::vector<std::string>(int port)>& arguments,
+        const std::string& logPath, int& port);
 
     // The program's path when it is installed (in /usr/bin, /usr/sbin, /bin,
     // /sbin or /usr/local/bin), else empty.

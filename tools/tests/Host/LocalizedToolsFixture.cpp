@@ -12,6 +12,8 @@
 #include "Api/ErrorCodes.h"
 #include "support/HostLoopPump.h"
 
+class MDBAccessListener;
+
 namespace korvex::test {
 
 namespace fs = std::filesystem;
@@ -31,11 +33,23 @@ LocalizedToolsFixture::~LocalizedToolsFixture()
 void LocalizedToolsFixture::SetUp()
 {
     ASSERT_FALSE(m_folder.empty());
-    if (void* loaded = dlopen("libKorvex_Common.so", RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(loaded);
-        GTEST_SKIP() << "an add-on loaded earlier in this process left its library copy, which keeps the "
-                        "localisation it read: run alone (CTest runs each suite in a process of its own)";
-    }
+    ForgetEarlierLocalisation();
+}
+
+void LocalizedToolsFixture::ForgetEarlierLocalisation()
+{
+    void* loaded = dlopen("libKorvex_Common.so", RTLD_NOW | RTLD_NOLOAD);
+    if (loaded == nullptr)
+        return;
+    // LocalizationManager::ResetForTests(const std::wstring&, MDBAccessListener*)
+    using Reset = void (*)(const std::wstring&, MDBAccessListener*);
+    const auto reset = reinterpret_cast<Reset>(dlsym(loaded,
+        "_ZN19LocalizationManager13ResetForTestsERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEP17MDBAccessListener"));
+    if (reset != nullptr)
+        reset(m_folder.wstring(), nullptr);
+    else
+        ADD_FAILURE() << "the add-ons' common library has no localisation reset";
+    dlclose(loaded);
 }
 
 void LocalizedToolsFixture::StartFromFolder(const std::vector<TestLanguage>& languages,

@@ -2,9 +2,9 @@
 // The tools add-on loaded from a folder of the test's own, with links to the built
 // add-on and to the bridge stand-in beside it, where the test puts the
 // localisation database the add-on reads. A library copy still loaded from an
-// earlier add-on (one whose unloading failed) would keep the localisation it read
-// first, so such a test is skipped then (CTest runs each suite in a process of its
-// own).
+// earlier add-on (one whose unloading failed) keeps the localisation it read
+// then: the fixture points it at the test's folder before the add-on loads, as a
+// first load would.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,11 +50,16 @@ protected:
     // connection of its own, the host loop served meanwhile; `headers` are whole
     // header lines to add.
     HttpResponse PostToWebTool(const WebAccess& access, const std::string& route, const std::string& body,
-        const std::string& headers = "", int timeoutMs = 5000);
+        const std::string& headers = "", int timeoutMs = kResponseBoundMs);
     // A GET of the route (with its query) in the same way.
-    HttpResponse GetFromWebTool(const WebAccess& access, const std::string& route, int timeoutMs = 5000);
+    HttpResponse GetFromWebTool(const WebAccess& access, const std::string& route, int timeoutMs = kResponseBoundMs);
 
     std::filesystem::path m_folder;
+
+private:
+    // When an earlier test left the common library loaded: its localisation is
+    // read again, from the test's folder, at its next use.
+    void ForgetEarlierLocalisation();
 };
 
 } // namespace korvex::test

@@ -11,9 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <set>
 #include <thread>
 
@@ -23,6 +20,7 @@
 #include "Platform/DllSearchDirectory.h"
 #include "support/EntryPointChecks.h"
 #include "support/HostFixture.h"
+#include "support/ListeningSockets.h"
 
 using namespace korvex::test;
 using testing::HasSubstr;
@@ -50,27 +48,10 @@ std::ostream& operator<<(std::ostream& out, const MenuEntry& entry)
 // processes, which may take a port this one has just freed, do not count.
 std::set<int> OwnListeningPorts()
 {
-    std::set<std::string> ownSockets;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.rfind("socket:[", 0) == 0)
-            ownSockets.insert(target.substr(8, target.size() - 9));
-    }
     std::set<int> ports;
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const int port = static_cast<int>(std::stoul(local.substr(local.rfind(':') + 1), nullptr, 16));
-            if (state == "0A" && ownSockets.count(inode) && port >= 24000 && port < 24100)
-                ports.insert(port);
-        }
-    }
+    for (int port : ListeningPorts(getpid()))
+        if (port >= 24000 && port < 24100)
+            ports.insert(port);
     return ports;
 }
 

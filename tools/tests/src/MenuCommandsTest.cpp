@@ -232,10 +232,10 @@ protected:
     {
         return ToolsMenus::PaletteCommandDispatch(&PaletteListener::Instance(), command, menuResId);
     }
-    // Runs the host's loop until the bridge saw something or the time is up.
-    bool WaitForBridge(std::chrono::milliseconds bound)
+    // Runs the host's loop until the bridge saw more than `seen` things or the time is up.
+    bool WaitForBridge(std::chrono::milliseconds bound, size_t seen = 0)
     {
-        return Platform::HostLoop::RunUntil([this]() { return !m_records.BridgeTools().empty(); }, bound);
+        return Platform::HostLoop::RunUntil([this, seen]() { return m_records.BridgeTools().size() > seen; }, bound);
     }
 };
 
@@ -261,10 +261,22 @@ TEST_F(PaletteCommands, TheFilterSendsFindAtOnceAndOpensTheAssignmentOnTheMainTh
 
 TEST_F(PaletteCommands, AFilterPendingWhenTheAddOnUnloadsOpensNothing)
 {
-    EXPECT_EQ(Dispatch(ToolsMenus::kFilterCommand), 0);
-    DelayedFilter::CancelAndJoin();
-    EXPECT_FALSE(WaitForBridge(DelayedFilter::kDelay * 3));
-    EXPECT_THAT(m_records.BridgeTools(), IsEmpty());
+    // Only a cancel within the delay finds the command pending: on a loaded
+    // machine the main thread may come later, and the command then rightly goes
+    // out. Such a round shows nothing; the test runs another.
+    for (int round = 0; round < 20; ++round) {
+        const size_t seen = m_records.BridgeTools().size();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Dispatch(ToolsMenus::kFilterCommand), 0);
+        DelayedFilter::CancelAndJoin();
+        const bool pending = std::chrono::steady_clock::now() - start < DelayedFilter::kDelay;
+        const bool opened = WaitForBridge(DelayedFilter::kDelay * 3, seen);
+        if (pending) {
+            EXPECT_FALSE(opened) << m_records.BridgeTools().back();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no cancel came within " << DelayedFilter::kDelay.count() << " ms of the command";
 }
 
 TEST_F(PaletteCommands, TheUnfinishedFunctionSaysSo)
