@@ -84,7 +84,7 @@ std::string Ending60()
 
 const std::string EarResult = R"(SignatureResult: {"signatureValid": true, "isQualifiedSignature": true, )"
                               R"("hasQualifiedTimestamp": true, "file": "C:\\out\\a_signed.pdf", "subject": {"O": "Jan Novák"}})";
-const std::wstring ChamberWarning = L"Varování:Chybí certifikát z České komory architektů nebo inženýrů";
+const std::wstring kChamberWarningLine = L"Varování:Chybí certifikát z České komory architektů nebo inženýrů";
 
 class OutputProcessorTest : public testing::Test {
 protected:
@@ -123,7 +123,7 @@ TEST_F(OutputProcessorTest, ConsoleOutputsGiveTheirEventsHoweverTheyArrive)
             "==========Sign:File:C:\\docs\\a.pdf==========\n" + EarResult + "\n"
                 + R"(SignatureResult: {"signatureValid": true, "isQualifiedSignature": true, "hasQualifiedTimestamp": true, "subject": {"O": 5}})"
                 + "\nSignatureResult: {broken\nSignatureResult:\r\nSigned and validated file at: C:\\out\\c.pdf",
-            {{50, L"", L"a.pdf"}, {100, ChamberWarning, L"a_signed.pdf"},
+            {{50, L"", L"a.pdf"}, {100, kChamberWarningLine, L"a_signed.pdf"},
                 {0, Text(STR_PDF_SIGN_SIGNED_VALIDATED), L"c.pdf"}},
             1},
         {"a converted file's name becomes its PDF; one too short for the cut stays",
