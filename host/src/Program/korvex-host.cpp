@@ -12,7 +12,6 @@
 // outside (the journeys over the web API) sees them.
 #include <charconv>
 #include <csignal>
-#include <dlfcn.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,16 +195,6 @@ void ReportUndoSteps(HostRuntime::AddonHost& host)
         std::cerr << "korvex-host: undo step: " << name << "\n";
 }
 
-// The process ends after the add-ons are unloaded, and what their code left for
-// the end of the main thread (thread-local objects' destructors) runs at exit:
-// their libraries, with the library copies they link, stay mapped until then.
-void KeepAddonLibrariesMapped(HostRuntime::AddonHost& host)
-{
-    for (const HostRuntime::LoadedAddon* addon : host.Addons())
-        if (void* library = dlopen(addon->File().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
-            dlclose(library);
-}
-
 // Names every host call made off the main thread; true when there was none.
 bool ReportOffMainThreadCalls()
 {
@@ -264,7 +253,6 @@ int main(int argc, char** argv)
 
     Dump(arguments, host);
     ReportUndoSteps(host);
-    KeepAddonLibrariesMapped(host);
     host.CloseProject();
     host.Shutdown();
     return ReportOffMainThreadCalls() ? 0 : NotOnMainThreadExit;
