@@ -18,11 +18,6 @@ using korvex::test::TempDir;
 
 namespace {
 
-std::wstring Wide(const std::string& text)
-{
-    return CUtils::StringUTF8ToWstring(text);
-}
-
 // Stores a module file path for one test and clears it afterwards.
 class ModuleFileTest : public ::testing::Test {
 protected:
@@ -131,7 +126,7 @@ TEST(PathTexts, RealPathMakesPathsAbsoluteAndResolvesDots)
     const std::wstring current = CUtils::GetCurrentDirPath();
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    EXPECT_EQ(current, Wide(buffer));
+    EXPECT_EQ(current, CUtils::StringUTF8ToWstring(buffer));
 
     struct Case {
         std::wstring path, expected;
@@ -155,7 +150,7 @@ TEST(PathTexts, RealPathMakesPathsAbsoluteAndResolvesDots)
 
 TEST_F(ModuleFileTest, FallsBackToTheLibrarysOwnFileAndFollowsTheStoredPath)
 {
-    EXPECT_EQ(CUtils::GetModuleFilePath(), Wide(Platform::OwnModuleFile()));
+    EXPECT_EQ(CUtils::GetModuleFilePath(), CUtils::StringUTF8ToWstring(Platform::OwnModuleFile()));
 
     CUtils::SetModuleFilePath(L"D:\\x\\AddOn.apx");
     EXPECT_EQ(CUtils::GetModuleFilePath(), L"D:\\x\\AddOn.apx");
@@ -201,7 +196,7 @@ TEST(SpecialFolders, FollowThePlantedDataRoot)
 {
     TempDir root("korvex-root");
     ScopedEnvironment planted("KORVEX_PROGRAMDATA", root.Path().string() + "/");
-    const std::wstring wideRoot = Wide(root.Path().string());
+    const std::wstring wideRoot = CUtils::StringUTF8ToWstring(root.Path().string());
 
     EXPECT_EQ(CUtils::GetSystemProgramDataPath(), wideRoot);
     EXPECT_EQ(CUtils::GetProgramDataKorvexPath(), wideRoot + L"/Korvex");
@@ -218,7 +213,7 @@ TEST(SpecialFolders, TempPathIsReturnedEvenWhenItCannotBeCreated)
     auto ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface installed(ui);
 
-    EXPECT_EQ(CUtils::GetTempPathKX(), Wide(root.Path().string()) + L"/Korvex/Temp/");
+    EXPECT_EQ(CUtils::GetTempPathKX(), CUtils::StringUTF8ToWstring(root.Path().string()) + L"/Korvex/Temp/");
     // The logger may report its own folder the same way; every box is about a folder.
     const auto boxes = ui->Messages();
     ASSERT_FALSE(boxes.empty());
@@ -234,7 +229,7 @@ TEST(SpecialFolders, TempPathFailureWithTheHeadlessProviderEnds)
     ScopedEnvironment planted("KORVEX_PROGRAMDATA", root.Path().string());
     Platform::ScopedUserInterface headless(std::make_shared<Platform::HeadlessUserInterface>());
 
-    EXPECT_EQ(CUtils::GetTempPathKX(), Wide(root.Path().string()) + L"/Korvex/Temp/");
+    EXPECT_EQ(CUtils::GetTempPathKX(), CUtils::StringUTF8ToWstring(root.Path().string()) + L"/Korvex/Temp/");
 }
 
 TEST(SpecialFolders, ClearTempDirEmptiesTheTemporaryFolderAndKeepsIt)
@@ -270,7 +265,7 @@ protected:
         fs::create_directory_symlink(m_root / "outside", m_root / "Temp" / "out");
         fs::create_directory_symlink(m_root / "Temp" / "sub", m_root / "Temp" / "deep");
     }
-    std::wstring At(const std::string& relative) const { return Wide((m_root / relative).string()); }
+    std::wstring At(const std::string& relative) const { return CUtils::StringUTF8ToWstring((m_root / relative).string()); }
 
     TempDir m_root{"korvex-canonical"};
 };

@@ -23,11 +23,6 @@ namespace {
 
 const fs::path kHelper = fs::path(KORVEX_TEST_HELPER_DIR) / "KxProcessHelper";
 
-std::wstring Wide(const std::string& text)
-{
-    return CUtils::StringUTF8ToWstring(text);
-}
-
 std::string RandomSuffix()
 {
     std::random_device device;
@@ -46,8 +41,8 @@ protected:
     }
 
     // The program as callers pass it: quoted, since its folder has a blank.
-    std::wstring Command() const { return L"\"" + Wide(m_program.string()) + L"\""; }
-    bool Running(long long& id) const { return CUtils::IsProcessRunning(Wide(m_name), true, id); }
+    std::wstring Command() const { return L"\"" + CUtils::StringUTF8ToWstring(m_program.string()) + L"\""; }
+    bool Running(long long& id) const { return CUtils::IsProcessRunning(CUtils::StringUTF8ToWstring(m_name), true, id); }
 
     TempDir m_dir{"korvex-process"};
     std::string m_name;
@@ -72,10 +67,10 @@ TEST_F(ProcessTest, StartedProgramRunsUntilClosedAndIsFoundByItsName)
     std::string part = m_name.substr(2);
     for (char& c : part)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(CUtils::IsProcessRunning(Wide(part), false, partial));
+    EXPECT_TRUE(CUtils::IsProcessRunning(CUtils::StringUTF8ToWstring(part), false, partial));
     EXPECT_EQ(partial, id);
     long long none = -1;
-    EXPECT_FALSE(CUtils::IsProcessRunning(Wide(part), true, none));
+    EXPECT_FALSE(CUtils::IsProcessRunning(CUtils::StringUTF8ToWstring(part), true, none));
     EXPECT_EQ(none, 0);
 
     CUtils::CloseProcess(process);
@@ -103,7 +98,7 @@ TEST_F(ProcessTest, AMissingProgramGivesTwoAndLeavesTheRecordAlone)
 {
     int sentinel = 0;
     void* process = &sentinel;
-    EXPECT_EQ(CUtils::CreateProcessKX(Wide((m_dir / "no-such-program").string()), L"", process, false), ENOENT);
+    EXPECT_EQ(CUtils::CreateProcessKX(CUtils::StringUTF8ToWstring((m_dir / "no-such-program").string()), L"", process, false), ENOENT);
     EXPECT_EQ(ENOENT, 2);
     EXPECT_EQ(process, &sentinel);
     EXPECT_EQ(CUtils::CreateProcessKX(L"korvex-no-such-program-anywhere", L"a", process, false), 2);
@@ -114,7 +109,7 @@ TEST_F(ProcessTest, AMissingProgramGivesTwoAndLeavesTheRecordAlone)
 TEST_F(ProcessTest, ArgumentsAreSplitAsTheProgramReadsThem)
 {
     const fs::path record = m_dir / "args.txt";
-    const std::wstring arguments = L"args \"" + Wide(record.string())
+    const std::wstring arguments = L"args \"" + CUtils::StringUTF8ToWstring(record.string())
         + L"\" plain \"with blank\" back\\slash \"quote\\\"inside\" --js-flags=\"--max_old_space_size=8192\" \"\"";
     EXPECT_EQ(CUtils::ExecProcessKX(Command(), arguments, 60000), 0);
     EXPECT_EQ(ReadFile(record),
@@ -125,7 +120,7 @@ TEST_F(ProcessTest, ACommandLineThatDoesNotFitIsRefused)
 {
     const fs::path record = m_dir / "never.txt";
     void* process = nullptr;
-    const std::wstring arguments = L"args \"" + Wide(record.string()) + L"\" " + std::wstring(2048, L'x');
+    const std::wstring arguments = L"args \"" + CUtils::StringUTF8ToWstring(record.string()) + L"\" " + std::wstring(2048, L'x');
     EXPECT_EQ(CUtils::CreateProcessKX(Command(), arguments, process, false), E2BIG);
     EXPECT_EQ(process, nullptr);
     EXPECT_FALSE(fs::exists(record));
@@ -139,7 +134,7 @@ TEST(ProcessRecords, NullRecordsAreNotRunningAndCloseQuietly)
 
 TEST(ProcessRecords, ProcessFilePathIsTheRunningExecutable)
 {
-    EXPECT_EQ(CUtils::GetProcessFilePath(), Wide(fs::read_symlink("/proc/self/exe").string()));
+    EXPECT_EQ(CUtils::GetProcessFilePath(), CUtils::StringUTF8ToWstring(fs::read_symlink("/proc/self/exe").string()));
 }
 
 TEST(Windows, WindowsOfThisProcessAreFoundByAPartOfTheirCaption)
@@ -214,15 +209,15 @@ TEST_F(OpenerTest, ExistingFilesGoToTheOpenerByTheirAbsolutePath)
     EXPECT_TRUE(opened);
     EXPECT_EQ(Handed(), (m_dir / "-model.xml").string() + "\n");
 
-    EXPECT_TRUE(CUtils::OpenWebPage(Wide((m_dir / "-model.xml").string())));
-    EXPECT_FALSE(CUtils::OpenFile(Wide((m_dir / "missing.xml").string()), true));
-    EXPECT_FALSE(CUtils::OpenFile(Wide(m_dir.Path().string()), false));
+    EXPECT_TRUE(CUtils::OpenWebPage(CUtils::StringUTF8ToWstring((m_dir / "-model.xml").string())));
+    EXPECT_FALSE(CUtils::OpenFile(CUtils::StringUTF8ToWstring((m_dir / "missing.xml").string()), true));
+    EXPECT_FALSE(CUtils::OpenFile(CUtils::StringUTF8ToWstring(m_dir.Path().string()), false));
 }
 
 TEST_F(OpenerTest, AnOpenerThatFailsGivesFalse)
 {
     WriteFile(m_dir / "model.xml", "<x/>");
     ScopedEnvironment failing("KX_OPENER_EXIT", "4");
-    EXPECT_FALSE(CUtils::OpenFile(Wide((m_dir / "model.xml").string()), false));
+    EXPECT_FALSE(CUtils::OpenFile(CUtils::StringUTF8ToWstring((m_dir / "model.xml").string()), false));
     EXPECT_FALSE(CUtils::OpenWebPage(L"https://example.invalid/"));
 }
