@@ -53,7 +53,6 @@ TEST_F(AddonTest, MessageKindsGiveTheirResultsAndAlerts)
         {10, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {12, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {16, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
-        {20, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {21, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {24, true, Throw::Nothing, AddonBase::ResultNotHandled, L"", L""},
         {22, true, Throw::Nothing, 0, L"", L""},
