@@ -161,14 +161,9 @@ int CAddOnLogic::RunCEFBridgeAppProcess(const std::string& toolPath)
     const std::vector<int> ports = m_addon->GetPorts();
     if (ports.empty())
         throw KXException(0, "Addon server is not running");
-    BridgeLaunchParameters parameters;
-    // Read before the controller's lock: the add-on info is guarded by the status
-    // handler's lock, which the status routes hold while they reach the bridge.
-    parameters.version = CUtils::WstringToStringUTF8(AddonBase::GetApplicationVersion());
-    if (const std::wstring name = m_addon->GetAddonName(); !name.empty())
-        parameters.caption = name;
     MTUtils::LockedSection lock(m_mutex);
     CollectEndedBridge();
+    BridgeLaunchParameters parameters;
     FillParameters(parameters, toolPath, ports.front());
     KX_LOG(false, "CAddOnLogic::RunCEFBridgeAppProcess 2");
     if (Config()->GetBoolProperty("clientdownload", true)) {
@@ -198,8 +193,12 @@ void CAddOnLogic::FillParameters(BridgeLaunchParameters& parameters, const std::
         static_cast<int>(CUtils::ToLongLong(Config()->GetProperty("remote_debugging_port"), 10, 0));
     parameters.config = Config()->GetConfigFile();
     parameters.plugin = CUtils::WstringToStringUTF8(m_addon->GetAddOnVersion());
+    parameters.version = CUtils::WstringToStringUTF8(AddonBase::GetApplicationVersion());
     parameters.key = CUtils::WstringToStringUTF8(m_addon->GetUIDHash());
     parameters.platform = CUtils::WstringToStringUTF8(CUtils::GetKXPlatform());
+    const std::wstring name = m_addon->GetAddonName();
+    if (!name.empty())
+        parameters.caption = name;
     const std::string language = CUtils::WstringToStringUTF8(Config()->GetProperty("lang"));
     parameters.language = language.empty() ? LocalizationManager::GetLang(nullptr).short_code : language;
     parameters.window = m_mainWindow;

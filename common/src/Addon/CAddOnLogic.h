@@ -91,8 +91,7 @@ public:
     void SetConnectionSource(SocketFactory* factory);
 
 private:
-    // Launch steps; the caller holds the mutex. FillParameters leaves the version and
-    // the caption to the caller, who reads them before taking the mutex.
+    // Launch steps; the caller holds the mutex.
     void FillParameters(BridgeLaunchParameters& parameters, const std::string& toolPath, int port);
     bool ConnectivityFails(const BridgeLaunchParameters& parameters);
     int StartBridge(const BridgeLaunchParameters& parameters);
