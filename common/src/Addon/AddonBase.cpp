@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include <json/value.h>
-
 #include "Addon/AddonWaits.h"
 #include "Addon/AttributeHandlerBase.h"
 #include "Addon/CAddOnLogic.h"
@@ -52,20 +50,6 @@ std::wstring& CachedApplicationVersion()
 {
     static std::wstring version = L"unknown";
     return version;
-}
-
-// Guards the cached version, which the bridge launch and the items-version
-// checker read from their own threads.
-MTUtils::Mutex& ApplicationVersionLock()
-{
-    static MTUtils::Mutex lock;
-    return lock;
-}
-
-// A member of the add-on info as text: numbers in their JSON form, null empty.
-std::string MemberText(const Json::Value& value)
-{
-    return value.isNull() || value.isObject() || value.isArray() ? std::string() : value.asString();
 }
 
 std::string OrEmpty(const char* text)
@@ -140,9 +124,6 @@ AddonBase::~AddonBase()
     m_statusHandler.reset();
     m_customDataHandler.reset();
     m_handlers.clear();
-    m_progressWindow.reset();
-    // The files this add-on left for the bridge and its downloads go with it.
-    CUtils::ClearTempDir();
 }
 
 void AddonBase::ArchiveOldLogs()
@@ -209,7 +190,6 @@ void AddonBase::InitServer(int startPort, int portCount, const void* certificate
         m_attributeHandler->Bind(this);
     m_customDataHandler.reset(InitCustomDataHandler(m_addonId));
     InitAdditionalHandlers(m_handlers);
-    InitServerInfo();
 }
 
 void AddonBase::RegisterElementRoutes()
@@ -238,39 +218,12 @@ std::string AddonBase::GetAddonAssembmlyDate() const
 
 std::wstring AddonBase::GetAddonName()
 {
-    Json::Value info;
-    if (CompleteAddonInfo(info) && info["NAME"].isString() && !info["NAME"].asString().empty())
-        return CUtils::StringUTF8ToWstring(info["NAME"].asString());
     return CUtils::StringUTF8ToWstring(DefaultAddonName);
 }
 
 std::wstring AddonBase::GetApplicationVersion()
 {
-    MTUtils::LockedSection lock(ApplicationVersionLock());
-    std::wstring& version = CachedApplicationVersion();
-    AddonBase* addon = g_currentAddon.load();
-    Json::Value info;
-    if ((version.empty() || version == L"unknown") && addon != nullptr && addon->CompleteAddonInfo(info) &&
-        info.isMember("SERVER_VERSION"))
-        version = CUtils::StringUTF8ToWstring(MemberText(info["SERVER_VERSION"]));
-    return version;
-}
-
-bool AddonBase::CompleteAddonInfo(Json::Value& info)
-{
-    return m_statusHandler != nullptr && m_statusHandler->GetAddonInfo(info);
-}
-
-void AddonBase::InitServerInfo()
-{
-    Json::Value info;
-    if (!CompleteAddonInfo(info))
-        return;
-    std::string name = MemberText(info["NAME"]) + " " + MemberText(info["VERSION"]) + " - " + MemberText(info["SERVER"]);
-    for (const char* member : {"SERVER_VERSION", "SERVER_LANGUAGE"})
-        if (info.isMember(member))
-            name += " " + MemberText(info[member]);
-    SetServerName(name);
+    return CachedApplicationVersion();
 }
 
 std::wstring AddonBase::GetBrandGuid()
@@ -435,7 +388,6 @@ void AddonBase::SetSoftwareVersion(const std::wstring& version)
 {
     if (m_statusHandler)
         m_statusHandler->SetSoftwareVersion(version);
-    InitServerInfo();
 }
 
 // ---------------------------------------------------------------------------

@@ -127,10 +127,7 @@ public:
     // Identification.
     std::wstring GetAddOnVersion() const;
     std::string GetAddonAssembmlyDate() const;
-    // DefaultAddonName, or the "NAME" of the status handler's complete add-on info.
     std::wstring GetAddonName() override;
-    // The host's version, "SERVER_VERSION" of the current add-on's complete add-on
-    // info; "unknown" until that info carries one, then kept.
     static std::wstring GetApplicationVersion();
     std::wstring GetBrandGuid() override;
     std::wstring GetSoftware() override;
@@ -190,13 +187,8 @@ public:
     // The items-version service's URL, values percent-encoded.
     std::string GetItemsVersionUrl();
 
-    // The host software's version, kept by the status handler; the server's name
-    // is built again.
+    // The host software's version, kept by the status handler.
     void SetSoftwareVersion(const std::wstring& version);
-    // The server's name from the complete add-on info: "NAME VERSION - SERVER",
-    // then " SERVER_VERSION" and " SERVER_LANGUAGE" when present. Nothing without
-    // a status handler or with a partial info.
-    void InitServerInfo();
     StatusHandlerBase* GetStatusHandler() { return m_statusHandler.get(); }
 
     // Commands. Each opening answers 0 when the tool reached a running bridge or
@@ -362,9 +354,6 @@ protected:
 
 private:
     friend class ProgressOperation;
-
-    // The status handler's add-on info; false without a handler or when partial.
-    bool CompleteAddonInfo(Json::Value& info);
 
     // Where a sender's answer goes; shared, so that a handler finishing after the
     // sender gave up writes into live memory.

@@ -16,6 +16,7 @@
 #include "MTUtils/UnlockedSection.h"
 #include "Platform/Keyboard.h"
 #include "Platform/SystemInfo.h"
+#include "Platform/WindowFocus.h"
 #include "Text/SecretRedaction.h"
 #include "utils.h"
 
@@ -98,7 +99,10 @@ int CAddOnLogic::RunCEFCommand(const std::string& toolPath)
         if (CUtils::IsProcessRunning(m_processHandle)) {
             // The event takes the mutex itself; the mutex allows that.
             PostEvent("open tool", toolPath);
-            CUtils::BringApplicationToForeground(m_windowHandle);
+            // The bridge's window lives in another process: the window layer
+            // records it as the one in front.
+            if (m_windowHandle != nullptr)
+                Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(m_windowHandle));
             return Launched;
         }
     }

@@ -11,7 +11,6 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/Processes.h"
-#include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "Text/SecretRedaction.h"
 #include "Text/TextConversions.h"
@@ -176,12 +175,8 @@ bool CProcessUtils::GetProcessWindowHandle(unsigned long, void*& window)
     return false;
 }
 
-void CProcessUtils::BringApplicationToForeground(void* window)
+void CProcessUtils::BringApplicationToForeground(void*)
 {
-    // The window may belong to another process (the bridge): the window layer
-    // records it as the one in front.
-    if (window != nullptr)
-        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
 }
 
 void CProcessUtils::BringProcessToForeground(long long processId)

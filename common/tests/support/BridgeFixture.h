@@ -68,8 +68,6 @@ protected:
     std::optional<ScopedEnvironment> record;
     std::optional<ScopedEnvironment> script;
     std::unique_ptr<TestAddon> addon;
-    // Members the add-on's (complete) add-on info gets, when set before Start.
-    std::optional<Json::Value> addonInfo;
     int port = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "Addon/NativeProgressWindow.h"
-#include "Addon/StatusHandlerBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
@@ -214,37 +213,9 @@ AttributeHandlerBase* TestAddon::InitAttributeHandler()
     return m_givenAttributes.release();
 }
 
-namespace {
-
-// A status handler whose add-on info carries the members a host would add.
-class InfoStatusHandler : public StatusHandlerBase {
-public:
-    InfoStatusHandler(AddonBase* owner, Json::Value members, bool complete)
-        : StatusHandlerBase(owner), m_members(std::move(members)), m_complete(complete)
-    {
-    }
-    bool DoGetAddonInfo(Json::Value& out) override
-    {
-        StatusHandlerBase::DoGetAddonInfo(out);
-        for (const std::string& name : m_members.getMemberNames())
-            out[name] = m_members[name];
-        return m_complete;
-    }
-
-private:
-    Json::Value m_members;
-    bool m_complete;
-};
-
-} // namespace
-
 StatusHandlerBase* TestAddon::InitStatusHandler()
 {
-    if (!m_withStatusHandler)
-        return nullptr;
-    if (m_addonInfo)
-        return new InfoStatusHandler(this, *m_addonInfo, m_addonInfoComplete);
-    return AddonBase::InitStatusHandler();
+    return m_withStatusHandler ? AddonBase::InitStatusHandler() : nullptr;
 }
 
 CustomDataHandler* TestAddon::InitCustomDataHandler(const std::string& addonId)

@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <json/value.h>
-
 #include "Addon/AddonBase.h"
 #include "support/AttributeHandlerDouble.h"
 #include "support/ElementHandlerDouble.h"
@@ -52,13 +50,6 @@ public:
     // Makes no status handler (call before InitAddon) or no custom-data handler
     // (before InitServer): tests make their own.
     void LeaveOutStatusHandler() { m_withStatusHandler = false; }
-    // The status handler's add-on info gets these members too, and is marked
-    // partial unless `complete`; call before InitAddon.
-    void GiveAddonInfo(Json::Value members, bool complete)
-    {
-        m_addonInfo = std::move(members);
-        m_addonInfoComplete = complete;
-    }
     void LeaveOutCustomDataHandler() { m_withCustomDataHandler = false; }
 
     // InitAddon makes a plug-in manager (none by default); call before InitAddon.
@@ -141,8 +132,6 @@ private:
     std::unique_ptr<AttributeHandlerDouble> m_givenAttributes;
     AttributeHandlerDouble* m_attributes = nullptr;
     bool m_withStatusHandler = true;
-    std::optional<Json::Value> m_addonInfo;
-    bool m_addonInfoComplete = true;
     bool m_withCustomDataHandler = true;
     bool m_giveProgressWindow = false;
     std::optional<std::wstring> m_nativeProgressTitle;
