@@ -388,7 +388,7 @@ void PrintSummary(const Drawing& drawing, const Timed (&runs)[kReaderCount], con
     const auto row = [&](const std::string& what, size_t ours, size_t peer) {
         const bool ran = runs[ours].entities >= 0 && runs[peer].entities >= 0;
         const double ratio = ran ? NetSeconds(runs[peer], empty[peer]) / NetSeconds(runs[ours], empty[ours]) : 0.0;
-        korvex::bench::SummaryRatio(title + ", " + what + " (net)", kReaders[peer].name, ratio, ">= 1.0x", ratio >= 1.0);
+        korvex::bench::SummaryAtLeast(title + ", " + what + " (net)", kReaders[peer].name, ratio, 1.0);
     };
     if (std::string(drawing.kind) == "blocks") {
         row("records only", kOurRecords, kDxflib);

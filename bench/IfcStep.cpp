@@ -373,9 +373,9 @@ int main(int argc, char** argv)
             std::printf("  web-ifc did not finish: the goals of this size are not shown\n");
         {
             const std::string what = std::to_string(megabytes) + " MB";
-            korvex::bench::SummaryRatio("STEP open " + what, "web-ifc", open, ">= 1.0x", open >= 1.0);
-            korvex::bench::SummaryRatio("STEP open peak memory " + what, "web-ifc", memory, ">= 1.0x", memory >= 1.0);
-            korvex::bench::SummaryRatio("STEP look-up by GlobalId " + what, "web-ifc", byGuid, ">= 1.0x", byGuid >= 1.0);
+            korvex::bench::SummaryAtLeast("STEP open " + what, "web-ifc", open, 1.0);
+            korvex::bench::SummaryAtLeast("STEP open peak memory " + what, "web-ifc", memory, 1.0);
+            korvex::bench::SummaryAtLeast("STEP look-up by GlobalId " + what, "web-ifc", byGuid, 1.0);
         }
         fs::remove(file);
         fs::remove(lookedUp);

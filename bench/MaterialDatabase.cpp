@@ -474,7 +474,7 @@ int main(int argc, char** argv)
             continue;
         const double ratio = baseline->second / ours->second;
         std::printf("%-16s %12.1f %12.1f %6.2f\n", operation, ours->second, baseline->second, ratio);
-        korvex::bench::SummaryRatio(std::string("Material database ") + operation, "plain SQLite", ratio, "<= 1.2x", ratio <= 1.2);
+        korvex::bench::SummaryAtMost(std::string("Material database ") + operation, "plain SQLite", ratio, 1.2);
     }
     Space().ours.reset();
     Space().baseline.reset();

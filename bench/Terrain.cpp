@@ -222,8 +222,8 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
     }
     const double rate = cgal.seconds / records.seconds;
     const double memory = cgal.peakBytes / records.peakBytes;
-    korvex::bench::SummaryRatio("Terrain triangulation with records, " + name, "CGAL", rate, ">= 1.0x", rate >= 1.0);
-    korvex::bench::SummaryRatio("Terrain memory per point, " + name, "CGAL", memory, ">= 1.0x", memory >= 1.0);
+    korvex::bench::SummaryAtLeast("Terrain triangulation with records, " + name, "CGAL", rate, 1.0);
+    korvex::bench::SummaryAtLeast("Terrain memory per point, " + name, "CGAL", memory, 1.0);
     korvex::bench::SummaryRatio("Terrain triangles checked, " + name, "CGAL / exact checks", checked ? 1.0 : 0.0,
         "the same (1.00x)", checked);
 }

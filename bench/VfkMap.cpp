@@ -182,8 +182,8 @@ int main(int argc, char** argv)
 
     const double speed = gdal.seconds / ours.seconds;
     const double memory = gdal.peakMB / ours.peakMB;
-    korvex::bench::SummaryRatio("VFK read + SVG, 100k parcels", "GDAL ogrinfo", speed, ">= 2.0x", speed >= 2.0);
-    korvex::bench::SummaryRatio("VFK peak memory", "GDAL ogrinfo", memory, ">= 1.0x", memory >= 1.0);
+    korvex::bench::SummaryAtLeast("VFK read + SVG, 100k parcels", "GDAL ogrinfo", speed, 2.0);
+    korvex::bench::SummaryAtLeast("VFK peak memory", "GDAL ogrinfo", memory, 1.0);
 
     const Contents oursRead = OurContents(file);
     const Contents gdalRead = GdalContents(file);
