@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kAlertBox = 1;
+// How long a reader waits for another program that is writing the strings file.
+constexpr int kLocalizationLockWaitMs = 10000;
 
 // Creation, initialisation and replacement of the one manager.
 std::recursive_mutex g_instanceMutex;
@@ -196,6 +198,9 @@ void LocalizationManager::Initialize()
         sqlite3_close(file);
         return;
     }
+    // Another program (or the other add-on) may be filling the same file in:
+    // wait for its lock instead of reading a half-made database.
+    sqlite3_busy_timeout(file, kLocalizationLockWaitMs);
     EnsureStrings(file);
 
     m_lastResult = sqlite3_open(":memory:", &m_db);
@@ -207,10 +212,12 @@ void LocalizationManager::Initialize()
     }
     sqlite3_backup* backup = sqlite3_backup_init(m_db, "main", file, "main");
     if (backup != nullptr) {
-        sqlite3_backup_step(backup, -1);
+        const int copied = sqlite3_backup_step(backup, -1);
         sqlite3_backup_finish(backup);
+        m_lastResult = copied == SQLITE_DONE ? SQLITE_OK : copied;
+    } else {
+        m_lastResult = sqlite3_errcode(m_db);
     }
-    m_lastResult = sqlite3_errcode(m_db);
     sqlite3_close(file);
     if (m_lastResult != SQLITE_OK)
         return;
@@ -229,7 +236,9 @@ void LocalizationManager::EnsureStrings(sqlite3* file)
     CDBAccess::ExecuteStatement(file, kCreateLanguageTable, m_listener);
     CDBAccess::ExecuteStatement(file, kCreateStringTable, m_listener);
     // One transaction for the whole check: a fresh file gets hundreds of rows.
-    const bool inTransaction = CDBAccess::ExecuteStatement(file, "BEGIN", m_listener) == SQLITE_OK;
+    // IMMEDIATE takes the write lock at once, so a second writer waits at the
+    // start rather than failing when its read lock would have to grow.
+    const bool inTransaction = CDBAccess::ExecuteStatement(file, "BEGIN IMMEDIATE", m_listener) == SQLITE_OK;
     for (int code = 0; code < kLocalizedStringCount; ++code) {
         const std::string key = LocalizedStringKey(static_cast<LocalizedStringCode>(code));
         for (const TLang& language : m_languages) {

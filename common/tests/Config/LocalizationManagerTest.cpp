@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
@@ -219,6 +223,39 @@ TEST_F(LocalizationTest, FreshFolderGetsADatabaseWithEveryKey)
     EXPECT_EQ(QueryColumn(created, "SELECT count(*) FROM string"),
         std::vector<std::string>{std::to_string(kLocalizedStringCount)});
     EXPECT_TRUE(m_listener.messages.empty());
+}
+
+// Two programs starting together fill in one shared strings file: the one that
+// comes second waits for the other's transaction instead of reading a half-made
+// file (which showed the language error box).
+TEST_F(LocalizationTest, AWriterHoldingTheFileIsWaitedFor)
+{
+    std::filesystem::remove(m_file);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((m_dir / "loc.db").string().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                  "BEGIN EXCLUSIVE;"
+                  "CREATE TABLE language (id integer PRIMARY KEY AUTOINCREMENT, full_code TEXT, short_code TEXT, "
+                  "display_name TEXT, windows_id integer, osx_id TEXT);"
+                  "CREATE TABLE string (id integer PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, language integer, "
+                  "value TEXT NOT NULL, approved integer);"
+                  "INSERT INTO language (full_code, short_code, display_name, windows_id, osx_id) "
+                  "VALUES ('en-GB', 'en', 'English', 9, 'en');",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    std::thread finisher([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+    });
+    auto dialogs = std::make_shared<Platform::ScriptedUserInterface>();
+    Platform::ScopedUserInterface scoped(dialogs);
+    Start("", "en_GB");
+    finisher.join();
+    EXPECT_EQ(Current(), "en-GB");
+    EXPECT_TRUE(dialogs->Messages().empty());
+    EXPECT_EQ(QueryColumn(m_dir / "loc.db", "SELECT count(*) FROM string"),
+        std::vector<std::string>{std::to_string(kLocalizedStringCount)});
 }
 
 TEST_F(LocalizationTest, StatementFailuresReachTheListener)
