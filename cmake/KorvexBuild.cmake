@@ -40,7 +40,11 @@ if(KORVEX_SANITIZE)
   # Line tables and function names only (-g1): the sanitizers' reports still name
   # function, file and line of every frame, at a fraction of the full debug
   # information's cost to compile and link.
-  target_compile_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS} -O1 -g1)
+  # The test programs' own sources (GoogleTest cases, fixtures: large functions
+  # that run once) compile without optimisation, which costs about a third less
+  # with the sanitizers' instrumentation; the code under test keeps -O1.
+  target_compile_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS}
+    $<IF:$<BOOL:$<TARGET_PROPERTY:KORVEX_TEST_PROGRAM>>,-O0,-O1> -g1)
   target_link_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS})
 endif()
 

@@ -24,6 +24,9 @@ function(korvex_gtest_suites target)
     set(arg_TEST_FILTER "*")
   endif()
 
+  # Its own sources build as test code (see KorvexBuild.cmake).
+  set_property(TARGET ${target} PROPERTY KORVEX_TEST_PROGRAM ON)
+
   # A target may be registered more than once, with filters that split it.
   get_property(count TARGET ${target} PROPERTY KORVEX_SUITE_LISTS)
   if(NOT count)

@@ -118,9 +118,9 @@ TEST_F(FlatHttpTest, ADecreasingProgressIsReportedOnceAndEndsTheWait)
         ProgressHTTPRequest(id, 5, 10, nullptr);
         ProgressHTTPRequest(id, 3, 10, nullptr);
     });
-    const auto start = std::chrono::steady_clock::now();
     const HttpResponse response = Request("GET", "project_data?type=x&module=y");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, Limit) << "the worker does not wait for the limit";
+    // A worker that kept waiting would answer the limit's 410.
+    EXPECT_NE(response.status, 410) << "the worker waited for the limit";
     EXPECT_NE(response.status, 200);
     const std::vector<HandlerReport> reports = ReportsWhenAtLeast(1);
     ASSERT_EQ(reports.size(), 1u);
