@@ -352,10 +352,14 @@ def journey_attributes(options):
         listed = run.get("attribute/%s?array=1" % kind)
         expect(listed.status == 200, "attribute/%s: %r" % (kind, listed))
         expect(name in listed.body.decode("utf-8"), "attribute/%s names %s" % (kind, name))
-        one = run.get("attribute/%s/1?user_data=1%s" % (kind, "" if kind == "sandwich" else "&details=1"))
+        one = run.get("attribute/%s/1?user_data=1&details=1" % kind)
         expect(one.status == 200, "attribute/%s/1: %r" % (kind, one))
-    composite = run.get("attribute/sandwich/1?details=1&user_data=1").json()
-    expect("Korvex" in json.dumps(composite) or "user_data" in json.dumps(composite),
+    composite = run.get("attribute/sandwich/1?details=1&user_data=1")
+    expect(composite.status == 200, "the composite with its details: %r" % composite)
+    details = composite.json().get("details", {})
+    expect(len(details.get("layers", [])) == 4 and abs(details.get("thickness", 0) - 0.485) < 1e-9,
+           "the composite's four skins and their total thickness: %r" % details)
+    expect("K-SANDWICH-ETICS-300-160" in json.dumps(composite.json()),
            "the composite answers its user data: %r" % composite)
 
     favourites = run.get("favorite")

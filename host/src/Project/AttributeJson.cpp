@@ -49,6 +49,8 @@ std::optional<ProjectAttribute> AttributeFromJson(const AttributeKind& kind, con
         Items(v, [&](const Json::Value& skin, Json::ArrayIndex) { FieldsFromJson(SkinFields(), skin, attribute.skins.emplace_back()); });
     });
     Member(json, "userData", [&](const Json::Value& v) { attribute.userData = UserDataFromJson(v); });
+    if (kind.type == Host::CompositeAttribute)
+        attribute.MatchCompositeToSkins();
     return attribute;
 }
 

@@ -43,6 +43,18 @@ struct ProjectAttribute {
     // they answer (ACAPI_Attribute_Get).
     std::map<std::string, GSErrCode> failingCalls;
 
+    // A composite's record counts its skins and sums their thicknesses, and a
+    // separator line lies on each side of every skin, as the host keeps them; a
+    // project file lists only the skins.
+    void MatchCompositeToSkins()
+    {
+        record.composite.skinCount = static_cast<Int16>(skins.size());
+        record.composite.totalThickness = 0.0;
+        for (const Host::CompositeSkin& skin : skins)
+            record.composite.totalThickness += skin.thickness;
+        skinLines.resize(skins.size() + 1);
+    }
+
     GSErrCode Failure(const std::string& call) const
     {
         const auto failing = failingCalls.find(call);

@@ -59,9 +59,9 @@ Int16 ProjectBuilder::AddComposite(const std::string& name, std::vector<Host::Co
 {
     ProjectAttribute attribute;
     attribute.record.header.type = Host::CompositeAttribute;
-    attribute.record.composite.skinCount = static_cast<Int16>(skins.size());
     attribute.name = GS::UniString::FromUtf8(name);
     attribute.skins = std::move(skins);
+    attribute.MatchCompositeToSkins();
     return m_project.AddAttribute(std::move(attribute));
 }
 

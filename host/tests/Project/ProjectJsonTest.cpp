@@ -18,7 +18,13 @@ TEST(ProjectJson, TheSampleProjectLoadsAndItsDumpLoadsToTheSameProject)
     EXPECT_EQ(project.Elements(Host::SlabElement).size(), 2u);
     EXPECT_EQ(project.Elements(Host::WindowElement).size(), 1u);
     EXPECT_EQ(project.Elements(Host::ZoneElement).size(), 1u);
-    EXPECT_EQ(project.FindAttribute(Host::CompositeAttribute, 1)->skins.size(), 4u);
+    // The record of a composite counts the skins the file lists, sums their thicknesses
+    // and has a line on each side of every skin.
+    const HostProject::ProjectAttribute& composite = *project.FindAttribute(Host::CompositeAttribute, 1);
+    EXPECT_EQ(composite.skins.size(), 4u);
+    EXPECT_EQ(composite.record.composite.skinCount, 4);
+    EXPECT_NEAR(composite.record.composite.totalThickness, 0.485, 1e-12);
+    EXPECT_EQ(composite.skinLines.size(), 5u);
     EXPECT_EQ(project.AttributeCount(Host::FillAttribute), 4);
     EXPECT_EQ(project.Stories().size(), 2u);
 
