@@ -112,5 +112,16 @@ TEST_F(AddonIdentityTest, TheServerIsNamedFromTheCompleteAddonInfo)
     EXPECT_EQ(served.GetServerName(), "Korvex Tools 1.2.3 - ArchiCAD ENG");
 }
 
+TEST_F(AddonIdentityTest, MessageThirteenBringsTheBridgeWindowForward)
+{
+    Start();
+    ASSERT_EQ(addon->ExecuteAddonCustomCommand("detail"), 0);
+    const auto bridgeWindow = static_cast<Platform::WindowHandle>(std::stoull(StandInWindow));
+    Platform::WindowFocus::SetForeground(static_cast<Platform::WindowHandle>(MainWindow));
+    addon->ShowCefWindow();
+    EXPECT_TRUE(PumpUntil([&] { return Platform::WindowFocus::Foreground() == bridgeWindow; }));
+    EXPECT_EQ(addon->HandledMessages().back(), AddonBase::EShowCef);
+}
+
 } // namespace
 } // namespace korvex::test
