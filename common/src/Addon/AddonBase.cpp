@@ -143,6 +143,9 @@ AddonBase::~AddonBase()
     m_statusHandler.reset();
     m_customDataHandler.reset();
     m_handlers.clear();
+    m_progressWindow.reset();
+    // The files left for the bridge and the downloads go with the add-on.
+    CUtils::ClearTempDir();
 }
 
 void AddonBase::ArchiveOldLogs()

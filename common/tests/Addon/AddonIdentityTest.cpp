@@ -123,5 +123,19 @@ TEST_F(AddonIdentityTest, MessageThirteenBringsTheBridgeWindowForward)
     EXPECT_EQ(addon->HandledMessages().back(), AddonBase::EShowCef);
 }
 
+TEST_F(AddonIdentityTest, TheTemporaryFolderIsEmptiedWhenTheAddonGoes)
+{
+    Start();
+    const std::filesystem::path temp = CUtils::WstringToStringUTF8(CUtils::GetTempPathKX());
+    const std::filesystem::path left = temp / "download" / "left.svg";
+    std::filesystem::create_directories(left.parent_path());
+    std::ofstream(left) << "<svg/>";
+    ASSERT_TRUE(std::filesystem::exists(left));
+    addon.reset();
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_FALSE(std::filesystem::exists(left.parent_path()));
+    EXPECT_TRUE(std::filesystem::is_directory(temp)) << "the folder itself stays";
+}
+
 } // namespace
 } // namespace korvex::test
