@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <utility>
+
+#include <json/value.h>
 
 #include "Addon/AddonWaits.h"
 #include "Addon/AttributeHandlerBase.h"
@@ -50,6 +53,22 @@ std::wstring& CachedApplicationVersion()
 {
     static std::wstring version = L"unknown";
     return version;
+}
+
+// Guards the cached version, which the bridge launch and the items-version
+// checker read from their own threads.
+MTUtils::Mutex& ApplicationVersionLock()
+{
+    static MTUtils::Mutex lock;
+    return lock;
+}
+
+// A member of the add-on info as text: numbers in their JSON form; absent, null,
+// objects and arrays empty.
+std::string MemberText(const Json::Value& info, const char* member)
+{
+    const Json::Value& value = info[member];
+    return value.isNull() || value.isObject() || value.isArray() ? std::string() : value.asString();
 }
 
 std::string OrEmpty(const char* text)
@@ -124,6 +143,9 @@ AddonBase::~AddonBase()
     m_statusHandler.reset();
     m_customDataHandler.reset();
     m_handlers.clear();
+    m_progressWindow.reset();
+    // The files left for the bridge and the downloads go with the add-on.
+    CUtils::ClearTempDir();
 }
 
 void AddonBase::ArchiveOldLogs()
@@ -156,6 +178,8 @@ void AddonBase::InitAddon(void* mainWindow, const char* software, const char* br
     m_bridge = std::make_unique<CAddOnLogic>(this, mainWindow, m_software, m_brand, m_serverUrl, hideOnClose);
     m_bridge->ObtainStoragePassword();
     m_statusHandler.reset(InitStatusHandler());
+    Json::Value info;
+    ReadAddonInfo(info);
     m_addonId = CUtils::WstringToStringUTF8(GetAddonName());
     if (!m_brand.empty())
         m_addonId += "_" + m_brand;
@@ -190,6 +214,7 @@ void AddonBase::InitServer(int startPort, int portCount, const void* certificate
         m_attributeHandler->Bind(this);
     m_customDataHandler.reset(InitCustomDataHandler(m_addonId));
     InitAdditionalHandlers(m_handlers);
+    InitServerInfo();
 }
 
 void AddonBase::RegisterElementRoutes()
@@ -218,12 +243,56 @@ std::string AddonBase::GetAddonAssembmlyDate() const
 
 std::wstring AddonBase::GetAddonName()
 {
-    return CUtils::StringUTF8ToWstring(DefaultAddonName);
+    MTUtils::LockedSection lock(m_keptInfoLock);
+    return CUtils::StringUTF8ToWstring(
+        m_keptInfo.complete && !m_keptInfo.name.empty() ? m_keptInfo.name : std::string(DefaultAddonName));
 }
 
 std::wstring AddonBase::GetApplicationVersion()
 {
-    return CachedApplicationVersion();
+    MTUtils::LockedSection lock(ApplicationVersionLock());
+    std::wstring& version = CachedApplicationVersion();
+    AddonBase* addon = g_currentAddon.load();
+    if ((version.empty() || version == L"unknown") && addon != nullptr) {
+        if (const std::optional<std::string> known = addon->KnownServerVersion())
+            version = CUtils::StringUTF8ToWstring(*known);
+    }
+    return version;
+}
+
+bool AddonBase::ReadAddonInfo(Json::Value& info)
+{
+    KeptAddonInfo kept;
+    // A host's own getter may give anything: only an object is an add-on info.
+    if (m_statusHandler && m_statusHandler->GetAddonInfo(info) && info.isObject()) {
+        kept.complete = true;
+        if (const Json::Value& name = std::as_const(info)["NAME"]; name.isString())
+            kept.name = name.asString();
+        if (info.isMember("SERVER_VERSION"))
+            kept.serverVersion = MemberText(info, "SERVER_VERSION");
+    }
+    MTUtils::LockedSection lock(m_keptInfoLock);
+    m_keptInfo = kept;
+    return kept.complete;
+}
+
+std::optional<std::string> AddonBase::KnownServerVersion()
+{
+    MTUtils::LockedSection lock(m_keptInfoLock);
+    return m_keptInfo.complete ? m_keptInfo.serverVersion : std::nullopt;
+}
+
+void AddonBase::InitServerInfo()
+{
+    Json::Value info;
+    if (!ReadAddonInfo(info))
+        return;
+    std::string name = MemberText(info, "NAME") + " " + MemberText(info, "VERSION") + " - " + MemberText(info, "SERVER");
+    for (const char* member : {"SERVER_VERSION", "SERVER_LANGUAGE"}) {
+        if (info.isMember(member))
+            name += " " + MemberText(info, member);
+    }
+    SetServerName(name);
 }
 
 std::wstring AddonBase::GetBrandGuid()
@@ -388,6 +457,7 @@ void AddonBase::SetSoftwareVersion(const std::wstring& version)
 {
     if (m_statusHandler)
         m_statusHandler->SetSoftwareVersion(version);
+    InitServerInfo();
 }
 
 // ---------------------------------------------------------------------------

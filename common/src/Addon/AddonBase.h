@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,10 @@ public:
     // Identification.
     std::wstring GetAddOnVersion() const;
     std::string GetAddonAssembmlyDate() const;
+    // DefaultAddonName, or the "NAME" of the status handler's complete add-on info.
     std::wstring GetAddonName() override;
+    // The host's version: "unknown" until the current add-on's complete add-on
+    // info carries "SERVER_VERSION", then that value for the rest of the process.
     static std::wstring GetApplicationVersion();
     std::wstring GetBrandGuid() override;
     std::wstring GetSoftware() override;
@@ -187,8 +191,13 @@ public:
     // The items-version service's URL, values percent-encoded.
     std::string GetItemsVersionUrl();
 
-    // The host software's version, kept by the status handler.
+    // The host software's version, kept by the status handler; the add-on info is
+    // read again and the server named from it.
     void SetSoftwareVersion(const std::wstring& version);
+    // Names the server from the complete add-on info: "NAME VERSION - SERVER",
+    // then " SERVER_VERSION" and " SERVER_LANGUAGE" when present. Nothing without
+    // a status handler or with a partial info.
+    void InitServerInfo();
     StatusHandlerBase* GetStatusHandler() { return m_statusHandler.get(); }
 
     // Commands. Each opening answers 0 when the tool reached a running bridge or
@@ -390,6 +399,13 @@ private:
         std::shared_ptr<ResultSlot> result; // null for posted messages
     };
 
+    // Reads the status handler's add-on info (computed when not cached) and keeps
+    // what the identification getters answer from; false without a status handler
+    // or when the info is partial.
+    bool ReadAddonInfo(Json::Value& info);
+    // "SERVER_VERSION" of the kept add-on info, when it is complete and has one.
+    std::optional<std::string> KnownServerVersion();
+
     bool Enqueue(UserMessage kind, int value, void* data, std::shared_ptr<ResultSlot> result, const char* caller);
     void Notify();
     int DispatchGuarded(UserMessage kind, int value, void* data);
@@ -420,6 +436,17 @@ private:
     bool m_testMode = false;
     std::wstring m_uidHash;
     std::string m_addonId;
+    // What the getters answer from, kept each time the add-on info is read (by
+    // InitAddon and InitServerInfo). The getters run on any thread, some under
+    // the bridge controller's or the plug-in manager's lock, while the status
+    // routes reach both under the status handler's lock: they take only this one.
+    struct KeptAddonInfo {
+        bool complete = false;
+        std::string name;
+        std::optional<std::string> serverVersion;
+    };
+    KeptAddonInfo m_keptInfo;
+    MTUtils::Mutex m_keptInfoLock;
     std::string m_brand;
     std::string m_software = "archicad";
     std::string m_serverUrl;

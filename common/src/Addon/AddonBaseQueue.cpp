@@ -4,6 +4,7 @@
 
 #include "Addon/AddonBase.h"
 #include "Addon/AddonWaits.h"
+#include "Addon/CAddOnLogic.h"
 #include "Addon/CProgressWindowBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Config/KXLogger.h"
@@ -158,6 +159,9 @@ int AddonBase::HandleUserMessage(UserMessage kind, int value, void* data)
     case ECredentialsRequest:
         return AnswerCredentialsCall(*static_cast<CredentialsCall*>(data));
     case EShowCef:
+        if (m_bridge)
+            m_bridge->BringBridgeWindowForward();
+        return 0;
     case EBrindServerWindowToForeground:
         return 0;
     case EGatherVersionedItems:

@@ -99,10 +99,7 @@ int CAddOnLogic::RunCEFCommand(const std::string& toolPath)
         if (CUtils::IsProcessRunning(m_processHandle)) {
             // The event takes the mutex itself; the mutex allows that.
             PostEvent("open tool", toolPath);
-            // The bridge's window lives in another process: the window layer
-            // records it as the one in front.
-            if (m_windowHandle != nullptr)
-                Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(m_windowHandle));
+            BringBridgeWindowForward();
             return Launched;
         }
     }
@@ -304,6 +301,14 @@ void* CAddOnLogic::GetBridgeWindow()
 {
     MTUtils::LockedSection lock(m_mutex);
     return m_windowHandle;
+}
+
+void CAddOnLogic::BringBridgeWindowForward()
+{
+    // The bridge's window lives in another process: the window layer records it
+    // as the one in front.
+    if (void* window = GetBridgeWindow())
+        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
 }
 
 bool CAddOnLogic::IsBridgeRunning()

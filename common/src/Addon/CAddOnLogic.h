@@ -79,6 +79,8 @@ public:
     void CEFWindowHandleObtained(void* handle);
 
     void* GetBridgeWindow();
+    // Brings the bridge's window to the front; nothing before it reported one.
+    void BringBridgeWindowForward();
     bool IsBridgeRunning();
     // Hide-on-close mode counts a running bridge only while its window shows.
     bool IsAddonRunning();

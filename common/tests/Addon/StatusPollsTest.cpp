@@ -62,19 +62,25 @@ TEST_F(StatusPollsTest, ListenReturnsAtOnceForAMemberNeverComputedThenWaitsForIt
     EXPECT_EQ(first.status, 200);
     EXPECT_LT(MsSince(start), kBudgetMs);
 
-    // The member is cached now (the base caches no selection: use "addon").
-    EXPECT_EQ(Start("GET", "addon?listen=1").get().status, 200);
+    // The base caches no selection: use "config", which only a request computes
+    // ("addon" is read at start-up). The first listen computes it at once, the
+    // next one waits for its change.
+    const Clock::time_point computed = Clock::now();
+    const HttpResponse config = Start("GET", "config?listen=1").get();
+    EXPECT_EQ(config.status, 200);
+    EXPECT_TRUE(JsonOf(config).isObject()) << config.body;
+    EXPECT_LT(MsSince(computed), kBudgetMs);
     ASSERT_TRUE(WaitForActive(0));
-    std::future<HttpResponse> second = Start("GET", "addon?listen=1");
+    std::future<HttpResponse> second = Start("GET", "config?listen=1");
     ASSERT_TRUE(WaitForActive(1));
-    addon.SetSoftwareVersion(L"27");
+    EXPECT_EQ(Start("POST", "config", "{}").get().status, 200);
     const HttpResponse woken = second.get();
     EXPECT_EQ(woken.status, 200);
-    EXPECT_EQ(JsonOf(woken)["NAME"], "Korvex Tools");
+    EXPECT_EQ(JsonOf(woken), JsonOf(config));
 
     // Nothing changes: the budget ends it.
     const Clock::time_point waited = Clock::now();
-    const HttpResponse timedOut = Start("GET", "addon?listen=1").get();
+    const HttpResponse timedOut = Start("GET", "config?listen=1").get();
     EXPECT_EQ(timedOut.status, 204);
     EXPECT_EQ(Reason(timedOut), "Listen timed out");
     EXPECT_GE(MsSince(waited), kBudgetMs - 50);

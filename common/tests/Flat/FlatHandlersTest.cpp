@@ -126,7 +126,8 @@ TEST_F(FlatHandlersTest, StatusEntriesReplaceTheJsonAndInvalidTextFails)
     Json::Value selection;
     EXPECT_FALSE(status->DoGetSelection(selection, false)) << "no entry";
     EXPECT_THROW(status->DoSetSelection(Json::Value()), KXException) << "the core's refusal";
-    EXPECT_EQ(HostCalls().Calls(), (std::vector<std::string>{"pens [{}\n]", "info prefilled"}));
+    // The first call: start-up reads the add-on info for the add-on's name.
+    EXPECT_EQ(HostCalls().Calls(), (std::vector<std::string>{"info prefilled", "pens [{}\n]", "info prefilled"}));
 }
 
 TEST_F(FlatHandlersTest, ProjectNotificationsMoveTheStatusCounters)

@@ -51,6 +51,8 @@ void BridgeFixture::Script(const std::string& words)
 void BridgeFixture::Start(const char* brand, bool withServer, bool marshalProcessing, const char* serverUrl)
 {
     addon = std::make_unique<TestAddon>(false, marshalProcessing);
+    if (addonInfo)
+        addon->GiveAddonInfo(*addonInfo, true);
     addon->InitAddon(reinterpret_cast<void*>(MainWindow), "archicad", brand, serverUrl, false);
     if (!withServer)
         return;

@@ -68,6 +68,8 @@ protected:
     std::optional<ScopedEnvironment> record;
     std::optional<ScopedEnvironment> script;
     std::unique_ptr<TestAddon> addon;
+    // Members of the add-on's (complete) add-on info, when set before Start.
+    std::optional<Json::Value> addonInfo;
     int port = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Addon/NativeProgressWindow.h"
+#include "Addon/StatusHandlerBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
@@ -213,9 +214,47 @@ AttributeHandlerBase* TestAddon::InitAttributeHandler()
     return m_givenAttributes.release();
 }
 
+namespace {
+
+// A status handler whose add-on info carries the members the test add-on was
+// given, as a host's carries the host's identity.
+class InfoStatusHandler : public StatusHandlerBase {
+public:
+    InfoStatusHandler(AddonBase* owner, std::function<bool(Json::Value&)> members)
+        : StatusHandlerBase(owner), m_members(std::move(members))
+    {
+    }
+    bool DoGetAddonInfo(Json::Value& out) override
+    {
+        StatusHandlerBase::DoGetAddonInfo(out);
+        return m_members(out);
+    }
+
+private:
+    std::function<bool(Json::Value&)> m_members;
+};
+
+} // namespace
+
+void TestAddon::GiveAddonInfo(Json::Value members, bool complete)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_addonInfo = std::move(members);
+    m_addonInfoComplete = complete;
+}
+
 StatusHandlerBase* TestAddon::InitStatusHandler()
 {
-    return m_withStatusHandler ? AddonBase::InitStatusHandler() : nullptr;
+    if (!m_withStatusHandler)
+        return nullptr;
+    if (!m_addonInfo)
+        return AddonBase::InitStatusHandler();
+    return new InfoStatusHandler(this, [this](Json::Value& out) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const std::string& name : m_addonInfo->getMemberNames())
+            out[name] = (*m_addonInfo)[name];
+        return m_addonInfoComplete;
+    });
 }
 
 CustomDataHandler* TestAddon::InitCustomDataHandler(const std::string& addonId)

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <json/value.h>
+
 #include "Addon/AddonBase.h"
 #include "support/AttributeHandlerDouble.h"
 #include "support/ElementHandlerDouble.h"
@@ -50,6 +52,10 @@ public:
     // Makes no status handler (call before InitAddon) or no custom-data handler
     // (before InitServer): tests make their own.
     void LeaveOutStatusHandler() { m_withStatusHandler = false; }
+    // The status handler's add-on info gets these members too, as a host's does,
+    // and is marked partial unless `complete`. Read each time the info is
+    // computed; the status handler is made with them when given before InitAddon.
+    void GiveAddonInfo(Json::Value members, bool complete);
     void LeaveOutCustomDataHandler() { m_withCustomDataHandler = false; }
 
     // InitAddon makes a plug-in manager (none by default); call before InitAddon.
@@ -132,6 +138,8 @@ private:
     std::unique_ptr<AttributeHandlerDouble> m_givenAttributes;
     AttributeHandlerDouble* m_attributes = nullptr;
     bool m_withStatusHandler = true;
+    std::optional<Json::Value> m_addonInfo;
+    bool m_addonInfoComplete = true;
     bool m_withCustomDataHandler = true;
     bool m_giveProgressWindow = false;
     std::optional<std::wstring> m_nativeProgressTitle;

@@ -218,6 +218,9 @@ TEST_F(StatusRoutes, AddonInfoNamesTheHostByItsApplicationKind)
         EXPECT_EQ(info["SERVER_LANGUAGE"], "CZE") << c.why;
         EXPECT_EQ(info["SERVER_PARTNER_ID"], "P\xC4\x8D") << "the host's code page (Windows-1250)";
     }
+    // The info read at start-up stays cached: a new software version has it read
+    // again, now with the host's request failing.
+    m_addon->SetSoftwareVersion(L"21");
     const Json::Value routed = Get("addon");
     EXPECT_EQ(routed["SERVER"], "ArchiCAD");
     EXPECT_TRUE(routed["partial"].asBool()) << "the route marks the failed request";
