@@ -20,16 +20,10 @@
 using korvex::test::ReadFile;
 using korvex::test::ScopedEnvironment;
 using korvex::test::TempDir;
+using korvex::test::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Writes a file, creating its missing folders.
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    korvex::test::WriteFile(path, bytes);
-}
 
 // A temporary folder to work in and a scripted user interface that records boxes.
 class FileUtilsTest : public ::testing::Test {

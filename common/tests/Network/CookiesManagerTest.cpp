@@ -26,14 +26,9 @@ using korvex::test::ExecuteSql;
 using korvex::test::QueryColumn;
 using korvex::test::ReadFile;
 using korvex::test::TempDir;
+using korvex::test::WriteFile;
 
 namespace {
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    korvex::test::WriteFile(path, bytes);
-}
 
 const char* const kCookiesTable =
     "CREATE TABLE cookies (creation_utc INTEGER NOT NULL UNIQUE PRIMARY KEY,host_key TEXT NOT NULL,name TEXT NOT "

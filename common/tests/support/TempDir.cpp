@@ -33,6 +33,8 @@ std::wstring WidePath(const std::filesystem::path& path)
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)

@@ -23,7 +23,7 @@ private:
 // A path as the library's wide text.
 std::wstring WidePath(const std::filesystem::path& path);
 
-// Writes bytes to a file, creating or replacing it.
+// Writes bytes to a file, creating or replacing it (and its missing folders).
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
