@@ -20,7 +20,6 @@
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/PluginFixture.h"
-#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/ZipBuilder.h"
@@ -60,11 +59,6 @@ protected:
         service.AnswerCheckList({status, "application/json", body, {}});
     }
 
-    // The system-wide update lock lives in the runtime folder: a folder of the
-    // test's own keeps add-ons started by other tests running meanwhile from
-    // holding it while a test judges who holds it.
-    TempDir runtimeDir{"korvex-plugin-runtime"};
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtimeDir.Path().string()};
     PluginFolders folders;
     PluginService service;
     TestAddon addon{false};

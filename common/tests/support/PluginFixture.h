@@ -14,6 +14,7 @@
 
 #include "Network/HTTPServer.h"
 #include "support/ScopedConfigFile.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SignerArchive.h"
 #include "support/TempDir.h"
 
@@ -50,6 +51,11 @@ public:
     std::vector<RunnerRun> Runs();
 
 private:
+    // The system-wide plug-in update lock lives in the runtime folder: a folder of
+    // the test's own keeps add-ons started by other tests running meanwhile from
+    // holding it while a test installs, updates or judges who holds it.
+    TempDir m_runtime{"korvex-plugin-runtime"};
+    ScopedEnvironment m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
     // Normal log lines reach the console text the tests read.
     ScopedConfigFile m_config{"consoleLog=2\nfileLog=0\n"};
     TempDir m_module{"korvex-plugins"};
