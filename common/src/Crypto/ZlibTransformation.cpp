@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "Diagnostics/exceptions.h"
 
@@ -43,39 +42,31 @@ void ZlibTransformation::Start()
 
 namespace {
 
-// A thread's deflate state for DeflateRaw, ended with the thread, and the room
-// its output goes to: kept up to a size, so that it is not made (and cleared)
-// again for every member.
-struct ThreadDeflater {
-    static constexpr size_t KeptRoom = 4 << 20;
-
-    ThreadDeflater()
+// One member's raw deflate state. A state per call rather than one kept per
+// thread: a thread-local object with a destructor would outlive the library on
+// the host's main thread, which unloads it.
+struct RawDeflater {
+    RawDeflater()
     {
         if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw KXException(0, "Zlib initialization failed");
     }
-    ~ThreadDeflater() { deflateEnd(&stream); }
-    ThreadDeflater(const ThreadDeflater&) = delete;
-    ThreadDeflater& operator=(const ThreadDeflater&) = delete;
+    ~RawDeflater() { deflateEnd(&stream); }
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
 
     z_stream stream {};
-    std::vector<char> room;
 };
 
 } // namespace
 
 void ZlibTransformation::DeflateRaw(const char* data, size_t size, std::string& compressed)
 {
-    thread_local ThreadDeflater deflater;
+    RawDeflater deflater;
     z_stream& stream = deflater.stream;
-    if (deflateReset(&stream) != Z_OK)
-        throw KXException(0, "Zlib initialization failed");
-    // The bound holds the whole output: the calls below only ever finish it.
-    const size_t bound = deflateBound(&stream, static_cast<uLong>(size));
-    std::vector<char> ownRoom;
-    std::vector<char>& room = bound <= ThreadDeflater::KeptRoom ? deflater.room : ownRoom;
-    if (room.size() < bound)
-        room.resize(bound);
+    // The bound holds the whole output, written straight into the result: the
+    // calls below only ever finish it.
+    compressed.resize(deflateBound(&stream, static_cast<uLong>(size)));
     // zlib counts a call's bytes in 32 bits: larger members go in parts.
     constexpr size_t Most = std::numeric_limits<uInt>::max();
     size_t produced = 0;
@@ -84,8 +75,8 @@ void ZlibTransformation::DeflateRaw(const char* data, size_t size, std::string& 
         const size_t offered = std::min(size, Most);
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream.avail_in = static_cast<uInt>(offered);
-        stream.next_out = reinterpret_cast<Bytef*>(room.data() + produced);
-        stream.avail_out = static_cast<uInt>(std::min(room.size() - produced, Most));
+        stream.next_out = reinterpret_cast<Bytef*>(compressed.data() + produced);
+        stream.avail_out = static_cast<uInt>(std::min(compressed.size() - produced, Most));
         const uInt roomBefore = stream.avail_out;
         result = deflate(&stream, offered == size ? Z_FINISH : Z_NO_FLUSH);
         const size_t consumed = offered - stream.avail_in;
@@ -93,11 +84,11 @@ void ZlibTransformation::DeflateRaw(const char* data, size_t size, std::string& 
         size -= consumed;
         produced += roomBefore - stream.avail_out;
     }
-    stream.next_in = nullptr;
-    stream.next_out = nullptr;
-    if (result != Z_STREAM_END)
+    if (result != Z_STREAM_END) {
+        compressed.clear();
         throw KXException(ErrorDeflateStream, "Deflate failed");
-    compressed.assign(room.data(), produced);
+    }
+    compressed.resize(produced);
 }
 
 void ZlibTransformation::End()
