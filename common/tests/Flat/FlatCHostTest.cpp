@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Addon/AddonBase.h"
@@ -41,6 +42,25 @@ class CHostProcess {
 public:
     CHostProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
     {
+        // Both vectors are made before the fork: the child of a threaded process
+        // must not allocate (another thread may hold the allocator's lock).
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        // The given entries replace the inherited ones of the same name.
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view inherited(*entry);
+            const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& given) {
+                return inherited.substr(0, inherited.find('=') + 1) == given.substr(0, given.find('=') + 1);
+            });
+            if (!replaced)
+                envp.push_back(*entry);
+        }
+        for (const std::string& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
         int input[2];
         int output[2];
         if (pipe(input) != 0 || pipe(output) != 0)
@@ -51,13 +71,7 @@ public:
             dup2(output[1], STDOUT_FILENO);
             close(input[1]);
             close(output[0]);
-            for (const std::string& entry : environment)
-                putenv(const_cast<char*>(entry.c_str()));
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(input[0]);

@@ -21,9 +21,10 @@ using Clock = std::chrono::steady_clock;
 
 // In the child: its own process group (so that a time-out kills whatever it
 // starts too), killed when the test process ends, standard input from /dev/null
-// and both outputs into the pipe; then the program. Never returns.
-[[noreturn]] void ExecChild(const std::vector<std::string>& arguments, int pipeFds[2], const std::string& folder,
-    pid_t parent)
+// and both outputs into the pipe; then the program. Never returns. Only calls
+// that are safe after a fork of a threaded process: the allocator's locks may
+// be held by a thread that does not exist in the child, so nothing allocates.
+[[noreturn]] void ExecChild(char* const* argv, int pipeFds[2], const char* folder, pid_t parent)
 {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -38,13 +39,9 @@ using Clock = std::chrono::steady_clock;
     dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    if (!folder.empty() && chdir(folder.c_str()) != 0)
+    if (*folder != '\0' && chdir(folder) != 0)
         _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    execvp(argv[0], argv);
     _exit(127);
 }
 
@@ -102,6 +99,10 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
 {
     if (arguments.empty())
         return -1;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
@@ -114,7 +115,7 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
         return -1;
     }
     if (child == 0)
-        ExecChild(arguments, pipeFds, folder, parent);
+        ExecChild(argv.data(), pipeFds, folder.c_str(), parent);
     // Also here, so that a kill at the time limit cannot come before the child's own call.
     setpgid(child, child);
     close(pipeFds[1]);
