@@ -8,7 +8,6 @@
 // each member straight into the file, is timed beside it.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "harness/Summary.h"
+#include "support/ToolRun.h"
 #include "Streams/FileInputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntryIterator.h"
@@ -46,25 +46,10 @@ Workspace& Space()
     return space;
 }
 
+// A peer's run, its output dropped.
 int Run(const std::vector<std::string>& arguments, const std::string& folder = "")
 {
-    std::fflush(stdout); // else the child's freopen writes what is buffered once more
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!folder.empty() && chdir(folder.c_str()) != 0)
-            _exit(127);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return korvex::test::RunTool(arguments, nullptr, folder);
 }
 
 std::wstring Wide(const fs::path& path)
