@@ -48,6 +48,12 @@ if(KORVEX_SANITIZE)
   target_link_options(korvex_flags INTERFACE ${KORVEX_SAN_FLAGS})
 endif()
 
+# Test programs link as position-dependent executables: they carry the library's
+# objects, and as position-independent ones every start relocated some three
+# million pointers, about half of the start-up cost that each CTest test (one
+# per suite) pays.
+target_link_options(korvex_flags INTERFACE $<$<BOOL:$<TARGET_PROPERTY:KORVEX_TEST_PROGRAM>>:-no-pie>)
+
 # libFuzzer builds instrument the library too, so the fuzzer sees its coverage.
 if(KORVEX_LIBFUZZER)
   target_compile_options(korvex_flags INTERFACE -fsanitize=fuzzer-no-link)

@@ -26,6 +26,9 @@ function(korvex_gtest_suites target)
 
   # Its own sources build as test code (see KorvexBuild.cmake).
   set_property(TARGET ${target} PROPERTY KORVEX_TEST_PROGRAM ON)
+  # Test sources are small beside the GoogleTest headers every one of them
+  # parses: larger batches parse those headers fewer times.
+  set_property(TARGET ${target} PROPERTY UNITY_BUILD_BATCH_SIZE 16)
 
   # A target may be registered more than once, with filters that split it.
   get_property(count TARGET ${target} PROPERTY KORVEX_SUITE_LISTS)

@@ -43,7 +43,7 @@ DLLExport __attribute__((noinline)) void KorvexExceptionTestLog(const KXThrowabl
 
 namespace {
 
-std::vector<std::wstring> Lines(const std::wstring& text)
+std::vector<std::wstring> ReportLines(const std::wstring& text)
 {
     std::vector<std::wstring> lines;
     size_t start = 0;
@@ -185,7 +185,7 @@ TEST(KXThrowable, CauseChainsIndentTwoBlanksPerLevel)
 TEST(KXThrowable, BacktraceReportStartsAtTheThrowingFunction)
 {
     KXIOException exception = Catch<KXIOException>(KorvexExceptionTestThrowIO);
-    std::vector<std::wstring> lines = Lines(exception.ToWstring(0, true));
+    std::vector<std::wstring> lines = ReportLines(exception.ToWstring(0, true));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], L"Exception: io failed (5) - Input/output error)\n");
     EXPECT_EQ(lines[1], L" [Backtrace]\n");
@@ -206,13 +206,13 @@ TEST(KXThrowable, NestedBacktraceReportsAreIndented)
     std::wstring report = exception.ToWstring(0, true);
     size_t inner = report.find(L"\n  Exception: io failed (5)");
     ASSERT_NE(inner, std::wstring::npos) << report;
-    std::vector<std::wstring> innerLines = Lines(report.substr(inner + 1));
+    std::vector<std::wstring> innerLines = ReportLines(report.substr(inner + 1));
     ASSERT_GE(innerLines.size(), 3u);
     EXPECT_EQ(innerLines[1], L"   [Backtrace]\n");
     EXPECT_EQ(innerLines[2].rfind(L"    1 0x", 0), 0u) << innerLines[2];
     EXPECT_NE(innerLines[2].find(L"KorvexExceptionTestThrowIO"), std::wstring::npos) << innerLines[2];
 
-    std::vector<std::wstring> outerLines = Lines(report.substr(0, inner + 1));
+    std::vector<std::wstring> outerLines = ReportLines(report.substr(0, inner + 1));
     ASSERT_GE(outerLines.size(), 3u);
     EXPECT_NE(outerLines[2].find(L"KorvexExceptionTestThrowWithCause"), std::wstring::npos) << outerLines[2];
 }
@@ -234,7 +234,7 @@ TEST(KXThrowable, FramesOfTheExceptionSourceAreSkippedOnlyAtTheTop)
 {
     ReportingException exception;
     exception.ToWstring(0, false);
-    std::vector<std::wstring> lines = Lines(exception.innerReport);
+    std::vector<std::wstring> lines = ReportLines(exception.innerReport);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2].find(L"(exceptions.cpp:"), std::wstring::npos) << lines[2];
     bool deeperOwnSourceFrame = false;
@@ -263,7 +263,7 @@ TEST(KXThrowable, FrameLinesWithHugeNamesAreCutToFit)
         KX_T(6), KX_T(7), KX_T(8), KX_T(9), KX_T(10), KX_T(11), KX_T(12), KX_T(13), KX_T(14), KX_T(15), KX_T(16),
         KX_T(17), KX_T(18), KX_T(19)>);
 #undef KX_T
-    std::vector<std::wstring> lines = Lines(exception.ToWstring(0, true));
+    std::vector<std::wstring> lines = ReportLines(exception.ToWstring(0, true));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_NE(lines[2].find(L"ThrowFromALongName"), std::wstring::npos) << lines[2];
     EXPECT_NE(lines[2].find(L"(ExceptionsTest.cpp:"), std::wstring::npos) << lines[2];

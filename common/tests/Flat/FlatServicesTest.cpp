@@ -341,10 +341,10 @@ TEST(FlatGeometryTest, PolygonsCopyOutlineAndBoxAndShapesWriteJson)
 }
 
 // An operation that records its end, and fails when asked to.
-class RecordedOperation : public UndoableOperation {
+class EndRecordingOperation : public UndoableOperation {
 public:
-    RecordedOperation(bool fail, bool& ended) : m_fail(fail), m_ended(ended) {}
-    ~RecordedOperation() override { m_ended = true; }
+    EndRecordingOperation(bool fail, bool& ended) : m_fail(fail), m_ended(ended) {}
+    ~EndRecordingOperation() override { m_ended = true; }
     void Perform() override
     {
         if (m_fail)
@@ -364,7 +364,7 @@ TEST_F(FlatUndoableTest, PerformAndDeleteDestroysAlsoAFailingOperation)
     for (const bool fail : {false, true}) {
         bool ended = false;
         auto* operation = reinterpret_cast<KXUndoableOperation*>(
-            static_cast<UndoableOperation*>(new RecordedOperation(fail, ended)));
+            static_cast<UndoableOperation*>(new EndRecordingOperation(fail, ended)));
         EXPECT_EQ(Taken(UndoableOperation_GetName(operation)), "Move \u017eidle");
         UndoableOperation_PeformAndDelete(operation);
         EXPECT_TRUE(ended) << fail;

@@ -24,12 +24,13 @@
 #include "Drawing/CACLine.h"
 #include "Drawing/CACPath.h"
 #include "Drawing/CACUse.h"
+#include "support/JsonFile.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
 namespace {
 
-using korvex::test::ReadFile;
+using korvex::test::ReadJsonFile;
 using korvex::test::RunTool;
 using korvex::test::TempDir;
 using korvex::test::WidePath;
@@ -62,14 +63,6 @@ std::string Text(const XY& p)
     text.precision(17);
     text << "(" << p.x << ", " << p.y << ")";
     return text.str();
-}
-
-Json::Value ReadJson(const std::filesystem::path& path)
-{
-    Json::Value root;
-    std::istringstream in(ReadFile(path));
-    in >> root;
-    return root;
 }
 
 XY FromJson(const Json::Value& point)
@@ -314,7 +307,7 @@ protected:
         if (RunTool({"ogr2ogr", "-f", "GeoJSON", out.string(), Drawing(name).string()}, &output) != 0 ||
             !std::filesystem::exists(out))
             return std::nullopt;
-        const Json::Value root = ReadJson(out);
+        const Json::Value root = ReadJsonFile(out);
         std::vector<FeatureLines> features;
         for (const Json::Value& feature : root["features"])
             LineStrings(feature["geometry"], features.emplace_back());
@@ -356,7 +349,7 @@ TEST_F(DXFGeometryPeersTest, PolylinePathsFollowGdalsGeometry)
 // and an arc of ezdxf's centre, radius and sweep where ezdxf's is one.
 TEST_F(DXFGeometryPeersTest, PolylineArcsEqualEzdxfs)
 {
-    const Json::Value arcs = ReadJson(s_dir->Path() / "polylines.json");
+    const Json::Value arcs = ReadJsonFile(s_dir->Path() / "polylines.json");
     CACDocument document(L"polylines.dxf");
     const std::vector<const CACPath*> paths = ReadListed<CACPath>("polylines", document);
     ASSERT_EQ(arcs.size(), paths.size());
@@ -487,7 +480,7 @@ std::optional<ExpectedDimension> Expected(const Json::Value& row)
 
 TEST_F(DXFGeometryPeersTest, DimensionPointsAndKindsEqualEzdxfs)
 {
-    const Json::Value rows = ReadJson(s_dir->Path() / "dimensions.json");
+    const Json::Value rows = ReadJsonFile(s_dir->Path() / "dimensions.json");
     CACDocument document(L"dimensions.dxf");
     const std::vector<const CACDimension*> ours = ReadListed<CACDimension>("dimensions", document);
     std::vector<std::pair<ExpectedDimension, Json::Value>> expected;

@@ -35,13 +35,14 @@
 #include "Drawing/CACLine.h"
 #include "Drawing/CACMultiLeader.h"
 #include "Drawing/CACText.h"
+#include "support/JsonFile.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "utils.h"
 
 namespace {
 
-using korvex::test::ReadFile;
+using korvex::test::ReadJsonFile;
 using korvex::test::RunTool;
 using korvex::test::TempDir;
 using korvex::test::WidePath;
@@ -184,21 +185,13 @@ public:
 };
 
 // ezdxf's description of one entity.
-Described FromJson(const Json::Value& entity)
+Described DescribedFromJson(const Json::Value& entity)
 {
     Described d{entity["kind"].asString(), CUtils::StringUTF8ToWstring(entity["layer"].asString()),
         CUtils::StringUTF8ToWstring(entity["text"].asString()), {}};
     for (const Json::Value& value : entity["values"])
         d.values.push_back(value.asDouble());
     return d;
-}
-
-Json::Value ReadJson(const std::filesystem::path& path)
-{
-    Json::Value root;
-    std::istringstream in(ReadFile(path));
-    in >> root;
-    return root;
 }
 
 std::vector<Described> OfKind(const std::vector<Described>& all, const std::string& kind)
@@ -227,7 +220,7 @@ protected:
         s_generated = RunTool({kPython, KORVEX_DXF_FIXTURE_SCRIPT, s_dir->Path().string()}, &output) == 0;
         s_generatorOutput = output;
         if (s_generated)
-            s_fixtures = ReadJson(s_dir->Path() / "fixtures.json");
+            s_fixtures = ReadJsonFile(s_dir->Path() / "fixtures.json");
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 
@@ -252,7 +245,7 @@ TEST_F(DXFPeersTest, PairsPerSectionEqualEzdxfsRawTags)
 {
     const char* names[] = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS", "THUMBNAILIMAGE"};
     for (const Json::Value& name : s_fixtures["drawings"]) {
-        const Json::Value expected = ReadJson(Fixture(name.asString(), ".json"));
+        const Json::Value expected = ReadJsonFile(Fixture(name.asString(), ".json"));
         TDXFSections sections;
         ASSERT_EQ(kDxfRead, CDXFReader::ReadFileToSections(WidePath(Fixture(name.asString())), sections, nullptr));
         for (int i = 0; i < DXFSection::Count; ++i)
@@ -265,7 +258,7 @@ TEST_F(DXFPeersTest, TablesEqualEzdxfs)
 {
     for (const Json::Value& name : s_fixtures["drawings"]) {
         const std::string what = name.asString();
-        const Json::Value expected = ReadJson(Fixture(what, ".json"));
+        const Json::Value expected = ReadJsonFile(Fixture(what, ".json"));
         TDXFSections sections;
         ASSERT_EQ(kDxfRead, CDXFReader::ReadFileToSections(WidePath(Fixture(what)), sections, nullptr));
         TDXFObjectList objects;
@@ -300,7 +293,7 @@ TEST_F(DXFPeersTest, EntitiesEqualEzdxfs)
 {
     for (const Json::Value& name : s_fixtures["drawings"]) {
         const std::string what = name.asString();
-        const Json::Value expected = ReadJson(Fixture(what, ".json"));
+        const Json::Value expected = ReadJsonFile(Fixture(what, ".json"));
         DescribingConverter converter;
         CACDocument document(L"drawing.dxf");
         // The walk itself, so that the collected INSERT records can be described too.
@@ -320,7 +313,7 @@ TEST_F(DXFPeersTest, EntitiesEqualEzdxfs)
 
         std::vector<Described> theirs;
         for (const Json::Value& entity : expected["entities"])
-            theirs.push_back(FromJson(entity));
+            theirs.push_back(DescribedFromJson(entity));
         for (const std::string& kind : expected["counts"].getMemberNames()) {
             const std::vector<Described> ourKind = OfKind(ours, kind);
             const std::vector<Described> theirKind = OfKind(theirs, kind);

@@ -9,11 +9,11 @@
 
 namespace {
 
-using Points = std::vector<Point3DKX>;
+using ControlPoints = std::vector<Point3DKX>;
 
 // A cubic B-spline evaluated by its basis functions (Cox-de Boor), apart from the
 // sampling's own evaluation.
-Point3DKX Evaluate(const Points& points, const std::vector<double>& knots, double u)
+Point3DKX Evaluate(const ControlPoints& points, const std::vector<double>& knots, double u)
 {
     const size_t n = points.size();
     // Degree-0 basis on the span holding u (the last non-empty span for its end).
@@ -43,7 +43,7 @@ Point3DKX Evaluate(const Points& points, const std::vector<double>& knots, doubl
 TEST(SplineSampling, TwoEqualSegmentsGiveElevenPointsEach)
 {
     // Symmetric control points over uniform interior knots: two spans of equal length.
-    const Points points{{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 2, 0}, {4, 0, 0}};
+    const ControlPoints points{{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 2, 0}, {4, 0, 0}};
     const std::vector<double> knots{0, 0, 0, 0, 1, 2, 2, 2, 2};
     const TSplineSamples samples = SampleSpline(points, knots);
     EXPECT_FALSE(samples.polygon);
@@ -62,7 +62,7 @@ TEST(SplineSampling, TwoEqualSegmentsGiveElevenPointsEach)
 }
 
 // The length of the span [from, to] along ten chords.
-double SpanLength(const Points& points, const std::vector<double>& knots, double from, double to)
+double SpanLength(const ControlPoints& points, const std::vector<double>& knots, double from, double to)
 {
     double length = 0.0;
     Point3DKX previous = Evaluate(points, knots, from);
@@ -77,7 +77,7 @@ double SpanLength(const Points& points, const std::vector<double>& knots, double
 TEST(SplineSampling, CountsFollowTheLongestSpan)
 {
     // A short span and a long one: the short one gets fewer points, 4 at least.
-    const Points points{{0, 0, 0}, {0.1, 0, 0}, {0.2, 0, 0}, {10, 0, 0}, {20, 0, 0}};
+    const ControlPoints points{{0, 0, 0}, {0.1, 0, 0}, {0.2, 0, 0}, {10, 0, 0}, {20, 0, 0}};
     const std::vector<double> knots{0, 0, 0, 0, 1, 2, 2, 2, 2};
     const double first = SpanLength(points, knots, 0, 1);
     const double second = SpanLength(points, knots, 1, 2);
@@ -91,7 +91,7 @@ TEST(SplineSampling, CountsFollowTheLongestSpan)
 
 TEST(SplineSampling, OddInputs)
 {
-    const Points three{{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+    const ControlPoints three{{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
     EXPECT_TRUE(SampleSpline(three, {0, 0, 0, 0, 1, 1, 1}).points.empty());
     EXPECT_TRUE(SampleSpline(three, {0, 1}).points.empty()); // a cubic under 4 points: nothing
     EXPECT_TRUE(SampleSpline({}, {}).points.empty());
@@ -102,7 +102,7 @@ TEST(SplineSampling, OddInputs)
     ASSERT_EQ(3u, quadratic.points.size());
     EXPECT_EQ(1.0, quadratic.points[1].y);
 
-    const Points four{{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}};
+    const ControlPoints four{{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}};
     // A short knot list, a decreasing one and a NaN knot: the control polygon.
     for (const std::vector<double>& knots : {std::vector<double>{0, 0, 0, 0, 1, 1, 1},
              std::vector<double>{0, 0, 0, 0, 1, 1, 0.5, 1}, std::vector<double>{0, 0, 0, 0,
@@ -113,7 +113,7 @@ TEST(SplineSampling, OddInputs)
     }
 
     // All points equal: every span has length 0, each gets the minimum 3 (4 points).
-    const Points same(5, Point3DKX{2, 3, 0});
+    const ControlPoints same(5, Point3DKX{2, 3, 0});
     const TSplineSamples flat = SampleSpline(same, {0, 0, 0, 0, 1, 2, 2, 2, 2});
     EXPECT_FALSE(flat.polygon);
     ASSERT_EQ(8u, flat.points.size());
@@ -121,7 +121,7 @@ TEST(SplineSampling, OddInputs)
         EXPECT_EQ(2.0, point.x);
 
     // A repeated interior knot: the empty span and the one before it give nothing.
-    const Points six{{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}, {5, 1, 0}};
+    const ControlPoints six{{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}, {5, 1, 0}};
     const TSplineSamples repeated = SampleSpline(six, {0, 0, 0, 0, 1, 1, 2, 3, 3, 3});
     // Spans [0,1] (before the empty one) and [1,1] give nothing: [1,2] remains.
     EXPECT_FALSE(repeated.polygon);

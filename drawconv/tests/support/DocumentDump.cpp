@@ -17,23 +17,23 @@
 namespace korvex::test {
 namespace {
 
-std::string Number(double value)
+std::string DumpNumber(double value)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%.10g", value == 0.0 ? 0.0 : value);
     return text;
 }
 
-std::string Point(const Point3DKX& point)
+std::string DumpPoint(const Point3DKX& point)
 {
-    return "(" + Number(point.x) + "," + Number(point.y) + "," + Number(point.z) + ")";
+    return "(" + DumpNumber(point.x) + "," + DumpNumber(point.y) + "," + DumpNumber(point.z) + ")";
 }
 
 std::string PointList(const std::vector<Point3DKX>& points)
 {
     std::string text = "[";
     for (const Point3DKX& point : points)
-        text += Point(point);
+        text += DumpPoint(point);
     return text + "]";
 }
 
@@ -48,9 +48,9 @@ std::string Loops(const std::vector<TACSubPath>& loops, const std::string& inden
     for (const TACSubPath& loop : loops) {
         text += indent + "  loop";
         for (const TACPathSegment& segment : loop.segments) {
-            text += " " + std::to_string(segment.kind) + ":(" + Number(segment.x) + "," + Number(segment.y) + ")";
+            text += " " + std::to_string(segment.kind) + ":(" + DumpNumber(segment.x) + "," + DumpNumber(segment.y) + ")";
             if (segment.arcAngle != 0.0)
-                text += "a" + Number(segment.arcAngle);
+                text += "a" + DumpNumber(segment.arcAngle);
         }
         text += "\n";
     }
@@ -67,19 +67,19 @@ std::string Common(const CACDocumentElement& element)
     if (!element.lineTypeName.empty())
         text += " ltype=" + Wide(element.lineTypeName);
     if (element.lineTypeScale != -1.0)
-        text += " ltscale=" + Number(element.lineTypeScale);
+        text += " ltscale=" + DumpNumber(element.lineTypeScale);
     if (element.lineTypeSize != -1.0)
-        text += " width=" + Number(element.lineTypeSize);
+        text += " width=" + DumpNumber(element.lineTypeSize);
     if (element.drawAttributes)
-        text += " font-size=" + Number(element.drawAttributes->fontSize);
+        text += " font-size=" + DumpNumber(element.drawAttributes->fontSize);
     return text;
 }
 
 std::string TextFields(const CACText& text)
 {
-    return " text=" + Wide(text.text) + " at=(" + Number(text.x) + "," + Number(text.y) + ") align=" +
-           Point(text.alignPoint) + " anchor=" + std::to_string(text.anchor) +
-           " multiline=" + std::to_string(text.multiLine) + " direction=" + Point(text.direction) + " font=\"" +
+    return " text=" + Wide(text.text) + " at=(" + DumpNumber(text.x) + "," + DumpNumber(text.y) + ") align=" +
+           DumpPoint(text.alignPoint) + " anchor=" + std::to_string(text.anchor) +
+           " multiline=" + std::to_string(text.multiLine) + " direction=" + DumpPoint(text.direction) + " font=\"" +
            text.fontFamily + "\" bold=" + std::to_string(text.bold) + " italic=" + std::to_string(text.italic) +
            " underline=" + std::to_string(text.underline) + " plain=" + std::to_string(text.plainText);
 }
@@ -89,17 +89,17 @@ std::string HatchFields(const CACHatch& hatch)
     std::string text = " pattern=" + Wide(hatch.patternName) + " fill=(" + std::to_string(hatch.fillRed) + "," +
                        std::to_string(hatch.fillGreen) + "," + std::to_string(hatch.fillBlue) + ") style=" +
                        std::to_string(hatch.hatchStyle) + " type=" + std::to_string(hatch.patternType) +
-                       " angle=" + Number(hatch.patternAngle) + " scale=" + Number(hatch.patternScale) +
+                       " angle=" + DumpNumber(hatch.patternAngle) + " scale=" + DumpNumber(hatch.patternScale) +
                        " counts=" + std::to_string(hatch.patternLineCount) + "," +
                        std::to_string(hatch.seedPointCount) + "," + std::to_string(hatch.boundaryPathCount);
     if (hatch.boundary != nullptr)
         text += " declared=" + std::to_string(hatch.boundary->segmentCount) + "," +
                 std::to_string(hatch.boundary->arcCount);
     for (const HatchPatternLine& line : hatch.patternLines) {
-        text += " line=" + Number(line.angle) + "@(" + Number(line.baseX) + "," + Number(line.baseY) + ")+(" +
-                Number(line.offsetX) + "," + Number(line.offsetY) + ")";
+        text += " line=" + DumpNumber(line.angle) + "@(" + DumpNumber(line.baseX) + "," + DumpNumber(line.baseY) + ")+(" +
+                DumpNumber(line.offsetX) + "," + DumpNumber(line.offsetY) + ")";
         for (const double dash : line.dashes)
-            text += ":" + Number(dash);
+            text += ":" + DumpNumber(dash);
     }
     return text + " seeds=" + PointList(hatch.seedPoints);
 }
@@ -152,24 +152,24 @@ private:
             const TACTransformation* t = use->GetTranformation();
             std::string text = "USE " + BlockName(use->href) + common;
             if (t != nullptr)
-                text += " t=[" + Number(t->m00) + " " + Number(t->m10) + " " + Number(t->m01) + " " +
-                        Number(t->m11) + " " + Number(t->tx) + " " + Number(t->ty) + "]";
+                text += " t=[" + DumpNumber(t->m00) + " " + DumpNumber(t->m10) + " " + DumpNumber(t->m01) + " " +
+                        DumpNumber(t->m11) + " " + DumpNumber(t->tx) + " " + DumpNumber(t->ty) + "]";
             return text + "\n";
         }
         if (const auto* dimension = dynamic_cast<const CACDimension*>(&element))
-            return "DIMENSION" + common + " line=" + Point(dimension->start) + Point(dimension->end) +
+            return "DIMENSION" + common + " line=" + DumpPoint(dimension->start) + DumpPoint(dimension->end) +
                    " kind=" + std::to_string(dimension->kind) + " text=" + Wide(dimension->text) + " text-at=(" +
-                   Number(dimension->textX) + "," + Number(dimension->textY) + ") sizes=" +
-                   Number(dimension->extensionLineOffset) + "," + Number(dimension->dimensionLineExtension) + "," +
-                   Number(dimension->textHeight) + " points=" + PointList(dimension->definitionPoints) + "\n";
+                   DumpNumber(dimension->textX) + "," + DumpNumber(dimension->textY) + ") sizes=" +
+                   DumpNumber(dimension->extensionLineOffset) + "," + DumpNumber(dimension->dimensionLineExtension) + "," +
+                   DumpNumber(dimension->textHeight) + " points=" + PointList(dimension->definitionPoints) + "\n";
         if (const auto* line = dynamic_cast<const CACLine*>(&element))
-            return "LINE" + common + " " + Point(line->start) + Point(line->end) + "\n";
+            return "LINE" + common + " " + DumpPoint(line->start) + DumpPoint(line->end) + "\n";
         if (const auto* arc = dynamic_cast<const CACArc*>(&element))
-            return "ARC" + common + " centre=(" + Number(arc->centerX) + "," + Number(arc->centerY) + ") r=" +
-                   Number(arc->radius) + " angles=" + Number(arc->startAngle) + "," + Number(arc->endAngle) + "\n";
+            return "ARC" + common + " centre=(" + DumpNumber(arc->centerX) + "," + DumpNumber(arc->centerY) + ") r=" +
+                   DumpNumber(arc->radius) + " angles=" + DumpNumber(arc->startAngle) + "," + DumpNumber(arc->endAngle) + "\n";
         if (const auto* circle = dynamic_cast<const CACCircle*>(&element))
-            return "CIRCLE" + common + " centre=(" + Number(circle->centerX) + "," + Number(circle->centerY) +
-                   ") r=" + Number(circle->radius) + "\n";
+            return "CIRCLE" + common + " centre=(" + DumpNumber(circle->centerX) + "," + DumpNumber(circle->centerY) +
+                   ") r=" + DumpNumber(circle->radius) + "\n";
         if (const auto* path = dynamic_cast<const CACPath*>(&element))
             return "PATH" + common + " kind=" + std::to_string(path->endMarks) + " counts=" +
                    std::to_string(path->segmentCount) + "," + std::to_string(path->arcCount) + "\n" +
@@ -177,7 +177,7 @@ private:
         if (const auto* spline = dynamic_cast<const CACSpline*>(&element)) {
             std::string knots;
             for (const double knot : spline->knots)
-                knots += (knots.empty() ? "" : ",") + Number(knot);
+                knots += (knots.empty() ? "" : ",") + DumpNumber(knot);
             return "SPLINE" + common + " points=" + PointList(spline->points) + " knots=[" + knots + "]\n";
         }
         if (const auto* leader = dynamic_cast<const CACMultiLeader*>(&element))

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using korvex::test::TempDir;
 
 // A meta file's text, whether its check accepts it and the value it then reads.
-struct TextCase {
+struct PackageTextCase {
     const char* why;
     std::wstring text;
     bool accepted;
@@ -21,9 +21,9 @@ struct TextCase {
 };
 
 template <std::size_t N>
-void ExpectReadings(const TextCase (&cases)[N], bool (*read)(const std::wstring&, std::wstring&))
+void ExpectReadings(const PackageTextCase (&cases)[N], bool (*read)(const std::wstring&, std::wstring&))
 {
-    for (const TextCase& row : cases) {
+    for (const PackageTextCase& row : cases) {
         std::wstring value;
         EXPECT_EQ(read(row.text, value), row.accepted) << row.why;
         if (row.accepted)
@@ -33,7 +33,7 @@ void ExpectReadings(const TextCase (&cases)[N], bool (*read)(const std::wstring&
 
 TEST(PackageChecks, ADirConfNamesOnlyPlainSegmentsBelowTheObjectsFolder)
 {
-    const TextCase cases[] = {
+    const PackageTextCase cases[] = {
         {"one plain segment", L"sub", true, L"sub"},
         {"two segments", L"sub/deeper", true, L"sub/deeper"},
         {"a backslash separates too", L"sub\\deeper", true, L"sub/deeper"},
@@ -75,7 +75,7 @@ TEST(PackageChecks, ALinkInsideTheObjectsFolderThatLeadsOutIsRefused)
 
 TEST(PackageChecks, ADownloadIsFetchedOnlyFromAWebAddress)
 {
-    const TextCase cases[] = {
+    const PackageTextCase cases[] = {
         {"http", L"http://127.0.0.1:1/file", true, L"http://127.0.0.1:1/file"},
         {"https with a line end", L"https://example.invalid/a.zip\r\n", true, L"https://example.invalid/a.zip"},
         {"the scheme in capitals", L"HTTP://127.0.0.1/x", true, L"HTTP://127.0.0.1/x"},

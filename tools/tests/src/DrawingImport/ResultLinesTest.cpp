@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring Text(LocalizedStringCode code)
+std::wstring WideText(LocalizedStringCode code)
 {
     return LocalizationManager::GetW(code);
 }
@@ -30,17 +30,17 @@ TEST(ResultLines, TheStatusFollowsTheCodeAndAnExistingAttributeCountsAsMade)
         int codeAfter;
     };
     const Row rows[] = {
-        {"made", 0, Text(LocalizedStringCode::STR_CREATED_SUCCESSFULLY), 0},
-        {"already there", static_cast<int>(APIERR_ATTREXIST), Text(LocalizedStringCode::STR_ALREADY_EXISTS), 0},
+        {"made", 0, WideText(LocalizedStringCode::STR_CREATED_SUCCESSFULLY), 0},
+        {"already there", static_cast<int>(APIERR_ATTREXIST), WideText(LocalizedStringCode::STR_ALREADY_EXISTS), 0},
         {"a host error by its name", static_cast<int>(APIERR_BADPARS),
-            Text(LocalizedStringCode::STR_ERROR_CREATING) + L" - Error: APIERR_BADPARS", static_cast<int>(APIERR_BADPARS)},
-        {"a code without a name", 12345, Text(LocalizedStringCode::STR_ERROR_CREATING) + L" - Error: ???", 12345},
+            WideText(LocalizedStringCode::STR_ERROR_CREATING) + L" - Error: APIERR_BADPARS", static_cast<int>(APIERR_BADPARS)},
+        {"a code without a name", 12345, WideText(LocalizedStringCode::STR_ERROR_CREATING) + L" - Error: ???", 12345},
     };
     for (const Row& row : rows) {
         std::wstring text;
         int code = row.code;
         FileProcessor::AppendResultLine(LocalizedStringCode::STR_FILL, L"Brick", code, text);
-        std::wstring expected = Text(LocalizedStringCode::STR_FILL);
+        std::wstring expected = WideText(LocalizedStringCode::STR_FILL);
         if (expected.empty() || expected.back() != L' ')
             expected += L' ';
         expected += L"Brick";
