@@ -146,7 +146,8 @@ TEST_F(SignerProcessNativeRun, ExitCodesArePassedOn)
 
 TEST_F(SignerProcessNativeRun, ASignerThatRunsTooLongIsEnded)
 {
-    Configure("signer_timeout_seconds=1");
+    // Long enough for the signer to start and print its line on a loaded machine.
+    Configure("signer_timeout_seconds=5");
     Pack(Script(0, {"==========Telemetry:waiting=========="}, true));
     korvex::test::RecordingListener listener;
     NativeSignerParameters parameters;
@@ -154,7 +155,7 @@ TEST_F(SignerProcessNativeRun, ASignerThatRunsTooLongIsEnded)
     EXPECT_EQ(Run(parameters, &listener), 137);
     ASSERT_EQ(listener.events.size(), 1u);
     EXPECT_EQ(listener.events[0].code, 90);
-    EXPECT_TRUE(korvex::test::WasLogged(L"Signer ran longer than 1 seconds (signer_timeout_seconds) and was ended"));
+    EXPECT_TRUE(korvex::test::WasLogged(L"Signer ran longer than 5 seconds (signer_timeout_seconds) and was ended"));
     EXPECT_TRUE(LeftInSigningFolder().empty());
 }
 

@@ -263,8 +263,9 @@ TEST_F(PaletteCommands, AFilterPendingWhenTheAddOnUnloadsOpensNothing)
 {
     // Only a cancel within the delay finds the command pending: on a loaded
     // machine the main thread may come later, and the command then rightly goes
-    // out. Such a round shows nothing; the test runs another.
-    for (int round = 0; round < 20; ++round) {
+    // out. Such a round shows nothing; the test runs another, for up to a minute.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < giveUp) {
         const size_t seen = m_records.BridgeTools().size();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Dispatch(ToolsMenus::kFilterCommand), 0);
