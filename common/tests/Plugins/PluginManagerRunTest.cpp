@@ -41,7 +41,9 @@ protected:
 
     PluginManager& Manager() { return *addon.GetPluginManager(); }
 
-    HttpResponse Post(const std::string& path, const std::string& body, int timeoutMs = 5000)
+    // The runner's start alone may take its 31 s on a loaded machine: the client
+    // waits longer than the server's own bounds, so that they are what is tested.
+    HttpResponse Post(const std::string& path, const std::string& body, int timeoutMs = 60000)
     {
         return Exchange(port, "POST /" + path + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body, timeoutMs);

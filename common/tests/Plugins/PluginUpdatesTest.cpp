@@ -245,7 +245,9 @@ TEST_F(PluginProcessUpdates, AnUpdateRunWithoutTheSystemWideLockOnlyScans)
     AnswerCheckList("{\"A\":{\"update_available\":false}}");
     Platform::NamedMutex other(PluginManager::UpdateMutexName);
     ASSERT_TRUE(other.Lock(1000));
-    AddonWaits::ScaleForTests(1000);
+    // The lock's wait of 300 s becomes 3 s; the run's join allows that and as
+    // much again for the scan, which a loaded machine needs.
+    AddonWaits::ScaleForTests(100);
     std::unique_ptr<PluginManager> manager = Run();
     EXPECT_NE(PluginLog().find("Failed to lock global plugin mutex. We won't perform the update"), std::string::npos)
         << PluginLog();
