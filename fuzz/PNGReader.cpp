@@ -1,49 +1,25 @@
 // PNG files from outside: decoding into RGBA (with the size and memory limits),
 // the header size, and the transformations of what decodes.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "Formats/PNGImage.h"
 #include "Text/TextConversions.h"
+#include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 #include "utils.h"
-
-namespace {
-
-// One file per process, rewritten for every input and removed at exit.
-const std::string* g_inputName = nullptr;
-
-const std::wstring& InputPath()
-{
-    static const std::wstring path = [] {
-        const char* folder = std::getenv("TMPDIR");
-        auto* name =
-            new std::string(std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/korvex-png-XXXXXX");
-        const int descriptor = mkstemp(name->data());
-        if (descriptor >= 0)
-            close(descriptor);
-        g_inputName = name;
-        std::atexit([] { std::remove(g_inputName->c_str()); });
-        return CTextConversions::StringUTF8ToWstring(*name);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::wstring& path = InputPath();
-    FILE* file = std::fopen(CTextConversions::WstringToStringUTF8(path).c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    // The reader takes a path: one file of the process's data root, rewritten for
+    // every input.
+    static const std::filesystem::path file = FuzzDataRoot() / "input.png";
+    static const std::wstring path = CTextConversions::StringUTF8ToWstring(file.string());
+    WriteFuzzFile(file, std::string(reinterpret_cast<const char*>(data), size));
 
     int width = 0;
     int height = 0;

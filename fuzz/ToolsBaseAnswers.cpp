@@ -1,6 +1,6 @@
 // Fuzz target: the tools add-on reading the base add-on's answers to 'KXC1',
 // 'KXC2' and 'KXC4' reads. A scripted host answers each call with a code from the
-// input (some "buffer too small" answers first, then any code, also lengths that
+// input (one "buffer too small" answer or none first, then any code, also lengths that
 // do not match what was written, then success) and writes input bytes into the result buffer,
 // never past its capacity. The reader must stay inside the buffer, find it
 // NUL-terminated, hand back at most capacity - 1 bytes and parse what came back
@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)installed;
     if (size < 5)
         return 0;
-    g_script.tooSmallAnswers = data[0] % 4;
+    // At most one "buffer too small" answer before the scripted one: a second
+    // doubling runs the same code again on a buffer twice as large, and clearing
+    // those buffers was most of an input's time.
+    g_script.tooSmallAnswers = data[0] % 2;
     std::memcpy(&g_script.code, data + 1, sizeof g_script.code);
     g_script.bytes.assign(reinterpret_cast<const char*>(data + 5), size - 5);
     for (const char* command : {"KXC1", "KXC2", "KXC4"})

@@ -3,7 +3,8 @@
 // reading it answers without crashing; a document, once rooted, prints a text that
 // reads back into a document printing the same text, also after its JSON form and
 // the IFC normalisation changed it; the JSON form never lets the JSON library's
-// errors out; and merging the text as IFC data leaves a document that reads back.
+// errors out; and merging the text as IFC data leaves a document that reads back
+// (while fuzzing, for a sample of the inputs: see FuzzSample.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "UserData/IFCUserData.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/KorvexUserData.h"
+#include "support/FuzzSample.h"
 #include "support/UserDataRoundTrip.h"
 
 namespace {
@@ -26,9 +28,14 @@ void Require(bool condition)
         std::abort();
 }
 
+// Whether this input's documents are printed and read back: a reading per check
+// is most of an input's time, so while fuzzing one input in four is checked.
+bool g_readBack = true;
+
 void RequireReadsBack(const KorvexUserData& document)
 {
-    Require(ReadsBack(document));
+    if (g_readBack)
+        Require(ReadsBack(document));
 }
 
 // The JSON form; the IFC model refuses data it cannot read with its own exception.
@@ -53,6 +60,7 @@ void ConvertToJson(KorvexUserData& document)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    g_readBack = FuzzSampled(data, size, 4);
 
     KorvexUserData document;
     if (document.ReadFromMemory(text.c_str()) == 0)

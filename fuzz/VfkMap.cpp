@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Drawing/VfkMapData.h"
@@ -22,6 +20,7 @@
 #include "Formats/KXTinyXml.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
+#include "support/FuzzSample.h"
 #include "support/VfkReadBack.h"
 
 namespace {
@@ -66,26 +65,7 @@ void CheckReadBack(const VfkMapData& map, const std::string& svgText)
         __builtin_trap();
 }
 
-// The read-back is most of an input's time. While fuzzing (libFuzzer calls
-// LLVMFuzzerInitialize, the replay program does not) it runs for one input in
-// eight, chosen by the input's bytes so that a finding reproduces; a replay
-// reads back every input.
-bool g_sampled = false;
-
-bool ReadBackWanted(const uint8_t* data, size_t size)
-{
-    constexpr size_t kOneIn = 8;
-    return !g_sampled
-        || std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size)) % kOneIn == 0;
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    g_sampled = true;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -99,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!parsed)
         return 0;
     const std::string svg = VfkSvgWriter::Render(map, 1000, false, 12.5, -3.25);
-    if (ReadBackWanted(data, size)) {
+    // The read-back is most of an input's time: while fuzzing it runs for one
+    // input in eight.
+    if (FuzzSampled(data, size, 8)) {
         CheckReadBack(map, svg);
         return 0;
     }

@@ -6,7 +6,10 @@
 
 namespace {
 
-// Tape blocks are this large unless one record needs more.
+// Tape blocks grow from the first size to the largest by doubling, so that a small
+// file takes little memory and a large one few blocks; a record larger than the
+// largest block gets one of its own.
+constexpr size_t FirstBlockSize = size_t{1} << 12;
 constexpr size_t BlockSize = size_t{1} << 20;
 constexpr size_t NotFound = static_cast<size_t>(-1);
 
@@ -55,8 +58,9 @@ const uint8_t* StepRecordStore::Keep(std::string_view bytes)
         // A record too large for a block gets one of its own; the current block goes on filling.
         kept = NewBlock(bytes.size());
     } else {
-        if (m_block == nullptr || BlockSize - m_blockUsed < bytes.size()) {
-            m_block = NewBlock(BlockSize);
+        if (m_block == nullptr || m_blockSize - m_blockUsed < bytes.size()) {
+            m_blockSize = std::max(bytes.size(), m_block == nullptr ? FirstBlockSize : std::min(BlockSize, m_blockSize * 2));
+            m_block = NewBlock(m_blockSize);
             m_blockUsed = 0;
         }
         kept = m_block + m_blockUsed;

@@ -107,6 +107,7 @@ private:
     std::vector<Slot> m_slots;
     std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
     uint8_t* m_block = nullptr; // the block being filled
+    size_t m_blockSize = 0;
     size_t m_blockUsed = 0;
     size_t m_tapeBytes = 0;
 

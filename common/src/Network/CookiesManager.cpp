@@ -48,6 +48,7 @@ const char* const kInsert =
     ", ?4, 1, 1, ?5);";
 // A cookie sent again with an expiry in the past is the server's way of deleting it.
 const char* const kDelete = "DELETE FROM cookies WHERE host_key=?8 AND name=?9;";
+const char* const kDeleteAll = "DELETE FROM cookies;";
 
 struct ParsedCookie {
     std::string name;
@@ -461,6 +462,22 @@ int CookiesManager::SetCookie(const std::string& host, const std::string& setCoo
                 KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", result, sqlite3_errmsg(db));
         }
     }
+    CloseDB(db);
+    return result;
+}
+
+int CookiesManager::RemoveAllCookies()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    sqlite3* db = nullptr;
+    int result = OpenDB(db);
+    if (result != SQLITE_OK) {
+        KX_LOG(true, "CookiesManager::RemoveAllCookies-open db: {0} - {1}", result, sqlite3_errstr(result));
+        return result;
+    }
+    result = sqlite3_exec(db, kDeleteAll, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        KX_LOG(true, "CookiesManager::RemoveAllCookies-delete db: {0} - {1}", result, sqlite3_errmsg(db));
     CloseDB(db);
     return result;
 }

@@ -49,6 +49,10 @@ public:
     // ignored), else it has none; a cookie that arrives already expired deletes
     // the stored one of that name. 0 or an SQLite result code.
     int SetCookie(const std::string& host, const std::string& setCookieValue);
+    // Deletes every cookie of the store (with keep-open set, of its copy in memory),
+    // so that a store serving one caller after another gives each an empty table.
+    // 0 or an SQLite result code.
+    int RemoveAllCookies();
     // The bridge's cookie-storage password; "%3d" stands for '='. Empty changes nothing.
     void SetOSEncryptionPassword(const std::string& password);
 

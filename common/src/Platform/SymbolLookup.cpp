@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace Platform {
 namespace {
@@ -54,6 +55,13 @@ struct SymbolSession::Dwarf {
     decltype(&dwfl_module_addrname) addressName = nullptr;
     decltype(&dwfl_module_getsrc) sourceLine = nullptr;
     decltype(&dwfl_lineinfo) lineInfo = nullptr;
+    // The addresses looked up since the modules were last reported, with what was
+    // found: libdw searches a module's whole symbol table for every address, and a
+    // report of the same fault (an exception thrown at one place again and again)
+    // asks for the same frames each time. A new report of the modules forgets
+    // them, since an address may then belong to another module.
+    std::unordered_map<uintptr_t, SymbolInfo> found;
+    static constexpr size_t kMaxFound = 16384;
 
     ~Dwarf()
     {
@@ -76,6 +84,7 @@ struct SymbolSession::Dwarf {
     // Reports the modules of this process; 0 or the library's error number.
     int Report()
     {
+        found.clear();
         reportBegin(session);
         int result = procReport(session, getpid());
         if (reportEnd(session, nullptr, nullptr) != 0 && result == 0)
@@ -84,6 +93,21 @@ struct SymbolSession::Dwarf {
     }
 
     bool Lookup(uintptr_t address, SymbolInfo& info)
+    {
+        const auto known = found.find(address);
+        if (known != found.end()) {
+            info = known->second;
+            return true;
+        }
+        if (!LookupInModules(address, info))
+            return false;
+        if (found.size() >= kMaxFound)
+            found.clear();
+        found.emplace(address, info);
+        return true;
+    }
+
+    bool LookupInModules(uintptr_t address, SymbolInfo& info)
     {
         Dwfl_Module* module = addressModule(session, address);
         if (module == nullptr) {

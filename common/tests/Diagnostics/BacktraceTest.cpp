@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Diagnostics/Backtrace.h"
 #include "DLLExport.h"
@@ -92,6 +93,33 @@ TEST(Backtrace, DecoratingAnIndexOutsideTheFramesGivesNothing)
         EXPECT_EQ(frame.line, -1);
         EXPECT_FALSE(frame.ownCode);
     }
+}
+
+TEST(Backtrace, AFrameDecoratedAgainGetsTheSameAnswer)
+{
+    // The second round is answered from what the first one found, frame by frame;
+    // the two captures share their outer frames and differ in the first ones.
+    const DebugUtils::Backtrace captures[] = {KorvexBacktraceTestCapture(0), KorvexBacktraceTestCapture(1)};
+    std::vector<Frame> first;
+    for (const DebugUtils::Backtrace& backtrace : captures)
+        for (int i = 0; i < backtrace.Count(); ++i)
+            first.push_back(Decorate(backtrace, i));
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first.front().resolved);
+    size_t at = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const DebugUtils::Backtrace& backtrace : captures)
+            for (int i = 0; i < backtrace.Count(); ++i) {
+                const Frame again = Decorate(backtrace, i);
+                const Frame& before = first[at++ % first.size()];
+                SCOPED_TRACE(i);
+                EXPECT_EQ(again.resolved, before.resolved);
+                EXPECT_EQ(again.address, before.address);
+                EXPECT_EQ(again.function, before.function);
+                EXPECT_EQ(again.file, before.file);
+                EXPECT_EQ(again.line, before.line);
+                EXPECT_EQ(again.ownCode, before.ownCode);
+            }
 }
 
 TEST(Backtrace, FramesOutsideTheSuiteAreNotOwnCode)

@@ -356,6 +356,26 @@ TEST_F(CookieStore, KeptStatementsStartEveryCallAfresh)
     }
 }
 
+TEST_F(CookieStore, RemovingAllCookiesEmptiesTheTable)
+{
+    // On the file and on a copy kept in memory: afterwards the store answers and
+    // stores as a new one would, the file of the kept copy untouched.
+    Insert({{"h.example", "before", "1"}});
+    const std::string original = ReadFile(m_db);
+    CookiesManager kept(Path(), true);
+    ASSERT_EQ(kept.SetCookie("h.example", "a=1"), SQLITE_OK);
+    ASSERT_EQ(kept.RemoveAllCookies(), SQLITE_OK);
+    EXPECT_EQ(Names(kept, "h.example"), "");
+    ASSERT_EQ(kept.SetCookie("h.example", "a=2"), SQLITE_OK);
+    EXPECT_EQ(kept.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=2");
+    EXPECT_EQ(ReadFile(m_db), original);
+
+    CookiesManager onFile(Path());
+    ASSERT_EQ(onFile.SetCookie("other.example", "b=1"), SQLITE_OK);
+    ASSERT_EQ(onFile.RemoveAllCookies(), SQLITE_OK);
+    EXPECT_TRUE(Column("SELECT name FROM cookies").empty());
+}
+
 TEST_F(CookieStore, CreatesTheTablesInANewFile)
 {
     const fs::path fresh = m_folder / "fresh";

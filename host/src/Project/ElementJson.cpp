@@ -88,8 +88,10 @@ Host::LibraryParameter ParameterFromJson(const Json::Value& json)
     OnlyMembers(json, {"name", "type", "value", "text", "dimensions", "arrayStart"});
     Host::LibraryParameter parameter;
     const std::string name = Text(json["name"]);
-    if (name.empty() || name.size() >= sizeof(parameter.name))
-        throw FieldError("a parameter name has 1 to 31 characters");
+    // The name is kept as a C string: a NUL would cut it, and the project would
+    // dump to a text that no longer loads.
+    if (name.empty() || name.size() >= sizeof(parameter.name) || name.find('\0') != std::string::npos)
+        throw FieldError("a parameter name has 1 to 31 characters, none of them NUL");
     std::copy(name.begin(), name.end(), parameter.name);
     Member(json, "type", [&](const Json::Value& v) { FromJson(v, parameter.type); });
     Member(json, "value", [&](const Json::Value& v) { FromJson(v, parameter.value); });

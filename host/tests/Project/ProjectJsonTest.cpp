@@ -161,6 +161,10 @@ TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
         {"bytes that are not hexadecimal", "{\"moduleData\": [{\"owner\": [1, 2], \"hex\": \"zz\"}]}", "not hexadecimal"},
         {"a parameter name that is no UTF-8", "{\"elements\": [{\"kind\": \"window\", \"parameters\": [{\"name\": \"\xf8\"}]}]}",
             "not valid UTF-8"},
+        {"a parameter name with a NUL",
+            std::string("{\"elements\": [{\"kind\": \"window\", \"parameters\": [{\"name\": \"") + '\0'
+                + "\"}]}]}",
+            "none of them NUL"},
         {"a reference id too long", "{\"worksheets\": [{\"referenceId\": \"" + std::string(256, 'x') + "\"}]}",
             "worksheets.[0]: field \"referenceId\": longer than 255 characters"},
         {"a worksheet member of nothing", "{\"worksheets\": [{\"layers\": []}]}", "unknown field \"layers\""},
