@@ -35,11 +35,12 @@ template <typename Warn> void RemoveMissing(VfkSegments& segments, Warn warn)
 // The ends of the entries of a boundary list not yet placed, so that the first
 // match in list order is found without scanning the list. Entries are numbered by
 // their position in the list when the index is built. Each end has a key by point
-// index and one by exact coordinates (0 and -0 alike; a coordinate that is not a
-// number matches nothing). Every key keeps its entries in a binary heap ordered by
-// their current positions, so that the first match is at its top: an entry leaves
-// its heaps when placed and moves down in them when it is swapped to a later
-// position. All of it lives in a few flat arrays: no allocation per point.
+// index and, where ends at different points share them, one by exact coordinates
+// (0 and -0 alike; a coordinate that is not a number matches nothing). Every key
+// keeps its entries in a binary heap ordered by their current positions, so that
+// the first match is at its top: an entry leaves its heaps when placed and moves
+// down in them when it is swapped to a later position. All of it lives in a few
+// flat arrays: no allocation per point.
 class EndIndex {
 public:
     // One end of an entry: its point index and its keys (-1: none).

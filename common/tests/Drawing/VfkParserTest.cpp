@@ -475,6 +475,26 @@ TEST(VfkOrdering, LongListsOverFewPointsAreOrderedAsThePlainRuleOrdersThem)
     ExpectRandomListsOrderedAsThePlainRule(72, 20, 12, 1500);
 }
 
+// Ends at different points whose coordinates are not numbers are not at the same
+// coordinates: the parser never reads such a point, but a map can be given one.
+TEST(VfkOrdering, CoordinatesThatAreNotNumbersJoinNothing)
+{
+    VfkMapData map;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int32_t a = map.AddPoint(0, 0);
+    const int32_t b = map.AddPoint(nan, 1);
+    const int32_t c = map.AddPoint(nan, 1);
+    const int32_t d = map.AddPoint(2, 2);
+    std::vector<int32_t> list {map.AddParcelBoundary(VfkSegments {{a, 3, 0}, {b, 3, 0}}, "p", "", 0),
+        map.AddParcelBoundary(VfkSegments {{d, 3, 0}, {a, 3, 0}}, "p", "", 0),
+        map.AddParcelBoundary(VfkSegments {{c, 3, 0}, {d, 3, 0}}, "p", "", 0)};
+    std::vector<int32_t> expected = list;
+    EXPECT_TRUE(ReferenceOrder(expected, map.ParcelBoundaries(), map.Points()));
+    EXPECT_TRUE(map.OrderBoundaries(list, map.ParcelBoundaries()));
+    EXPECT_EQ(expected, list);
+    EXPECT_EQ(list, (std::vector<int32_t> {0, 1, 2}));
+}
+
 // A star: every boundary shares one point, which keeps every one of them a
 // candidate for every step.
 TEST(VfkOrdering, ManyBoundariesAtOnePointKeepListOrder)
