@@ -529,8 +529,8 @@ int CDBAccess::WriteFreeAttributes(const BuildingMaterialStruct& material, bool 
     return SQLITE_OK;
 }
 
-// Adds the value row unless the material has one for the attribute: one statement,
-// where a look-up and an insert would search the value rows twice.
+// Adds the value row unless the material has one for the attribute, in one
+// statement rather than a look-up followed by an insert.
 int CDBAccess::AddValueRow(int64_t materialId, int64_t attributeId, const std::string& value)
 {
     return Run("INSERT INTO \"b_m_attr_values\" (\"building_material_id\", \"attr_id\", \"value\") SELECT ?1, ?2, ?3 "
