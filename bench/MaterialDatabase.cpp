@@ -4,10 +4,19 @@
 // here (the same schema and the same rows, prepared statements kept between calls,
 // values bound, one transaction per writing operation), in one run; prints the
 // operations per second and the ratios.
+//
+// Both sides run the same statements: a material's insert looks its name up, adds
+// the row, adds its missing attributes, looks the ids up and adds the value rows
+// the material lacks; a sandwich's insert looks its materials up, checks that its
+// name, its identifier and its user data's name are free, and adds its rows. The
+// inserts take turns, one by each side per iteration, each timed on its own (every
+// commit waits for the shared disk).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -179,6 +188,13 @@ public:
         std::vector<int64_t> rows;
         for (const BuildingMaterialStruct& material : materials)
             rows.push_back(Id("SELECT id FROM building_material WHERE name = ? COLLATE NOCASE", {material.name}));
+        // The checks a stored sandwich needs: its name not taken, its identifier
+        // not taken, its user data not stored under that name yet.
+        if (Exists("SELECT id FROM sandwich WHERE name = ? COLLATE NOCASE", {sandwich.name})
+            || Exists("SELECT id FROM sandwich WHERE korvex_id = ? COLLATE NOCASE", {sandwich.korvexId + "_" + sandwich.name})) {
+            Exec("ROLLBACK");
+            return;
+        }
         sqlite3_stmt* insert = Statement("INSERT INTO sandwich (name, korvex_id) VALUES (?, ?)");
         BindText(insert, 1, sandwich.name);
         BindText(insert, 2, sandwich.korvexId + "_" + sandwich.name);
@@ -188,10 +204,13 @@ public:
         CMaterialXMLParser::FillCompositeStructUserData(sandwich, data);
         std::string text;
         data.Serialize(text);
-        sqlite3_stmt* userData = Statement("INSERT INTO user_data (name, value) VALUES (?, ?)");
-        BindText(userData, 1, "Sandwich_" + std::to_string(sandwichId) + "_UserData");
-        BindText(userData, 2, text);
-        Step(userData);
+        const std::string userDataName = "Sandwich_" + std::to_string(sandwichId) + "_UserData";
+        if (!Exists("SELECT 1 FROM user_data WHERE name = ? COLLATE NOCASE", {userDataName})) {
+            sqlite3_stmt* userData = Statement("INSERT INTO user_data (name, value) VALUES (?, ?)");
+            BindText(userData, 1, userDataName);
+            BindText(userData, 2, text);
+            Step(userData);
+        }
         for (size_t i = 0; i < sandwich.layers.size(); ++i) {
             sqlite3_stmt* layer = Statement("INSERT INTO layer (sandwich, building_material, level, type, thickness, "
                                             "allp_unit_id, allp_trade_id, allp_layer_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -310,6 +329,8 @@ private:
     std::map<const char*, sqlite3_stmt*> m_statements;
 };
 
+// The numbers of the next material and sandwich to insert: the same on both sides,
+// and never one stored already, however often the benchmark library calls the loops.
 struct Workspace {
     fs::path root;
     std::unique_ptr<CDBAccess> ours;
@@ -322,6 +343,17 @@ Workspace& Space()
 {
     static Workspace space;
     return space;
+}
+
+// Puts the file's pages on the disk now: neither side's first commits pay for
+// writing out the copy, nor does one side find its copy written out already.
+void WriteOut(const fs::path& path)
+{
+    const int file = open(path.c_str(), O_RDONLY);
+    if (file >= 0) {
+        fsync(file);
+        close(file);
+    }
 }
 
 // Both files start from the same rows, written by our database.
@@ -349,54 +381,79 @@ void MakeFiles(Workspace& space)
     fs::copy_file(seedPath, space.root / "ours.db");
     fs::copy_file(seedPath, space.root / "baseline.db");
     fs::remove(seedPath);
+    WriteOut(space.root / "ours.db");
+    WriteOut(space.root / "baseline.db");
     space.ours = std::make_unique<CDBAccess>(CUtils::StringUTF8ToWstring((space.root / "ours.db").string()), nullptr);
     space.baseline = std::make_unique<Baseline>(space.root / "baseline.db");
 }
 
-void InsertMaterialOurs(benchmark::State& state)
+// Seconds that `work` takes.
+template <typename Work> double Timed(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One item made (untimed), then inserted by ours and by the baseline, taking turns
+// at going first, each timed on its own: every commit waits for the disk, which
+// other work on the machine shares, so the two sides are measured under the same
+// load rather than in runs seconds apart. Reports both rates as counters.
+template <typename Make, typename Ours, typename Base>
+void Alternate(benchmark::State& state, Make make, Ours ours, Base baseline)
+{
+    double oursSeconds = 0;
+    double baselineSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        make();
+        state.ResumeTiming();
+        if (oursFirst)
+            oursSeconds += Timed(ours);
+        baselineSeconds += Timed(baseline);
+        if (!oursFirst)
+            oursSeconds += Timed(ours);
+        oursFirst = !oursFirst;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ours_per_second"] = iterations / oursSeconds;
+    state.counters["baseline_per_second"] = iterations / baselineSeconds;
+}
+
+void InsertMaterial(benchmark::State& state)
 {
     Workspace& space = Space();
     const std::vector<MaterialStruct> surfaces {Surface()};
     std::wstring surfaceFile = L"surfaces/brick.xml";
-    for (auto _ : state) {
-        if (space.ours->InsertBuildingMaterial(Material(space.nextMaterial++), surfaces, surfaceFile) != 0)
-            state.SkipWithError("InsertBuildingMaterial failed");
-    }
-    state.SetItemsProcessed(state.iterations());
+    BuildingMaterialStruct material;
+    Alternate(
+        state, [&]() { material = Material(space.nextMaterial++); },
+        [&]() {
+            if (space.ours->InsertBuildingMaterial(material, surfaces, surfaceFile) != 0)
+                state.SkipWithError("InsertBuildingMaterial failed");
+        },
+        [&]() { space.baseline->InsertMaterial(material, surfaces.front()); });
 }
 
-void InsertMaterialBaseline(benchmark::State& state)
+void InsertSandwich(benchmark::State& state)
 {
     Workspace& space = Space();
-    int number = kMaterials + 1;
-    for (auto _ : state)
-        space.baseline->InsertMaterial(Material(number++), Surface());
-    state.SetItemsProcessed(state.iterations());
-}
-
-void InsertSandwichOurs(benchmark::State& state)
-{
-    Workspace& space = Space();
-    for (auto _ : state) {
-        const int number = space.nextSandwich++;
-        const CompositeStruct sandwich = Sandwich("Wall " + std::to_string(number), number);
-        std::string storedName;
-        if (space.ours->InsertSandwich(sandwich, LayerMaterials(sandwich), storedName) != 0)
-            state.SkipWithError("InsertSandwich failed");
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void InsertSandwichBaseline(benchmark::State& state)
-{
-    Workspace& space = Space();
-    int number = kSandwiches + 1;
-    for (auto _ : state) {
-        const CompositeStruct sandwich = Sandwich("Wall " + std::to_string(number), number);
-        ++number;
-        space.baseline->InsertSandwich(sandwich, LayerMaterials(sandwich));
-    }
-    state.SetItemsProcessed(state.iterations());
+    CompositeStruct sandwich;
+    std::vector<BuildingMaterialStruct> materials;
+    Alternate(
+        state,
+        [&]() {
+            const int number = space.nextSandwich++;
+            sandwich = Sandwich("Wall " + std::to_string(number), number);
+            materials = LayerMaterials(sandwich);
+        },
+        [&]() {
+            std::string storedName;
+            if (space.ours->InsertSandwich(sandwich, materials, storedName) != 0)
+                state.SkipWithError("InsertSandwich failed");
+        },
+        [&]() { space.baseline->InsertSandwich(sandwich, materials); });
 }
 
 void LoadAllOurs(benchmark::State& state)
@@ -440,9 +497,17 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
             const auto items = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && items != run.counters.end())
-                rates[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = items->second;
+            if (items != run.counters.end())
+                rates[name] = items->second;
+            for (const char* side : {"Ours", "Baseline"}) {
+                const std::string counter = side == std::string("Ours") ? "ours_per_second" : "baseline_per_second";
+                if (const auto rate = run.counters.find(counter); rate != run.counters.end())
+                    rates[name + side] = rate->second;
+            }
         }
     }
     std::map<std::string, double> rates;
@@ -450,10 +515,8 @@ public:
 
 } // namespace
 
-BENCHMARK(InsertMaterialOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
-BENCHMARK(InsertMaterialBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
-BENCHMARK(InsertSandwichOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
-BENCHMARK(InsertSandwichBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+BENCHMARK(InsertMaterial)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
+BENCHMARK(InsertSandwich)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
 BENCHMARK(LoadAllOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(LoadAllBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(LookUpOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
@@ -467,6 +530,7 @@ int main(int argc, char** argv)
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nOperations per second (ours, baseline) and ratio (baseline rate / our rate; goal at most 1.2)\n");
+    std::printf("(inserts: the same statements on both sides, taking turns; see the top of bench/MaterialDatabase.cpp)\n");
     for (const char* operation : {"InsertMaterial", "InsertSandwich", "LoadAll", "LookUp"}) {
         const auto ours = reporter.rates.find(std::string(operation) + "Ours");
         const auto baseline = reporter.rates.find(std::string(operation) + "Baseline");

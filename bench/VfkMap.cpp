@@ -10,10 +10,13 @@
 // be the same.
 //
 // A parcel with 10,000 and one with 100,000 boundaries (each a separate ring) are
-// ordered too, each the best of several runs: the time per boundary must stay
-// flat (n log n at worst: at most log(100,000) / log(10,000) = 1.25 times).
+// ordered too, in turn, each the best of several runs in the thread's CPU time: the
+// time per boundary must stay flat (n log n at worst: at most log(100,000) /
+// log(10,000) = 1.25 times). The Finish of a fresh map holding them, which orders
+// them first, is printed too.
 //   bench_VfkMap [columns rows]        default: 320 320
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -33,13 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 std::string Self()
 {
@@ -69,22 +65,77 @@ Timed Run(const std::vector<std::string>& arguments)
     return {timed.seconds, static_cast<double>(timed.peakKilobytes) / 1024};
 }
 
-// Orders one parcel's n separate two-point boundaries; seconds per boundary, the
-// best of `runs`: other work on the machine only ever adds time.
-double OrderingSecondsPerBoundary(int n, int runs)
+// CPU seconds of this thread: the time other work on the machine takes from it is
+// not counted, which a longer run would meet more often than a short one.
+double ThreadSeconds()
 {
-    double best = 0;
-    for (int run = 0; run < runs; ++run) {
-        VfkMapData map;
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One parcel's n separate two-point boundaries (each a ring of its own) in a map of
+// their own, and the parcel's list of them.
+struct SeparateBoundaries {
+    explicit SeparateBoundaries(int n)
+        : size(n)
+    {
         for (int i = 0; i < n; ++i) {
             const int32_t a = map.AddPoint(i, 0);
             const int32_t b = map.AddPoint(i, 1);
-            map.AddParcelBoundary(VfkSegments {{a, 3, 0}, {b, 3, 0}}, "1", "", 0);
+            list.push_back(map.AddParcelBoundary(VfkSegments {{a, 3, 0}, {b, 3, 0}}, "1", "", 0));
         }
-        const Clock::time_point start = Clock::now();
-        map.Finish(); // no vertex is missing: nothing is printed
-        const double seconds = Seconds(start) / n;
-        best = run == 0 ? seconds : std::min(best, seconds);
+    }
+    int size;
+    VfkMapData map;
+    std::vector<int32_t> list;
+};
+
+constexpr int kSmall = 10000;
+constexpr int kLarge = 100000;
+
+// Seconds per boundary with 10,000 and with 100,000 separate boundaries.
+struct PerBoundary {
+    double small = 0;
+    double large = 0;
+};
+
+// The Finish of a fresh map, which orders its parcel's boundaries; the best of
+// `runs`. Its index's pages are the first touched there: on a loaded virtual
+// machine tens of microseconds each, and how many depends on what the allocator
+// kept from the runs before, not on the ordering.
+PerBoundary FinishSecondsPerBoundary(int runs)
+{
+    PerBoundary best {1e9, 1e9};
+    for (int run = 0; run < runs; ++run) {
+        for (double* figure : {&best.small, &best.large}) {
+            SeparateBoundaries fresh(figure == &best.small ? kSmall : kLarge);
+            const double start = ThreadSeconds();
+            fresh.map.Finish(); // no vertex is missing: nothing is printed
+            *figure = std::min(*figure, (ThreadSeconds() - start) / fresh.size);
+        }
+    }
+    return best;
+}
+
+// The ordering alone, again on maps finished already, the two sizes in turn so that
+// both meet the same machine; each the best of `runs`.
+PerBoundary OrderingSecondsPerBoundary(int runs)
+{
+    SeparateBoundaries small(kSmall);
+    SeparateBoundaries large(kLarge);
+    small.map.Finish();
+    large.map.Finish();
+    PerBoundary best {1e9, 1e9};
+    for (int run = 0; run < runs; ++run) {
+        for (auto [boundaries, figure] : {std::pair {&small, &best.small}, std::pair {&large, &best.large}}) {
+            std::vector<int32_t> order = boundaries->list;
+            const double start = ThreadSeconds();
+            const bool severalRings = boundaries->map.OrderBoundaries(order, boundaries->map.ParcelBoundaries());
+            *figure = std::min(*figure, (ThreadSeconds() - start) / boundaries->size);
+            if (!severalRings || order != boundaries->list)
+                std::fprintf(stderr, "the separate boundaries were not kept as they came\n");
+        }
     }
     return best;
 }
@@ -196,14 +247,18 @@ int main(int argc, char** argv)
         gdalRead.texts.size(), same ? "the same" : "DIFFERENT");
     korvex::bench::SummaryRatio("VFK parcels and texts (cross-check)", "GDAL ogrinfo", same ? 1.0 : 0.0, "the same (1.00x)", same);
 
-    constexpr int kRuns = 5;
-    const double small = OrderingSecondsPerBoundary(10000, kRuns);
-    const double large = OrderingSecondsPerBoundary(100000, kRuns);
-    std::printf("ordering the separate boundaries of one parcel (best of %d): 10000: %.3f us, 100000: %.3f us per "
-                "boundary\n",
-        kRuns, small * 1e6, large * 1e6);
+    constexpr int kOrderingRuns = 15;
+    constexpr int kFinishRuns = 5;
+    const PerBoundary ordering = OrderingSecondsPerBoundary(kOrderingRuns);
+    const PerBoundary finish = FinishSecondsPerBoundary(kFinishRuns);
+    std::printf("ordering the separate boundaries of one parcel (CPU time, best of %d): 10000: %.3f us, 100000: %.3f "
+                "us per boundary\n",
+        kOrderingRuns, ordering.small * 1e6, ordering.large * 1e6);
+    std::printf("the same in the Finish of a fresh map (its first pages included, CPU time, best of %d): 10000: %.3f "
+                "us, 100000: %.3f us per boundary\n",
+        kFinishRuns, finish.small * 1e6, finish.large * 1e6);
     // The time per boundary at 10,000 over that at 100,000: 1 when flat, 0.8 for n log n.
-    const double flatness = small / large;
+    const double flatness = ordering.small / ordering.large;
     korvex::bench::SummaryRatio("VFK boundary ordering 10k -> 100k", "flat (n log n at worst)", flatness, ">= 0.8x",
         flatness >= 0.8);
     fs::remove_all(folder);

@@ -522,22 +522,32 @@ int CDBAccess::WriteFreeAttributes(const BuildingMaterialStruct& material, bool 
         Query(kAttributeByName, {CUtils::WstringToStringUTF8(attribute.name)},
             [&](sqlite3_stmt* statement) { attributeId = sqlite3_column_int64(statement, 0); });
         const std::string value = CUtils::WstringToStringUTF8(attribute.value);
-        const std::string valueRow = QuerySingle(
-            "SELECT id FROM \"b_m_attr_values\" WHERE \"building_material_id\" = ? AND \"attr_id\" = ?",
-            {materialId, attributeId});
-        int result = SQLITE_OK;
-        if (valueRow.empty()) {
-            result = Run("INSERT INTO \"b_m_attr_values\" (\"building_material_id\", \"attr_id\", \"value\") VALUES (?, ?, ?)",
-                {materialId, attributeId, value});
-        } else if (update) {
-            result = Run("UPDATE \"b_m_attr_values\" SET \"building_material_id\" = ?, \"attr_id\" = ?, \"value\" = ? "
-                         "WHERE \"id\" = ?",
-                {materialId, attributeId, value, IntegerOf(valueRow)});
-        }
+        const int result = update ? WriteValueRow(materialId, attributeId, value) : AddValueRow(materialId, attributeId, value);
         if (result != SQLITE_OK)
             return result;
     }
     return SQLITE_OK;
+}
+
+// Adds the value row unless the material has one for the attribute, in one
+// statement rather than a look-up followed by an insert.
+int CDBAccess::AddValueRow(int64_t materialId, int64_t attributeId, const std::string& value)
+{
+    return Run("INSERT INTO \"b_m_attr_values\" (\"building_material_id\", \"attr_id\", \"value\") SELECT ?1, ?2, ?3 "
+               "WHERE NOT EXISTS (SELECT 1 FROM \"b_m_attr_values\" WHERE \"building_material_id\" = ?1 AND \"attr_id\" = ?2)",
+        {materialId, attributeId, value});
+}
+
+// Rewrites the material's first value row for the attribute, or adds one.
+int CDBAccess::WriteValueRow(int64_t materialId, int64_t attributeId, const std::string& value)
+{
+    const std::string valueRow = QuerySingle(
+        "SELECT id FROM \"b_m_attr_values\" WHERE \"building_material_id\" = ? AND \"attr_id\" = ?", {materialId, attributeId});
+    if (valueRow.empty())
+        return Run("INSERT INTO \"b_m_attr_values\" (\"building_material_id\", \"attr_id\", \"value\") VALUES (?, ?, ?)",
+            {materialId, attributeId, value});
+    return Run("UPDATE \"b_m_attr_values\" SET \"building_material_id\" = ?, \"attr_id\" = ?, \"value\" = ? WHERE \"id\" = ?",
+        {materialId, attributeId, value, IntegerOf(valueRow)});
 }
 
 const BuildingMaterialStruct* CDBAccess::GetBuildingMaterial(const std::vector<BuildingMaterialStruct>& list, int index)

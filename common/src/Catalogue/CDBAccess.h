@@ -157,6 +157,8 @@ private:
 
     void ReadFreeAttributeValues(BuildingMaterialStruct& material);
     int WriteFreeAttributes(const BuildingMaterialStruct& material, bool update);
+    int AddValueRow(int64_t materialId, int64_t attributeId, const std::string& value);
+    int WriteValueRow(int64_t materialId, int64_t attributeId, const std::string& value);
     bool ReadSandwichHeader(const char* sql, const std::vector<DBValue>& parameters, CompositeStructDefinition& sandwich);
     void ReadSandwichLayers(CompositeStructDefinition& sandwich);
     void ReadSandwichLineLayers(CompositeStructDefinition& sandwich);

@@ -1,10 +1,11 @@
 #include "Drawing/VfkMapData.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <limits>
-#include <set>
-#include <unordered_map>
 
 namespace {
 
@@ -31,62 +32,264 @@ template <typename Warn> void RemoveMissing(VfkSegments& segments, Warn warn)
     segments.resize(kept);
 }
 
-// Where the ends of the not yet placed entries of a boundary list are: by point
-// index and by exact coordinates, each to the ordered positions in the list, so
-// that the first match in list order is found without scanning the list.
-template <typename Line> class EndIndex {
+// The ends of the entries of a boundary list not yet placed, so that the first
+// match in list order is found without scanning the list. Entries are numbered by
+// their position in the list when the index is built. Each end has a key by point
+// index and, where ends at different points share them, one by exact coordinates
+// (0 and -0 alike; a coordinate that is not a number matches nothing). Every key
+// keeps its entries in a binary heap ordered by their current positions, so that
+// the first match is at its top: an entry leaves its heaps when placed and moves
+// down in them when it is swapped to a later position. All of it lives in a few
+// flat arrays: no allocation per point.
+class EndIndex {
 public:
+    // One end of an entry: its point index and its keys (-1: none).
+    struct End {
+        int32_t point = -1;
+        int32_t pointKey = -1;
+        int32_t coordinatesKey = -1;
+    };
+
+    template <typename Line>
     EndIndex(const std::vector<int32_t>& list, const std::vector<Line>& lines, const std::vector<VfkPoint>& points)
-        : m_list(list)
-        , m_lines(lines)
-        , m_points(points)
+        : m_ends(2 * list.size())
+        , m_entryAt(list.size())
+        , m_position(list.size())
+        , m_heapIndex(Slots * list.size(), -1)
     {
-        for (size_t k = 1; k < list.size(); ++k)
-            Add(k);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const VfkSegments& segments = lines[static_cast<size_t>(list[k])].segments;
+            m_ends[2 * k].point = FirstPoint(segments);
+            m_ends[2 * k + 1].point = LastPoint(segments);
+            m_entryAt[k] = static_cast<int32_t>(k);
+            m_position[k] = static_cast<int32_t>(k);
+        }
+        NumberEnds(points);
+        FillHeaps();
     }
-    void Add(size_t k) { Update(k, true); }
-    void Remove(size_t k) { Update(k, false); }
-    // The first position holding an entry with an end at point `end`, else the
+
+    const End& First(size_t entry) const { return m_ends[2 * entry]; }
+    const End& Last(size_t entry) const { return m_ends[2 * entry + 1]; }
+
+    // The position of the first entry with an end at `end`'s point, else of the
     // first with an end at its coordinates; the list's size when none has.
-    size_t Find(int32_t end) const
+    size_t Find(const End& end) const
     {
-        if (end < 0)
-            return m_list.size();
-        if (auto found = m_byPoint.find(end); found != m_byPoint.end() && !found->second.empty())
-            return *found->second.begin();
-        if (auto found = m_byCoordinates.find(Coordinates(end));
-            found != m_byCoordinates.end() && !found->second.empty())
-            return *found->second.begin();
-        return m_list.size();
+        for (int32_t key : {end.pointKey, end.coordinatesKey}) {
+            if (key >= 0 && m_keys[static_cast<size_t>(key)].size > 0)
+                return static_cast<size_t>(m_position[Top(key)]);
+        }
+        return m_entryAt.size();
     }
-    std::pair<double, double> Coordinates(int32_t point) const
+
+    // Removes the entry at `position` from the index; its number.
+    size_t Take(size_t position)
     {
-        const VfkPoint& p = m_points[static_cast<size_t>(point)];
-        return {p.x, p.y};
+        const auto entry = static_cast<size_t>(m_entryAt[position]);
+        for (size_t slot = 0; slot < Slots; ++slot) {
+            if (m_heapIndex[Slots * entry + slot] >= 0)
+                Erase(Slots * entry + slot);
+        }
+        return entry;
+    }
+
+    // Moves the entry at `from` to the later position `to`.
+    void Move(size_t from, size_t to)
+    {
+        const auto entry = static_cast<size_t>(m_entryAt[from]);
+        m_entryAt[to] = static_cast<int32_t>(entry);
+        m_position[entry] = static_cast<int32_t>(to);
+        for (size_t slot = 0; slot < Slots; ++slot) {
+            if (const int32_t at = m_heapIndex[Slots * entry + slot]; at >= 0)
+                SiftDown(KeyOf(Slots * entry + slot), static_cast<size_t>(at));
+        }
+    }
+
+    static bool SameCoordinates(const End& a, const End& b)
+    {
+        return a.coordinatesKey >= 0 && a.coordinatesKey == b.coordinatesKey;
     }
 
 private:
-    void Update(size_t k, bool add)
+    // The heap entries of an entry: the keys of its first and last point, of its
+    // first and last coordinates; an end whose key equals the first's has none.
+    static constexpr size_t Slots = 4;
+
+    struct Heap {
+        int32_t begin = 0;
+        int32_t size = 0;
+    };
+
+    // An end for numbering: its coordinates as numbers ordered as they are, its
+    // point and where it is in m_ends.
+    struct Numbered {
+        uint64_t x;
+        uint64_t y;
+        int32_t point;
+        int32_t end;
+        bool SameCoordinates(const Numbered& other) const { return x == other.x && y == other.y; }
+        bool operator<(const Numbered& other) const
+        {
+            return x != other.x ? x < other.x : y != other.y ? y < other.y : point < other.point;
+        }
+    };
+
+    // A double's bits as an unsigned number in the order of the doubles; 0 and -0 alike.
+    static uint64_t OrderedBits(double value)
     {
-        const VfkSegments& segments = m_lines[static_cast<size_t>(m_list[k])].segments;
-        for (int32_t point : {FirstPoint(segments), LastPoint(segments)}) {
-            if (point < 0 || static_cast<size_t>(point) >= m_points.size())
+        const auto bits = std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
+        return bits >> 63 ? ~bits : bits | (uint64_t {1} << 63);
+    }
+
+    // Gives every distinct point index of an end a key, and every pair of coordinates
+    // that ends at different points share: coordinates of one point only would find
+    // nothing that the point's key does not. Sorted by coordinates and point, the
+    // ends of one point and those at the same coordinates are neighbours.
+    void NumberEnds(const std::vector<VfkPoint>& points)
+    {
+        std::vector<Numbered> order;
+        order.reserve(m_ends.size());
+        for (size_t e = 0; e < m_ends.size(); ++e) {
+            const int32_t point = m_ends[e].point;
+            if (point < 0 || static_cast<size_t>(point) >= points.size())
                 continue;
-            if (add) {
-                m_byPoint[point].insert(k);
-                m_byCoordinates[Coordinates(point)].insert(k);
-            } else {
-                m_byPoint[point].erase(k);
-                m_byCoordinates[Coordinates(point)].erase(k);
+            const VfkPoint& p = points[static_cast<size_t>(point)];
+            order.push_back(Numbered {OrderedBits(p.x), OrderedBits(p.y), point, static_cast<int32_t>(e)});
+        }
+        std::sort(order.begin(), order.end());
+        m_keys.reserve(2 * order.size());
+        for (size_t k = 0; k < order.size();) {
+            size_t next = k + 1;
+            while (next < order.size() && order[next].SameCoordinates(order[k]))
+                ++next;
+            const VfkPoint& p = points[static_cast<size_t>(order[k].point)];
+            const bool shared = order[next - 1].point != order[k].point && !std::isnan(p.x) && !std::isnan(p.y);
+            const int32_t coordinatesKey = shared ? NewKey() : -1;
+            for (int32_t pointKey = -1; k < next; ++k) {
+                if (pointKey < 0 || order[k - 1].point != order[k].point)
+                    pointKey = NewKey();
+                End& end = m_ends[static_cast<size_t>(order[k].end)];
+                end.pointKey = pointKey;
+                end.coordinatesKey = coordinatesKey;
             }
         }
     }
 
-    const std::vector<int32_t>& m_list;
-    const std::vector<Line>& m_lines;
-    const std::vector<VfkPoint>& m_points;
-    std::unordered_map<int32_t, std::set<size_t>> m_byPoint;
-    std::map<std::pair<double, double>, std::set<size_t>> m_byCoordinates;
+    int32_t NewKey()
+    {
+        m_keys.emplace_back();
+        return static_cast<int32_t>(m_keys.size() - 1);
+    }
+
+    int32_t KeyOf(size_t slot) const
+    {
+        const size_t entry = slot / Slots;
+        const End& first = m_ends[2 * entry];
+        const End& last = m_ends[2 * entry + 1];
+        switch (slot % Slots) {
+        case 0:
+            return first.pointKey;
+        case 1:
+            return last.pointKey != first.pointKey ? last.pointKey : -1;
+        case 2:
+            return first.coordinatesKey;
+        default:
+            return last.coordinatesKey != first.coordinatesKey ? last.coordinatesKey : -1;
+        }
+    }
+
+    // Every entry but the first, the one placed already, in list order: each heap
+    // starts sorted, which a heap may be.
+    void FillHeaps()
+    {
+        const size_t slots = m_heapIndex.size();
+        for (size_t slot = Slots; slot < slots; ++slot) {
+            if (const int32_t key = KeyOf(slot); key >= 0)
+                ++m_keys[static_cast<size_t>(key)].size;
+        }
+        int32_t begin = 0;
+        for (Heap& heap : m_keys) {
+            heap.begin = begin;
+            begin += heap.size;
+            heap.size = 0;
+        }
+        m_heap.resize(static_cast<size_t>(begin));
+        for (size_t slot = Slots; slot < slots; ++slot) {
+            if (const int32_t key = KeyOf(slot); key >= 0) {
+                Heap& heap = m_keys[static_cast<size_t>(key)];
+                Place(heap, static_cast<size_t>(heap.size++), slot);
+            }
+        }
+    }
+
+    size_t Top(int32_t key) const
+    {
+        return static_cast<size_t>(m_heap[static_cast<size_t>(m_keys[static_cast<size_t>(key)].begin)]) / Slots;
+    }
+    int32_t PositionAt(const Heap& heap, size_t at) const
+    {
+        return m_position[static_cast<size_t>(m_heap[static_cast<size_t>(heap.begin) + at]) / Slots];
+    }
+    void Place(const Heap& heap, size_t at, size_t slot)
+    {
+        m_heap[static_cast<size_t>(heap.begin) + at] = static_cast<int32_t>(slot);
+        m_heapIndex[slot] = static_cast<int32_t>(at);
+    }
+
+    void Erase(size_t slot)
+    {
+        const int32_t key = KeyOf(slot);
+        Heap& heap = m_keys[static_cast<size_t>(key)];
+        const auto at = static_cast<size_t>(m_heapIndex[slot]);
+        m_heapIndex[slot] = -1;
+        const auto last = static_cast<size_t>(--heap.size);
+        if (at == last)
+            return;
+        // The last entry fills the gap and goes up or down to where it belongs.
+        const auto moved = static_cast<size_t>(m_heap[static_cast<size_t>(heap.begin) + last]);
+        Place(heap, at, moved);
+        SiftUp(key, at);
+        SiftDown(key, static_cast<size_t>(m_heapIndex[moved]));
+    }
+
+    void SiftUp(int32_t key, size_t at)
+    {
+        const Heap& heap = m_keys[static_cast<size_t>(key)];
+        const auto slot = static_cast<size_t>(m_heap[static_cast<size_t>(heap.begin) + at]);
+        const int32_t position = m_position[slot / Slots];
+        while (at > 0) {
+            const size_t parent = (at - 1) / 2;
+            if (PositionAt(heap, parent) <= position)
+                break;
+            Place(heap, at, static_cast<size_t>(m_heap[static_cast<size_t>(heap.begin) + parent]));
+            at = parent;
+        }
+        Place(heap, at, slot);
+    }
+
+    void SiftDown(int32_t key, size_t at)
+    {
+        const Heap& heap = m_keys[static_cast<size_t>(key)];
+        const auto size = static_cast<size_t>(heap.size);
+        const auto slot = static_cast<size_t>(m_heap[static_cast<size_t>(heap.begin) + at]);
+        const int32_t position = m_position[slot / Slots];
+        for (size_t child = 2 * at + 1; child < size; child = 2 * at + 1) {
+            if (child + 1 < size && PositionAt(heap, child + 1) < PositionAt(heap, child))
+                ++child;
+            if (position <= PositionAt(heap, child))
+                break;
+            Place(heap, at, static_cast<size_t>(m_heap[static_cast<size_t>(heap.begin) + child]));
+            at = child;
+        }
+        Place(heap, at, slot);
+    }
+
+    std::vector<End> m_ends;         // two per entry: first, last
+    std::vector<int32_t> m_entryAt;  // by position
+    std::vector<int32_t> m_position; // by entry
+    std::vector<int32_t> m_heapIndex; // by slot: where in its key's heap, -1 when in none
+    std::vector<Heap> m_keys;
+    std::vector<int32_t> m_heap; // slots, each key's heap a range of it
 };
 
 void AppendVertex(const VfkSegment& segment, const std::vector<VfkPoint>& points, VfkCollected& out)
@@ -152,34 +355,31 @@ template <typename Line>
 bool OrderChains(std::vector<int32_t>& list, const std::vector<Line>& lines, const std::vector<VfkPoint>& points)
 {
     const size_t n = list.size();
-    if (n == 0)
+    if (n < 2)
         return false;
-    auto line = [&](size_t k) -> const VfkSegments& { return lines[static_cast<size_t>(list[k])].segments; };
-    EndIndex<Line> ends(list, lines, points);
-    const int32_t start = FirstPoint(line(0));
-    int32_t end = LastPoint(line(0));
+    EndIndex ends(list, lines, points);
+    const int32_t start = ends.First(0).point;
+    EndIndex::End end = ends.Last(0);
     bool severalRings = false;
     for (size_t i = 1; i < n; ++i) {
         const size_t found = ends.Find(end);
         if (found == n) {
             severalRings = true;
-            ends.Remove(i);
-            end = LastPoint(line(i));
+            end = ends.Last(ends.Take(i));
             continue;
         }
-        ends.Remove(i);
-        ends.Remove(found);
-        std::swap(list[i], list[found]);
+        const size_t entry = ends.Take(found);
         if (found != i)
-            ends.Add(found);
-        const VfkSegments& entry = line(i);
-        const bool firstMatches = FirstPoint(entry) == end
-            || (LastPoint(entry) != end && ends.Coordinates(FirstPoint(entry)) == ends.Coordinates(end));
-        end = firstMatches ? LastPoint(entry) : FirstPoint(entry);
-        if (end == start && i >= 3 && i + 2 <= n) {
+            ends.Move(i, found);
+        std::swap(list[i], list[found]);
+        const EndIndex::End& first = ends.First(entry);
+        const EndIndex::End& last = ends.Last(entry);
+        const bool firstMatches =
+            first.point == end.point || (last.point != end.point && EndIndex::SameCoordinates(first, end));
+        end = firstMatches ? last : first;
+        if (end.point == start && i >= 3 && i + 2 <= n) {
             severalRings = true;
-            ends.Remove(i + 1);
-            end = LastPoint(line(i + 1));
+            end = ends.Last(ends.Take(i + 1));
             ++i;
         }
     }

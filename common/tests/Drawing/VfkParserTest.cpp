@@ -422,23 +422,21 @@ bool ReferenceOrder(std::vector<int32_t>& list, const std::vector<VfkBoundary>& 
     return severalRings;
 }
 
-} // namespace
-
-// Random boundary lists over a few points, some of them at the same coordinates
-// (0 and -0 among them), with empty polylines and points shared by many
-// boundaries: the index-based ordering gives the plain scans' order and ring flag.
-TEST(VfkOrdering, OddListsAreOrderedAsThePlainRuleOrdersThem)
+// Random lists of up to `maxBoundaries` boundaries over 2 to `maxPoints` + 1 points,
+// some of them at the same coordinates (0 and -0 among them), with empty
+// polylines: the index-based ordering must give the plain scans' order and flag.
+void ExpectRandomListsOrderedAsThePlainRule(unsigned seed, int rounds, int maxPoints, int maxBoundaries)
 {
-    std::mt19937 random(70);
-    for (int round = 0; round < 400; ++round) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         VfkMapData map;
-        const int pointCount = 2 + static_cast<int>(random() % 12);
+        const int pointCount = 2 + static_cast<int>(random() % static_cast<unsigned>(maxPoints));
         for (int p = 0; p < pointCount; ++p) {
             const double x = static_cast<double>(random() % 4);
             map.AddPoint(x == 0 && random() % 2 ? -0.0 : x, static_cast<double>(random() % 3));
         }
-        const int count = 1 + static_cast<int>(random() % 30);
+        const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(maxBoundaries));
         for (int b = 0; b < count; ++b) {
             VfkSegments segments;
             const int length = random() % 8 == 0 ? 0 : 2 + static_cast<int>(random() % 2);
@@ -456,6 +454,45 @@ TEST(VfkOrdering, OddListsAreOrderedAsThePlainRuleOrdersThem)
         EXPECT_EQ(expected, list);
         EXPECT_EQ(expectedRings, rings);
     }
+}
+
+} // namespace
+
+// Random boundary lists over a few points, some of them at the same coordinates
+// (0 and -0 among them), with empty polylines and points shared by many
+// boundaries: the index-based ordering gives the plain scans' order and ring flag.
+TEST(VfkOrdering, OddListsAreOrderedAsThePlainRuleOrdersThem)
+{
+    ExpectRandomListsOrderedAsThePlainRule(70, 400, 12, 30);
+}
+
+// Up to 1,500 boundaries over a few points: every point and every pair of
+// coordinates is the end of hundreds of entries, so that entries leave and move
+// deep inside the index's per-point order, not only at its front (a slip there
+// shows only in lists this long).
+TEST(VfkOrdering, LongListsOverFewPointsAreOrderedAsThePlainRuleOrdersThem)
+{
+    ExpectRandomListsOrderedAsThePlainRule(72, 20, 12, 1500);
+}
+
+// Ends at different points whose coordinates are not numbers are not at the same
+// coordinates: the parser never reads such a point, but a map can be given one.
+TEST(VfkOrdering, CoordinatesThatAreNotNumbersJoinNothing)
+{
+    VfkMapData map;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int32_t a = map.AddPoint(0, 0);
+    const int32_t b = map.AddPoint(nan, 1);
+    const int32_t c = map.AddPoint(nan, 1);
+    const int32_t d = map.AddPoint(2, 2);
+    std::vector<int32_t> list {map.AddParcelBoundary(VfkSegments {{a, 3, 0}, {b, 3, 0}}, "p", "", 0),
+        map.AddParcelBoundary(VfkSegments {{d, 3, 0}, {a, 3, 0}}, "p", "", 0),
+        map.AddParcelBoundary(VfkSegments {{c, 3, 0}, {d, 3, 0}}, "p", "", 0)};
+    std::vector<int32_t> expected = list;
+    EXPECT_TRUE(ReferenceOrder(expected, map.ParcelBoundaries(), map.Points()));
+    EXPECT_TRUE(map.OrderBoundaries(list, map.ParcelBoundaries()));
+    EXPECT_EQ(expected, list);
+    EXPECT_EQ(list, (std::vector<int32_t> {0, 1, 2}));
 }
 
 // A star: every boundary shares one point, which keeps every one of them a
