@@ -21,7 +21,7 @@ AddonWaits AddonWaits::Current()
     if (divisor == 1)
         return waits;
     for (int* wait : {&waits.mainThreadSend, &waits.uidHash, &waits.bridgeWindow, &waits.bridgeExit, &waits.ipcListen,
-             &waits.listenAndEvent, &waits.pluginLock, &waits.runnerStart, &waits.runnerAnswer, &waits.items, &waits.threadJoin, &waits.hostAnswer})
+             &waits.listenAndEvent, &waits.pluginLock, &waits.runnerStart, &waits.runnerExit, &waits.runnerAnswer, &waits.items, &waits.threadJoin, &waits.hostAnswer})
         *wait = Scaled(*wait, divisor);
     return waits;
 }

@@ -22,6 +22,9 @@ struct DLLExport AddonWaits {
     int pluginLock = 300000;
     // The plug-in runner starts.
     int runnerStart = 31000;
+    // A plug-in runner ended to free the library it holds has exited (and so
+    // released the library's file).
+    int runnerExit = 5000;
     // A plug-in runner delivers its whole answer to one request. A runner that
     // has neither answered nor ended by then is ended, and the run fails as a
     // failed read; as long as the plug-in update lock is waited for, since a

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <json/value.h>
 
 #include "Addon/AddonBase.h"
+#include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
@@ -90,11 +92,20 @@ void ComposePost(HTTPConnector& connector, const std::string& body)
 bool KXKillAnyQuillex(const std::wstring& pluginFileName)
 {
     const std::string fileName = CUtils::WstringToStringUTF8(pluginFileName);
-    for (long long id : Platform::FindProcessesMappingFile(PluginManager::PluginModule::RunnerProgram, fileName)) {
+    const std::vector<long long> holders
+        = Platform::FindProcessesMappingFile(PluginManager::PluginModule::RunnerProgram, fileName);
+    for (long long id : holders) {
         const bool ended = Platform::KillProcess(id);
         KX_LOG_AS(false, "KXKillAnyQuillex", "Terminate of process ({0}) holding updated plugin: {1} => {2}", id,
             pluginFileName, ended ? 1 : 0);
     }
+    // A killed process holds the library until it has exited, which the kill
+    // does not wait for: the caller's next move of the file waits for that (on a
+    // loaded machine the move came first and the update was parked).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerExit);
+    while (!holders.empty() && std::chrono::steady_clock::now() < deadline
+           && !Platform::FindProcessesMappingFile(PluginManager::PluginModule::RunnerProgram, fileName).empty())
+        CUtils::SleepMs(10);
     return true;
 }
 
