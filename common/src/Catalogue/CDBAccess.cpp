@@ -544,8 +544,7 @@ int CDBAccess::WriteValueRow(int64_t materialId, int64_t attributeId, const std:
     const std::string valueRow = QuerySingle(
         "SELECT id FROM \"b_m_attr_values\" WHERE \"building_material_id\" = ? AND \"attr_id\" = ?", {materialId, attributeId});
     if (valueRow.empty())
-        return Run("INSERT INTO \"b_m_attr_values\" (\"building_material_id\", \"attr_id\", \"value\") VALUES (?, ?, ?)",
-            {materialId, attributeId, value});
+        return AddValueRow(materialId, attributeId, value);
     return Run("UPDATE \"b_m_attr_values\" SET \"building_material_id\" = ?, \"attr_id\" = ?, \"value\" = ? WHERE \"id\" = ?",
         {materialId, attributeId, value, IntegerOf(valueRow)});
 }
