@@ -1,6 +1,7 @@
 #include "Ifc/DelaunayTriangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "Diagnostics/exceptions.h"
@@ -26,21 +27,59 @@ uint32_t Previous(uint32_t k)
     throw KXException(0, "The terrain triangulation became inconsistent");
 }
 
-// Position along a Hilbert curve through the 2^32 × 2^32 grid.
+// One level of the Hilbert curve: which of the four quarters (in curve order) the
+// bits bx, by choose, and the orientation of the curve inside that quarter. An
+// orientation is a pair of flags, bit 0 for x and y exchanged and bit 1 for both
+// complemented; the two commute, so orientations compose by exclusive or.
+struct CurveLevel {
+    uint32_t quarter;
+    uint32_t orientation;
+};
+
+constexpr CurveLevel DescendOneLevel(uint32_t orientation, uint32_t bx, uint32_t by)
+{
+    if ((orientation & 2) != 0) {
+        bx ^= 1;
+        by ^= 1;
+    }
+    if ((orientation & 1) != 0)
+        std::swap(bx, by);
+    const uint32_t quarter = (bx != 0 ? 3u : 0u) ^ by;
+    if (by == 0)
+        orientation ^= bx != 0 ? 3u : 1u;
+    return {quarter, orientation};
+}
+
+// Two levels at a time, indexed by orientation << 4 | two bits of x << 2 | two bits
+// of y: the four key bits in the low half, the orientation below them in the high half.
+constexpr std::array<uint8_t, 64> TwoLevelTable()
+{
+    std::array<uint8_t, 64> table{};
+    for (uint32_t orientation = 0; orientation < 4; ++orientation) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            for (uint32_t y = 0; y < 4; ++y) {
+                const CurveLevel high = DescendOneLevel(orientation, x >> 1, y >> 1);
+                const CurveLevel low = DescendOneLevel(high.orientation, x & 1, y & 1);
+                const uint32_t entry = high.quarter << 2 | low.quarter | low.orientation << 4;
+                table[orientation << 4 | x << 2 | y] = static_cast<uint8_t>(entry);
+            }
+        }
+    }
+    return table;
+}
+
+constexpr std::array<uint8_t, 64> kHilbertLevels = TwoLevelTable();
+
+// Position along a Hilbert curve through the 2^32 × 2^32 grid, two levels a table
+// look-up (no branches, which the coordinates' bits would keep mispredicting).
 uint64_t HilbertKey(uint32_t x, uint32_t y)
 {
     uint64_t key = 0;
-    for (uint32_t step = 1u << 31; step != 0; step >>= 1) {
-        const bool right = (x & step) != 0;
-        const bool up = (y & step) != 0;
-        key += uint64_t(step) * step * ((right ? 3u : 0u) ^ (up ? 1u : 0u));
-        if (!up) {
-            if (right) {
-                x = ~x;
-                y = ~y;
-            }
-            std::swap(x, y);
-        }
+    uint32_t orientation = 0;
+    for (int shift = 30; shift >= 0; shift -= 2) {
+        const uint32_t entry = kHilbertLevels[orientation << 4 | ((x >> shift) & 3) << 2 | ((y >> shift) & 3)];
+        key = key << 4 | (entry & 15);
+        orientation = entry >> 4;
     }
     return key;
 }
@@ -96,6 +135,7 @@ std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
         extent = std::max({extent, point.x, point.y});
     const double scale = 4294967295.0 / static_cast<double>(extent);
     std::vector<SortEntry> entries;
+    entries.reserve(m_points.size());
     for (uint32_t i = 0; i < m_points.size(); ++i) {
         const GridPoint& point = m_points[i];
         if (IsPlaced(point)) {
