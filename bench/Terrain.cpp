@@ -211,7 +211,8 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
 
     bool checked = sameCount;
     if (generalPosition) {
-        const bool same = Normalised(mesh.GetAsTriangles().GetCorners()) == CgalTriangles(input);
+        const KXTriangleList::CornerArray& corners = mesh.GetAsTriangles().GetCorners();
+        const bool same = Normalised(Triangles(corners.begin(), corners.end())) == CgalTriangles(input);
         std::printf("    the same triangles as CGAL's: %s\n", same ? "yes" : "NO");
         checked = checked && same;
     }

@@ -97,19 +97,33 @@ struct SortEntry {
 
 } // namespace
 
-DelaunayTriangulation::DelaunayTriangulation(std::vector<GridPoint> grid)
+DelaunayTriangulation::DelaunayTriangulation(GridPoints grid)
     : m_points(std::move(grid))
     , m_infinite(static_cast<uint32_t>(std::min(m_points.size(), kMaxPoints)))
 {
     if (m_points.size() >= kMaxPoints)
         throw std::bad_alloc();
-    std::vector<uint32_t> order = InsertionOrder();
+    Array<uint32_t> order = InsertionOrder();
     Renumber(order);
     if (!StartWithTriangle(order))
         return;
     m_startCell.assign(m_points.size() + 1, kDead);
     for (size_t i = 3; i < order.size(); ++i)
         Insert(order[i]);
+    ReleaseWorkingStorage();
+}
+
+// The results need only the cells and the given indices: the rest goes before the
+// caller makes room for the triangles, which lowers the peak by a quarter.
+void DelaunayTriangulation::ReleaseWorkingStorage()
+{
+    m_points = GridPoints();
+    m_marks = Array<uint32_t>();
+    m_startCell = Array<uint32_t>();
+    m_freeCells = std::vector<uint32_t>();
+    m_stack = std::vector<uint32_t>();
+    m_cavity = std::vector<uint32_t>();
+    m_boundary = std::vector<BoundaryEdge>();
 }
 
 size_t DelaunayTriangulation::CountTriangles() const
@@ -128,13 +142,13 @@ bool DelaunayTriangulation::IsFiniteCell(const Cell& cell) const
 
 // The placed points along the Hilbert curve, each position once: of points at one
 // position only the one with the smallest index remains.
-std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
+DelaunayTriangulation::Array<uint32_t> DelaunayTriangulation::InsertionOrder() const
 {
     int64_t extent = 1;
     for (const GridPoint& point : m_points)
         extent = std::max({extent, point.x, point.y});
     const double scale = 4294967295.0 / static_cast<double>(extent);
-    std::vector<SortEntry> entries;
+    Array<SortEntry> entries;
     entries.reserve(m_points.size());
     for (uint32_t i = 0; i < m_points.size(); ++i) {
         const GridPoint& point = m_points[i];
@@ -151,7 +165,7 @@ std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
             return a.x != b.x ? a.x < b.x : a.y < b.y;
         return left.index < right.index;
     });
-    std::vector<uint32_t> order;
+    Array<uint32_t> order;
     order.reserve(entries.size());
     for (const SortEntry& entry : entries) {
         const GridPoint& point = m_points[entry.index];
@@ -165,9 +179,9 @@ std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
 // points a search meets lie near each other in memory as they do in the plan; the
 // order becomes 0, 1, 2, ... and the given indices are kept for the results and
 // for the tie rules.
-void DelaunayTriangulation::Renumber(std::vector<uint32_t>& order)
+void DelaunayTriangulation::Renumber(Array<uint32_t>& order)
 {
-    std::vector<GridPoint> inOrder;
+    GridPoints inOrder;
     inOrder.reserve(order.size());
     for (const uint32_t index : order)
         inOrder.push_back(m_points[index]);
@@ -182,7 +196,7 @@ void DelaunayTriangulation::Renumber(std::vector<uint32_t>& order)
 // Builds the first triangle from the first two points of the order and the first
 // point not collinear with them, which moves to the third place; false when there
 // is no such point.
-bool DelaunayTriangulation::StartWithTriangle(std::vector<uint32_t>& order)
+bool DelaunayTriangulation::StartWithTriangle(Array<uint32_t>& order)
 {
     if (order.size() < 3)
         return false;
