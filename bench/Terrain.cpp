@@ -186,7 +186,9 @@ void PrintRow(const char* side, double n, const Measure& ours, const Measure& cg
 void Compare(const std::string& name, const Path3D& points, bool generalPosition, bool check)
 {
     const auto input = CgalInput(points);
-    const int runs = points.size() > 100000 ? 3 : 7;
+    // A short run meets more of the machine's other work: the smaller the set, the
+    // more runs on each side.
+    const int runs = points.size() > 100000 ? 3 : (points.size() > 10000 ? 7 : 15);
     const Measure cgal = BestInChild(runs, [&input] {
         const Delaunay triangulation(input.begin(), input.end());
         return triangulation.number_of_faces();

@@ -103,13 +103,12 @@ DelaunayTriangulation::DelaunayTriangulation(GridPoints grid)
 {
     if (m_points.size() >= kMaxPoints)
         throw std::bad_alloc();
-    Array<uint32_t> order = InsertionOrder();
-    Renumber(order);
-    if (!StartWithTriangle(order))
+    Renumber(InsertionOrder());
+    if (!StartWithTriangle())
         return;
     m_startCell.assign(m_points.size() + 1, kDead);
-    for (size_t i = 3; i < order.size(); ++i)
-        Insert(order[i]);
+    for (uint32_t point = 3; point < m_points.size(); ++point)
+        Insert(point);
     ReleaseWorkingStorage();
 }
 
@@ -177,9 +176,8 @@ DelaunayTriangulation::Array<uint32_t> DelaunayTriangulation::InsertionOrder() c
 
 // Keeps the points in insertion order, numbered by their place in it, so that the
 // points a search meets lie near each other in memory as they do in the plan; the
-// order becomes 0, 1, 2, ... and the given indices are kept for the results and
-// for the tie rules.
-void DelaunayTriangulation::Renumber(Array<uint32_t>& order)
+// given indices are kept for the results and for the tie rules.
+void DelaunayTriangulation::Renumber(Array<uint32_t> order)
 {
     GridPoints inOrder;
     inOrder.reserve(order.size());
@@ -188,32 +186,31 @@ void DelaunayTriangulation::Renumber(Array<uint32_t>& order)
     m_points = std::move(inOrder);
     m_original = std::move(order);
     m_infinite = static_cast<uint32_t>(m_points.size());
-    order.resize(m_points.size());
-    for (uint32_t k = 0; k < order.size(); ++k)
-        order[k] = k;
 }
 
-// Builds the first triangle from the first two points of the order and the first
-// point not collinear with them, which moves to the third place; false when there
-// is no such point.
-bool DelaunayTriangulation::StartWithTriangle(Array<uint32_t>& order)
+// Builds the first triangle from the first two points and the first point not
+// collinear with them, which moves to the third place; false when there is no
+// such point.
+bool DelaunayTriangulation::StartWithTriangle()
 {
-    if (order.size() < 3)
+    const size_t count = m_points.size();
+    if (count < 3)
         return false;
-    const GridPoint& first = m_points[order[0]];
-    const GridPoint& second = m_points[order[1]];
+    const GridPoint& first = m_points[0];
+    const GridPoint& second = m_points[1];
     size_t third = 2;
-    while (third < order.size() && Orientation(first, second, m_points[order[third]]) == 0)
+    while (third < count && Orientation(first, second, m_points[third]) == 0)
         ++third;
-    if (third == order.size())
+    if (third == count)
         return false;
-    std::rotate(order.begin() + 2, order.begin() + static_cast<ptrdiff_t>(third),
-        order.begin() + static_cast<ptrdiff_t>(third) + 1);
+    const auto moved = static_cast<ptrdiff_t>(third);
+    std::rotate(m_points.begin() + 2, m_points.begin() + moved, m_points.begin() + moved + 1);
+    std::rotate(m_original.begin() + 2, m_original.begin() + moved, m_original.begin() + moved + 1);
 
-    uint32_t a = order[0], b = order[1], c = order[2];
+    uint32_t a = 0, b = 1, c = 2;
     if (Orientation(first, second, m_points[c]) < 0)
         std::swap(b, c);
-    const size_t expected = 2 * order.size();
+    const size_t expected = 2 * count;
     m_cells.reserve(expected);
     m_marks.reserve(expected);
     const uint32_t inner = NewCell(a, b, c);

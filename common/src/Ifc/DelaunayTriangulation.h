@@ -64,8 +64,8 @@ private:
     using Array = Platform::TLargeBlockVector<T>;
 
     Array<uint32_t> InsertionOrder() const;
-    void Renumber(Array<uint32_t>& order);
-    bool StartWithTriangle(Array<uint32_t>& order);
+    void Renumber(Array<uint32_t> order);
+    bool StartWithTriangle();
     void Insert(uint32_t point);
     uint32_t Locate(uint32_t point);
     bool InConflict(uint32_t cell, uint32_t point) const;
