@@ -49,10 +49,6 @@ public:
     }
 };
 
-} // namespace Platform
-
-namespace Platform {
-
 // A vector whose storage is one large block.
 template <typename T>
 using TLargeBlockVector = std::vector<T, TLargeBlockAllocator<T>>;
