@@ -1,6 +1,8 @@
 // The local HTTP server against civetweb (64 worker threads, keep-alive,
 // TCP_NODELAY: the same worker model) in one run: both serve the same small page
-// and the same 100 KB JSON answer (serialised by jsoncpp on every request) on
+// and the same 100 KB JSON answer (serialised by jsoncpp on every request, by a
+// compact writer from a builder made once on both sides; both answers are checked
+// against the expected texts first) on
 // loopback at 8, 64 and 128 kept-alive connections, twice in the order ours,
 // civetweb, civetweb, ours, so that both meet the same load of the machine; the
 // better of the two runs counts. wrk gives the requests per second; the p99 is
@@ -73,10 +75,16 @@ const Json::Value& Answer()
     return answer;
 }
 
+// Compact, with the other settings at their defaults: the settings our server
+// writes its JSON answers with. The builder is made once, as ours is, so that both
+// sides make a writer from it and write with it on every request, nothing more.
 std::string Serialise(const Json::Value& value)
 {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder compact;
+        compact["indentation"] = "";
+        return compact;
+    }();
     return Json::writeString(builder, value);
 }
 
@@ -118,6 +126,62 @@ bool IsPortFree(int port)
     bool free = bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(descriptor);
     return free;
+}
+
+// The decoded body of a 200 answer (with a length or chunked) to a request that
+// closes the connection; empty for any other answer.
+// A connection to the port on 127.0.0.1 without delayed sends, whose receives
+// wait at most `waitSeconds` each; -1 when it cannot be made.
+int ConnectLoopback(int port, int waitSeconds)
+{
+    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    timeval wait { waitSeconds, 0 };
+    setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+std::string FetchBody(int port, const std::string& path)
+{
+    int descriptor = ConnectLoopback(port, 5);
+    std::string received;
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    if (descriptor >= 0 && send(descriptor, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char block[65536];
+        for (ssize_t count; (count = recv(descriptor, block, sizeof(block), 0)) > 0;)
+            received.append(block, static_cast<size_t>(count));
+    }
+    if (descriptor >= 0)
+        close(descriptor);
+    size_t headEnd = received.find("\r\n\r\n");
+    if (headEnd == std::string::npos || received.compare(0, 13, "HTTP/1.1 200 ") != 0)
+        return std::string();
+    std::string head = received.substr(0, headEnd + 2);
+    std::string rest = received.substr(headEnd + 4);
+    if (head.find("\r\nTransfer-Encoding: chunked\r\n") == std::string::npos)
+        return head.find("\r\nContent-Length: " + std::to_string(rest.size()) + "\r\n") != std::string::npos ? rest : std::string();
+    std::string body;
+    for (size_t at = 0;;) {
+        size_t lineEnd = rest.find("\r\n", at);
+        if (lineEnd == std::string::npos)
+            return std::string();
+        size_t size = std::strtoul(rest.c_str() + at, nullptr, 16);
+        if (size == 0)
+            return rest.compare(lineEnd, std::string::npos, "\r\n\r\n") == 0 ? body : std::string();
+        if (lineEnd + 2 + size + 2 > rest.size())
+            return std::string();
+        body.append(rest, lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
 }
 
 // ---- Load ----
@@ -208,17 +272,8 @@ ConnectionRun RequestLatencies(int port, const std::string& path, int count, Clo
     ConnectionRun run;
     std::vector<double>& latencies = run.latencies;
     const Clock::time_point connecting = Clock::now();
-    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    timeval wait { 1, 0 };
-    setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(descriptor);
+    int descriptor = ConnectLoopback(port, 1);
+    if (descriptor < 0) {
         run.firstByteUs = MicrosecondsSince(connecting);
         return run;
     }
@@ -373,7 +428,15 @@ int main()
     std::printf("Our server on port %d, civetweb on port %d; wrk -t 4 and a client thread per connection, %d s per run, "
                 "keep-alive, best of two runs\n",
         ourPorts.front(), civetPort, WrkSeconds);
-    std::printf("JSON answer: %zu bytes\n\n", Serialise(Answer()).size());
+    // Both must give the same answers before their speeds mean anything.
+    const std::string expectedJson = Serialise(Answer());
+    for (int port : { ourPorts.front(), civetPort }) {
+        if (FetchBody(port, "/small") != SmallPage || FetchBody(port, "/json") != expectedJson) {
+            std::fprintf(stderr, "the server on port %d does not answer as expected\n", port);
+            return 1;
+        }
+    }
+    std::printf("JSON answer: %zu bytes, the same small page and JSON text from both servers\n\n", expectedJson.size());
 
     // Warm both up, with as many connections as the most of a run: civetweb starts
     // its workers at once, ours as connections need them.
