@@ -15,11 +15,9 @@ ChunkedOutputStream::~ChunkedOutputStream()
     ChunkedOutputStream::Close();
 }
 
-void ChunkedOutputStream::AppendChunk(std::string& out, const char* data, size_t length)
+char* ChunkedOutputStream::PutSizeLine(char* end, size_t length)
 {
     static const char digits[] = "0123456789abcdef";
-    char size[2 * sizeof(size_t) + 2];
-    char* end = size + sizeof(size);
     char* begin = end;
     *--begin = '\n';
     *--begin = '\r';
@@ -28,6 +26,14 @@ void ChunkedOutputStream::AppendChunk(std::string& out, const char* data, size_t
         *--begin = digits[rest & 15];
         rest >>= 4;
     } while (rest > 0);
+    return begin;
+}
+
+void ChunkedOutputStream::AppendChunk(std::string& out, const char* data, size_t length)
+{
+    char size[2 * sizeof(size_t) + 2];
+    char* end = size + sizeof(size);
+    char* begin = PutSizeLine(end, length);
     out.append(begin, static_cast<size_t>(end - begin));
     out.append(data, length);
     out.append("\r\n", 2);

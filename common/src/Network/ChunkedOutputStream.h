@@ -25,15 +25,20 @@ public:
 
     bool IsClosed() const { return m_closed; }
 
+    // The last chunk with its empty trailer.
+    static const char* const LastChunk;
+    // Writes the size line of a chunk of `length` data bytes (hexadecimal, CR LF)
+    // so that it ends at `end`; returns where it begins (at most 2 * sizeof(size_t)
+    // + 2 bytes before `end`).
+    static char* PutSizeLine(char* end, size_t length);
+    // Reports a chunk of more than LargeChunkWarning bytes to the debugger output.
+    static void WarnIfLarge(size_t chunkBytes);
+
 protected:
     // Appends the framed chunk to `out`.
     static void AppendChunk(std::string& out, const char* data, size_t length);
-    // The last chunk with its empty trailer.
-    static const char* const LastChunk;
     OutputStream& Target() { return *m_target; }
     void CheckOpen() const;
-    // Reports a chunk of more than LargeChunkWarning bytes to the debugger output.
-    static void WarnIfLarge(size_t chunkBytes);
     // Writes `pending` followed by the last chunk, flushes and closes the target
     // (failures of the connection are dropped); the stream is closed afterwards.
     void Finish(std::string& pending);

@@ -9,13 +9,12 @@
 
 #include "Config/KXLogger.h"
 #include "MTUtils/LockedSection.h"
+#include "Network/ChunkedStreamBuffer.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/MultipartBody.h"
 #include "Network/Socket.h"
 #include "Platform/DebugOutput.h"
 #include "Text/StringUtils.h"
-#include "Streams/BufferedOutputStream.h"
-#include "Streams/OutputStreamBuffer.h"
 #include "Diagnostics/exceptions.h"
 #include "utils.h"
 
@@ -69,38 +68,13 @@ HTTPRequest::HTTPRequestOutputStream::~HTTPRequestOutputStream()
     HTTPRequestOutputStream::Close();
 }
 
-void HTTPRequest::HTTPRequestOutputStream::Write(const char* data, size_t length)
-{
-    if (!m_coalescing) {
-        ChunkedOutputStream::Write(data, length);
-        return;
-    }
-    if (length == 0)
-        return;
-    CheckOpen();
-    // The chunk before this one goes out now; this one waits for the next chunk
-    // or for the end of the body, so the last chunk and the end share one send.
-    if (m_holdsChunk) {
-        Target().Write(m_held.data(), m_held.size());
-        m_held.clear();
-    }
-    size_t before = m_held.size();
-    AppendChunk(m_held, data, length);
-    WarnIfLarge(m_held.size() - before);
-    m_holdsChunk = true;
-}
-
 void HTTPRequest::HTTPRequestOutputStream::Close()
 {
     if (IsClosed())
         return;
-    Finish(m_held);
-    m_held.clear();
-    m_holdsChunk = false;
+    ChunkedOutputStream::Close();
     MTUtils::LockedSection lock(m_request->m_mutex);
-    m_request->m_responseSent = Now();
-    if (m_request->m_condition)
-        m_request->m_condition->Broadcast();
+    m_request->DoMarkResponseSent();
 }
 
 // ---- Construction ----
@@ -460,23 +434,28 @@ void HTTPRequest::RespondMultipart(const MultipartBody& body, int status, const 
     m_responseHeaders.AddHeader("Content-Type", contentType);
 }
 
-HTTPRequest::HTTPRequestOutputStream* HTTPRequest::DoRespondDelayed(int status, const std::string& message, bool coalescing)
+void HTTPRequest::DoBeginChunked(int status, const std::string& message, std::string* held)
 {
     DoRespond(status, message);
     m_delayed = true;
     DoAddResponseHeader(TransferEncoding, "chunked", false);
     if (m_responseHeaders.GetHeader("Content-Type").empty())
         m_responseHeaders.AddHeader("Content-Type", "application/octet-stream");
-    auto stream = std::make_unique<HTTPRequestOutputStream>(this, &m_socket.GetOutputStream());
-    stream->m_coalescing = coalescing;
-    DoSendResponse(coalescing ? &stream->m_held : nullptr);
-    return stream.release();
+    DoSendResponse(held);
+}
+
+void HTTPRequest::DoMarkResponseSent()
+{
+    m_responseSent = Now();
+    if (m_condition)
+        m_condition->Broadcast();
 }
 
 OutputStream* HTTPRequest::RespondDelayed(int status, const std::string& message)
 {
     MTUtils::LockedSection lock(m_mutex);
-    return DoRespondDelayed(status, message, false);
+    DoBeginChunked(status, message, nullptr);
+    return new HTTPRequestOutputStream(this, &m_socket.GetOutputStream());
 }
 
 void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::string& message)
@@ -484,15 +463,21 @@ void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::s
     MTUtils::LockedSection lock(m_mutex);
     DoCheckValid(true);
     m_responseHeaders.AddHeader("Content-Type", "application/json");
-    // The head waits for the first chunk and the last chunk for the end of the
-    // body: a small answer leaves in one send, and the text is never built whole.
-    HTTPRequestOutputStream* out = DoRespondDelayed(status, message, true);
-    BufferedOutputStream buffered(*out, true, JsonChunkSize);
-    {
-        OutputStreamBuffer characters(buffered);
-        std::ostream text(&characters);
+    // The writer writes straight into the chunk that goes out next; the head goes
+    // with the first chunk and the last chunk with the end of the body, so a small
+    // answer leaves in one send, and the text is never built whole.
+    std::string head;
+    DoBeginChunked(status, message, &head);
+    try {
+        ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
+        std::ostream text(&chunks);
         CompactJsonWriter()->write(value, &text);
+        chunks.Finish();
+    } catch (...) {
+        DoMarkResponseSent();
+        throw;
     }
+    DoMarkResponseSent();
 }
 
 void HTTPRequest::RespondJsonException(const KXException& exception, int status, const std::string& message)

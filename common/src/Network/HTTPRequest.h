@@ -39,17 +39,10 @@ public:
     public:
         HTTPRequestOutputStream(HTTPRequest* request, OutputStream* target);
         ~HTTPRequestOutputStream() override;
-        void Write(const char* data, size_t length) override;
         void Close() override;
 
     private:
-        friend class HTTPRequest;
         HTTPRequest* m_request;
-        // Bytes held back to go out together with the next ones (the head and the
-        // latest chunk); only for bodies that are written in one go.
-        bool m_coalescing = false;
-        std::string m_held;
-        bool m_holdsChunk = false;
     };
 
     // Bodies of JSON responses go out in chunks of this many data bytes.
@@ -129,7 +122,11 @@ private:
     // Writes the head (and a body that is not streamed); with `held`, the head is
     // appended there instead of being sent.
     void DoSendResponse(std::string* held = nullptr);
-    HTTPRequestOutputStream* DoRespondDelayed(int status, const std::string& message, bool coalescing);
+    // Sets a streamed response: its head goes out at once or, with `held`, is
+    // appended there to go out with the first chunk.
+    void DoBeginChunked(int status, const std::string& message, std::string* held);
+    // Records that the whole streamed response went out and wakes its waiters.
+    void DoMarkResponseSent();
     void Send(const std::string& bytes);
     void DoAddResponseHeader(const std::string& name, const std::string& value, bool replace);
     HTTPInputStream& Input();

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <sys/socket.h>
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -154,6 +158,44 @@ TEST_F(HTTPRequestTest, LargeJsonGoesOutInFullChunks)
     Json::Value back;
     ASSERT_TRUE(Json::Reader().parse(response.body, back));
     EXPECT_EQ(back, value);
+}
+
+TEST_F(HTTPRequestTest, JsonChunksAroundTheChunkSize)
+{
+    // A JSON string of n characters is a text of n + 2 bytes.
+    const size_t full = HTTPRequest::JsonChunkSize;
+    for (size_t textSize : { size_t { 2 }, full - 1, full, full + 1, 2 * full, 2 * full + 7 }) {
+        Json::Value value(std::string(textSize - 2, 'x'));
+        HttpResponse response = Call([&](HTTPRequest& request) { request.RespondJson(value); });
+        std::vector<size_t> expected(textSize / full, full);
+        if (textSize % full != 0)
+            expected.push_back(textSize % full);
+        EXPECT_EQ(response.chunkSizes, expected) << textSize;
+        EXPECT_EQ(response.body, '"' + value.asString() + '"') << textSize;
+    }
+}
+
+TEST_F(HTTPRequestTest, JsonAnswerToAClientThatLeavesReturnsAndTheServerGoesOn)
+{
+    // More than the connection's buffers hold, so that sending fails midway.
+    Json::Value value(std::string(32 << 20, 'x'));
+    std::atomic<bool> returned { false };
+    handler = [&](HTTPRequest& request) {
+        request.RespondJson(value);
+        returned = true;
+    };
+    {
+        LoopbackClient client(port);
+        ASSERT_TRUE(client.Send("GET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        char first = 0;
+        ASSERT_EQ(recv(client.Descriptor(), &first, 1, 0), 1);
+    }
+    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!returned && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(returned);
+    HttpResponse next = Call([](HTTPRequest& request) { request.Respond(204); });
+    EXPECT_EQ(next.status, 204);
 }
 
 TEST_F(HTTPRequestTest, JsonErrorBody)
