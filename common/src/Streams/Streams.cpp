@@ -36,6 +36,21 @@ size_t Fill(char* buffer, size_t size, ReadOnce readOnce)
 std::string Streams::ReadStream(InputStream& in)
 {
     std::string text;
+    ReadStream(in, text);
+    return text;
+}
+
+void Streams::ReadStream(InputStream& in, std::string& text)
+{
+    if (const int64_t available = in.Available(); available > 0) {
+        const size_t start = text.size();
+        const size_t announced = static_cast<size_t>(available);
+        text.resize(start + announced);
+        const size_t read = ReadUpTo(in, text.data() + start, announced);
+        text.resize(start + read);
+        if (read < announced)
+            return; // the stream ended before
+    }
     std::vector<char> buffer(CopyStep);
     int emptyReads = 0;
     for (;;) {
@@ -47,7 +62,6 @@ std::string Streams::ReadStream(InputStream& in)
             emptyReads = 0;
         }
     }
-    return text;
 }
 
 size_t Streams::ReadUpTo(InputStream& in, void* buffer, size_t size)

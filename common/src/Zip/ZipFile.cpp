@@ -12,8 +12,9 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Crypto/Crc32.h"
-#include "Crypto/ZlibTransformation.h"
+#include "Crypto/RawDeflater.h"
 #include "Files/NativePath.h"
+#include "MTUtils/ObjectPool.h"
 #include "MTUtils/WorkerGroup.h"
 #include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
@@ -24,7 +25,6 @@
 #include "Streams/PartialInputStream.h"
 #include "Streams/StdInputStream.h"
 #include "Streams/StringInputStream.h"
-#include "Streams/StringOutputStream.h"
 #include "Streams/Streams.h"
 #include "Config/KXLogger.h"
 #include "Zip/MZipAuthentizationCache.h"
@@ -43,11 +43,39 @@
 
 using namespace ZipHeaders;
 
-// A memory member's compression on the archive's threads: the result, or what
-// made it fail.
+// A memory member's compression on the archive's threads: its bytes until they
+// are compressed, the result, or what made it fail.
 struct PendingCompression {
+    std::unique_ptr<std::string> bytes;
     PendingZipEntry result;
     std::exception_ptr error;
+};
+
+// The threads that compress memory members, and what they reuse from member to
+// member: deflaters, and the buffers that hold members' bytes.
+struct MemberCompression {
+    // Buffers up to this size are kept for the next member; larger ones are freed.
+    static constexpr size_t KeptBufferSize = 1 << 20;
+
+    MTUtils::ObjectPool<RawDeflater> deflaters;
+    MTUtils::ObjectPool<std::string> buffers;
+    // Last: its threads end before the pools go away.
+    MTUtils::WorkerGroup workers {MTUtils::WorkerGroup::UsableProcessors()};
+
+    void KeepBuffer(std::unique_ptr<std::string> buffer)
+    {
+        if (buffer != nullptr && buffer->capacity() <= KeptBufferSize) {
+            buffer->clear();
+            buffers.Give(std::move(buffer));
+        }
+    }
+
+    // What the threads reuse is kept while members are added, not beyond a save.
+    void Release()
+    {
+        deflaters.Clear();
+        buffers.Clear();
+    }
 };
 
 namespace {
@@ -204,9 +232,10 @@ ZipFileMemberDataOutputStream::Description DescribeNewMember(
     return member;
 }
 
-// Compresses the bytes of a memory member: its compressed bytes, sizes, CRC-32
-// and method. A member without bytes is stored: no compressed data at all.
-void CompressMemberData(const std::string& data, PendingZipEntry& entry)
+// Compresses the bytes of a memory member with a deflater of the pool: its
+// compressed bytes, sizes, CRC-32 and method. A member without bytes is stored:
+// no compressed data at all.
+void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, const std::string& data, PendingZipEntry& entry)
 {
     Crc32 crc;
     FeedHash(crc, data.data(), data.size());
@@ -216,7 +245,10 @@ void CompressMemberData(const std::string& data, PendingZipEntry& entry)
         entry.compressed.clear();
         entry.method = ZipMember::Stored;
     } else {
-        ZlibTransformation::DeflateRaw(data.data(), data.size(), entry.compressed);
+        std::unique_ptr<RawDeflater> deflater = deflaters.Take();
+        deflater->Deflate(data.data(), data.size(), entry.compressed);
+        // One that failed is not given back.
+        deflaters.Give(std::move(deflater));
         entry.method = ZipMember::Deflated;
     }
     entry.compressedSize = entry.compressed.size();
@@ -728,23 +760,20 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
 
 void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
 {
-    auto bytes = std::make_shared<std::string>();
-    if (const int64_t available = data.Available(); available > 0)
-        bytes->reserve(static_cast<size_t>(available));
-    {
-        StringOutputStream sink(*bytes);
-        Streams::Transfer(data, sink, -1);
-    }
     if (m_compression == nullptr)
-        m_compression = std::make_unique<MTUtils::WorkerGroup>(MTUtils::WorkerGroup::BusyWorkThreads());
+        m_compression = std::make_unique<MemberCompression>();
+    MemberCompression* compression = m_compression.get();
     auto job = std::make_shared<PendingCompression>();
+    job->bytes = compression->buffers.Take();
+    Streams::ReadStream(data, *job->bytes);
     entry.compressing = job;
-    m_compression->Submit([bytes, job] {
+    compression->workers.Submit([compression, job] {
         try {
-            CompressMemberData(*bytes, job->result);
+            CompressMemberData(compression->deflaters, *job->bytes, job->result);
         } catch (...) {
             job->error = std::current_exception();
         }
+        compression->KeepBuffer(std::move(job->bytes));
     });
 }
 
@@ -752,7 +781,7 @@ void ZipFile::SettlePending() const
 {
     if (m_compression == nullptr)
         return;
-    m_compression->Wait();
+    m_compression->workers.Wait();
     for (auto entry = m_pending.begin(); entry != m_pending.end();) {
         const std::shared_ptr<PendingCompression> job = std::move(entry->compressing);
         entry->compressing = nullptr;
@@ -832,6 +861,8 @@ int ZipFile::CheckWritable()
 void ZipFile::SaveChanges()
 {
     SettlePending();
+    if (m_compression != nullptr)
+        m_compression->Release();
     // A member that could not be compressed fails the save, after the others are saved.
     const std::exception_ptr failedMember = std::exchange(m_compressionError, nullptr);
     SaveMembers();
