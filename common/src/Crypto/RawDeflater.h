@@ -15,8 +15,10 @@ typedef struct z_stream_s z_stream;
 class DLLExport RawDeflater {
 public:
     // Bytes of output room kept between calls; longer output goes into the
-    // result in steps of this size.
-    static constexpr size_t RoomSize = 131072;
+    // result in steps of this size. Below the C library's threshold for memory
+    // of its own mapping, which would be unmapped again (a flush on every
+    // processor) when the deflater goes.
+    static constexpr size_t RoomSize = 65536;
 
     RawDeflater();
     ~RawDeflater();

@@ -2,8 +2,11 @@
 // Objects that threads take, use and give back for the next one to reuse, rather
 // than each making and freeing its own: memory made again and again costs a
 // loaded machine page faults, and its release costs every processor a flush.
-// Take hands out an object given back earlier, or a new one when none is free, so
-// there are never more objects than were in use at once. Safe between threads.
+// Take hands out an object given back earlier, or a new one when none is free;
+// the pool keeps at most `maxKept` objects given back and frees the others. Safe
+// between threads.
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,6 +17,8 @@ namespace MTUtils {
 template <typename T>
 class ObjectPool {
 public:
+    explicit ObjectPool(size_t maxKept = std::numeric_limits<size_t>::max()) : m_maxKept(maxKept) {}
+
     std::unique_ptr<T> Take()
     {
         {
@@ -27,26 +32,22 @@ public:
         return std::make_unique<T>();
     }
 
-    // Keeps the object for the next Take; one that cannot be kept is freed.
+    // Keeps the object for the next Take; one that cannot be kept is freed (after
+    // the lock is left).
     void Give(std::unique_ptr<T> object) noexcept
     {
         if (object == nullptr)
             return;
         try {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_free.push_back(std::move(object));
+            if (m_free.size() < m_maxKept)
+                m_free.push_back(std::move(object));
         } catch (...) {
         }
     }
 
-    // Frees the objects kept.
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_free.clear();
-    }
-
 private:
+    const size_t m_maxKept;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<T>> m_free;
 };

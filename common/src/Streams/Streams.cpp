@@ -51,15 +51,20 @@ void Streams::ReadStream(InputStream& in, std::string& text)
         if (read < announced)
             return; // the stream ended before
     }
-    std::vector<char> buffer(CopyStep);
+    // The rest in steps. A stream that announced all its bytes ends at the first
+    // read, which takes no room of its own: the steps' room is made after it.
+    char first[4096];
+    std::vector<char> room;
     int emptyReads = 0;
     for (;;) {
-        const int64_t result = in.Read(buffer.data(), buffer.size());
+        char* buffer = room.empty() ? first : room.data();
+        const int64_t result = in.Read(buffer, room.empty() ? sizeof first : room.size());
         if (result == -1 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
             break;
         if (result > 0) {
-            text.append(buffer.data(), static_cast<size_t>(result));
+            text.append(buffer, static_cast<size_t>(result));
             emptyReads = 0;
+            room.resize(CopyStep);
         }
     }
 }

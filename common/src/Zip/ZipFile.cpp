@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "Config/Config.h"
@@ -51,16 +53,19 @@ struct PendingCompression {
     std::exception_ptr error;
 };
 
-// The threads that compress memory members, and what they reuse from member to
-// member: deflaters, and the buffers that hold members' bytes.
-struct MemberCompression {
-    // Buffers up to this size are kept for the next member; larger ones are freed.
-    static constexpr size_t KeptBufferSize = 1 << 20;
+// What compression threads reuse from member to member and from archive to
+// archive (of this copy of the library): deflaters, and the buffers that hold
+// members' bytes. Made again for every archive, they would be handed back to the
+// system and mapped again each time. Bounded: a few per processor, and buffers
+// up to KeptBufferSize bytes; larger ones are freed.
+struct CompressionPools {
+    static constexpr size_t KeptBufferSize = 256 * 1024;
 
-    MTUtils::ObjectPool<RawDeflater> deflaters;
-    MTUtils::ObjectPool<std::string> buffers;
-    // Last: its threads end before the pools go away.
-    MTUtils::WorkerGroup workers {MTUtils::WorkerGroup::UsableProcessors()};
+    static CompressionPools& Shared()
+    {
+        static CompressionPools pools;
+        return pools;
+    }
 
     void KeepBuffer(std::unique_ptr<std::string> buffer)
     {
@@ -70,12 +75,19 @@ struct MemberCompression {
         }
     }
 
-    // What the threads reuse is kept while members are added, not beyond a save.
-    void Release()
-    {
-        deflaters.Clear();
-        buffers.Clear();
-    }
+    MTUtils::ObjectPool<RawDeflater> deflaters {2 * std::max(1U, std::thread::hardware_concurrency())};
+    // As many as the members that wait for or are in compression at once.
+    MTUtils::ObjectPool<std::string> buffers {4 * std::max(1U, std::thread::hardware_concurrency())};
+};
+
+// The threads that compress an archive's memory members. One per usable
+// processor, whatever the machine's load: compression keeps a processor busy by
+// itself, and the scheduler shares each processor between threads, so fewer
+// threads would only get a smaller share. (Unpacking, which waits on the file
+// system, takes fewer on a loaded machine.)
+struct MemberCompression {
+    CompressionPools& pools = CompressionPools::Shared();
+    MTUtils::WorkerGroup workers {MTUtils::WorkerGroup::UsableProcessors()};
 };
 
 namespace {
@@ -764,16 +776,23 @@ void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
         m_compression = std::make_unique<MemberCompression>();
     MemberCompression* compression = m_compression.get();
     auto job = std::make_shared<PendingCompression>();
-    job->bytes = compression->buffers.Take();
+    job->bytes = compression->pools.buffers.Take();
+    // Room for what the stream announces; in a buffer that will be kept, in sizes
+    // (powers of two) that it seldom outgrows: a buffer that grows takes fresh
+    // memory.
+    if (const int64_t available = data.Available(); available > 0) {
+        const size_t announced = static_cast<size_t>(available);
+        job->bytes->reserve(announced <= CompressionPools::KeptBufferSize ? std::bit_ceil(announced) : announced);
+    }
     Streams::ReadStream(data, *job->bytes);
     entry.compressing = job;
     compression->workers.Submit([compression, job] {
         try {
-            CompressMemberData(compression->deflaters, *job->bytes, job->result);
+            CompressMemberData(compression->pools.deflaters, *job->bytes, job->result);
         } catch (...) {
             job->error = std::current_exception();
         }
-        compression->KeepBuffer(std::move(job->bytes));
+        compression->pools.KeepBuffer(std::move(job->bytes));
     });
 }
 
@@ -861,8 +880,6 @@ int ZipFile::CheckWritable()
 void ZipFile::SaveChanges()
 {
     SettlePending();
-    if (m_compression != nullptr)
-        m_compression->Release();
     // A member that could not be compressed fails the save, after the others are saved.
     const std::exception_ptr failedMember = std::exchange(m_compressionError, nullptr);
     SaveMembers();
