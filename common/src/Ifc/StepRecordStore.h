@@ -11,9 +11,9 @@
 //
 // The id index is the slot sequence itself while ids ascend (the usual case, and
 // added records continue from the largest id), else a sorted list of (id,
-// position); the tag index is a sorted list of (tag, position). Both are ordered
-// look-ups in O(log n). The GlobalId index (StepGlobalIdIndex.h) is a hash table
-// of positions, built once the file is read, whose keys stay in the tape blocks.
+// position): an ordered look-up in O(log n). The tag and GlobalId indexes
+// (StepKeyIndex.h) are hash tables of positions, built once the file is read,
+// whose keys stay in the tape blocks.
 // Internal to the library.
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +24,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Ifc/StepGlobalIdIndex.h"
+#include "Ifc/StepKeyIndex.h"
 #include "Ifc/StepRecord.h"
 
 class StepRecordStore {
 public:
+    // The argument that is a record's tag: the eighth (in IFC, the Tag of an element).
+    static constexpr size_t TagArgument = 7;
+
     StepRecordStore();
     ~StepRecordStore();
     StepRecordStore(const StepRecordStore&) = delete;
@@ -40,9 +43,9 @@ public:
 
     void Reserve(size_t count) { m_slots.reserve(count); }
     // Adds a record read from a file: its tape form (name number, line, arguments),
-    // the offset and length of its tag inside that form (length 0: no tag), and
-    // whether its first argument is a GlobalId (IsGlobalId).
-    void AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength, bool hasGlobalId);
+    // whether its eighth argument is a tag (IsTag) and whether its first is a
+    // GlobalId (IsGlobalId).
+    void AddRead(int64_t id, std::string_view tape, bool hasTag, bool hasGlobalId);
     // Builds the indexes once every record has been read.
     void FinishReading();
 
@@ -82,10 +85,6 @@ private:
         const uint8_t* tape;  // null for records made in memory
         StepRecord* record;   // null until the record is asked for
     };
-    struct Tag {
-        std::string_view text; // inside the tape blocks
-        size_t position;
-    };
     struct IdEntry {
         int64_t id;
         size_t position;
@@ -99,8 +98,9 @@ private:
     size_t PositionOf(int64_t id) const;
     // The position of a StepRecord made or asked for; npos when it is none of them.
     size_t PositionOfRecord(const StepRecord& record) const;
-    // The first argument, as read, of a record that AddRead was told has a GlobalId.
-    std::string_view GlobalIdAt(size_t position) const;
+    // The text of a string argument of the record read at the position (0 for the
+    // first): a record that AddRead was told has a GlobalId (0) or a tag (7) there.
+    std::string_view StringArgumentAt(size_t position, size_t argument) const;
     // The name number of the record at the position as it stands.
     bool HasName(size_t position, uint32_t number, const std::string& name) const;
 
@@ -118,9 +118,10 @@ private:
 
     bool m_idsAscend = true;
     std::vector<IdEntry> m_idIndex; // used when ids do not ascend
-    std::vector<Tag> m_tags;
+    std::vector<size_t> m_tagPositions;      // while reading
     std::vector<size_t> m_globalIdPositions; // while reading
-    StepGlobalIdIndex m_globalIds;
+    StepKeyIndex m_tags;
+    StepKeyIndex m_globalIds;
     int64_t m_largestId = 0;
     bool m_anyRecord = false;
 };
