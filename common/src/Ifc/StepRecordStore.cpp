@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include "Ifc/StepTape.h"
+#include "Platform/LargeBlocks.h"
 
 namespace {
 
 // Tape blocks grow from the first size to the largest by doubling, so that a small
 // file takes little memory and a large one few blocks; a record larger than the
-// largest block gets one of its own.
+// largest block gets one of its own. The largest are large blocks
+// (Platform/LargeBlocks.h): filling one costs a page fault instead of 512, and a
+// look-up that reads a record's tape finds its page in the translation buffer far
+// more often.
 constexpr size_t FirstBlockSize = size_t{1} << 12;
-constexpr size_t BlockSize = size_t{1} << 20;
+constexpr size_t BlockSize = Platform::kLargeBlockMapped;
 constexpr size_t NotFound = static_cast<size_t>(-1);
 
 // Sorts the entries by key, keeping for every key only the entry read last.
@@ -31,6 +35,11 @@ void SortKeepingLast(std::vector<Entry>& entries, Key key)
 
 } // namespace
 
+void StepRecordStore::TapeBlockFree::operator()(uint8_t* block) const noexcept
+{
+    Platform::FreeLargeBlock(block, bytes);
+}
+
 StepRecordStore::StepRecordStore() = default;
 StepRecordStore::~StepRecordStore() = default;
 
@@ -48,7 +57,7 @@ uint32_t StepRecordStore::InternName(std::string_view name)
 uint8_t* StepRecordStore::NewBlock(size_t size)
 {
     m_tapeBytes += size;
-    return m_blocks.emplace_back(std::make_unique_for_overwrite<uint8_t[]>(size)).get();
+    return m_blocks.emplace_back(static_cast<uint8_t*>(Platform::AllocateLargeBlock(size)), TapeBlockFree{size}).get();
 }
 
 const uint8_t* StepRecordStore::Keep(std::string_view bytes)

@@ -105,7 +105,13 @@ private:
     bool HasName(size_t position, uint32_t number, const std::string& name) const;
 
     std::vector<Slot> m_slots;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    // Frees a tape block of this size.
+    struct TapeBlockFree {
+        size_t bytes;
+        void operator()(uint8_t* block) const noexcept;
+    };
+
+    std::vector<std::unique_ptr<uint8_t[], TapeBlockFree>> m_blocks;
     uint8_t* m_block = nullptr; // the block being filled
     size_t m_blockSize = 0;
     size_t m_blockUsed = 0;

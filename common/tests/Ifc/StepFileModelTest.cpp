@@ -245,6 +245,28 @@ TEST(StepModel, FindsEveryGlobalIdOfALargeModel)
     EXPECT_EQ(file.FindRecordByTag(std::to_string(Walls + 1)), nullptr);
 }
 
+// Enough records to fill the largest blocks the model keeps read records in, and
+// one larger than such a block (which gets a block of its own): every record
+// reads back as it was in the file.
+TEST(StepModel, KeepsRecordsOfLargeModelsWhole)
+{
+    constexpr int Records = 60000;
+    constexpr int Huge = 30000;
+    const std::string filler(100, 'f');
+    const std::string huge(3 << 20, 'h');
+    std::string records;
+    for (int n = 1; n <= Records; ++n)
+        records += "#" + std::to_string(n) + "=IFCLABEL('" + (n == Huge ? huge : filler + std::to_string(n)) + "');\n";
+    StepFile file = ReadStepText(IfcText(records));
+    ASSERT_EQ(file.GetRecordCount(), static_cast<size_t>(Records));
+    for (const int n : {1, Huge - 1, Huge, Huge + 1, Records}) {
+        const StepRecord* record = file.FindRecordByRef(n);
+        ASSERT_NE(record, nullptr) << n;
+        ASSERT_EQ(record->arguments.size(), 1u) << n;
+        EXPECT_EQ(record->arguments[0].text, n == Huge ? huge : filler + std::to_string(n)) << n;
+    }
+}
+
 TEST(StepModel, NextRecordWalksByName)
 {
     StepFile file = ReadStepText(kStepFileText);
