@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/LargeBlockAllocator.h"
+
 class StepKeyIndex {
 public:
     static constexpr size_t NotFound = static_cast<size_t>(-1);
@@ -71,5 +73,5 @@ private:
         }
     }
 
-    std::vector<uint64_t> m_entries; // a power of two in size, or empty
+    std::vector<uint64_t, Platform::LargeBlockAllocator<uint64_t>> m_entries; // a power of two in size, or empty
 };

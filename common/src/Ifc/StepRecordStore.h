@@ -7,7 +7,10 @@
 // 24 bytes; only when a caller asks for it is it turned into a StepRecord, which
 // then stays (so changes made through it are kept and written). Records added in
 // memory are StepRecords from the start. Records never move: a pointer or
-// reference handed out stays valid for the life of the store.
+// reference handed out stays valid for the life of the store. The tape blocks,
+// the slots and the indexes' tables of a large model are large blocks
+// (Platform/LargeBlocks.h): fewer page faults to fill them, and fewer misses of
+// the translation buffer when a look-up reads them.
 //
 // The id index is the slot sequence itself while ids ascend (the usual case, and
 // added records continue from the largest id), else a sorted list of (id,
@@ -26,6 +29,7 @@
 
 #include "Ifc/StepKeyIndex.h"
 #include "Ifc/StepRecord.h"
+#include "Platform/LargeBlockAllocator.h"
 
 class StepRecordStore {
 public:
@@ -104,7 +108,7 @@ private:
     // The name number of the record at the position as it stands.
     bool HasName(size_t position, uint32_t number, const std::string& name) const;
 
-    std::vector<Slot> m_slots;
+    std::vector<Slot, Platform::LargeBlockAllocator<Slot>> m_slots;
     // Frees a tape block of this size.
     struct TapeBlockFree {
         size_t bytes;
