@@ -73,5 +73,5 @@ private:
         }
     }
 
-    std::vector<uint64_t, Platform::LargeBlockAllocator<uint64_t>> m_entries; // a power of two in size, or empty
+    Platform::TLargeBlockVector<uint64_t> m_entries; // a power of two in size, or empty
 };

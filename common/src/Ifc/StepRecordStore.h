@@ -108,7 +108,7 @@ private:
     // The name number of the record at the position as it stands.
     bool HasName(size_t position, uint32_t number, const std::string& name) const;
 
-    std::vector<Slot, Platform::LargeBlockAllocator<Slot>> m_slots;
+    Platform::TLargeBlockVector<Slot> m_slots;
     // Frees a tape block of this size.
     struct TapeBlockFree {
         size_t bytes;

@@ -1,26 +1,27 @@
 #pragma once
 // The allocator of containers that grow to many megabytes (a drawing's bytes and
-// pairs, a STEP model's record slots and indexes): their storage is a large block
-// (Platform/LargeBlocks.h), so that filling a file's worth costs a few hundred
-// page faults instead of tens of thousands. Elements constructed without
-// arguments are default-initialised, so a byte block that is filled at once is
-// not cleared first.
+// pairs, a STEP model's record slots and indexes, a terrain's triangulation):
+// their storage is a large block (Platform/LargeBlocks.h), so that filling a
+// file's worth costs a few hundred page faults instead of tens of thousands.
+// Elements constructed without arguments are default-initialised, so a block
+// that is filled at once is not cleared first.
 #include <cstddef>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "Platform/LargeBlocks.h"
 
 namespace Platform {
 
 template <typename T>
-class LargeBlockAllocator {
+class TLargeBlockAllocator {
 public:
     using value_type = T;
 
-    LargeBlockAllocator() = default;
+    TLargeBlockAllocator() = default;
     template <typename U>
-    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept
+    TLargeBlockAllocator(const TLargeBlockAllocator<U>&) noexcept
     {
     }
 
@@ -44,10 +45,14 @@ public:
     }
 
     template <typename U>
-    bool operator==(const LargeBlockAllocator<U>&) const noexcept
+    bool operator==(const TLargeBlockAllocator<U>&) const noexcept
     {
         return true;
     }
 };
+
+// A vector whose storage is one large block.
+template <typename T>
+using TLargeBlockVector = std::vector<T, TLargeBlockAllocator<T>>;
 
 } // namespace Platform
