@@ -186,7 +186,9 @@ void PrintRow(const char* side, double n, const Measure& ours, const Measure& cg
 void Compare(const std::string& name, const Path3D& points, bool generalPosition, bool check)
 {
     const auto input = CgalInput(points);
-    const int runs = points.size() > 100000 ? 3 : 7;
+    // A short run meets more of the machine's other work: the smaller the set, the
+    // more runs on each side.
+    const int runs = points.size() > 100000 ? 3 : (points.size() > 10000 ? 7 : 15);
     const Measure cgal = BestInChild(runs, [&input] {
         const Delaunay triangulation(input.begin(), input.end());
         return triangulation.number_of_faces();
@@ -211,7 +213,8 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
 
     bool checked = sameCount;
     if (generalPosition) {
-        const bool same = Normalised(mesh.GetAsTriangles().GetCorners()) == CgalTriangles(input);
+        const KXTriangleList::CornerArray& corners = mesh.GetAsTriangles().GetCorners();
+        const bool same = Normalised(Triangles(corners.begin(), corners.end())) == CgalTriangles(input);
         std::printf("    the same triangles as CGAL's: %s\n", same ? "yes" : "NO");
         checked = checked && same;
     }

@@ -1,6 +1,7 @@
 #include "Ifc/DelaunayTriangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "Diagnostics/exceptions.h"
@@ -26,21 +27,59 @@ uint32_t Previous(uint32_t k)
     throw KXException(0, "The terrain triangulation became inconsistent");
 }
 
-// Position along a Hilbert curve through the 2^32 × 2^32 grid.
+// One level of the Hilbert curve: which of the four quarters (in curve order) the
+// bits bx, by choose, and the orientation of the curve inside that quarter. An
+// orientation is a pair of flags, bit 0 for x and y exchanged and bit 1 for both
+// complemented; the two commute, so orientations compose by exclusive or.
+struct CurveLevel {
+    uint32_t quarter;
+    uint32_t orientation;
+};
+
+constexpr CurveLevel DescendOneLevel(uint32_t orientation, uint32_t bx, uint32_t by)
+{
+    if ((orientation & 2) != 0) {
+        bx ^= 1;
+        by ^= 1;
+    }
+    if ((orientation & 1) != 0)
+        std::swap(bx, by);
+    const uint32_t quarter = (bx != 0 ? 3u : 0u) ^ by;
+    if (by == 0)
+        orientation ^= bx != 0 ? 3u : 1u;
+    return {quarter, orientation};
+}
+
+// Two levels at a time, indexed by orientation << 4 | two bits of x << 2 | two bits
+// of y: the four key bits in the low half, the orientation below them in the high half.
+constexpr std::array<uint8_t, 64> TwoLevelTable()
+{
+    std::array<uint8_t, 64> table{};
+    for (uint32_t orientation = 0; orientation < 4; ++orientation) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            for (uint32_t y = 0; y < 4; ++y) {
+                const CurveLevel high = DescendOneLevel(orientation, x >> 1, y >> 1);
+                const CurveLevel low = DescendOneLevel(high.orientation, x & 1, y & 1);
+                const uint32_t entry = high.quarter << 2 | low.quarter | low.orientation << 4;
+                table[orientation << 4 | x << 2 | y] = static_cast<uint8_t>(entry);
+            }
+        }
+    }
+    return table;
+}
+
+constexpr std::array<uint8_t, 64> kHilbertLevels = TwoLevelTable();
+
+// Position along a Hilbert curve through the 2^32 × 2^32 grid, two levels a table
+// look-up (no branches, which the coordinates' bits would keep mispredicting).
 uint64_t HilbertKey(uint32_t x, uint32_t y)
 {
     uint64_t key = 0;
-    for (uint32_t step = 1u << 31; step != 0; step >>= 1) {
-        const bool right = (x & step) != 0;
-        const bool up = (y & step) != 0;
-        key += uint64_t(step) * step * ((right ? 3u : 0u) ^ (up ? 1u : 0u));
-        if (!up) {
-            if (right) {
-                x = ~x;
-                y = ~y;
-            }
-            std::swap(x, y);
-        }
+    uint32_t orientation = 0;
+    for (int shift = 30; shift >= 0; shift -= 2) {
+        const uint32_t entry = kHilbertLevels[orientation << 4 | ((x >> shift) & 3) << 2 | ((y >> shift) & 3)];
+        key = key << 4 | (entry & 15);
+        orientation = entry >> 4;
     }
     return key;
 }
@@ -58,19 +97,32 @@ struct SortEntry {
 
 } // namespace
 
-DelaunayTriangulation::DelaunayTriangulation(std::vector<GridPoint> grid)
+DelaunayTriangulation::DelaunayTriangulation(GridPoints grid)
     : m_points(std::move(grid))
     , m_infinite(static_cast<uint32_t>(std::min(m_points.size(), kMaxPoints)))
 {
     if (m_points.size() >= kMaxPoints)
         throw std::bad_alloc();
-    std::vector<uint32_t> order = InsertionOrder();
-    Renumber(order);
-    if (!StartWithTriangle(order))
+    Renumber(InsertionOrder());
+    if (!StartWithTriangle())
         return;
     m_startCell.assign(m_points.size() + 1, kDead);
-    for (size_t i = 3; i < order.size(); ++i)
-        Insert(order[i]);
+    for (uint32_t point = 3; point < m_points.size(); ++point)
+        Insert(point);
+    ReleaseWorkingStorage();
+}
+
+// The results need only the cells and the given indices: the rest goes before the
+// caller makes room for the triangles, which lowers the peak by a quarter.
+void DelaunayTriangulation::ReleaseWorkingStorage()
+{
+    m_points = GridPoints();
+    m_marks = Array<uint32_t>();
+    m_startCell = Array<uint32_t>();
+    m_freeCells = std::vector<uint32_t>();
+    m_stack = std::vector<uint32_t>();
+    m_cavity = std::vector<uint32_t>();
+    m_boundary = std::vector<BoundaryEdge>();
 }
 
 size_t DelaunayTriangulation::CountTriangles() const
@@ -89,13 +141,14 @@ bool DelaunayTriangulation::IsFiniteCell(const Cell& cell) const
 
 // The placed points along the Hilbert curve, each position once: of points at one
 // position only the one with the smallest index remains.
-std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
+DelaunayTriangulation::Array<uint32_t> DelaunayTriangulation::InsertionOrder() const
 {
     int64_t extent = 1;
     for (const GridPoint& point : m_points)
         extent = std::max({extent, point.x, point.y});
     const double scale = 4294967295.0 / static_cast<double>(extent);
-    std::vector<SortEntry> entries;
+    Array<SortEntry> entries;
+    entries.reserve(m_points.size());
     for (uint32_t i = 0; i < m_points.size(); ++i) {
         const GridPoint& point = m_points[i];
         if (IsPlaced(point)) {
@@ -111,7 +164,7 @@ std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
             return a.x != b.x ? a.x < b.x : a.y < b.y;
         return left.index < right.index;
     });
-    std::vector<uint32_t> order;
+    Array<uint32_t> order;
     order.reserve(entries.size());
     for (const SortEntry& entry : entries) {
         const GridPoint& point = m_points[entry.index];
@@ -123,43 +176,41 @@ std::vector<uint32_t> DelaunayTriangulation::InsertionOrder() const
 
 // Keeps the points in insertion order, numbered by their place in it, so that the
 // points a search meets lie near each other in memory as they do in the plan; the
-// order becomes 0, 1, 2, ... and the given indices are kept for the results and
-// for the tie rules.
-void DelaunayTriangulation::Renumber(std::vector<uint32_t>& order)
+// given indices are kept for the results and for the tie rules.
+void DelaunayTriangulation::Renumber(Array<uint32_t> order)
 {
-    std::vector<GridPoint> inOrder;
+    GridPoints inOrder;
     inOrder.reserve(order.size());
     for (const uint32_t index : order)
         inOrder.push_back(m_points[index]);
     m_points = std::move(inOrder);
     m_original = std::move(order);
     m_infinite = static_cast<uint32_t>(m_points.size());
-    order.resize(m_points.size());
-    for (uint32_t k = 0; k < order.size(); ++k)
-        order[k] = k;
 }
 
-// Builds the first triangle from the first two points of the order and the first
-// point not collinear with them, which moves to the third place; false when there
-// is no such point.
-bool DelaunayTriangulation::StartWithTriangle(std::vector<uint32_t>& order)
+// Builds the first triangle from the first two points and the first point not
+// collinear with them, which moves to the third place; false when there is no
+// such point.
+bool DelaunayTriangulation::StartWithTriangle()
 {
-    if (order.size() < 3)
+    const size_t count = m_points.size();
+    if (count < 3)
         return false;
-    const GridPoint& first = m_points[order[0]];
-    const GridPoint& second = m_points[order[1]];
+    const GridPoint& first = m_points[0];
+    const GridPoint& second = m_points[1];
     size_t third = 2;
-    while (third < order.size() && Orientation(first, second, m_points[order[third]]) == 0)
+    while (third < count && Orientation(first, second, m_points[third]) == 0)
         ++third;
-    if (third == order.size())
+    if (third == count)
         return false;
-    std::rotate(order.begin() + 2, order.begin() + static_cast<ptrdiff_t>(third),
-        order.begin() + static_cast<ptrdiff_t>(third) + 1);
+    const auto moved = static_cast<ptrdiff_t>(third);
+    std::rotate(m_points.begin() + 2, m_points.begin() + moved, m_points.begin() + moved + 1);
+    std::rotate(m_original.begin() + 2, m_original.begin() + moved, m_original.begin() + moved + 1);
 
-    uint32_t a = order[0], b = order[1], c = order[2];
+    uint32_t a = 0, b = 1, c = 2;
     if (Orientation(first, second, m_points[c]) < 0)
         std::swap(b, c);
-    const size_t expected = 2 * order.size();
+    const size_t expected = 2 * count;
     m_cells.reserve(expected);
     m_marks.reserve(expected);
     const uint32_t inner = NewCell(a, b, c);

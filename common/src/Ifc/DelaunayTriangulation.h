@@ -19,16 +19,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "Ifc/ExactPredicates.h"
+#include "Ifc/PlanGrid.h"
+#include "Platform/LargeBlockAllocator.h"
 
 namespace Terrain {
 
 class DelaunayTriangulation {
 public:
-    // Triangulates the placed points of grid (see PlanGrid.h), which it keeps; a point's index is its
-    // position. Throws std::bad_alloc for 2^30 points or more, and KXException if
-    // the triangulation is found inconsistent (which the exact tests rule out).
-    explicit DelaunayTriangulation(std::vector<GridPoint> grid);
+    // Triangulates the placed points of grid (see PlanGrid.h); a point's index is its
+    // position. Of the working storage only the triangles and the points' indices
+    // stay. Throws std::bad_alloc for 2^30 points or more, and KXException if the
+    // triangulation is found inconsistent (which the exact tests rule out).
+    explicit DelaunayTriangulation(GridPoints grid);
 
     size_t CountTriangles() const;
 
@@ -58,9 +60,12 @@ private:
     static constexpr uint32_t kDead = 0xFFFFFFFFu;
 
     bool IsFiniteCell(const Cell& cell) const;
-    std::vector<uint32_t> InsertionOrder() const;
-    void Renumber(std::vector<uint32_t>& order);
-    bool StartWithTriangle(std::vector<uint32_t>& order);
+    template <typename T>
+    using Array = Platform::TLargeBlockVector<T>;
+
+    Array<uint32_t> InsertionOrder() const;
+    void Renumber(Array<uint32_t> order);
+    bool StartWithTriangle();
     void Insert(uint32_t point);
     uint32_t Locate(uint32_t point);
     bool InConflict(uint32_t cell, uint32_t point) const;
@@ -69,16 +74,20 @@ private:
     void FillCavity(uint32_t point);
     uint32_t NewCell(uint32_t a, uint32_t b, uint32_t c);
     uint32_t SlotOf(uint32_t cell, uint32_t neighbour) const;
+    void ReleaseWorkingStorage();
 
+    // The arrays of an entry or more a point are large blocks: filling them 4 KB
+    // page by page costs about as much as the triangulation itself.
+    //
     // The points in insertion order once they are renumbered (the cells name them
     // by that place), and each one's index as given.
-    std::vector<GridPoint> m_points;
-    std::vector<uint32_t> m_original;
+    GridPoints m_points;
+    Array<uint32_t> m_original;
     uint32_t m_infinite;
-    std::vector<Cell> m_cells;
+    Array<Cell> m_cells;
     std::vector<uint32_t> m_freeCells;
-    std::vector<uint32_t> m_marks;     // per cell: the search round that saw it
-    std::vector<uint32_t> m_startCell; // per vertex: the new cell whose boundary edge starts there
+    Array<uint32_t> m_marks;     // per cell: the search round that saw it
+    Array<uint32_t> m_startCell; // per vertex: the new cell whose boundary edge starts there
     std::vector<uint32_t> m_stack;
     std::vector<uint32_t> m_cavity;
     std::vector<BoundaryEdge> m_boundary;

@@ -1,9 +1,10 @@
 #pragma once
 // The triangles of a terrain mesh's triangulation in compact form: the three
-// vertex indices of each, 12 bytes a triangle, in one array. Every other member of
-// a triangle's KXTriangle record follows from its position and its vertices, so
-// the record is made when a triangle is read; a list of records would take 76
-// bytes a triangle, about 150 bytes a point.
+// vertex indices of each, 12 bytes a triangle, in one array (a large block: a
+// million points give 24 MB). Every other member of a triangle's KXTriangle record
+// follows from its position and its vertices, so the record is made when a
+// triangle is read; a list of records would take 76 bytes a triangle, about 150
+// bytes a point.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "Ifc/KXTriangle.h"
+#include "Platform/LargeBlockAllocator.h"
 
 class KXTriangleList {
 public:
     using Corners = std::array<int32_t, 3>;
+    using CornerArray = Platform::TLargeBlockVector<Corners>;
 
     // Reads the triangles in order, each as its KXTriangle record.
     class const_iterator {
@@ -72,12 +75,12 @@ public:
     operator std::vector<KXTriangle>() const { return {begin(), end()}; }
 
     // The vertices of every triangle, in order.
-    const std::vector<Corners>& GetCorners() const { return m_corners; }
+    const CornerArray& GetCorners() const { return m_corners; }
 
     void Reserve(size_t count) { m_corners.reserve(count); }
     void Add(int32_t a, int32_t b, int32_t c) { m_corners.push_back({a, b, c}); }
     void Clear() { m_corners = {}; }
 
 private:
-    std::vector<Corners> m_corners;
+    CornerArray m_corners;
 };

@@ -21,7 +21,7 @@ int64_t GridCoordinate(double coordinate, double minimum)
 
 } // namespace
 
-std::vector<GridPoint> QuantizePlan(const std::vector<Point3DKX>& points)
+GridPoints QuantizePlan(const std::vector<Point3DKX>& points)
 {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
@@ -37,7 +37,7 @@ std::vector<GridPoint> QuantizePlan(const std::vector<Point3DKX>& points)
     if (minX <= maxX && !(kGridStepsPerUnit * (maxX - minX) < limit && kGridStepsPerUnit * (maxY - minY) < limit))
         throw KXException(0, "The terrain points spread too far apart to be triangulated");
 
-    std::vector<GridPoint> grid(points.size(), GridPoint{kUnplaced, kUnplaced});
+    GridPoints grid(points.size(), GridPoint{kUnplaced, kUnplaced});
     for (size_t i = 0; i < points.size(); ++i) {
         if (HasPlace(points[i]))
             grid[i] = GridPoint{GridCoordinate(points[i].x, minX), GridCoordinate(points[i].y, minY)};

@@ -9,6 +9,7 @@
 
 #include "Elements/Point3DKX.h"
 #include "Ifc/ExactPredicates.h"
+#include "Platform/LargeBlockAllocator.h"
 
 namespace Terrain {
 
@@ -18,10 +19,13 @@ constexpr double kGridStepsPerUnit = 10000.0;
 // Marks a point whose x or y is not a finite number: it has no place in the plan.
 constexpr int64_t kUnplaced = -1;
 
+// The grid points of a mesh, in a large block: a million points fill 16 MB at once.
+using GridPoints = Platform::TLargeBlockVector<GridPoint>;
+
 // One grid point per input point, in the same order; a point with a non-finite x or
 // y gets kUnplaced in both coordinates. Throws KXException when the points spread
 // over more than kMaxCoordinate grid steps, where the exact tests would not hold.
-std::vector<GridPoint> QuantizePlan(const std::vector<Point3DKX>& points);
+GridPoints QuantizePlan(const std::vector<Point3DKX>& points);
 
 inline bool IsPlaced(const GridPoint& point)
 {

@@ -10,13 +10,17 @@ namespace Platform {
 namespace {
 
 constexpr size_t kHugePage = kLargeBlockMapped;
+constexpr size_t kSmallPage = 4096;
 
+// A block is mapped in whole small pages: the part after its last whole huge page
+// is left to small pages (a huge page lies within a mapping or not at all), so
+// the block never holds more memory than it was asked for.
 size_t MappedSize(size_t bytes)
 {
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
 }
 
-// Maps `size` bytes (a multiple of 2 MB) at a 2 MB boundary: one more huge page
+// Maps `size` bytes (a multiple of 4 KB) at a 2 MB boundary: one more huge page
 // is mapped and the unaligned ends are given back.
 void* MapAligned(size_t size)
 {

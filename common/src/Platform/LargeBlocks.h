@@ -1,9 +1,11 @@
 #pragma once
 // Large memory blocks for data that fills many megabytes at once (a drawing's
-// file, pairs and elements). A block of 2 MB or more is mapped on its own, aligned
-// to 2 MB and backed by huge pages where the system allows it, so that filling it
-// costs a page fault per 2 MB instead of one per 4 KB; a smaller block comes from
-// the ordinary heap.
+// file, pairs and elements, a terrain's triangulation). A block of 2 MB or more is
+// mapped on its own, aligned to 2 MB, its whole 2 MB pages backed by huge pages
+// where the system allows it, so that filling it costs a page fault per 2 MB
+// instead of one per 4 KB; the rest after its last whole 2 MB page has ordinary
+// pages, so a block holds no more memory than asked for. A smaller block comes
+// from the ordinary heap.
 #include <cstddef>
 
 #include "DLLExport.h"

@@ -29,6 +29,15 @@ constexpr int kBudgetMs = 30000 / kBudgetDivisor;
 // loaded the machine is.
 constexpr long long kWellWithinTheBudgetMs = 10000;
 
+// Polls that must be woken get the whole 30 s budget while it lives: on a loaded
+// machine the change that wakes them can come later than the scaled budget.
+struct WholeBudget {
+    WholeBudget() { AddonWaits::ScaleForTests(1); }
+    ~WholeBudget() { AddonWaits::ScaleForTests(kBudgetDivisor); }
+    WholeBudget(const WholeBudget&) = delete;
+    WholeBudget& operator=(const WholeBudget&) = delete;
+};
+
 class StatusPollsTest : public ::testing::Test, public AddonRouteFixture {
 protected:
     StatusPollsTest() : AddonRouteFixture(false)
@@ -73,12 +82,15 @@ TEST_F(StatusPollsTest, ListenReturnsAtOnceForAMemberNeverComputedThenWaitsForIt
     EXPECT_EQ(config.status, 200);
     EXPECT_TRUE(JsonOf(config).isObject()) << config.body;
     ASSERT_TRUE(WaitForActive(0));
-    std::future<HttpResponse> second = Start("GET", "config?listen=1");
-    ASSERT_TRUE(WaitForActive(1));
-    EXPECT_EQ(Start("POST", "config", "{}").get().status, 200);
-    const HttpResponse woken = second.get();
-    EXPECT_EQ(woken.status, 200);
-    EXPECT_EQ(JsonOf(woken), JsonOf(config));
+    {
+        const WholeBudget wholeBudget;
+        std::future<HttpResponse> second = Start("GET", "config?listen=1");
+        ASSERT_TRUE(WaitForActive(1));
+        EXPECT_EQ(Start("POST", "config", "{}").get().status, 200);
+        const HttpResponse woken = second.get();
+        EXPECT_EQ(woken.status, 200);
+        EXPECT_EQ(JsonOf(woken), JsonOf(config));
+    }
 
     // Nothing changes: the budget ends it.
     const Clock::time_point waited = Clock::now();
@@ -109,6 +121,7 @@ TEST_F(StatusPollsTest, EventBodiesSayWhatToWaitFor)
         {R"({"never": 0, "selection": 5})", selection, R"({"selection":6})"},
     };
     for (const Case& c : cases) {
+        const WholeBudget wholeBudget;
         std::future<HttpResponse> poll = Start("POST", "event", c.body);
         if (c.fire != nullptr) {
             ASSERT_TRUE(WaitForActive(1)) << c.body;

@@ -271,7 +271,7 @@ TEST(TerrainTriangleRecords, CompactListReadsAsTheRecords)
     mesh.SetAllPoints(points);
     const KXTriangleList& list = mesh.GetAsTriangles();
     const Terrain::DelaunayTriangulation triangulation(Terrain::QuantizePlan(points));
-    std::vector<KXTriangleList::Corners> handedOver;
+    KXTriangleList::CornerArray handedOver;
     triangulation.ForEachTriangle([&handedOver](uint32_t a, uint32_t b, uint32_t c) {
         handedOver.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
     });

@@ -22,7 +22,7 @@ using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
 std::set<std::array<int32_t, 3>> CgalDelaunayTriangles(const std::vector<Point3DKX>& points)
 {
     // Grid coordinates stay below 2^53, so the doubles hold them exactly.
-    const std::vector<Terrain::GridPoint> grid = Terrain::QuantizePlan(points);
+    const Terrain::GridPoints grid = Terrain::QuantizePlan(points);
     std::vector<std::pair<Kernel::Point_2, int32_t>> input;
     for (size_t i = 0; i < grid.size(); ++i) {
         if (Terrain::IsPlaced(grid[i]))

@@ -41,7 +41,7 @@ std::string CheckRecord(const KXTriangle& triangle, int32_t position)
 
 // The position of each point as the smallest index of a placed point at that place.
 struct Places {
-    std::vector<GridPoint> grid;
+    Terrain::GridPoints grid;
     std::map<std::pair<int64_t, int64_t>, int32_t> first;
 };
 
