@@ -14,15 +14,18 @@
 // reader's best of up to five runs. Prints per drawing and reader: seconds, MB/s,
 // entities/s, peak resident memory against the file size (seconds and peak also
 // less the reader's on an empty drawing, which is what starting it takes), and
-// the ratios of each peer to our whole read and to our records; for the whole
-// read also the time per stage (as the read's progress reports divide it: a stage
+// the ratios of each peer to our whole read and to our records; the seconds each
+// reader's own clock gives its read (from opening the file to having read it, and
+// expanded the INSERTs where it expands them: no process start, no exit, which
+// dwarf the reading of the 0.2 MB nested blocks); for the whole read also the
+// time per stage (as the read's progress reports divide it: a stage
 // that reports nothing is counted with the one before), the INSERT expansions
 // (uses made) per second of the expansion stage and the peak added per use. The
 // counts are cross-checked where the readers read the same. The goals: on the
 // nested blocks our records at least as fast as dxflib (which does not expand
-// INSERTs) and our whole read at least as fast as ezdxf expanding them; on the
-// others the whole read faster than every peer; a peak of at most three times the
-// file size.
+// INSERTs) and our whole read at least as fast as ezdxf expanding them, by each
+// reader's own clock (best of the runs); on the others the whole read faster than
+// every peer; a peak of at most three times the file size.
 //   bench_DxfRead [drawing ...]     drawings by kind: lines polylines hatches blocks
 #include <algorithm>
 #include <chrono>
@@ -74,6 +77,15 @@ std::string Self()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
+using ReadClock = std::chrono::steady_clock;
+
+// The seconds from `start` to `end` as the line "read-seconds <s>", which every
+// reader prints before its count.
+void PrintReadSeconds(ReadClock::time_point start, ReadClock::time_point end = ReadClock::now())
+{
+    std::printf("read-seconds %.6f\n", std::chrono::duration<double>(end - start).count());
+}
+
 // Counts the records the entity walk hands over; builds no element.
 class CountingConverter : public DXFEntityConverter {
 public:
@@ -89,10 +101,11 @@ public:
 // entities and the blocks' entities read into their records (handed to a
 // converter that counts them and builds nothing; INSERTs kept as records), with
 // no INSERT expanded and no line type assigned: the stages of
-// CDXFReader::ReadDxfToDocument before the expansion. Prints the records read,
-// INSERTs included.
+// CDXFReader::ReadDxfToDocument before the expansion. Prints the seconds of the
+// read ("read-seconds") and, last, the records read, INSERTs included.
 int ReadOurs(const std::string& file)
 {
+    const ReadClock::time_point start = ReadClock::now();
     CountingConverter converter;
     CACDocument document(L"bench.dxf");
     TDXFSections sections;
@@ -112,6 +125,7 @@ int ReadOurs(const std::string& file)
     size_t inserts = entities.GetInserts().size();
     for (const auto& block : blocks)
         inserts += block->GetInserts().size();
+    PrintReadSeconds(start);
     std::printf("%zu\n", static_cast<size_t>(converter.records) + inserts);
     return 0;
 }
@@ -161,21 +175,25 @@ public:
 };
 
 // The whole read into a document. Prints the seconds per stage ("stages" and one
-// number per stage), the uses made ("uses") and, last, the elements listed.
+// number per stage), the uses made ("uses"), the seconds of the read
+// ("read-seconds") and, last, the elements listed.
 int ReadOursIntoDocument(const std::string& file)
 {
     StageClock clock;
     CACDocument document(L"bench.dxf");
-    const StageClock::Clock::time_point start = StageClock::Clock::now();
+    const ReadClock::time_point start = ReadClock::now();
     const int result = CDXFReader().ReadDxfToDocument(CUtils::StringUTF8ToWstring(file), document, &clock);
-    const std::vector<double> seconds = clock.Seconds(start, StageClock::Clock::now());
+    const ReadClock::time_point end = ReadClock::now();
+    const std::vector<double> seconds = clock.Seconds(start, end);
     std::printf("stages");
     for (const double stage : seconds)
         std::printf(" %.6f", stage);
     long uses = 0;
     for (const CACDocumentElement* element : document.elements)
         uses += dynamic_cast<const CACUse*>(element) != nullptr ? 1 : 0;
-    std::printf("\nuses %ld\n%zu\n", uses, document.elements.size());
+    std::printf("\nuses %ld\n", uses);
+    PrintReadSeconds(start, end);
+    std::printf("%zu\n", document.elements.size());
     return result == kDxfRead ? 0 : 1;
 }
 
@@ -219,6 +237,8 @@ constexpr size_t kEzdxfExpand = 5;
 
 struct Timed {
     double seconds = 0;
+    // The read as the reader's own clock gives it; -1 when it gives none (ogrinfo).
+    double readSeconds = -1;
     double peakMB = 0;
     long entities = -1; // as the reader counts them; -1 when it failed
     std::string output; // what the fastest run printed
@@ -244,46 +264,6 @@ long SeenEntities(const std::string& output)
     return std::atol(output.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
-Timed Run(const std::vector<std::string>& arguments)
-{
-    const korvex::test::TimedToolRun timed = korvex::test::RunToolTimed(arguments);
-    Timed run;
-    run.seconds = timed.seconds;
-    run.peakMB = static_cast<double>(timed.peakKilobytes) * 1024 / 1e6;
-    if (timed.exitCode != 0)
-        std::fprintf(stderr, "%s failed (%d): %.2000s\n", arguments[0].c_str(), timed.exitCode, timed.output.c_str());
-    else
-        run.entities = SeenEntities(timed.output);
-    run.output = timed.output;
-    return run;
-}
-
-// A reader's best time of up to five runs, fewer once its runs took 20 s: other
-// work on the machine only ever adds time. The peak is the highest of the runs.
-Timed RunBest(const std::vector<std::string>& arguments)
-{
-    constexpr int kRuns = 5;
-    constexpr double kRepeatSeconds = 20;
-    Timed best = Run(arguments);
-    double spent = best.seconds;
-    for (int i = 1; i < kRuns && spent < kRepeatSeconds && best.entities >= 0; ++i) {
-        const Timed again = Run(arguments);
-        spent += again.seconds;
-        const double peakMB = std::max(best.peakMB, again.peakMB);
-        if (again.entities >= 0 && again.seconds < best.seconds)
-            best = again;
-        best.peakMB = peakMB;
-    }
-    return best;
-}
-
-// The seconds of a run less the reader's run on an empty drawing (starting the
-// process, loading its libraries), at least a millisecond.
-double NetSeconds(const Timed& run, const Timed& empty)
-{
-    return std::max(0.001, run.seconds - empty.seconds);
-}
-
 // The numbers after `key` on the last line of a reader's output that holds it (none when absent).
 std::vector<double> NumbersAfter(const std::string& output, const std::string& key)
 {
@@ -295,6 +275,53 @@ std::vector<double> NumbersAfter(const std::string& output, const std::string& k
     for (double number; line >> number;)
         numbers.push_back(number);
     return numbers;
+}
+
+Timed Run(const std::vector<std::string>& arguments)
+{
+    const korvex::test::TimedToolRun timed = korvex::test::RunToolTimed(arguments);
+    Timed run;
+    run.seconds = timed.seconds;
+    run.peakMB = static_cast<double>(timed.peakKilobytes) * 1024 / 1e6;
+    if (timed.exitCode != 0)
+        std::fprintf(stderr, "%s failed (%d): %.2000s\n", arguments[0].c_str(), timed.exitCode, timed.output.c_str());
+    else
+        run.entities = SeenEntities(timed.output);
+    if (const std::vector<double> read = NumbersAfter(timed.output, "read-seconds"); read.size() == 1)
+        run.readSeconds = read[0];
+    run.output = timed.output;
+    return run;
+}
+
+// A reader's best time of up to five runs, fewer once its runs took 20 s: other
+// work on the machine only ever adds time. The read by the reader's clock is the
+// best of the runs too; the peak is the highest of the runs.
+Timed RunBest(const std::vector<std::string>& arguments)
+{
+    constexpr int kRuns = 5;
+    constexpr double kRepeatSeconds = 20;
+    Timed best = Run(arguments);
+    double spent = best.seconds;
+    for (int i = 1; i < kRuns && spent < kRepeatSeconds && best.entities >= 0; ++i) {
+        const Timed again = Run(arguments);
+        spent += again.seconds;
+        const double peakMB = std::max(best.peakMB, again.peakMB);
+        const double readSeconds = again.entities >= 0 && again.readSeconds >= 0
+            ? (best.readSeconds >= 0 ? std::min(best.readSeconds, again.readSeconds) : again.readSeconds)
+            : best.readSeconds;
+        if (again.entities >= 0 && again.seconds < best.seconds)
+            best = again;
+        best.peakMB = peakMB;
+        best.readSeconds = readSeconds;
+    }
+    return best;
+}
+
+// The seconds of a run less the reader's run on an empty drawing (starting the
+// process, loading its libraries), at least a millisecond.
+double NetSeconds(const Timed& run, const Timed& empty)
+{
+    return std::max(0.001, run.seconds - empty.seconds);
 }
 
 // Our whole read's time per stage, its INSERT expansions per second and the peak
@@ -324,8 +351,9 @@ void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kRe
     const Timed (&empty)[kReaderCount])
 {
     std::printf("\n== %s: %.1f MB, %ld entities\n", drawing.title, fileMB, drawing.entities);
-    std::printf("%-13s %8s %8s %8s %12s %9s %9s %9s %9s %8s %8s %9s %8s\n", "reader", "seconds", "net s", "MB/s",
-        "entities/s", "entities", "peak MB", "peak/file", "added/file", "ours x", "net x", "our mem x", "rec x");
+    std::printf("%-13s %8s %8s %8s %8s %12s %9s %9s %9s %9s %8s %8s %9s %8s\n", "reader", "seconds", "net s",
+        "read s", "MB/s", "entities/s", "entities", "peak MB", "peak/file", "added/file", "ours x", "net x",
+        "our mem x", "rec x");
     const Timed& ours = runs[kOurDocument];
     const double oursNet = NetSeconds(ours, empty[kOurDocument]);
     for (size_t i = 0; i < kReaderCount; ++i) {
@@ -333,8 +361,11 @@ void PrintDrawing(const Drawing& drawing, double fileMB, const Timed (&runs)[kRe
         if (run.seconds <= 0)
             continue; // not run on this drawing
         const double net = NetSeconds(run, empty[i]);
-        std::printf("%-13s %8.2f %8.3f %8.1f %12.0f %9ld %9.1f %9.2f %9.2f", kReaders[i].name, run.seconds, net,
-            fileMB / run.seconds, static_cast<double>(drawing.entities) / run.seconds, run.entities, run.peakMB,
+        char read[16] = "-";
+        if (run.readSeconds >= 0)
+            std::snprintf(read, sizeof read, "%.4f", run.readSeconds);
+        std::printf("%-13s %8.2f %8.3f %8s %8.1f %12.0f %9ld %9.1f %9.2f %9.2f", kReaders[i].name, run.seconds, net,
+            read, fileMB / run.seconds, static_cast<double>(drawing.entities) / run.seconds, run.entities, run.peakMB,
             run.peakMB / fileMB, (run.peakMB - empty[i].peakMB) / fileMB);
         // The reader's speed as a multiple of our whole read's (whole runs, and less
         // their start), our whole read's peak as a fraction of the reader's, and the
@@ -377,10 +408,12 @@ bool CrossCheck(const Drawing& drawing, const Timed (&runs)[kReaderCount])
 
 // The goal rows: on the nested blocks our records-only read against dxflib (which
 // does not expand INSERTs) and our whole read against ezdxf expanding the same
-// INSERTs; on the others our whole read against every peer. Net times (less each
-// reader's start on an empty drawing): the nested blocks' file is 0.1 MB, so a
-// whole run of it is mostly the start of the process, which in the product the
-// host has made long before.
+// INSERTs, each by its own clock: the file is 0.2 MB, so a whole run of it is
+// mostly the start and the exit of the process (which in the product the host has
+// made long before), and the difference of two runs' times (less the empty
+// drawing's) is mostly their noise. On the others our whole read against every
+// peer on net times (less each reader's start on an empty drawing), GDAL giving no
+// time of its own.
 void PrintSummary(const Drawing& drawing, const Timed (&runs)[kReaderCount], const Timed (&empty)[kReaderCount],
     bool countsAgree)
 {
@@ -390,9 +423,14 @@ void PrintSummary(const Drawing& drawing, const Timed (&runs)[kReaderCount], con
         const double ratio = ran ? NetSeconds(runs[peer], empty[peer]) / NetSeconds(runs[ours], empty[ours]) : 0.0;
         korvex::bench::SummaryAtLeast(title + ", " + what + " (net)", kReaders[peer].name, ratio, 1.0);
     };
+    const auto readRow = [&](const std::string& what, size_t ours, size_t peer) {
+        const bool timed = runs[ours].readSeconds > 0 && runs[peer].readSeconds > 0;
+        const double ratio = timed ? runs[peer].readSeconds / runs[ours].readSeconds : 0.0;
+        korvex::bench::SummaryAtLeast(title + ", " + what + " (read)", kReaders[peer].name, ratio, 1.0);
+    };
     if (std::string(drawing.kind) == "blocks") {
-        row("records only", kOurRecords, kDxflib);
-        row("expanded", kOurDocument, kEzdxfExpand);
+        readRow("records only", kOurRecords, kDxflib);
+        readRow("expanded", kOurDocument, kEzdxfExpand);
     } else {
         for (const size_t peer : {kDxflib, kGdal, kEzdxf})
             row("whole read", kOurDocument, peer);

@@ -15,6 +15,9 @@
 // values, each owning a string and a list) against the compact form the model
 // keeps records in.
 //   bench_IfcStep [size in MB ...]        default: 5 50 300
+//   bench_IfcStep --write <MB> <file> <GlobalIds file>
+//                                         writes one size's file and its looked-up
+//                                         GlobalIds (to profile a reader on it)
 #include <malloc.h>
 #include <unistd.h>
 
@@ -293,6 +296,13 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--arguments")
         return MeasureArguments(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--write") {
+        std::vector<std::string> wallIds;
+        const long elements = Generate(argv[3], static_cast<size_t>(std::atol(argv[2])) << 20, &wallIds);
+        WriteLookedUpIds(argv[4], wallIds, Lookups);
+        std::printf("%ld\n", elements);
+        return 0;
+    }
     if (argc == 6 && std::string(argv[1]) == "--read")
         return ReadOurs(argv[2], argv[3], std::atol(argv[4]), argv[5]);
 

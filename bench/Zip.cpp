@@ -5,11 +5,15 @@
 // folder it did not make yet: the deletion of the previous run's output is not
 // timed on any side. Our archive is made from memory members (compressed on
 // several threads, written once at Close); the stream members' way, which writes
-// each member straight into the file, is timed beside it.
+// each member straight into the file, is timed beside it. Each side's processor
+// time per run is printed too: unlike the real time, it hardly depends on what
+// else the machine runs.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/Summary.h"
@@ -100,6 +105,35 @@ void MakeSource(Workspace& space)
     Run({"zip", "-q", "-r", "-6", space.archive.string(), "."}, space.source.string());
 }
 
+// The run's "cpu_ms" counter, set when the benchmark function ends: processor
+// time (user and system, every thread) per iteration, of this process for our
+// side, of the peer processes it waited for on theirs. Unlike the real time it
+// hardly depends on what else the machine runs.
+class CpuPerIteration {
+public:
+    CpuPerIteration(benchmark::State& state, int who) : m_state(state), m_who(who), m_start(CpuMs(who)) {}
+    ~CpuPerIteration()
+    {
+        const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(1, m_state.iterations()));
+        m_state.counters["cpu_ms"] = (CpuMs(m_who) - m_start) / iterations;
+    }
+    CpuPerIteration(const CpuPerIteration&) = delete;
+    CpuPerIteration& operator=(const CpuPerIteration&) = delete;
+
+private:
+    static double CpuMs(int who)
+    {
+        rusage usage {};
+        getrusage(who, &usage);
+        const auto ms = [](const timeval& time) { return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+
+    benchmark::State& m_state;
+    int m_who;
+    double m_start;
+};
+
 // The previous run's output is deleted with the timer stopped.
 void RemoveUntimed(benchmark::State& state, const fs::path& target)
 {
@@ -110,6 +144,7 @@ void RemoveUntimed(benchmark::State& state, const fs::path& target)
 
 void ExtractOurs(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_SELF);
     const Workspace& space = Space();
     const fs::path target = space.root / "out-ours";
     for (auto _ : state) {
@@ -121,6 +156,7 @@ void ExtractOurs(benchmark::State& state)
 
 void ExtractUnzip(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const Workspace& space = Space();
     const fs::path target = space.root / "out-unzip";
     for (auto _ : state) {
@@ -132,6 +168,7 @@ void ExtractUnzip(benchmark::State& state)
 
 void Extract7Zip(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const Workspace& space = Space();
     const fs::path target = space.root / "out-7z";
     for (auto _ : state) {
@@ -143,6 +180,7 @@ void Extract7Zip(benchmark::State& state)
 
 void ReadOurs(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_SELF);
     const Workspace& space = Space();
     std::vector<char> buffer(65536);
     for (auto _ : state) {
@@ -159,6 +197,7 @@ void ReadOurs(benchmark::State& state)
 
 void ReadUnzip(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const Workspace& space = Space();
     for (auto _ : state)
         if (Run({"unzip", "-tq", space.archive.string()}) != 0)
@@ -167,6 +206,7 @@ void ReadUnzip(benchmark::State& state)
 
 void Read7Zip(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const Workspace& space = Space();
     for (auto _ : state)
         if (Run({"7z", "t", "-bd", space.archive.string()}) != 0)
@@ -177,6 +217,7 @@ void Read7Zip(benchmark::State& state)
 // threads, all written at Close.
 void CreateOurs(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_SELF);
     const Workspace& space = Space();
     const fs::path path = space.root / "ours.zip";
     for (auto _ : state) {
@@ -195,6 +236,7 @@ void CreateOurs(benchmark::State& state)
 // again after every member.
 void CreateOursStreamMembers(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_SELF);
     const Workspace& space = Space();
     const fs::path path = space.root / "ours-stream.zip";
     for (auto _ : state) {
@@ -213,6 +255,7 @@ void CreateOursStreamMembers(benchmark::State& state)
 
 void CreateZip(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const Workspace& space = Space();
     const fs::path path = space.root / "zip6.zip";
     for (auto _ : state) {
@@ -224,6 +267,7 @@ void CreateZip(benchmark::State& state)
 
 void Create7Zip(benchmark::State& state)
 {
+    CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const Workspace& space = Space();
     const fs::path path = space.root / "7z.zip";
     for (auto _ : state) {
@@ -239,11 +283,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            times[name] = run.GetAdjustedRealTime();
+            if (const auto cpu = run.counters.find("cpu_ms"); cpu != run.counters.end())
+                cpuMs[name] = cpu->second;
+        }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuMs;
 };
 
 } // namespace
@@ -283,6 +333,15 @@ int main(int argc, char** argv)
     const double createZip = ratio("CreateOurs", "CreateZip");
     const double create7Zip = ratio("CreateOurs", "Create7Zip");
     ratio("CreateOursStreamMembers", "CreateZip");
+
+    // Processor time per run: what each side costs whatever else the machine runs.
+    std::printf("\nProcessor time per run (ms, every thread; ours includes the untimed deletions)\n");
+    for (const auto& [ours, peer] : std::vector<std::pair<std::string, std::string>> {{"ExtractOurs", "ExtractUnzip"},
+             {"ExtractOurs", "Extract7Zip"}, {"CreateOurs", "CreateZip"}, {"CreateOurs", "Create7Zip"}}) {
+        const double a = reporter.cpuMs[ours];
+        const double b = reporter.cpuMs[peer];
+        std::printf("%-40s %7.1f %7.1f  %5.2f\n", (ours + " vs " + peer).c_str(), a, b, a > 0 ? b / a : 0.0);
+    }
 
     // The archives each side made, and whether the peers accept ours.
     std::printf("\nArchive sizes (bytes)\n");

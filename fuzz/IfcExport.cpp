@@ -2,8 +2,8 @@
 // every kind (ids that the seeds use as Tags), each with two layers, user data and
 // IFC data, is decorated into whatever the text reads as. The decoration either
 // fails with the library's exception or leaves a model that writes, reads back and
-// writes the same text again, and a report whose every line has as many cells as
-// its header.
+// writes the same text again (while fuzzing, checked for a sample of the inputs:
+// see FuzzSample.h), and a report whose every line has as many cells as its header.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include "Streams/StringInputStream.h"
 #include "Streams/StringOutputStream.h"
 #include "UserData/KorvexUserData.h"
+#include "support/FuzzSample.h"
 
 namespace {
 
@@ -147,9 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const KXException&) {
         return 0;
     }
-    StringInputStream input(written);
-    StepFile again(input, static_cast<int64_t>(written.size()));
-    Check(again.IsComplete() && Written(again) == written);
+    // Reading the written text back and writing it again costs about as much as
+    // the decoration: while fuzzing it runs for one input in four.
+    if (FuzzSampled(data, size, 4)) {
+        StringInputStream input(written);
+        StepFile again(input, static_cast<int64_t>(written.size()));
+        Check(again.IsComplete() && Written(again) == written);
+    }
     CheckReport(exporter);
     return 0;
 }

@@ -3,7 +3,8 @@
 // readable file, the written map must be well-formed XML with the nine layer
 // groups and nothing but the elements the writer makes, and the drawing-dialect reader must read the written file back
 // as the map held it: groups, symbols and placements, polygons and texts, with
-// finite numbers only (while fuzzing, for a sample of the inputs: see below).
+// finite numbers only (while fuzzing, both checks for a sample of the inputs: see
+// below).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -79,12 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!parsed)
         return 0;
     const std::string svg = VfkSvgWriter::Render(map, 1000, false, 12.5, -3.25);
-    // The read-back is most of an input's time: while fuzzing it runs for one
-    // input in eight.
+    // Reading the written map is most of an input's time (the symbol definitions
+    // alone are a few kilobytes of XML in every file): while fuzzing, one input in
+    // four is read, half of those by the drawing-dialect reader with the full
+    // comparison, the others by a plain XML parse for the structure check.
     if (FuzzSampled(data, size, 8)) {
         CheckReadBack(map, svg);
         return 0;
     }
+    if (!FuzzSampled(data, size, 4))
+        return 0;
     TiXmlDocument document;
     if (!KXTinyXml::ParseText(document, svg, TIXML_ENCODING_UNKNOWN))
         __builtin_trap();

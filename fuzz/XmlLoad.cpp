@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "Formats/KXXMLUtils.h"
 #include "utils.h"
 #include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 
 namespace {
 
@@ -64,17 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KXTinyXml::ParseText(parsed, text, TIXML_DEFAULT_ENCODING);
     Require(korvex::test::XmlTreeDepth(parsed) <= KXTinyXml::NestingDepth(text, TIXML_DEFAULT_ENCODING));
 
-    const std::string file = (FuzzDataRoot() / "input.xml").string();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    // Replaced by the next input's bytes; the data root goes when the process ends.
+    static const std::string file = (FuzzDataRoot() / "input.xml").string();
+    WriteFuzzFile(file, text);
     CXMLParser parser;
     if (TiXmlDocument* document = parser.Parse(CUtils::StringUTF8ToWstring(file))) {
         Require(korvex::test::XmlTreeDepth(*document) <= KXTinyXml::kMaxNestingDepth);
         if (TiXmlElement* root = document->RootElement())
             ExerciseHelpers(*root);
     }
-    std::filesystem::remove(file);
     return 0;
 }

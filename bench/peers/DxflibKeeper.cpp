@@ -1,9 +1,12 @@
 // dxflib as a reader of the DXF reading benchmark's drawings: an adapter that keeps
 // everything it is given (layers, blocks, entities, vertices, hatch loops and
-// edges) until the file has been read, then prints the number of entities.
+// edges) until the file has been read, then prints the seconds the read took
+// ("read-seconds <s>", from opening the file to its last entity kept) and, last,
+// the number of entities.
 // dxflib is GPL: this program belongs to the benchmark harness only and is never
 // linked into the product.
 //   dxflib_keeper <file.dxf>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -63,10 +66,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dxflib_keeper <file.dxf>\n");
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
     Keeper keeper;
     DL_Dxf dxf;
     if (!dxf.in(argv[1], &keeper))
         return 1;
-    std::printf("%zu\n", keeper.Entities());
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("read-seconds %.6f\n%zu\n", seconds.count(), keeper.Entities());
     return 0;
 }

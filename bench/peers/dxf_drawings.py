@@ -2,7 +2,9 @@
 
     dxf_drawings.py write <kind> <count> <path>    writes the drawing (fixed seed)
     dxf_drawings.py read <path>                    reads it, walks the model space,
-                                                   prints the number of entities
+                                                   prints the seconds that took
+                                                   ("read-seconds <s>") and, last,
+                                                   the number of entities
     dxf_drawings.py expand <path>                  reads it and expands its INSERTs:
                                                    every INSERT of the model space and,
                                                    through its block, every nested one
@@ -10,6 +12,8 @@
                                                    after its parent's); the block's
                                                    entities are not copied, as our reader
                                                    does not copy them per use; prints the
+                                                   seconds of the read and the expansion
+                                                   ("read-seconds <s>") and, last, the
                                                    number of uses
 
 Kinds:
@@ -23,6 +27,7 @@ Kinds:
 import math
 import random
 import sys
+import time
 
 import ezdxf
 
@@ -108,8 +113,11 @@ def write(kind, count, path):
 
 
 def read(path):
+    start = time.perf_counter()
     doc = ezdxf.readfile(path)
-    print(sum(1 for _ in doc.modelspace()))
+    count = sum(1 for _ in doc.modelspace())
+    print("read-seconds %.6f" % (time.perf_counter() - start))
+    print(count)
 
 
 def expand_inserts(doc, entities, parent, depth):
@@ -129,8 +137,11 @@ def expand_inserts(doc, entities, parent, depth):
 
 
 def expand(path):
+    start = time.perf_counter()
     doc = ezdxf.readfile(path)
-    print(expand_inserts(doc, doc.modelspace(), None, 0))
+    uses = expand_inserts(doc, doc.modelspace(), None, 0)
+    print("read-seconds %.6f" % (time.perf_counter() - start))
+    print(uses)
 
 
 def main():

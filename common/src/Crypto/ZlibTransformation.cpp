@@ -2,9 +2,7 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "Diagnostics/exceptions.h"
 
@@ -38,57 +36,6 @@ void ZlibTransformation::Start()
         : inflateInit2(m_stream, windowBits);
     if (result != Z_OK)
         throw KXException(result, "Zlib initialization failed");
-}
-
-namespace {
-
-// One member's raw deflate state. A state per call rather than one kept per
-// thread: a thread-local object with a destructor would outlive the library on
-// the host's main thread, which unloads it.
-struct RawDeflater {
-    RawDeflater()
-    {
-        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw KXException(0, "Zlib initialization failed");
-    }
-    ~RawDeflater() { deflateEnd(&stream); }
-    RawDeflater(const RawDeflater&) = delete;
-    RawDeflater& operator=(const RawDeflater&) = delete;
-
-    z_stream stream {};
-};
-
-} // namespace
-
-void ZlibTransformation::DeflateRaw(const char* data, size_t size, std::string& compressed)
-{
-    RawDeflater deflater;
-    z_stream& stream = deflater.stream;
-    // The bound holds the whole output, written straight into the result: the
-    // calls below only ever finish it.
-    compressed.resize(deflateBound(&stream, static_cast<uLong>(size)));
-    // zlib counts a call's bytes in 32 bits: larger members go in parts.
-    constexpr size_t Most = std::numeric_limits<uInt>::max();
-    size_t produced = 0;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        const size_t offered = std::min(size, Most);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        stream.avail_in = static_cast<uInt>(offered);
-        stream.next_out = reinterpret_cast<Bytef*>(compressed.data() + produced);
-        stream.avail_out = static_cast<uInt>(std::min(compressed.size() - produced, Most));
-        const uInt roomBefore = stream.avail_out;
-        result = deflate(&stream, offered == size ? Z_FINISH : Z_NO_FLUSH);
-        const size_t consumed = offered - stream.avail_in;
-        data += consumed;
-        size -= consumed;
-        produced += roomBefore - stream.avail_out;
-    }
-    if (result != Z_STREAM_END) {
-        compressed.clear();
-        throw KXException(ErrorDeflateStream, "Deflate failed");
-    }
-    compressed.resize(produced);
 }
 
 void ZlibTransformation::End()

@@ -4,7 +4,6 @@
 // and finishes the compressed stream; Transform holds the last bytes of every
 // long input back so that the end can always arrive as such a short call.
 #include <cstddef>
-#include <string>
 
 #include "Crypto/MTransformation.h"
 #include "DLLExport.h"
@@ -30,11 +29,6 @@ public:
     int GetInputBlockSize() const override { return BlockSize; }
     // Ends the zlib stream and starts a new one.
     void Reset() override;
-
-    // Raw deflate of bytes that are all in memory, at the default level, in one
-    // zlib call into `compressed` (replaced). Each thread keeps one deflate state
-    // for these calls and resets it, rather than making a new one every time.
-    static void DeflateRaw(const char* data, size_t size, std::string& compressed);
 
 protected:
     virtual int DeflateStep(const unsigned char* in, int inSize, unsigned char* out, int* outSize);

@@ -240,6 +240,47 @@ std::vector<std::string_view> Words(std::string_view text)
     return words;
 }
 
+// A symbol child: line, circle or path with its stroke, closed with " />".
+std::string SymbolChildText(const SymbolChild& child, const std::string& strokeWidth)
+{
+    const std::vector<std::string_view> w = Words(child.geometry);
+    std::string text;
+    switch (child.shape) {
+    case SymbolChild::Line:
+        text = "<line " + Attribute("x1", w.at(0)) + " " + Attribute("y1", w.at(1)) + " " + Attribute("x2", w.at(2))
+            + " " + Attribute("y2", w.at(3));
+        break;
+    case SymbolChild::Circle:
+        text = "<circle " + Attribute("cx", w.at(0)) + " " + Attribute("cy", w.at(1)) + " " + Attribute("r", w.at(2))
+            + " " + Attribute("fill", "none");
+        break;
+    case SymbolChild::Path:
+        text = "<path " + Attribute("d", child.geometry) + " " + Attribute("fill", "none");
+        break;
+    case SymbolChild::PathWithoutFill:
+        text = "<path " + Attribute("d", child.geometry);
+        break;
+    }
+    return InSymbol + text + " " + Attribute("stroke", child.colour) + " " + Attribute("stroke-width", strokeWidth)
+        + " />";
+}
+
+// The lines of every symbol definition, each symbol with its children.
+std::string SymbolDefinitionsText()
+{
+    std::string out;
+    for (const SymbolDefinition& symbol : Symbols()) {
+        out.append(InGroup)
+            .append("<symbol " + Attribute("id", "KX_symbol_" + std::to_string(symbol.code)) + " "
+                + Attribute("description", symbol.description) + ">")
+            .append(Break);
+        for (const SymbolChild& child : symbol.children)
+            out.append(SymbolChildText(child, Two(0.01))).append(Break);
+        out.append(InGroup).append("</symbol>").append(Break);
+    }
+    return out;
+}
+
 // One pass over the map into the text of the file.
 class Output {
 public:
@@ -304,40 +345,16 @@ private:
     }
     void GroupEnd() { Line("    </g>"); }
 
-    // A symbol child: line, circle or path with its stroke, closed with " />".
     void SymbolChildLine(const SymbolChild& child, const std::string& strokeWidth)
     {
-        const std::vector<std::string_view> w = Words(child.geometry);
-        std::string text;
-        switch (child.shape) {
-        case SymbolChild::Line:
-            text = "<line " + Attribute("x1", w.at(0)) + " " + Attribute("y1", w.at(1)) + " " + Attribute("x2", w.at(2))
-                + " " + Attribute("y2", w.at(3));
-            break;
-        case SymbolChild::Circle:
-            text = "<circle " + Attribute("cx", w.at(0)) + " " + Attribute("cy", w.at(1)) + " "
-                + Attribute("r", w.at(2)) + " " + Attribute("fill", "none");
-            break;
-        case SymbolChild::Path:
-            text = "<path " + Attribute("d", child.geometry) + " " + Attribute("fill", "none");
-            break;
-        case SymbolChild::PathWithoutFill:
-            text = "<path " + Attribute("d", child.geometry);
-            break;
-        }
-        Line(InSymbol + text + " " + Attribute("stroke", child.colour) + " " + Attribute("stroke-width", strokeWidth)
-            + " />");
+        Line(SymbolChildText(child, strokeWidth));
     }
 
+    // The definitions are the same in every file: their text is made once.
     void WriteSymbolDefinitions()
     {
-        for (const SymbolDefinition& symbol : Symbols()) {
-            Element("<symbol " + Attribute("id", "KX_symbol_" + std::to_string(symbol.code)) + " "
-                + Attribute("description", symbol.description) + ">");
-            for (const SymbolChild& child : symbol.children)
-                SymbolChildLine(child, Two(0.01));
-            Element("</symbol>");
-        }
+        static const std::string definitions = SymbolDefinitionsText();
+        m_out += definitions;
     }
 
     void Placement(const std::string& reference, double x, double y, float angle)

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr std::string_view FileStart = "ISO-10303-21;";
-// The eighth argument of a record is its tag (in IFC, the Tag of an element).
-constexpr size_t TagArgument = 7;
 constexpr size_t GuidTagLength = 36;
 // IFC's rooted entities begin with their GlobalId: 22 characters of a base-64 alphabet.
 constexpr size_t GlobalIdLength = 22;
@@ -134,8 +132,7 @@ private:
 
     std::string m_tape; // the record being read, in tape form
     std::string m_text; // the string, constant or word being read
-    size_t m_tagOffset = 0;
-    size_t m_tagLength = 0;
+    bool m_hasTag = false;
     bool m_hasGlobalId = false;
 };
 
@@ -267,7 +264,7 @@ Parser::Outcome Parser::Record(int64_t id, int line, bool data)
     m_tape.clear();
     StepTape::PutUnsigned(m_tape, m_records.InternName(name));
     StepTape::PutUnsigned(m_tape, static_cast<uint64_t>(line));
-    m_tagLength = 0;
+    m_hasTag = false;
     m_hasGlobalId = false;
     Arguments(1, true);
     m_tape += static_cast<char>(StepTape::End);
@@ -279,7 +276,7 @@ Parser::Outcome Parser::Record(int64_t id, int line, bool data)
         Fail("Expecting ';' current: " + Current(Peek()));
     }
     if (data) {
-        m_records.AddRead(id, m_tape, m_tagOffset, m_tagLength, m_hasGlobalId);
+        m_records.AddRead(id, m_tape, m_hasTag, m_hasGlobalId);
     } else {
         StepTape::Cursor cursor(reinterpret_cast<const uint8_t*>(m_tape.data()));
         StepRecord& record = m_result.header.emplace_back();
@@ -331,10 +328,8 @@ void Parser::Arguments(int depth, bool topLevel)
         }
         const size_t start = m_tape.size();
         Argument(c, depth);
-        if (topLevel && count == TagArgument && m_tape[start] == StepTape::String && IsTag(m_text)) {
-            m_tagLength = m_text.size();
-            m_tagOffset = m_tape.size() - m_tagLength;
-        }
+        if (topLevel && count == StepRecordStore::TagArgument && m_tape[start] == StepTape::String && IsTag(m_text))
+            m_hasTag = true;
         if (topLevel && count == 0 && m_tape[start] == StepTape::String && IsGlobalId(m_text))
             m_hasGlobalId = true;
         argumentSinceComma = true;

@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include "Ifc/StepTape.h"
+#include "Platform/LargeBlocks.h"
 
 namespace {
 
 // Tape blocks grow from the first size to the largest by doubling, so that a small
 // file takes little memory and a large one few blocks; a record larger than the
-// largest block gets one of its own.
+// largest block gets one of its own. The largest are large blocks
+// (Platform/LargeBlocks.h): filling one costs a page fault instead of 512, and a
+// look-up that reads a record's tape finds its page in the translation buffer far
+// more often.
 constexpr size_t FirstBlockSize = size_t{1} << 12;
-constexpr size_t BlockSize = size_t{1} << 20;
+constexpr size_t BlockSize = Platform::kLargeBlockMapped;
 constexpr size_t NotFound = static_cast<size_t>(-1);
 
 // Sorts the entries by key, keeping for every key only the entry read last.
@@ -31,6 +35,11 @@ void SortKeepingLast(std::vector<Entry>& entries, Key key)
 
 } // namespace
 
+void StepRecordStore::TapeBlockFree::operator()(uint8_t* block) const noexcept
+{
+    Platform::FreeLargeBlock(block, bytes);
+}
+
 StepRecordStore::StepRecordStore() = default;
 StepRecordStore::~StepRecordStore() = default;
 
@@ -48,7 +57,7 @@ uint32_t StepRecordStore::InternName(std::string_view name)
 uint8_t* StepRecordStore::NewBlock(size_t size)
 {
     m_tapeBytes += size;
-    return m_blocks.emplace_back(std::make_unique_for_overwrite<uint8_t[]>(size)).get();
+    return m_blocks.emplace_back(static_cast<uint8_t*>(Platform::AllocateLargeBlock(size)), TapeBlockFree{size}).get();
 }
 
 const uint8_t* StepRecordStore::Keep(std::string_view bytes)
@@ -70,11 +79,11 @@ const uint8_t* StepRecordStore::Keep(std::string_view bytes)
     return kept;
 }
 
-void StepRecordStore::AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength, bool hasGlobalId)
+void StepRecordStore::AddRead(int64_t id, std::string_view tape, bool hasTag, bool hasGlobalId)
 {
     const uint8_t* kept = Keep(tape);
-    if (tagLength > 0)
-        m_tags.push_back({{reinterpret_cast<const char*>(kept) + tagOffset, tagLength}, m_slots.size()});
+    if (hasTag)
+        m_tagPositions.push_back(m_slots.size());
     if (hasGlobalId)
         m_globalIdPositions.push_back(m_slots.size());
     m_slots.push_back({id, kept, nullptr});
@@ -92,8 +101,9 @@ void StepRecordStore::FinishReading()
             m_idIndex.push_back({m_slots[position].id, position});
         SortKeepingLast(m_idIndex, [](const IdEntry& entry) { return entry.id; });
     }
-    SortKeepingLast(m_tags, [](const Tag& tag) { return tag.text; });
-    m_globalIds.Build(m_globalIdPositions, [this](size_t position) { return GlobalIdAt(position); });
+    m_tags.Build(m_tagPositions, [this](size_t position) { return StringArgumentAt(position, TagArgument); });
+    m_tagPositions = {};
+    m_globalIds.Build(m_globalIdPositions, [this](size_t position) { return StringArgumentAt(position, 0); });
     m_globalIdPositions = {};
 }
 
@@ -172,23 +182,24 @@ StepRecord* StepRecordStore::FindById(int64_t id)
 
 StepRecord* StepRecordStore::FindByTag(std::string_view tag)
 {
-    const auto at = std::lower_bound(
-        m_tags.begin(), m_tags.end(), tag, [](const Tag& entry, std::string_view value) { return entry.text < value; });
-    return at != m_tags.end() && at->text == tag ? Materialise(at->position) : nullptr;
+    const size_t position = m_tags.Find(tag, [this](size_t at) { return StringArgumentAt(at, TagArgument); });
+    return position == StepKeyIndex::NotFound ? nullptr : Materialise(position);
 }
 
 StepRecord* StepRecordStore::FindByGlobalId(std::string_view globalId)
 {
-    const size_t position = m_globalIds.Find(globalId, [this](size_t at) { return GlobalIdAt(at); });
-    return position == StepGlobalIdIndex::NotFound ? nullptr : Materialise(position);
+    const size_t position = m_globalIds.Find(globalId, [this](size_t at) { return StringArgumentAt(at, 0); });
+    return position == StepKeyIndex::NotFound ? nullptr : Materialise(position);
 }
 
-std::string_view StepRecordStore::GlobalIdAt(size_t position) const
+std::string_view StepRecordStore::StringArgumentAt(size_t position, size_t argument) const
 {
     StepTape::Cursor cursor(m_slots[position].tape);
     cursor.GetUnsigned(); // name
     cursor.GetUnsigned(); // line
-    cursor.GetToken();    // a string
+    for (size_t before = 0; before < argument; ++before)
+        StepTape::SkipArgument(cursor);
+    cursor.GetToken(); // a string
     return cursor.GetText();
 }
 
@@ -226,5 +237,5 @@ StepRecordStore::View StepRecordStore::At(size_t position) const
 size_t StepRecordStore::CompactBytes() const
 {
     return m_tapeBytes + m_slots.capacity() * sizeof(Slot) + m_idIndex.capacity() * sizeof(IdEntry)
-        + m_tags.capacity() * sizeof(Tag) + m_globalIds.Bytes();
+        + m_tags.Bytes() + m_globalIds.Bytes();
 }

@@ -7,13 +7,16 @@
 // 24 bytes; only when a caller asks for it is it turned into a StepRecord, which
 // then stays (so changes made through it are kept and written). Records added in
 // memory are StepRecords from the start. Records never move: a pointer or
-// reference handed out stays valid for the life of the store.
+// reference handed out stays valid for the life of the store. The tape blocks,
+// the slots and the indexes' tables of a large model are large blocks
+// (Platform/LargeBlocks.h): fewer page faults to fill them, and fewer misses of
+// the translation buffer when a look-up reads them.
 //
 // The id index is the slot sequence itself while ids ascend (the usual case, and
 // added records continue from the largest id), else a sorted list of (id,
-// position); the tag index is a sorted list of (tag, position). Both are ordered
-// look-ups in O(log n). The GlobalId index (StepGlobalIdIndex.h) is a hash table
-// of positions, built once the file is read, whose keys stay in the tape blocks.
+// position): an ordered look-up in O(log n). The tag and GlobalId indexes
+// (StepKeyIndex.h) are hash tables of positions, built once the file is read,
+// whose keys stay in the tape blocks.
 // Internal to the library.
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +27,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Ifc/StepGlobalIdIndex.h"
+#include "Ifc/StepKeyIndex.h"
 #include "Ifc/StepRecord.h"
+#include "Platform/LargeBlockAllocator.h"
 
 class StepRecordStore {
 public:
+    // The argument that is a record's tag: the eighth (in IFC, the Tag of an element).
+    static constexpr size_t TagArgument = 7;
+
     StepRecordStore();
     ~StepRecordStore();
     StepRecordStore(const StepRecordStore&) = delete;
@@ -40,9 +47,9 @@ public:
 
     void Reserve(size_t count) { m_slots.reserve(count); }
     // Adds a record read from a file: its tape form (name number, line, arguments),
-    // the offset and length of its tag inside that form (length 0: no tag), and
-    // whether its first argument is a GlobalId (IsGlobalId).
-    void AddRead(int64_t id, std::string_view tape, size_t tagOffset, size_t tagLength, bool hasGlobalId);
+    // whether its eighth argument is a tag (IsTag) and whether its first is a
+    // GlobalId (IsGlobalId).
+    void AddRead(int64_t id, std::string_view tape, bool hasTag, bool hasGlobalId);
     // Builds the indexes once every record has been read.
     void FinishReading();
 
@@ -82,10 +89,6 @@ private:
         const uint8_t* tape;  // null for records made in memory
         StepRecord* record;   // null until the record is asked for
     };
-    struct Tag {
-        std::string_view text; // inside the tape blocks
-        size_t position;
-    };
     struct IdEntry {
         int64_t id;
         size_t position;
@@ -99,13 +102,20 @@ private:
     size_t PositionOf(int64_t id) const;
     // The position of a StepRecord made or asked for; npos when it is none of them.
     size_t PositionOfRecord(const StepRecord& record) const;
-    // The first argument, as read, of a record that AddRead was told has a GlobalId.
-    std::string_view GlobalIdAt(size_t position) const;
+    // The text of a string argument of the record read at the position (0 for the
+    // first): a record that AddRead was told has a GlobalId (0) or a tag (7) there.
+    std::string_view StringArgumentAt(size_t position, size_t argument) const;
     // The name number of the record at the position as it stands.
     bool HasName(size_t position, uint32_t number, const std::string& name) const;
 
-    std::vector<Slot> m_slots;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    Platform::TLargeBlockVector<Slot> m_slots;
+    // Frees a tape block of this size.
+    struct TapeBlockFree {
+        size_t bytes;
+        void operator()(uint8_t* block) const noexcept;
+    };
+
+    std::vector<std::unique_ptr<uint8_t[], TapeBlockFree>> m_blocks;
     uint8_t* m_block = nullptr; // the block being filled
     size_t m_blockSize = 0;
     size_t m_blockUsed = 0;
@@ -118,9 +128,10 @@ private:
 
     bool m_idsAscend = true;
     std::vector<IdEntry> m_idIndex; // used when ids do not ascend
-    std::vector<Tag> m_tags;
+    std::vector<size_t> m_tagPositions;      // while reading
     std::vector<size_t> m_globalIdPositions; // while reading
-    StepGlobalIdIndex m_globalIds;
+    StepKeyIndex m_tags;
+    StepKeyIndex m_globalIds;
     int64_t m_largestId = 0;
     bool m_anyRecord = false;
 };

@@ -51,4 +51,35 @@ void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
     }
 }
 
+bool SkipArgument(Cursor& cursor)
+{
+    switch (cursor.GetToken()) {
+    case End:
+        return false;
+    case String:
+    case Constant:
+        cursor.GetText();
+        break;
+    case Integer:
+    case Reference:
+        cursor.GetUnsigned();
+        break;
+    case Real:
+        cursor.GetReal();
+        break;
+    case Typed:
+        cursor.GetText();
+        while (SkipArgument(cursor)) {
+        }
+        break;
+    case List:
+        while (SkipArgument(cursor)) {
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 } // namespace StepTape

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 namespace {
@@ -171,6 +172,57 @@ bool AllDigits(const std::string& text)
     return true;
 }
 
+// Converters stay open between conversions: opening one loads the code page's
+// conversion module and closing it unloads the module again, which costs far more
+// than converting a short text. A converter serves one conversion at a time: a
+// conversion takes a free one of its direction (or opens one) and gives it back
+// reset to its initial state. The directions are those of known charsets, so the
+// pool stays small.
+class PooledConverter {
+public:
+    PooledConverter(const std::string& to, const std::string& from)
+        : m_direction(to + '\n' + from)
+    {
+        {
+            std::lock_guard<std::mutex> lock(PoolMutex());
+            std::vector<std::unique_ptr<IconvHandle>>& free = Pool()[m_direction];
+            if (!free.empty()) {
+                m_handle = std::move(free.back());
+                free.pop_back();
+            }
+        }
+        if (!m_handle)
+            m_handle = std::make_unique<IconvHandle>(to, from);
+    }
+    ~PooledConverter()
+    {
+        if (!m_handle->IsOpen())
+            return;
+        m_handle->Reset();
+        std::lock_guard<std::mutex> lock(PoolMutex());
+        Pool()[m_direction].push_back(std::move(m_handle));
+    }
+    PooledConverter(const PooledConverter&) = delete;
+    PooledConverter& operator=(const PooledConverter&) = delete;
+
+    IconvHandle& Handle() { return *m_handle; }
+
+private:
+    static std::mutex& PoolMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>>& Pool()
+    {
+        static std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>> pool;
+        return pool;
+    }
+
+    std::string m_direction;
+    std::unique_ptr<IconvHandle> m_handle;
+};
+
 // Streams input through iconv. An input unit that cannot be converted (of the
 // given size in bytes) is skipped and stands as the replacement in the output.
 template <typename OutUnit>
@@ -204,10 +256,10 @@ std::basic_string<OutUnit> StreamConvert(IconvHandle& converter, std::string_vie
 std::wstring StreamToWide(const Charset& charset, std::string_view bytes)
 {
     // An invalid or cut-short sequence: one replacement character per byte skipped.
-    IconvHandle decoder(kWideName, charset.name);
-    if (!decoder.IsOpen())
+    PooledConverter decoder(kWideName, charset.name);
+    if (!decoder.Handle().IsOpen())
         return {};
-    std::wstring text = StreamConvert<wchar_t>(decoder, bytes, 1, kReplacementCharacter);
+    std::wstring text = StreamConvert<wchar_t>(decoder.Handle(), bytes, 1, kReplacementCharacter);
     for (wchar_t& unit : text)
         if (!IsCharacter(unit))
             unit = kReplacementCharacter;
@@ -217,8 +269,8 @@ std::wstring StreamToWide(const Charset& charset, std::string_view bytes)
 std::string StreamFromWide(const Charset& charset, std::wstring_view text)
 {
     // A character that the code page cannot express becomes the default character.
-    IconvHandle encoder(charset.name, kWideName);
-    if (!encoder.IsOpen())
+    PooledConverter encoder(charset.name, kWideName);
+    if (!encoder.Handle().IsOpen())
         return {};
     // iconv would encode some units that stand for no character; they go as '?'.
     std::wstring characters(text);
@@ -226,7 +278,7 @@ std::string StreamFromWide(const Charset& charset, std::wstring_view text)
         if (!IsCharacter(unit))
             unit = L'?';
     std::string_view bytes(reinterpret_cast<const char*>(characters.data()), characters.size() * sizeof(wchar_t));
-    return StreamConvert<char>(encoder, bytes, sizeof(wchar_t), kDefaultCharacter);
+    return StreamConvert<char>(encoder.Handle(), bytes, sizeof(wchar_t), kDefaultCharacter);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
-// A standard allocator over large blocks (Platform/LargeBlocks.h), for containers
-// that fill many megabytes at once: filling one costs a page fault per 2 MB
-// instead of one per 4 KB. Elements constructed without arguments are
-// default-initialised, so a block that is filled at once is not cleared first.
+// The allocator of containers that grow to many megabytes (a drawing's bytes and
+// pairs, a STEP model's record slots and indexes, a terrain's triangulation):
+// their storage is a large block (Platform/LargeBlocks.h), so that filling a
+// file's worth costs a few hundred page faults instead of tens of thousands.
+// Elements constructed without arguments are default-initialised, so a block
+// that is filled at once is not cleared first.
 #include <cstddef>
 #include <new>
 #include <utility>

@@ -26,15 +26,23 @@ void SecureRandomBytes(void* buffer, size_t size)
 
 uint32_t SecureRandomBelow(uint32_t bound)
 {
+    uint32_t value = 0;
+    SecureRandomBelow(bound, std::span<uint32_t>(&value, 1));
+    return value;
+}
+
+void SecureRandomBelow(uint32_t bound, std::span<uint32_t> values)
+{
     if (bound == 0)
         throw std::invalid_argument("SecureRandomBelow: bound is 0");
     // Reject values from the incomplete last block, so every result is equally likely.
     const uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
-    uint32_t value;
-    do {
-        SecureRandomBytes(&value, sizeof value);
-    } while (value >= limit);
-    return value % bound;
+    SecureRandomBytes(values.data(), values.size_bytes());
+    for (uint32_t& value : values) {
+        while (value >= limit)
+            SecureRandomBytes(&value, sizeof value);
+        value %= bound;
+    }
 }
 
 } // namespace Platform

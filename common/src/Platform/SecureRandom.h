@@ -3,6 +3,7 @@
 // serves as a secret (tokens, salts, keys, ids) takes its bytes from here.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "DLLExport.h"
 
@@ -13,5 +14,10 @@ DLLExport void SecureRandomBytes(void* buffer, size_t size);
 
 // A uniformly distributed value in [0, bound) (bound > 0), without modulo bias.
 DLLExport uint32_t SecureRandomBelow(uint32_t bound);
+
+// Fills `values` with such values, drawn from the source in one call (plus one per
+// value drawn again): a text of random characters costs one system call, not one
+// per character.
+DLLExport void SecureRandomBelow(uint32_t bound, std::span<uint32_t> values);
 
 } // namespace Platform

@@ -36,18 +36,37 @@ size_t Fill(char* buffer, size_t size, ReadOnce readOnce)
 std::string Streams::ReadStream(InputStream& in)
 {
     std::string text;
-    std::vector<char> buffer(CopyStep);
+    ReadStream(in, text);
+    return text;
+}
+
+void Streams::ReadStream(InputStream& in, std::string& text)
+{
+    if (const int64_t available = in.Available(); available > 0) {
+        const size_t start = text.size();
+        const size_t announced = static_cast<size_t>(available);
+        text.resize(start + announced);
+        const size_t read = ReadUpTo(in, text.data() + start, announced);
+        text.resize(start + read);
+        if (read < announced)
+            return; // the stream ended before
+    }
+    // The rest in steps. A stream that announced all its bytes ends at the first
+    // read, which takes no room of its own: the steps' room is made after it.
+    char first[4096];
+    std::vector<char> room;
     int emptyReads = 0;
     for (;;) {
-        const int64_t result = in.Read(buffer.data(), buffer.size());
+        char* buffer = room.empty() ? first : room.data();
+        const int64_t result = in.Read(buffer, room.empty() ? sizeof first : room.size());
         if (result == -1 || (result == 0 && ++emptyReads >= InputStream::MaxEmptyReads))
             break;
         if (result > 0) {
-            text.append(buffer.data(), static_cast<size_t>(result));
+            text.append(buffer, static_cast<size_t>(result));
             emptyReads = 0;
+            room.resize(CopyStep);
         }
     }
-    return text;
 }
 
 size_t Streams::ReadUpTo(InputStream& in, void* buffer, size_t size)

@@ -12,6 +12,9 @@ class DLLExport Streams {
 public:
     // Everything up to the end of the stream.
     static std::string ReadStream(InputStream& in);
+    // The same, appended to `text` (whose room is reused): the bytes that the
+    // stream says are available go straight into it, without a copy.
+    static void ReadStream(InputStream& in, std::string& text);
     // Reads up to `size` bytes into the buffer: through short reads, until the end
     // of the stream or a long run of empty reads. Returns the count read.
     static size_t ReadUpTo(InputStream& in, void* buffer, size_t size);

@@ -393,9 +393,11 @@ std::string CTextUtils::GetRandomASCIIString(int length, int alphabetSize)
         alphabetSize = kRandomAlphabetSize;
     // These texts serve as access tokens, salts and keys: every character comes
     // from the secure random source, uniformly over the alphabet.
-    std::string text(static_cast<size_t>(length), '\0');
-    for (char& character : text)
-        character = kRandomAlphabet[Platform::SecureRandomBelow(static_cast<uint32_t>(alphabetSize))];
+    std::vector<uint32_t> picks(static_cast<size_t>(length));
+    Platform::SecureRandomBelow(static_cast<uint32_t>(alphabetSize), picks);
+    std::string text(picks.size(), '\0');
+    for (size_t i = 0; i < picks.size(); ++i)
+        text[i] = kRandomAlphabet[picks[i]];
     return text;
 }
 

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Crypto/Crc32.h"
-#include "Crypto/ZlibTransformation.h"
+#include "Crypto/RawDeflater.h"
 #include "Files/NativePath.h"
+#include "MTUtils/ObjectPool.h"
 #include "MTUtils/WorkerGroup.h"
 #include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
@@ -24,7 +27,6 @@
 #include "Streams/PartialInputStream.h"
 #include "Streams/StdInputStream.h"
 #include "Streams/StringInputStream.h"
-#include "Streams/StringOutputStream.h"
 #include "Streams/Streams.h"
 #include "Config/KXLogger.h"
 #include "Zip/MZipAuthentizationCache.h"
@@ -43,11 +45,49 @@
 
 using namespace ZipHeaders;
 
-// A memory member's compression on the archive's threads: the result, or what
-// made it fail.
+// A memory member's compression on the archive's threads: its bytes until they
+// are compressed, the result, or what made it fail.
 struct PendingCompression {
+    std::unique_ptr<std::string> bytes;
     PendingZipEntry result;
     std::exception_ptr error;
+};
+
+// What compression threads reuse from member to member and from archive to
+// archive (of this copy of the library): deflaters, and the buffers that hold
+// members' bytes. Made again for every archive, they would be handed back to the
+// system and mapped again each time. Bounded: a few per processor, and buffers
+// up to KeptBufferSize bytes; larger ones are freed.
+struct CompressionPools {
+    static constexpr size_t KeptBufferSize = 256 * 1024;
+
+    static CompressionPools& Shared()
+    {
+        static CompressionPools pools;
+        return pools;
+    }
+
+    void KeepBuffer(std::unique_ptr<std::string> buffer)
+    {
+        if (buffer != nullptr && buffer->capacity() <= KeptBufferSize) {
+            buffer->clear();
+            buffers.Give(std::move(buffer));
+        }
+    }
+
+    MTUtils::ObjectPool<RawDeflater> deflaters {2 * std::max(1U, std::thread::hardware_concurrency())};
+    // As many as the members that wait for or are in compression at once.
+    MTUtils::ObjectPool<std::string> buffers {4 * std::max(1U, std::thread::hardware_concurrency())};
+};
+
+// The threads that compress an archive's memory members. One per usable
+// processor, whatever the machine's load: compression keeps a processor busy by
+// itself, and the scheduler shares each processor between threads, so fewer
+// threads would only get a smaller share. (Unpacking, which waits on the file
+// system, takes fewer on a loaded machine.)
+struct MemberCompression {
+    CompressionPools& pools = CompressionPools::Shared();
+    MTUtils::WorkerGroup workers {MTUtils::WorkerGroup::UsableProcessors()};
 };
 
 namespace {
@@ -204,9 +244,10 @@ ZipFileMemberDataOutputStream::Description DescribeNewMember(
     return member;
 }
 
-// Compresses the bytes of a memory member: its compressed bytes, sizes, CRC-32
-// and method. A member without bytes is stored: no compressed data at all.
-void CompressMemberData(const std::string& data, PendingZipEntry& entry)
+// Compresses the bytes of a memory member with a deflater of the pool: its
+// compressed bytes, sizes, CRC-32 and method. A member without bytes is stored:
+// no compressed data at all.
+void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, const std::string& data, PendingZipEntry& entry)
 {
     Crc32 crc;
     FeedHash(crc, data.data(), data.size());
@@ -216,7 +257,10 @@ void CompressMemberData(const std::string& data, PendingZipEntry& entry)
         entry.compressed.clear();
         entry.method = ZipMember::Stored;
     } else {
-        ZlibTransformation::DeflateRaw(data.data(), data.size(), entry.compressed);
+        std::unique_ptr<RawDeflater> deflater = deflaters.Take();
+        deflater->Deflate(data.data(), data.size(), entry.compressed);
+        // One that failed is not given back.
+        deflaters.Give(std::move(deflater));
         entry.method = ZipMember::Deflated;
     }
     entry.compressedSize = entry.compressed.size();
@@ -728,23 +772,27 @@ void ZipFile::AddFile(const std::wstring& name, InputStream& data, bool checkWri
 
 void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
 {
-    auto bytes = std::make_shared<std::string>();
-    if (const int64_t available = data.Available(); available > 0)
-        bytes->reserve(static_cast<size_t>(available));
-    {
-        StringOutputStream sink(*bytes);
-        Streams::Transfer(data, sink, -1);
-    }
     if (m_compression == nullptr)
-        m_compression = std::make_unique<MTUtils::WorkerGroup>(MTUtils::WorkerGroup::BusyWorkThreads());
+        m_compression = std::make_unique<MemberCompression>();
+    MemberCompression* compression = m_compression.get();
     auto job = std::make_shared<PendingCompression>();
+    job->bytes = compression->pools.buffers.Take();
+    // Room for what the stream announces; in a buffer that will be kept, in sizes
+    // (powers of two) that it seldom outgrows: a buffer that grows takes fresh
+    // memory.
+    if (const int64_t available = data.Available(); available > 0) {
+        const size_t announced = static_cast<size_t>(available);
+        job->bytes->reserve(announced <= CompressionPools::KeptBufferSize ? std::bit_ceil(announced) : announced);
+    }
+    Streams::ReadStream(data, *job->bytes);
     entry.compressing = job;
-    m_compression->Submit([bytes, job] {
+    compression->workers.Submit([compression, job] {
         try {
-            CompressMemberData(*bytes, job->result);
+            CompressMemberData(compression->pools.deflaters, *job->bytes, job->result);
         } catch (...) {
             job->error = std::current_exception();
         }
+        compression->pools.KeepBuffer(std::move(job->bytes));
     });
 }
 
@@ -752,7 +800,7 @@ void ZipFile::SettlePending() const
 {
     if (m_compression == nullptr)
         return;
-    m_compression->Wait();
+    m_compression->workers.Wait();
     for (auto entry = m_pending.begin(); entry != m_pending.end();) {
         const std::shared_ptr<PendingCompression> job = std::move(entry->compressing);
         entry->compressing = nullptr;

@@ -21,15 +21,13 @@
 #include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipErrors.h"
 
-namespace MTUtils {
-class WorkerGroup;
-}
 class CountingOutputStream;
 class InputStream;
 class MZipAuthentizationCache;
 class OutputStream;
 class SeekableInputStream;
 class ZipFileMemberOutputStream;
+struct MemberCompression;
 
 class DLLExport ZipFile : public MZipDataSecurityProvider {
 public:
@@ -181,5 +179,5 @@ private:
     ZipFileMemberOutputStream* m_openWriter = nullptr;
     FileIdentity m_knownFile;
     // Last: its threads end before anything they fill goes away.
-    std::unique_ptr<MTUtils::WorkerGroup> m_compression;
+    std::unique_ptr<MemberCompression> m_compression;
 };

@@ -37,6 +37,15 @@ const std::string kStepFileRecords =
     "#16=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n";
 const std::string kStepFileText = IfcText(kStepFileRecords);
 
+// Expects a look-up to have found the record with the id (0: none).
+void ExpectFound(StepFile& file, const StepRecord* found, int64_t id, const char* why)
+{
+    if (id == 0)
+        EXPECT_EQ(found, nullptr) << why;
+    else
+        EXPECT_EQ(found, file.FindRecordByRef(id)) << why;
+}
+
 std::vector<StepRecord> AllRecords(StepFile& file)
 {
     std::vector<StepRecord> records;
@@ -123,6 +132,39 @@ TEST(StepModel, FindsRecordsByTag)
     EXPECT_EQ(file.FindRecordByTag("3a1c5f2e-7b9d-4c1a-8e2f-000000000099"), nullptr); // added later
 }
 
+// The tag is found past first arguments of every kind (lists within lists, typed
+// values, reals, constants, omitted and undefined values). Each row: a tag asked
+// for, and the id of the record found (0: none).
+TEST(StepModel, FindsTagsPastArgumentsOfEveryKind)
+{
+    const std::string tag = "3a1c5f2e-7b9d-4c1a-8e2f-0000000000";
+    StepFile file = ReadStepText(IfcText(
+        "#30=IFCWALL('x',(#1,(2,'y'),()),IFCLABEL('a'),1.5E-3,.T.,*,-7,'" + tag + "30');\n"
+        "#31=IFCWALL(IFCCOMPLEX((1.,2.)),$,$,$,$,$,$,'" + tag + "31',$);\n"
+        "#32=IFCWALL($,$,$,$,$,$,$,'" + tag + "31');\n"
+        "#33=IFCWALL($,$,$,$,$,$,'" + tag + "33',$);\n"
+        "#34=IFCWALL($,$,$,$,$,$,$,IFCLABEL('" + tag + "34'));\n"
+        "#35=(IFCA($,$,$,$,$,$,$,'" + tag + "35')IFCB());\n"
+        "#36=IFCWALL($,$,$,$,$,$,$,'+17');\n"));
+    const struct {
+        const char* why;
+        std::string tag;
+        int64_t id;
+    } cases[] = {
+        {"after arguments of every kind", tag + "30", 30},
+        {"shared by two records: the one read last", tag + "31", 32},
+        {"the seventh argument is no tag", tag + "33", 0},
+        {"inside a typed value", tag + "34", 0},
+        {"inside a complex instance", tag + "35", 0},
+        {"a signed integer", "+17", 36},
+        {"differs in case only", "3A1C5F2E-7B9D-4C1A-8E2F-000000000030", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& row : cases)
+        ExpectFound(file, file.FindRecordByTag(row.tag), row.id, row.why);
+    EXPECT_EQ(StepFile().FindRecordByTag("+17"), nullptr); // an empty model
+}
+
 // A walk by name finds where it left off also when the record's id repeats in the
 // file or was changed through the record.
 TEST(StepModel, NextRecordContinuesAfterRepeatedAndChangedIds)
@@ -168,21 +210,16 @@ TEST(StepModel, FindsRecordsByGlobalId)
         {"a tag is no GlobalId", "3a1c5f2e-7b9d-4c1a-8e2f-000000000007", 0},
         {"empty", "", 0},
     };
-    for (const auto& row : cases) {
-        const StepRecord* found = file.FindRecordByGlobalId(row.globalId);
-        if (row.id == 0)
-            EXPECT_EQ(found, nullptr) << row.why;
-        else
-            EXPECT_EQ(found, file.FindRecordByRef(row.id)) << row.why;
-    }
+    for (const auto& row : cases)
+        ExpectFound(file, file.FindRecordByGlobalId(row.globalId), row.id, row.why);
     StepRecord& added = file.AddRecord("IFCWALL");
     added.arguments.emplace_back("6a2Fr$t4X7Zf8NOew3FLOH");
     EXPECT_EQ(file.FindRecordByGlobalId("6a2Fr$t4X7Zf8NOew3FLOH"), nullptr); // added later
     EXPECT_EQ(StepFile().FindRecordByGlobalId("1O2Fr$t4X7Zf8NOew3FLOH"), nullptr); // an empty model
 }
 
-// Enough records that the table's probes wrap and collide: every one is found,
-// also after its record was asked for and changed.
+// Enough records that the tables' probes wrap and collide: every one is found by
+// its GlobalId and by its tag, also after its record was asked for and changed.
 TEST(StepModel, FindsEveryGlobalIdOfALargeModel)
 {
     static const char Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
@@ -195,12 +232,39 @@ TEST(StepModel, FindsEveryGlobalIdOfALargeModel)
     constexpr int Walls = 5000;
     std::string records;
     for (int n = 1; n <= Walls; ++n)
-        records += "#" + std::to_string(n) + "=IFCWALL('" + globalId(n) + "',$,'Wall');\n";
+        records += "#" + std::to_string(n) + "=IFCWALL('" + globalId(n) + "',$,'Wall',$,$,$,$,'" + std::to_string(n)
+            + "');\n";
     StepFile file = ReadStepText(IfcText(records));
     file.FindRecordByRef(17)->arguments[0].text = "changed";
-    for (int n = 1; n <= Walls; ++n)
+    file.FindRecordByRef(18)->arguments[7].text = "changed";
+    for (int n = 1; n <= Walls; ++n) {
         ASSERT_EQ(file.FindRecordByGlobalId(globalId(n)), file.FindRecordByRef(n)) << n;
+        ASSERT_EQ(file.FindRecordByTag(std::to_string(n)), file.FindRecordByRef(n)) << n;
+    }
     EXPECT_EQ(file.FindRecordByGlobalId(globalId(Walls + 1)), nullptr);
+    EXPECT_EQ(file.FindRecordByTag(std::to_string(Walls + 1)), nullptr);
+}
+
+// Enough records to fill the largest blocks the model keeps read records in, and
+// one larger than such a block (which gets a block of its own): every record
+// reads back as it was in the file.
+TEST(StepModel, KeepsRecordsOfLargeModelsWhole)
+{
+    constexpr int Records = 60000;
+    constexpr int Huge = 30000;
+    const std::string filler(100, 'f');
+    const std::string huge(3 << 20, 'h');
+    std::string records;
+    for (int n = 1; n <= Records; ++n)
+        records += "#" + std::to_string(n) + "=IFCLABEL('" + (n == Huge ? huge : filler + std::to_string(n)) + "');\n";
+    StepFile file = ReadStepText(IfcText(records));
+    ASSERT_EQ(file.GetRecordCount(), static_cast<size_t>(Records));
+    for (const int n : {1, Huge - 1, Huge, Huge + 1, Records}) {
+        const StepRecord* record = file.FindRecordByRef(n);
+        ASSERT_NE(record, nullptr) << n;
+        ASSERT_EQ(record->arguments.size(), 1u) << n;
+        EXPECT_EQ(record->arguments[0].text, n == Huge ? huge : filler + std::to_string(n)) << n;
+    }
 }
 
 TEST(StepModel, NextRecordWalksByName)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Platform/CodePage.h"
 
@@ -161,6 +164,38 @@ TEST(CodePage, LongTextThroughAMultiByteCodePage)
         wide += i % 7 == 0 ? L'\uFFFD' : L'\u0161';
     }
     EXPECT_EQ(Platform::CodePageToWide(bytes, "UTF-8"), wide);
+}
+
+// Converters are kept open between conversions: one that a conversion left inside
+// a shift sequence (a text cut short) must start the next conversion afresh, and
+// conversions on several threads at once must not share one.
+TEST(CodePage, ConvertersKeptOpenStartEveryConversionAfresh)
+{
+    const std::wstring japanese = L"\u65E5\u672C\u8A9E a";
+    const std::optional<std::string> encoded = Platform::WideToCodePage(japanese, "ISO-2022-JP");
+    ASSERT_TRUE(encoded.has_value());
+    const std::string cut = encoded->substr(0, 4); // the escape into the two-byte set and half a character
+    for (int round = 0; round < 3; ++round) {
+        Platform::CodePageToWide(cut, "ISO-2022-JP");
+        EXPECT_EQ(Platform::CodePageToWide(*encoded, "ISO-2022-JP"), japanese) << round;
+        EXPECT_EQ(Platform::CodePageToWide("plain", "ISO-2022-JP"), L"plain") << round;
+        EXPECT_EQ(Platform::WideToCodePage(japanese, "ISO-2022-JP"), encoded) << round;
+    }
+
+    const std::string shiftJis = "\x93\xFA\x96\x7B\x8C\xEA";
+    const std::wstring expected = L"\u65E5\u672C\u8A9E";
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                if (Platform::CodePageToWide(shiftJis, "CP932") != expected
+                    || Platform::WideToCodePage(expected, "CP932") != shiftJis)
+                    ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CodePage, UnknownCodePages)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <sstream>
@@ -491,6 +493,27 @@ const std::vector<StreamCase>& Cases()
                 return t.str();
             },
             "995 1 throw:transfer error"},
+        {"ReadStream appends to the text; a file is read to its end when it grew or shrank after opening",
+            [](auto& dir) {
+                const std::string data = Bytes(70000);
+                StringInputStream whole(data);
+                std::string text = "kept:";
+                Streams::ReadStream(whole, text);
+                std::ostringstream t;
+                t << (text == "kept:" + data) << " ";
+                const std::filesystem::path path = dir / "changing.bin";
+                korvex::test::WriteFile(path, "0123456789");
+                FileInputStream grown(path.wstring());
+                std::ofstream(path, std::ios::binary | std::ios::app) << "abcdef";
+                t << Streams::ReadStream(grown) << " ";
+                FileInputStream shrunk(path.wstring());
+                std::filesystem::resize_file(path, 4);
+                t << Streams::ReadStream(shrunk) << " ";
+                ShortReadStream unannounced(data, 333, true);
+                t << (Streams::ReadStream(unannounced) == data);
+                return t.str();
+            },
+            "1 0123456789abcdef 0123 1"},
         {"ReadExactly through short and empty reads; false when the source ends first",
             [](auto&) {
                 ShortReadStream source(Bytes(20), 3, true);

@@ -29,6 +29,7 @@
 #include "Zip/ZipHeaders.h"
 #include "Streams/StringOutputStream.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedOneProcessor.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "support/ZipBuilder.h"
@@ -230,6 +231,49 @@ TEST_F(ZipFileWriteTest, ManyMemoryMembersCompressedSideBySide)
     EXPECT_EQ(reader.GetEntriesCount(), static_cast<int>(members.size()));
     for (const auto& [name, data] : members)
         EXPECT_EQ(ReadMember(reader, name), data) << CUtils::WstringToStringUTF8(name);
+}
+
+// The members' compressed data does not depend on the threads: an archive made
+// on one processor (no threads of its own) holds the same members as one made on
+// all of them. Large members come between small ones, whose buffers the archive
+// reuses, and one is too large for a buffer to be kept.
+TEST_F(ZipFileWriteTest, OneProcessorMakesTheSameMembersAsSeveral)
+{
+    std::vector<std::pair<std::wstring, std::string>> members;
+    for (int index = 0; index < 48; ++index) {
+        const size_t size = index % 12 == 5 ? 1500000 : index % 6 == 0 ? 0 : static_cast<size_t>(index * 7919 % 90000);
+        members.emplace_back(L"part" + std::to_wstring(index % 3) + L"/m" + std::to_wstring(index), Mixed(size, index));
+    }
+    const auto write = [&](const std::string& name) {
+        ZipFile archive(Archive(name), nullptr, true, false, false);
+        for (const auto& [member, data] : members) {
+            StringInputStream stream(data);
+            archive.AddFile(member, stream, false);
+        }
+        EXPECT_EQ(archive.Close(), 0) << name;
+    };
+    {
+        ScopedOneProcessor pinned;
+        ASSERT_TRUE(pinned.Pinned());
+        write("one.zip");
+    }
+    write("several.zip");
+    ExpectPeersAccept("one.zip");
+    ExpectPeersAccept("several.zip");
+    ZipFile one(Archive("one.zip"), nullptr, false, false, false);
+    ZipFile several(Archive("several.zip"), nullptr, false, false, false);
+    for (const auto& [member, data] : members) {
+        SCOPED_TRACE(CUtils::WstringToStringUTF8(member));
+        TZipFileEntry a;
+        TZipFileEntry b;
+        ASSERT_EQ(one.FindEntry(member, a, false), 0);
+        ASSERT_EQ(several.FindEntry(member, b, false), 0);
+        EXPECT_EQ(a.crc32, b.crc32);
+        EXPECT_EQ(a.compressedSize, b.compressedSize);
+        EXPECT_EQ(a.uncompressedSize, data.size());
+        EXPECT_EQ(ReadMember(one, member), data);
+        EXPECT_EQ(ReadMember(several, member), data);
+    }
 }
 
 // A member whose data cannot be read is told by its AddFile; the members before

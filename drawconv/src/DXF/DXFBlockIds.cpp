@@ -26,7 +26,7 @@ struct DrawnId {
     size_t size;
     size_t use;
 };
-using DrawnIds = std::vector<DrawnId, TDXFBlockAllocator<DrawnId>>;
+using DrawnIds = Platform::TLargeBlockVector<DrawnId>;
 
 // Eight bytes of the text from `offset`, the first the highest.
 uint64_t OrderedBytes(const std::string& text, size_t offset)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DXF/DXFBlockAllocator.h"
+#include "Platform/LargeBlockAllocator.h"
 
 class CACBlock;
 
@@ -21,7 +21,7 @@ using DXFBlockIdSource = std::function<std::string()>;
 std::string RandomDxfBlockId();
 
 using DXFBlockMap = std::map<std::string, CACBlock*>;
-using DXFBlockEntries = std::vector<DXFBlockMap::iterator, TDXFBlockAllocator<DXFBlockMap::iterator>>;
+using DXFBlockEntries = Platform::TLargeBlockVector<DXFBlockMap::iterator>;
 
 // A new entry of the map, its block null, under an id drawn until it is free (an
 // empty id counts as taken), at most `draws` times; the map's end when none was.

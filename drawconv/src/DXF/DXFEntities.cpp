@@ -80,6 +80,15 @@ bool IsTextKind(int kind)
     return kind == DXFKind::Text || kind == DXFKind::MText || kind == DXFKind::Multileader;
 }
 
+// The entities whose kind is INSERT (no other kind's name begins with it).
+size_t CountInserts(const TDXFObjectList& entities)
+{
+    size_t count = 0;
+    for (const TDXFObject& entity : entities)
+        count += std::strncmp(EntityName(entity), "INSERT", 6) == 0 ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 void CDXFEntities::Clear()
@@ -172,10 +181,10 @@ private:
             Emit(kind, record);
     }
 
-    void Collect(const CDXFInsert& record)
+    void Collect(CDXFInsert&& record)
     {
         if (IsPlotted(m_tables, record.layerName))
-            m_inserts.push_back(record);
+            m_inserts.push_back(std::move(record));
     }
 
     std::vector<CACDocumentElement*>& m_created;
@@ -192,6 +201,9 @@ CDXFEntities& ConvertDxfEntities(CDXFEntities& result, TDXFObjectList&& entities
 {
     result.Clear();
     const TDXFObjectList taken = std::move(entities);
+    // INSERT records are kept: room for all of them at once rather than a list
+    // grown (and moved) a few times over.
+    result.m_inserts.reserve(CountInserts(taken));
     EntityWalk walk(result.m_createdElements, result.m_inserts, tables, document, converter);
     size_t nextReport = kEntitiesPerWalkReport;
     for (size_t i = 0; i < taken.size(); ++i) {

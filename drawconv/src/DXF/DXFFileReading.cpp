@@ -166,14 +166,21 @@ bool ReadBytes(std::ifstream& stream, size_t size, TDXFSections& sections)
     return true;
 }
 
+// Room for the pairs each section usually holds, never more than the file can
+// hold: a pair takes at least three bytes (a digit and two line ends), so a small
+// file does not set up hundreds of pairs per section.
 void ReserveSections(TDXFSections& sections, size_t size)
 {
-    sections.pairs[DXFSection::Header].reserve(500);
-    sections.pairs[DXFSection::Classes].reserve(500);
-    sections.pairs[DXFSection::ThumbnailImage].reserve(500 + size / 1000);
-    sections.pairs[DXFSection::Entities].reserve(size / 10);
-    sections.pairs[DXFSection::Objects].reserve(size / 1000);
-    sections.pairs[DXFSection::Blocks].reserve(size / 1000);
+    const size_t most = size / 3 + 1;
+    const auto reserve = [&sections, most](int section, size_t pairs) {
+        sections.pairs[section].reserve(std::min(pairs, most));
+    };
+    reserve(DXFSection::Header, 500);
+    reserve(DXFSection::Classes, 500);
+    reserve(DXFSection::ThumbnailImage, 500 + size / 1000);
+    reserve(DXFSection::Entities, size / 10);
+    reserve(DXFSection::Objects, size / 1000);
+    reserve(DXFSection::Blocks, size / 1000);
 }
 
 } // namespace

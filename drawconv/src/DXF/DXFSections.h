@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "DXF/DXFBlockAllocator.h"
+#include "Platform/LargeBlockAllocator.h"
 
 // One group-code/value pair of a DXF file.
 struct TDXFPair {
@@ -42,7 +42,7 @@ constexpr int Count = 7;
 } // namespace DXFSection
 
 // The pairs of one section, in one array.
-using TDXFPairList = std::vector<TDXFPair, TDXFBlockAllocator<TDXFPair>>;
+using TDXFPairList = Platform::TLargeBlockVector<TDXFPair>;
 
 // Where a stored section's text lies in the buffer: [begin, end) in bytes.
 struct TDXFTextRange {
@@ -64,7 +64,7 @@ struct TDXFSections {
     std::array<TDXFPairList, DXFSection::Count> pairs;
     // The file's bytes, one NUL after them; each stored value's line end is
     // overwritten with a NUL in place.
-    std::vector<char, TDXFBlockAllocator<char>> buffer;
+    Platform::TLargeBlockVector<char> buffer;
     // Per section, its stored texts in file order.
     std::array<std::vector<TDXFTextRange>, DXFSection::Count> texts;
     // Per section, the page boundaries up to which ReleaseBefore has given back its

@@ -12,6 +12,9 @@ public:
     CDXFEntity() = default;
     CDXFEntity(const CDXFEntity&) = default;
     CDXFEntity& operator=(const CDXFEntity&) = default;
+    // Moved, not copied, when a list of records grows.
+    CDXFEntity(CDXFEntity&&) noexcept = default;
+    CDXFEntity& operator=(CDXFEntity&&) noexcept = default;
     virtual ~CDXFEntity() = default;
 
     double x = 0.0;           // 10, times the extrusion z read before it when that is not 0

@@ -1,6 +1,6 @@
-#include "Ifc/StepGlobalIdIndex.h"
+#include "Ifc/StepKeyIndex.h"
 
-void StepGlobalIdIndex::Reserve(size_t count)
+void StepKeyIndex::Reserve(size_t count)
 {
     if (count == 0) {
         m_entries = {};

@@ -1,8 +1,8 @@
 #pragma once
-// The look-up of a STEP model's records by GlobalId: an open-addressing hash table
-// of record positions, built once from the positions of the records read, whose
-// keys stay where they are (in the store's tape blocks) and are reached through
-// the caller's key function. An entry takes 8 bytes and the table is between three
+// The look-up of a STEP model's records by a key they were read with (GlobalId,
+// tag): an open-addressing hash table of record positions, built once from the
+// positions of the records read, whose keys stay where they are (in the store's
+// tape blocks) and are reached through the caller's key function. An entry takes 8 bytes and the table is between three
 // eighths and three quarters full, so the index costs 11 to 22 bytes per indexed
 // record. When several
 // records share a key, the one at the larger position is found. Internal to the
@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-class StepGlobalIdIndex {
+#include "Platform/LargeBlockAllocator.h"
+
+class StepKeyIndex {
 public:
     static constexpr size_t NotFound = static_cast<size_t>(-1);
 
@@ -71,5 +73,5 @@ private:
         }
     }
 
-    std::vector<uint64_t> m_entries; // a power of two in size, or empty
+    Platform::TLargeBlockVector<uint64_t> m_entries; // a power of two in size, or empty
 };
