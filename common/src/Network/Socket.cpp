@@ -36,11 +36,7 @@ namespace {
 
 const char* const ClientPersonalisation = "Network::Socket";
 const char* const ServerPersonalisation = "SecureSocket_server";
-// Connections that arrive together wait for their accept in the kernel: beyond
-// the backlog, a connection's opening is dropped and retried a second later,
-// which a client that opens as many connections as the server has workers
-// would meet on every burst.
-constexpr int ListenBacklog = 128;
+constexpr int ListenBacklog = 10;
 // An idle Accept waits this long between looks at the closed state; Close shuts the
 // listening descriptor down, which ends the wait at once, so the bound only keeps
 // an idle server from waking up a thousand times a second.
