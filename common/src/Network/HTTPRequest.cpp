@@ -25,7 +25,7 @@ const std::string TransferEncoding = "Transfer-Encoding";
 
 // Bodies up to this size go out in one send together with the head.
 constexpr size_t InlineBodyLimit = 65536;
-constexpr size_t BodyBlockSize = 65536;
+constexpr size_t RequestBodyBlockSize = 65536;
 
 long long Now()
 {
@@ -179,7 +179,7 @@ void HTTPRequest::DoReadBody()
         // allocates nothing before its bytes arrive.
         while (!input.IsBodyComplete()) {
             long long left = input.GetLengthRemaining();
-            size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, BodyBlockSize)) : BodyBlockSize;
+            size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, RequestBodyBlockSize)) : RequestBodyBlockSize;
             size_t filled = m_body.size();
             m_body.resize(filled + block);
             int64_t result = input.Read(m_body.data() + filled, block);
@@ -469,10 +469,15 @@ void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::s
     std::string head;
     DoBeginChunked(status, message, &head);
     try {
-        ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
-        std::ostream text(&chunks);
-        CompactJsonWriter()->write(value, &text);
-        chunks.Finish();
+        if (m_headers->GetRequestMethod() == "HEAD") {
+            // A response to HEAD carries no body, not even the last chunk.
+            Send(head);
+        } else {
+            ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
+            std::ostream text(&chunks);
+            CompactJsonWriter()->write(value, &text);
+            chunks.Finish();
+        }
     } catch (...) {
         DoMarkResponseSent();
         throw;

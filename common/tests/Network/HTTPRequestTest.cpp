@@ -328,14 +328,31 @@ TEST_F(HTTPRequestTest, ShortRequests)
 
 TEST_F(HTTPRequestTest, HeadRequestsGetTheHeadOnly)
 {
-    handler = [](HTTPRequest& request) { request.RespondHttp("twelve bytes", 200, "text/plain", ""); };
-    LoopbackClient client(port);
-    ASSERT_TRUE(client.Send("HEAD /test HTTP/1.1\r\nHost: localhost\r\n\r\nGET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
-    HttpResponse response;
-    ASSERT_TRUE(client.ReadResponse(response, 5000, true));
-    EXPECT_EQ(response.Header("Content-Length"), "12");
-    ASSERT_TRUE(client.ReadResponse(response));
-    EXPECT_EQ(response.body, "twelve bytes");
+    // A whole answer, and a JSON answer written in chunks: the answer to HEAD
+    // carries neither the body nor a chunk, so the next answer on the connection
+    // reads as it should.
+    struct Case {
+        std::function<void(HTTPRequest&)> respond;
+        const char* contentLength;
+        const char* body;
+    };
+    const Case cases[] = {
+        { [](HTTPRequest& request) { request.RespondHttp("twelve bytes", 200, "text/plain", ""); }, "12",
+            "twelve bytes" },
+        { [](HTTPRequest& request) { request.RespondJson(Json::Value("twelve")); }, "", "\"twelve\"" },
+    };
+    for (const Case& c : cases) {
+        handler = c.respond;
+        LoopbackClient client(port);
+        ASSERT_TRUE(client.Send("HEAD /test HTTP/1.1\r\nHost: localhost\r\n\r\nGET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        HttpResponse response;
+        ASSERT_TRUE(client.ReadResponse(response, 5000, true)) << c.body;
+        EXPECT_EQ(response.status, 200) << c.body;
+        EXPECT_EQ(response.Header("Content-Length"), c.contentLength) << c.body;
+        ASSERT_TRUE(client.ReadResponse(response)) << c.body;
+        EXPECT_EQ(response.status, 200) << c.body;
+        EXPECT_EQ(response.body, c.body);
+    }
 }
 
 TEST_F(HTTPRequestTest, ProgressBeforeTheAnswer)
