@@ -83,6 +83,16 @@ void CheckUserData(CMaterialXMLParser& reader, const std::wstring& path)
     Require(PrintedUserData(first) == PrintedUserData(second));
 }
 
+// The document's text, without indentation: indenting each line by its depth made
+// a deeply nested catalogue's text grow with the square of its depth.
+std::string Printed(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    node.Accept(&printer);
+    return printer.Str();
+}
+
 void CheckComposite(const CompositeStruct& composite)
 {
     KorvexUserData data;
@@ -94,11 +104,7 @@ void CheckComposite(const CompositeStruct& composite)
     CMaterialXMLParser::ProcessEtics(&written, read);
     TiXmlElement again("Etics");
     CMaterialXMLParser::DumpEtics(read, again);
-    TiXmlPrinter printedWritten;
-    TiXmlPrinter printedAgain;
-    written.Accept(&printedWritten);
-    again.Accept(&printedAgain);
-    Require(printedWritten.Str() == printedAgain.Str());
+    Require(Printed(written) == Printed(again));
 }
 
 } // namespace
@@ -112,14 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TiXmlDocument* document = reader.Parse(CUtils::StringUTF8ToWstring(file.string()), listener);
     if (document == nullptr)
         return 0;
-    TiXmlPrinter before;
-    document->Accept(&before);
+    const std::string before = Printed(*document);
     CheckUserData(reader, L"");
     for (const TiXmlElement* item : Items(*document))
         CheckUserData(reader, PathOf(*item));
-    TiXmlPrinter after;
-    document->Accept(&after);
-    Require(before.Str() == after.Str());
+    Require(Printed(*document) == before);
     for (const CompositeStruct& composite : reader.GetComposites())
         CheckComposite(composite);
     for (const BuildingMaterialStruct& material : reader.GetBuildingMaterials()) {
