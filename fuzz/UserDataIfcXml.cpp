@@ -1,0 +1,32 @@
+// IFC XML from the property-set service and in user data: whatever the text holds,
+// the IFC model reads it without crashing, on its own and merged into the IFC
+// block of the user data read from the same text; that document then prints a text
+// that reads back into a document printing the same text, also after its JSON form
+// and the IFC normalisation changed it (while fuzzing, the reading back for a
+// sample of the inputs: see FuzzSample.h).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "UserData/IFCUserData.h"
+#include "UserData/KorvexUserData.h"
+#include "support/FuzzSample.h"
+#include "support/UserDataRoundTrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const bool checked = FuzzSampled(data, size, 4);
+
+    IFCUserData standalone;
+    standalone.Parse(text.c_str());
+
+    KorvexUserData document;
+    document.ReadFromMemory(text.c_str());
+    IFCUserData block(document.GetData("IfcProperties"));
+    block.Parse(text.c_str());
+    RequireReadsBack(document, checked);
+    RequireJsonFormReadsBack(document, checked);
+    RequireReadsBack(document, checked);
+    return 0;
+}
