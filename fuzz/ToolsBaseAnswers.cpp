@@ -4,7 +4,9 @@
 // do not match what was written, then success) and writes input bytes into the result buffer,
 // never past its capacity. The reader must stay inside the buffer, find it
 // NUL-terminated, hand back at most capacity - 1 bytes and parse what came back
-// as a user-data document without crashing.
+// as a user-data document without crashing. The scripted host answers every
+// command alike, so an input reads with one of them, chosen by its first byte:
+// each call clears a result buffer of 64 KB, which was most of an input's time.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_script.tooSmallAnswers = data[0] % 2;
     std::memcpy(&g_script.code, data + 1, sizeof g_script.code);
     g_script.bytes.assign(reinterpret_cast<const char*>(data + 5), size - 5);
-    for (const char* command : {"KXC1", "KXC2", "KXC4"})
-        CheckRead(FourCharCode(command));
+    static const char* const kCommands[] = {"KXC1", "KXC2", "KXC4"};
+    CheckRead(FourCharCode(kCommands[(data[0] / 2) % 3]));
     g_script.calls = 0;
     KorvexUserData document;
     BaseAddonClient::ReadModuleDataFromBase(document, "settings");
