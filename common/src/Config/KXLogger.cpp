@@ -9,6 +9,7 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Files/NativePath.h"
+#include "Platform/DataFolders.h"
 #include "Platform/DebugOutput.h"
 #include "utils.h"
 
@@ -55,6 +56,25 @@ void CreateLogFolder(const std::wstring& folder)
         return;
     std::error_code ignored;
     std::filesystem::create_directories(NativePath(folder), ignored);
+}
+
+// The log folder of a module file, worked out again only when the machine's data
+// folder or the module file differs from the last call's: the path is needed for
+// every file line. Used under the logger's lock; never destroyed, as lines may
+// come while the statics are destroyed.
+const std::wstring& LogFolder(const std::wstring& moduleFile)
+{
+    static std::string* dataFolderOfLast = new std::string;
+    static std::wstring* moduleFileOfLast = new std::wstring;
+    static std::wstring* folder = new std::wstring;
+    std::string dataFolder = Platform::MachineDataFolder();
+    if (folder->empty() || dataFolder != *dataFolderOfLast || moduleFile != *moduleFileOfLast) {
+        const std::wstring separator = CUtils::GetPathSeparatorW();
+        *folder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
+        *dataFolderOfLast = std::move(dataFolder);
+        *moduleFileOfLast = moduleFile;
+    }
+    return *folder;
 }
 
 std::string Utf8(const TMessage& message)
@@ -293,10 +313,11 @@ bool CKXLogger::DoLog(int mode, bool isError, const TMessage& file, int line, co
 
 std::wstring CKXLogger::GetModuleLogFile()
 {
-    const std::wstring separator = CUtils::GetPathSeparatorW();
-    const std::wstring folder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
-    CreateLogFolder(folder);
     const std::wstring moduleFile = CUtils::GetModuleFilePath();
+    // Made again for every line: a log folder removed meanwhile comes back.
+    const std::wstring& folder = LogFolder(moduleFile);
+    CreateLogFolder(folder);
+    const std::wstring separator = CUtils::GetPathSeparatorW();
     std::map<std::wstring, std::wstring>& files = GetLogFiles();
     const auto found = files.find(moduleFile);
     if (found != files.end())

@@ -177,6 +177,16 @@ TEST_F(LoggerTest, NewLoggerStartsANewFile)
     EXPECT_EQ(ReadFile(LogFolder() / "KorvexTools.apx_24_12_09_30.log"), "09:30:00 [ A ] second (a.cpp:1)\r\n");
 }
 
+TEST_F(LoggerTest, LogFolderRemovedBetweenLinesIsMadeAgain)
+{
+    UseSettings("fileLog=2\nconsoleLog=0");
+    CKXLogger::Log(false, "a.cpp", 1, "A", TFormatPackage("first"));
+    ASSERT_EQ(LogFiles().size(), 1u);
+    std::filesystem::remove_all(LogFolder());
+    CKXLogger::Log(false, "a.cpp", 2, "A", TFormatPackage("second"));
+    EXPECT_EQ(LogText(), "02:05:07 [ A ] second (a.cpp:2)\r\n");
+}
+
 TEST_F(LoggerTest, LogToFileWritesWhateverFileLogSays)
 {
     UseSettings("fileLog=0\nconsoleLog=0");
