@@ -24,10 +24,7 @@ GSPtr NewPtr(std::size_t size)
 
 GSPtr NewClearPtr(std::size_t size)
 {
-    GSPtr pointer = NewPtr(size);
-    if (pointer != nullptr)
-        std::memset(pointer, 0, size);
-    return pointer;
+    return static_cast<GSPtr>(MemoryManager::AllocateCleared(size));
 }
 
 std::size_t GetPtrSize(GSConstPtr pointer)

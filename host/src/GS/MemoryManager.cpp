@@ -40,21 +40,39 @@ void* MemoryManager::AllocateOrNull(std::size_t size)
     return Allocate(size, 0, true);
 }
 
-void* MemoryManager::Allocate(std::size_t size, GSFlags, bool answerNullOnFailure)
+namespace {
+
+// A block of `size` bytes with its header, malloc'd or calloc'd; null when memory
+// is exhausted or failing.
+void* NewBlock(std::size_t size, bool cleared)
 {
-    const bool possible = !g_failing.load(std::memory_order_relaxed) && size <= SIZE_MAX - sizeof(BlockHeader);
-    void* raw = possible ? std::malloc(sizeof(BlockHeader) + size) : nullptr;
-    if (raw == nullptr) {
-        if (answerNullOnFailure)
-            return nullptr;
-        std::fprintf(stderr, "GS::MemoryManager: out of memory allocating %zu bytes\n", size);
-        std::abort();
-    }
+    if (g_failing.load(std::memory_order_relaxed) || size > SIZE_MAX - sizeof(BlockHeader))
+        return nullptr;
+    void* raw = cleared ? std::calloc(1, sizeof(BlockHeader) + size) : std::malloc(sizeof(BlockHeader) + size);
+    if (raw == nullptr)
+        return nullptr;
     auto* header = static_cast<BlockHeader*>(raw);
     header->size = size;
     header->magic = kLiveMagic;
     g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
     return header + 1;
+}
+
+} // namespace
+
+void* MemoryManager::Allocate(std::size_t size, GSFlags, bool answerNullOnFailure)
+{
+    void* block = NewBlock(size, false);
+    if (block == nullptr && !answerNullOnFailure) {
+        std::fprintf(stderr, "GS::MemoryManager: out of memory allocating %zu bytes\n", size);
+        std::abort();
+    }
+    return block;
+}
+
+void* MemoryManager::AllocateCleared(std::size_t size)
+{
+    return NewBlock(size, true);
 }
 
 void MemoryManager::Free(void* block)

@@ -16,6 +16,10 @@ public:
     // `answerNullOnFailure` is set; without it, exhausted memory ends the process.
     // No flags are defined; pass 0.
     static void* Allocate(std::size_t size, GSFlags flags, bool answerNullOnFailure);
+    // A block of `size` zero bytes, or null when memory is exhausted. Zeroed by the
+    // system's allocator, which leaves memory fresh from the system untouched: a
+    // large cleared block costs only the pages that are written.
+    static void* AllocateCleared(std::size_t size);
     // Allocate(size, 0, true): for modules that hand the memory manager on as a
     // plain allocation function, which outlives them as the host libraries do.
     static void* AllocateOrNull(std::size_t size);

@@ -37,9 +37,39 @@ TEST(Blocks, NullBlocksHaveNoSizeAndReleasingThemDoesNothing)
     GS::DisposeHandle(nullptr);
 }
 
+TEST(Blocks, ClearedBlocksAreZeroAlsoWhereAFreedBlockWasWritten)
+{
+    // Small and large (past the system allocator's mapping threshold) blocks, each
+    // asked for again after a block of its size was filled and freed.
+    for (const std::size_t size : {std::size_t(100), std::size_t(64) << 10, std::size_t(1) << 20}) {
+        GSPtr written = GS::NewPtr(size);
+        ASSERT_NE(written, nullptr);
+        std::memset(written, 0x5A, size);
+        GS::DisposePtr(written);
+        GSPtr cleared = GS::NewClearPtr(size);
+        ASSERT_NE(cleared, nullptr);
+        EXPECT_EQ(GS::GetPtrSize(cleared), size);
+        std::size_t nonZero = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            nonZero += cleared[i] != 0 ? 1 : 0;
+        EXPECT_EQ(nonZero, 0u) << size << " bytes";
+        GS::DisposePtr(cleared);
+    }
+}
+
 TEST(Blocks, AnImpossibleSizeAnswersNullInsteadOfEndingTheProcess)
 {
     EXPECT_EQ(GS::NewPtr(SIZE_MAX - 8), nullptr);
+    EXPECT_EQ(GS::NewClearPtr(SIZE_MAX - 8), nullptr);
     EXPECT_EQ(GS::NewHandle(SIZE_MAX - 8), nullptr);
     EXPECT_EQ(GS::MemoryManager::Allocate(SIZE_MAX, 0, true), nullptr);
+}
+
+TEST(Blocks, ExhaustedMemoryAnswersNullForEveryKindOfBlock)
+{
+    GS::MemoryManager::SetFailing(true);
+    EXPECT_EQ(GS::NewPtr(8), nullptr);
+    EXPECT_EQ(GS::NewClearPtr(8), nullptr);
+    EXPECT_EQ(GS::NewHandle(8), nullptr);
+    GS::MemoryManager::SetFailing(false);
 }
