@@ -28,7 +28,12 @@ void* ModuleBaseOfAddress(const void* address)
 
 std::string OwnModuleFile()
 {
-    return ModuleFileOfAddress(reinterpret_cast<const void*>(&OwnModuleFile));
+    // Looked up once: the object stays where it was loaded from for the life of
+    // the process, and the logger asks for every file line (a lookup and a path
+    // resolution of several system calls each). Never destroyed, as lines may come
+    // while the statics are destroyed.
+    static const std::string* file = new std::string(ModuleFileOfAddress(reinterpret_cast<const void*>(&OwnModuleFile)));
+    return *file;
 }
 
 } // namespace Platform

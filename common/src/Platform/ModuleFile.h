@@ -10,7 +10,8 @@ namespace Platform {
 DLLExport std::string ModuleFileOfAddress(const void* address);
 // Load address (base) of the object file that contains the address; null when none.
 DLLExport void* ModuleBaseOfAddress(const void* address);
-// Path of the library's own shared object (of this very code).
+// Path of the library's own shared object (of this very code), looked up on the
+// first call.
 DLLExport std::string OwnModuleFile();
 
 } // namespace Platform
