@@ -3,8 +3,8 @@
 // document, once rooted, prints a text that reads back into a document printing
 // the same text, also after its JSON form changed it; the JSON form never lets the
 // JSON library's errors out (while fuzzing, the reading back for a sample of the
-// inputs: see FuzzSample.h). The same text as IFC data is UserDataIfcXml's, as
-// property sets UserDataPropertySets'.
+// inputs: see FuzzSample.h). The same text as IFC data is IfcPropertiesXml's and
+// UserDataIfcXml's, as property sets UserDataPropertySets'.
 #include <cstddef>
 #include <cstdint>
 #include <string>
