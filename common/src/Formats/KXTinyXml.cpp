@@ -74,10 +74,11 @@ std::string NormalizeLineEnds(std::string_view bytes)
     return text;
 }
 
-// True (with a log line) when the text nests its elements deeper than maxDepth.
+// True (with a log line) when the text nests its elements deeper than maxDepth;
+// the scan stops at the first element too deep.
 bool RefusedAsTooDeep(std::string_view text, TiXmlEncoding encoding, int maxDepth)
 {
-    if (KXTinyXml::NestingDepth(text, encoding) <= maxDepth)
+    if (XmlNestingScanner::MaxDepth(text, encoding, maxDepth) <= maxDepth)
         return false;
     KX_LOG(true, "XML text with elements nested deeper than {0} levels refused", maxDepth);
     return true;

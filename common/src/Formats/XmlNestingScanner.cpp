@@ -47,20 +47,20 @@ constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&a
 
 } // namespace
 
-int XmlNestingScanner::MaxDepth(std::string_view text, TiXmlEncoding encoding)
+int XmlNestingScanner::MaxDepth(std::string_view text, TiXmlEncoding encoding, int stopAbove)
 {
     text = text.substr(0, text.find('\0'));
     const bool bom = encoding == TIXML_ENCODING_UNKNOWN && text.size() >= 3 &&
         IsSkippedUtf8Mark(text[0], text[1], text[2]) && static_cast<unsigned char>(text[1]) == 0xBB;
     if (encoding != TIXML_ENCODING_UNKNOWN || bom)
-        return XmlNestingScanner(text, encoding == TIXML_ENCODING_UTF8 || bom, false, false).Run();
+        return XmlNestingScanner(text, encoding == TIXML_ENCODING_UTF8 || bom, false, false).Run(stopAbove);
     // Without a byte-order mark the parser chooses UTF-8 or the legacy mode by the
     // first declaration; the scanner follows both choices and keeps the deeper.
     XmlNestingScanner declaredUtf8(text, false, true, true);
-    const int depth = declaredUtf8.Run();
-    if (!declaredUtf8.SawDeclaration())
+    const int depth = declaredUtf8.Run(stopAbove);
+    if (!declaredUtf8.SawDeclaration() || depth > stopAbove)
         return depth;
-    return std::max(depth, XmlNestingScanner(text, false, true, false).Run());
+    return std::max(depth, XmlNestingScanner(text, false, true, false).Run(stopAbove));
 }
 
 bool XmlNestingScanner::StartsElement(std::string_view text, TiXmlEncoding encoding)
@@ -76,12 +76,12 @@ XmlNestingScanner::XmlNestingScanner(std::string_view text, bool utf8, bool dete
 {
 }
 
-int XmlNestingScanner::Run()
+int XmlNestingScanner::Run(int stopAbove)
 {
     int open = 0;
     int deepest = 0;
     size_t index = SkipWhiteSpace(0);
-    while (At(index) != '\0') {
+    while (At(index) != '\0' && deepest <= stopAbove) {
         if (open > 0 && At(index) != '<') {
             // Text up to the next '<', which the text node hands back.
             index = ReadText(index, "<", true);
@@ -152,17 +152,20 @@ bool XmlNestingScanner::StartsWith(size_t index, std::string_view tag, bool igno
     return true;
 }
 
+// The character after '<' tells an element from the other markup, none of whose
+// openings goes on with the first character of a name.
 XmlNestingScanner::Markup XmlNestingScanner::Classify(size_t index) const
 {
-    if (StartsWith(index, "<?xml", true))
-        return Markup::Declaration;
-    if (StartsWith(index, "<!--"))
-        return Markup::Comment;
-    if (StartsWith(index, "<![CDATA["))
-        return Markup::CData;
-    if (StartsWith(index, "<!"))
-        return Markup::Unknown;
     const unsigned char next = Byte(index + 1);
+    if (next == '?')
+        return StartsWith(index, "<?xml", true) ? Markup::Declaration : Markup::Unknown;
+    if (next == '!') {
+        if (StartsWith(index, "<!--"))
+            return Markup::Comment;
+        if (StartsWith(index, "<![CDATA["))
+            return Markup::CData;
+        return Markup::Unknown;
+    }
     if (next != 0 && IsNameStart(next))
         return Markup::Element;
     return Markup::Unknown;

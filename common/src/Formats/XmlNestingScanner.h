@@ -9,6 +9,7 @@
 // parser go on that the scanner would stop at, the scanner goes on, so the depth it
 // reports is never below the depth of the tree that the parser builds. Internal to
 // the library.
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
@@ -17,8 +18,9 @@
 class XmlNestingScanner {
 public:
     // The deepest element nesting of the text (read up to its first zero byte)
-    // parsed with the given encoding; 1 for a lone root element.
-    static int MaxDepth(std::string_view text, TiXmlEncoding encoding);
+    // parsed with the given encoding; 1 for a lone root element. The scan stops
+    // at the first element deeper than stopAbove, whose depth it answers then.
+    static int MaxDepth(std::string_view text, TiXmlEncoding encoding, int stopAbove = INT_MAX);
     // True when the text (read up to its first zero byte) starts an element as
     // TinyXML's parser recognises one: after white space, '<' directly followed by
     // the first character of a name. TinyXML's element parser, given text that does
@@ -28,7 +30,7 @@ public:
 private:
     XmlNestingScanner(std::string_view text, bool utf8, bool detectEncoding, bool declaredUtf8);
 
-    int Run();
+    int Run(int stopAbove);
     bool SawDeclaration() const { return m_sawDeclaration; }
 
     enum class Markup { Element, Declaration, Comment, CData, Unknown };

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include "Formats/KXTinyXml.h"
+#include "Formats/XmlNestingScanner.h"
 #include "support/TempDir.h"
 #include "support/TinyXmlText.h"
 #include "support/XmlTreeDepth.h"
@@ -192,6 +193,20 @@ TEST(KXTinyXmlNestingDepth, ReadsUpToTheFirstZeroByte)
 {
     const std::string text = std::string("<a><b/>") + '\0' + "<c><d/></c></a>";
     EXPECT_EQ(KXTinyXml::NestingDepth(text, TIXML_ENCODING_UTF8), 2);
+}
+
+// A refusal needs no more than the first element too deep: the scan stops there
+// and answers that element's depth; a text within the bound is scanned whole.
+TEST(KXTinyXmlNestingDepth, ScanStopsAtTheFirstElementDeeperThanTheBound)
+{
+    const std::string text = NestedElements("a", 50) + "<b><c><d/></c></b>";
+    EXPECT_EQ(XmlNestingScanner::MaxDepth(text, TIXML_ENCODING_UTF8), 50);
+    EXPECT_EQ(XmlNestingScanner::MaxDepth(text, TIXML_ENCODING_UTF8, 50), 50);
+    EXPECT_EQ(XmlNestingScanner::MaxDepth(text, TIXML_ENCODING_UTF8, 10), 11);
+    // Without an encoding, a declared text is read both ways; either stops alike.
+    const std::string declared = "<?xml version='1.0'?>" + text;
+    EXPECT_EQ(XmlNestingScanner::MaxDepth(declared, TIXML_DEFAULT_ENCODING), 50);
+    EXPECT_EQ(XmlNestingScanner::MaxDepth(declared, TIXML_DEFAULT_ENCODING, 10), 11);
 }
 
 TEST(KXTinyXmlParseText, RefusesNestingBeyondTheLimitWithoutCrashing)
