@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 
 #include "DXF/Conversion/DXFDocumentConverter.h"
 #include "DXF/DXFReader.h"
 #include "Drawing/CACBlock.h"
 #include "Drawing/CACDocument.h"
 #include "support/FuzzDataRoot.h"
+#include "support/FuzzFile.h"
 #include "utils.h"
 
 namespace {
@@ -42,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)quiet;
     static const std::filesystem::path path = FuzzDataRoot() / "input.dxf";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    WriteFuzzFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     CDXFReader reader;
     reader.limits.maxDepth = 8;
     reader.limits.maxUses = 2000;

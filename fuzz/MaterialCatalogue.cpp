@@ -112,7 +112,7 @@ void CheckComposite(const CompositeStruct& composite)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path file = FuzzDataRoot() / "catalogue.xml";
-    WriteFuzzFile(file, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
     CKXDummyProgressListener listener;
     CMaterialXMLParser reader;
     TiXmlDocument* document = reader.Parse(CUtils::StringUTF8ToWstring(file.string()), listener);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // every input.
     static const std::filesystem::path file = FuzzDataRoot() / "input.png";
     static const std::wstring path = CTextConversions::StringUTF8ToWstring(file.string());
-    WriteFuzzFile(file, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
 
     int width = 0;
     int height = 0;

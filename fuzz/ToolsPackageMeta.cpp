@@ -77,7 +77,7 @@ void ReadMetadata(const std::wstring& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::filesystem::path file = FuzzDataRoot() / "package.meta";
-    WriteFuzzFile(file, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::wstring path = CUtils::StringUTF8ToWstring(file.string());
     // Read as the file processor reads a "dir.conf" or a ".download".
     const std::wstring text = CUtils::LoadFileToWString(path);

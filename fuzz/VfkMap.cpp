@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Drawing/VfkMapData.h"
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A plain write: the parser takes a path, and the file need not reach the disk.
     static const std::filesystem::path vfk = FuzzDataRoot() / "map.vfk";
-    WriteFuzzFile(vfk, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(vfk, std::string_view(reinterpret_cast<const char*>(data), size));
     VfkMapData map;
     const bool parsed = VfkParser::Parse(WidePath(vfk), map, nullptr);
     if (parsed != (size > 0))
@@ -81,14 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string svg = VfkSvgWriter::Render(map, 1000, false, 12.5, -3.25);
     // Reading the written map is most of an input's time (the symbol definitions
-    // alone are a few kilobytes of XML in every file): while fuzzing, one input in
-    // four is read, half of those by the drawing-dialect reader with the full
-    // comparison, the others by a plain XML parse for the structure check.
-    if (FuzzSampled(data, size, 8)) {
+    // alone are a few kilobytes of XML in every file, and the drawing-dialect
+    // reader's full read costs five times a plain XML parse): while fuzzing, one
+    // input in eight is read, half of those by the drawing-dialect reader with the
+    // full comparison, the others by a plain XML parse for the structure check.
+    if (FuzzSampled(data, size, 16)) {
         CheckReadBack(map, svg);
         return 0;
     }
-    if (!FuzzSampled(data, size, 4))
+    if (!FuzzSampled(data, size, 8))
         return 0;
     TiXmlDocument document;
     if (!KXTinyXml::ParseText(document, svg, TIXML_ENCODING_UNKNOWN))

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr size_t kFirstBlock = size_t{64} << 10;
+// Small enough for a drawing of a few dozen elements; the blocks double from here.
+constexpr size_t kFirstBlock = size_t{8} << 10;
 constexpr size_t kLargestBlock = size_t{64} << 20;
 
 char* AlignUp(char* address, size_t alignment)

@@ -4,9 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <utf8.h>
@@ -70,6 +72,13 @@ std::string XmlText(std::string_view text)
 // when they stand there as they are.
 std::string Escaped(std::string_view text, bool attribute)
 {
+    // Most values (numbers, ids, styles) are printable ASCII without markup
+    // characters, which stay as they are.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    });
+    if (plain)
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : XmlText(text)) {
@@ -106,9 +115,18 @@ std::string Escaped(std::string_view text, bool attribute)
     return out;
 }
 
+// Appends name="value" with the value escaped.
+void AppendAttribute(std::string& out, const char* name, std::string_view value)
+{
+    out.append(name).append("=\"").append(Escaped(value, true)).append("\"");
+}
+
 std::string Attribute(const char* name, std::string_view value)
 {
-    return std::string(name) + "=\"" + Escaped(value, true) + "\"";
+    std::string out;
+    out.reserve(std::strlen(name) + value.size() + 3);
+    AppendAttribute(out, name, value);
+    return out;
 }
 
 // The written id of every map id: XmlText of it, and for an id that changed on
@@ -281,6 +299,13 @@ std::string SymbolDefinitionsText()
     return out;
 }
 
+// The definitions are the same in every file: their text is made once.
+const std::string& SymbolDefinitions()
+{
+    static const std::string definitions = SymbolDefinitionsText();
+    return definitions;
+}
+
 // One pass over the map into the text of the file.
 class Output {
 public:
@@ -292,6 +317,8 @@ public:
 
     std::string Render(int32_t units, bool centre, double originX, double originY)
     {
+        // Room for the definitions and the lines around them from the start.
+        m_out.reserve(SymbolDefinitions().size() + 8192);
         WriteStart(units, centre, originX, originY);
         WriteSymbolsGroup();
         WriteParcelGroup();
@@ -337,11 +364,14 @@ private:
 
     void GroupStart(const GroupStyle& style)
     {
-        Line("    <g " + Attribute("layer", style.layer) + " " + Attribute("line-style", style.lineStyle) + " "
-            + Attribute("RApen", "1") + " " + Attribute("ADlineWeight", style.lineWeight) + " "
-            + Attribute("ADcolor", style.colour) + " " + Attribute("text-style", style.textStyle) + " "
-            + Attribute("font-size", style.fontSize) + " " + Attribute("font-name", "Arial") + " "
-            + Attribute("is-bold", "0") + " " + Attribute("is-italic", "0") + ">");
+        const std::pair<const char*, const char*> attributes[] = {{"layer", style.layer},
+            {"line-style", style.lineStyle}, {"RApen", "1"}, {"ADlineWeight", style.lineWeight},
+            {"ADcolor", style.colour}, {"text-style", style.textStyle}, {"font-size", style.fontSize},
+            {"font-name", "Arial"}, {"is-bold", "0"}, {"is-italic", "0"}};
+        m_out += "    <g";
+        for (const auto& [name, value] : attributes)
+            AppendAttribute(m_out += ' ', name, value);
+        m_out.append(">").append(Break);
     }
     void GroupEnd() { Line("    </g>"); }
 
@@ -350,12 +380,7 @@ private:
         Line(SymbolChildText(child, strokeWidth));
     }
 
-    // The definitions are the same in every file: their text is made once.
-    void WriteSymbolDefinitions()
-    {
-        static const std::string definitions = SymbolDefinitionsText();
-        m_out += definitions;
-    }
+    void WriteSymbolDefinitions() { m_out += SymbolDefinitions(); }
 
     void Placement(const std::string& reference, double x, double y, float angle)
     {

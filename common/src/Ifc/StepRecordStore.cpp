@@ -112,6 +112,9 @@ StepRecord& StepRecordStore::Append(int64_t id, const std::string& name)
     StepRecord& record = m_records.emplace_back();
     record.id = id;
     record.name = name;
+    // The records that are added (sets, quantities, properties, relationships)
+    // take up to eight arguments, one by one: room for them at once.
+    record.arguments.reserve(8);
     const size_t position = m_slots.size();
     if (m_idsAscend && !m_slots.empty() && m_slots.back().id >= id) {
         // Only reached by a caller who gave an id out of order: index every record.

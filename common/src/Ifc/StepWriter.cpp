@@ -13,6 +13,9 @@ namespace {
 
 // The buffer goes to the stream once it holds this much.
 constexpr size_t FlushSize = size_t{256} << 10;
+// What the buffer holds from the start: it grows from there to the flush size
+// with a large file, and a small file does not set up the whole flush size.
+constexpr size_t InitialBufferSize = size_t{16} << 10;
 constexpr const char* LineBreak = "\r\n";
 
 void AppendInteger(std::string& out, int64_t value)
@@ -104,7 +107,7 @@ void AppendTapeArguments(std::string& out, StepTape::Cursor& cursor)
 StepWriter::StepWriter(OutputStream& out)
     : m_out(out)
 {
-    m_buffer.reserve(FlushSize + 4096);
+    m_buffer.reserve(InitialBufferSize);
 }
 
 void StepWriter::CheckWritable(const StepRecord& record)

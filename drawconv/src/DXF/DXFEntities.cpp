@@ -100,10 +100,16 @@ void CDXFEntities::Clear()
 int EntityKindFromName(const char* name)
 {
     const std::string_view text(name);
+    if (text.empty())
+        return DXFKind::Unknown;
     const KindRow* best = nullptr;
-    for (const KindRow& row : kKinds)
-        if (text.starts_with(row.name) && (best == nullptr || row.name.size() > best->name.size()))
+    for (const KindRow& row : kKinds) {
+        // Every entity is looked up: the first character rules out most rows at once.
+        if (row.name[0] != text[0] || !text.starts_with(row.name))
+            continue;
+        if (best == nullptr || row.name.size() > best->name.size())
             best = &row;
+    }
     return best != nullptr ? best->kind : DXFKind::Unknown;
 }
 

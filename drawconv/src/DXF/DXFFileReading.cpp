@@ -64,6 +64,33 @@ bool StartsWith(const char* value, std::string_view prefix)
     return std::strncmp(value, prefix.data(), prefix.size()) == 0;
 }
 
+// The pairs a section of a file of `size` bytes usually holds, never more than
+// the `left` bytes from its start can hold: a pair takes at least three bytes (a
+// digit and two line ends).
+size_t UsualPairs(int section, size_t size, size_t left)
+{
+    size_t pairs = 0;
+    switch (section) {
+    case DXFSection::Header:
+    case DXFSection::Classes:
+        pairs = 500;
+        break;
+    case DXFSection::ThumbnailImage:
+        pairs = 500 + size / 1000;
+        break;
+    case DXFSection::Entities:
+        pairs = size / 10;
+        break;
+    case DXFSection::Objects:
+    case DXFSection::Blocks:
+        pairs = size / 1000;
+        break;
+    default:
+        break;
+    }
+    return std::min(pairs, left / 3 + 1);
+}
+
 // One pass over the lines: the pairs of known sections are stored.
 class SectionScan {
 public:
@@ -123,6 +150,10 @@ private:
         TDXFPairList& list = m_sections.pairs[index];
         TDXFTextRange& text = m_sections.texts[index].emplace_back();
         text.begin = text.end = m_lines.Offset();
+        // Room is made when a section is met, so that a file without it sets up
+        // nothing for it.
+        if (list.empty())
+            list.reserve(UsualPairs(index, m_fileSize, m_fileSize - std::min(m_fileSize, text.begin)));
         TDXFPair pair;
         while (ReadPair(pair)) {
             text.end = m_lines.Offset();
@@ -166,23 +197,6 @@ bool ReadBytes(std::ifstream& stream, size_t size, TDXFSections& sections)
     return true;
 }
 
-// Room for the pairs each section usually holds, never more than the file can
-// hold: a pair takes at least three bytes (a digit and two line ends), so a small
-// file does not set up hundreds of pairs per section.
-void ReserveSections(TDXFSections& sections, size_t size)
-{
-    const size_t most = size / 3 + 1;
-    const auto reserve = [&sections, most](int section, size_t pairs) {
-        sections.pairs[section].reserve(std::min(pairs, most));
-    };
-    reserve(DXFSection::Header, 500);
-    reserve(DXFSection::Classes, 500);
-    reserve(DXFSection::ThumbnailImage, 500 + size / 1000);
-    reserve(DXFSection::Entities, size / 10);
-    reserve(DXFSection::Objects, size / 1000);
-    reserve(DXFSection::Blocks, size / 1000);
-}
-
 } // namespace
 
 int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& sections, MKXProgressListener* listener)
@@ -216,7 +230,6 @@ int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& secti
         KX_LOG_AS(true, kFunction, "DXFReader cannot read binary DXF: {0}", path);
         return kDxfBinary;
     }
-    ReserveSections(sections, size);
     LineCursor lines(bytes, bytes + length);
     return SectionScan(lines, sections, listener, size).Run();
 }

@@ -4,19 +4,62 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace GS {
 
 namespace {
 
-// One iconv conversion, closed when it goes out of scope.
+// The free converters by direction, closed when the process ends.
+struct ConverterPool {
+    ~ConverterPool()
+    {
+        for (const auto& [direction, converters] : free)
+            for (const iconv_t cd : converters)
+                iconv_close(cd);
+    }
+
+    std::mutex mutex;
+    std::map<std::string, std::vector<iconv_t>> free;
+};
+
+ConverterPool& Pool()
+{
+    static ConverterPool pool;
+    return pool;
+}
+
+// An iconv conversion of one direction. Converters stay open between
+// conversions: opening one loads the code page's conversion module, which costs
+// far more than converting a short text (the names of layers, pens and line
+// types go through here one by one). A conversion takes a free converter of its
+// direction from the pool (or opens one) and gives it back reset to its initial
+// state; only converters that opened are kept, so the pool holds no more
+// directions than iconv knows.
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& to, const std::string& from) : m_direction(to + '\n' + from)
+    {
+        {
+            std::lock_guard<std::mutex> lock(Pool().mutex);
+            std::vector<iconv_t>& free = Pool().free[m_direction];
+            if (!free.empty()) {
+                m_cd = free.back();
+                free.pop_back();
+                return;
+            }
+        }
+        m_cd = iconv_open(to.c_str(), from.c_str());
+    }
     ~Converter()
     {
-        if (IsOpen())
-            iconv_close(m_cd);
+        if (!IsOpen())
+            return;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(Pool().mutex);
+        Pool().free[m_direction].push_back(m_cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -40,6 +83,7 @@ public:
     }
 
 private:
+    std::string m_direction;
     iconv_t m_cd;
 };
 

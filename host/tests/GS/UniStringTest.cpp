@@ -39,6 +39,21 @@ TEST(UniString, CodePagesDecodeUndefinedBytesAndEncodeUnmappableCharacters)
     unsetenv("KORVEX_ANSI_CODEPAGE");
 }
 
+TEST(UniString, CodePageConversionsInARowConvertAlike)
+{
+    // The converters stay open from one conversion to the next: each conversion
+    // starts in the initial state, whatever the one before left behind (a shift
+    // state, an unconvertible byte).
+    const UniString sun = UniString::FromUtf8("\xe6\x97\xa5");
+    const std::string first = sun.ToCodePage("ISO-2022-JP");
+    EXPECT_EQ(first.substr(0, 3), "\x1b$B") << "the shift into the character set";
+    EXPECT_EQ(sun.ToCodePage("ISO-2022-JP"), first);
+    EXPECT_EQ(UniString::FromCodePage(first, "ISO-2022-JP"), sun);
+    EXPECT_EQ(UniString::FromCodePage("\x98", "CP1250").Units(), std::u16string(u"\x0098"));
+    EXPECT_EQ(UniString::FromCodePage("\x98", "CP1250").Units(), std::u16string(u"\x0098"));
+    EXPECT_EQ(UniString::FromCodePage("\xe8", "CP1250"), UniString::FromUtf8("\xc4\x8d"));
+}
+
 TEST(UniString, HostTextComparisonIsExactInModeOneAndIgnoresAsciiCaseInModeTwo)
 {
     EXPECT_EQ(GS::CHCompareTexts("get", "GET", 2), 0);
