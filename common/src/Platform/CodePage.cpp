@@ -1,7 +1,5 @@
 #include "Platform/CodePage.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "Platform/IconvConverter.h"
 
 namespace Platform {
 namespace {
@@ -28,37 +28,6 @@ bool IsCharacter(wchar_t unit)
     auto value = static_cast<uint32_t>(unit);
     return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
 }
-
-// One open iconv conversion, closed when it goes out of scope.
-class IconvHandle {
-public:
-    IconvHandle(const std::string& to, const std::string& from)
-        : m_handle(iconv_open(to.c_str(), from.c_str()))
-    {
-    }
-    ~IconvHandle()
-    {
-        if (IsOpen())
-            iconv_close(m_handle);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
-
-    // One iconv step; answers the errno of a failed step, 0 on success.
-    int Convert(char** in, size_t* inLeft, char** out, size_t* outLeft)
-    {
-        if (iconv(m_handle, in, inLeft, out, outLeft) != static_cast<size_t>(-1))
-            return 0;
-        return errno;
-    }
-
-    void Reset() { iconv(m_handle, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t m_handle;
-};
 
 // What is known about one code page. Single-byte code pages convert through
 // tables built once from iconv; the others are streamed through iconv.
@@ -171,57 +140,6 @@ bool AllDigits(const std::string& text)
             return false;
     return true;
 }
-
-// Converters stay open between conversions: opening one loads the code page's
-// conversion module and closing it unloads the module again, which costs far more
-// than converting a short text. A converter serves one conversion at a time: a
-// conversion takes a free one of its direction (or opens one) and gives it back
-// reset to its initial state. The directions are those of known charsets, so the
-// pool stays small.
-class PooledConverter {
-public:
-    PooledConverter(const std::string& to, const std::string& from)
-        : m_direction(to + '\n' + from)
-    {
-        {
-            std::lock_guard<std::mutex> lock(PoolMutex());
-            std::vector<std::unique_ptr<IconvHandle>>& free = Pool()[m_direction];
-            if (!free.empty()) {
-                m_handle = std::move(free.back());
-                free.pop_back();
-            }
-        }
-        if (!m_handle)
-            m_handle = std::make_unique<IconvHandle>(to, from);
-    }
-    ~PooledConverter()
-    {
-        if (!m_handle->IsOpen())
-            return;
-        m_handle->Reset();
-        std::lock_guard<std::mutex> lock(PoolMutex());
-        Pool()[m_direction].push_back(std::move(m_handle));
-    }
-    PooledConverter(const PooledConverter&) = delete;
-    PooledConverter& operator=(const PooledConverter&) = delete;
-
-    IconvHandle& Handle() { return *m_handle; }
-
-private:
-    static std::mutex& PoolMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>>& Pool()
-    {
-        static std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>> pool;
-        return pool;
-    }
-
-    std::string m_direction;
-    std::unique_ptr<IconvHandle> m_handle;
-};
 
 // Streams input through iconv. An input unit that cannot be converted (of the
 // given size in bytes) is skipped and stands as the replacement in the output.

@@ -3,89 +3,29 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <iconv.h>
-#include <map>
-#include <mutex>
-#include <vector>
+
+#include "Platform/IconvConverter.h"
 
 namespace GS {
 
 namespace {
 
-// The free converters by direction, closed when the process ends.
-struct ConverterPool {
-    ~ConverterPool()
-    {
-        for (const auto& [direction, converters] : free)
-            for (const iconv_t cd : converters)
-                iconv_close(cd);
-    }
-
-    std::mutex mutex;
-    std::map<std::string, std::vector<iconv_t>> free;
-};
-
-ConverterPool& Pool()
+// Converts what it can of [in, in + size) with a converter from the process's
+// pool (the names of layers, pens and line types come one by one); answers false
+// at an unconvertible sequence, leaving `in` and `size` at it.
+bool Convert(Platform::IconvHandle& converter, const char*& in, std::size_t& size, std::string& out)
 {
-    static ConverterPool pool;
-    return pool;
+    char buffer[256];
+    while (size > 0) {
+        char* next = buffer;
+        std::size_t room = sizeof(buffer);
+        const int error = converter.Convert(const_cast<char**>(&in), &size, &next, &room);
+        out.append(buffer, next - buffer);
+        if (error != 0 && error != E2BIG)
+            return false;
+    }
+    return true;
 }
-
-// An iconv conversion of one direction. Converters stay open between
-// conversions: opening one loads the code page's conversion module, which costs
-// far more than converting a short text (the names of layers, pens and line
-// types go through here one by one). A conversion takes a free converter of its
-// direction from the pool (or opens one) and gives it back reset to its initial
-// state; only converters that opened are kept, so the pool holds no more
-// directions than iconv knows.
-class Converter {
-public:
-    Converter(const std::string& to, const std::string& from) : m_direction(to + '\n' + from)
-    {
-        {
-            std::lock_guard<std::mutex> lock(Pool().mutex);
-            std::vector<iconv_t>& free = Pool().free[m_direction];
-            if (!free.empty()) {
-                m_cd = free.back();
-                free.pop_back();
-                return;
-            }
-        }
-        m_cd = iconv_open(to.c_str(), from.c_str());
-    }
-    ~Converter()
-    {
-        if (!IsOpen())
-            return;
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        std::lock_guard<std::mutex> lock(Pool().mutex);
-        Pool().free[m_direction].push_back(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts what it can of [in, in + size); answers false at an unconvertible
-    // sequence, leaving `in` and `size` at it.
-    bool Convert(const char*& in, std::size_t& size, std::string& out)
-    {
-        char buffer[256];
-        while (size > 0) {
-            char* next = buffer;
-            std::size_t room = sizeof(buffer);
-            const std::size_t done = iconv(m_cd, const_cast<char**>(&in), &size, &next, &room);
-            out.append(buffer, next - buffer);
-            if (done == static_cast<std::size_t>(-1) && errno != E2BIG)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    std::string m_direction;
-    iconv_t m_cd;
-};
 
 std::u16string ToUnits(const std::string& littleEndian)
 {
@@ -117,13 +57,13 @@ std::string DefaultCodePage()
 
 std::u16string DecodeCodePage(std::string_view bytes, const std::string& codePage)
 {
-    Converter converter("UTF-16LE", codePage);
+    Platform::PooledConverter converter("UTF-16LE", codePage);
     std::u16string text;
     const char* in = bytes.data();
     std::size_t size = bytes.size();
     std::string converted;
     while (size > 0) {
-        if (converter.IsOpen() && converter.Convert(in, size, converted))
+        if (converter.Handle().IsOpen() && Convert(converter.Handle(), in, size, converted))
             break;
         converted += ToBytes(std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(*in))));
         ++in;
@@ -134,13 +74,13 @@ std::u16string DecodeCodePage(std::string_view bytes, const std::string& codePag
 
 std::string EncodeCodePage(std::u16string_view text, const std::string& codePage)
 {
-    Converter converter(codePage, "UTF-16LE");
+    Platform::PooledConverter converter(codePage, "UTF-16LE");
     const std::string units = ToBytes(text);
     const char* in = units.data();
     std::size_t size = units.size();
     std::string encoded;
     while (size > 0) {
-        if (converter.IsOpen() && converter.Convert(in, size, encoded))
+        if (converter.Handle().IsOpen() && Convert(converter.Handle(), in, size, encoded))
             break;
         encoded.push_back('?');
         // Skip the whole character: a surrogate pair is two units.

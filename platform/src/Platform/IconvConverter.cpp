@@ -1,0 +1,48 @@
+#include "Platform/IconvConverter.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace Platform {
+namespace {
+
+std::mutex& PoolMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The free converters by direction ("to\nfrom"); only converters that opened.
+std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>>& Pool()
+{
+    static std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>> pool;
+    return pool;
+}
+
+} // namespace
+
+PooledConverter::PooledConverter(const std::string& to, const std::string& from) : m_direction(to + '\n' + from)
+{
+    {
+        std::lock_guard<std::mutex> lock(PoolMutex());
+        std::vector<std::unique_ptr<IconvHandle>>& free = Pool()[m_direction];
+        if (!free.empty()) {
+            m_handle = std::move(free.back());
+            free.pop_back();
+        }
+    }
+    if (!m_handle)
+        m_handle = std::make_unique<IconvHandle>(to, from);
+}
+
+PooledConverter::~PooledConverter()
+{
+    if (!m_handle->IsOpen())
+        return;
+    m_handle->Reset();
+    std::lock_guard<std::mutex> lock(PoolMutex());
+    Pool()[m_direction].push_back(std::move(m_handle));
+}
+
+} // namespace Platform
