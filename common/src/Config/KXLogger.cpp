@@ -58,25 +58,6 @@ void CreateLogFolder(const std::wstring& folder)
     std::filesystem::create_directories(NativePath(folder), ignored);
 }
 
-// The log folder of a module file, worked out again only when the machine's data
-// folder or the module file differs from the last call's: the path is needed for
-// every file line. Used under the logger's lock; never destroyed, as lines may
-// come while the statics are destroyed.
-const std::wstring& LogFolder(const std::wstring& moduleFile)
-{
-    static std::string* dataFolderOfLast = new std::string;
-    static std::wstring* moduleFileOfLast = new std::wstring;
-    static std::wstring* folder = new std::wstring;
-    std::string dataFolder = Platform::MachineDataFolder();
-    if (folder->empty() || dataFolder != *dataFolderOfLast || moduleFile != *moduleFileOfLast) {
-        const std::wstring separator = CUtils::GetPathSeparatorW();
-        *folder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
-        *dataFolderOfLast = std::move(dataFolder);
-        *moduleFileOfLast = moduleFile;
-    }
-    return *folder;
-}
-
 std::string Utf8(const TMessage& message)
 {
     return TFormatPackage(message).ToString();
@@ -311,11 +292,23 @@ bool CKXLogger::DoLog(int mode, bool isError, const TMessage& file, int line, co
     return true;
 }
 
+const std::wstring& CKXLogger::GetLogFolder(const std::wstring& moduleFile)
+{
+    std::string dataFolder = Platform::MachineDataFolder();
+    if (m_logFolder.empty() || dataFolder != m_logFolderDataFolder || moduleFile != m_logFolderModuleFile) {
+        const std::wstring separator = CUtils::GetPathSeparatorW();
+        m_logFolder = CUtils::GetProgramDataKorvexPath() + separator + CUtils::GetModuleId(false) + separator + L"Logs";
+        m_logFolderDataFolder = std::move(dataFolder);
+        m_logFolderModuleFile = moduleFile;
+    }
+    return m_logFolder;
+}
+
 std::wstring CKXLogger::GetModuleLogFile()
 {
     const std::wstring moduleFile = CUtils::GetModuleFilePath();
     // Made again for every line: a log folder removed meanwhile comes back.
-    const std::wstring& folder = LogFolder(moduleFile);
+    const std::wstring& folder = GetLogFolder(moduleFile);
     CreateLogFolder(folder);
     const std::wstring separator = CUtils::GetPathSeparatorW();
     std::map<std::wstring, std::wstring>& files = GetLogFiles();

@@ -47,6 +47,9 @@ private:
         const TFormatPackage& message);
     bool DoLog(int mode, bool isError, const TMessage& file, int line, const TMessage& function, const TFormatPackage& message);
     std::wstring GetModuleLogFile();
+    // The log folder of a module file, worked out again only when the machine's data
+    // folder or the module file differs from the last line's.
+    const std::wstring& GetLogFolder(const std::wstring& moduleFile);
     std::string FormatTime(const char* format) const;
     void AppendToConsole(const std::wstring& line);
     std::wstring& GetConsoleLogBuffer() { return m_consoleBuffer; }
@@ -59,6 +62,9 @@ private:
     static CKXLogger* iInstance;
 
     std::map<std::wstring, std::wstring> m_logFiles;
+    std::string m_logFolderDataFolder;
+    std::wstring m_logFolderModuleFile;
+    std::wstring m_logFolder;
     std::wstring m_consoleBuffer;
     int m_fileLevel = 1;
     int m_consoleLevel = 1;

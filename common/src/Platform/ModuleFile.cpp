@@ -28,12 +28,23 @@ void* ModuleBaseOfAddress(const void* address)
 
 std::string OwnModuleFile()
 {
-    // Looked up once: the object stays where it was loaded from for the life of
-    // the process, and the logger asks for every file line (a lookup and a path
-    // resolution of several system calls each). Never destroyed, as lines may come
-    // while the statics are destroyed.
-    static const std::string* file = new std::string(ModuleFileOfAddress(reinterpret_cast<const void*>(&OwnModuleFile)));
-    return *file;
+    // Looked up once per copy of the library: the object stays where it was loaded
+    // from while it is loaded, and the logger asks for every file line (a lookup and
+    // a path resolution of several system calls each). Kept in a plain array, which
+    // is never destroyed and never allocated: lines may come while the statics are
+    // destroyed, and a copy that is unloaded leaves nothing behind.
+    struct Path {
+        char text[PATH_MAX];
+        size_t length;
+    };
+    static const Path path = [] {
+        Path found {};
+        const std::string file = ModuleFileOfAddress(reinterpret_cast<const void*>(&OwnModuleFile));
+        found.length = std::min(file.size(), sizeof(found.text));
+        std::memcpy(found.text, file.data(), found.length);
+        return found;
+    }();
+    return std::string(path.text, path.length);
 }
 
 } // namespace Platform
