@@ -4,6 +4,10 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace Platform {
 
 std::string ModuleFileOfAddress(const void* address)
