@@ -23,7 +23,7 @@ bool Unpad(std::string& text)
     }
     if (bad)
         return false;
-    text.resize(text.size() - count);
+    text.erase(text.size() - count);
     return true;
 }
 

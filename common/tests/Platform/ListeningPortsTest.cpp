@@ -19,8 +19,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        if (listening)
+        if (listening) {
             EXPECT_EQ(listen(m_fd, 1), 0);
+        }
         socklen_t length = sizeof(address);
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);

@@ -112,8 +112,9 @@ TEST_F(PluginProcessManager, ARunnerThatNeitherAnswersNorExitsIsEndedAndTheRoute
     Json::Value error;
     ASSERT_TRUE(PluginFiles::ParseJson(answer.body, error)) << answer.body;
     EXPECT_TRUE(error.isMember("error")) << answer.body;
-    if (error.isMember("code"))
+    if (error.isMember("code")) {
         EXPECT_EQ(error["code"].asInt(), ETIMEDOUT) << answer.body;
+    }
     for (const RunnerRun& run : folders.Runs())
         EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(run.pid); })) << run.pid;
     EXPECT_NE(PluginLog().find("The runner neither answered nor ended within 3000 ms"), std::string::npos);

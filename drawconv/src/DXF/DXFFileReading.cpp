@@ -33,9 +33,7 @@ public:
         if (m_cursor == m_end)
             return false;
         begin = m_cursor;
-        char* p = m_cursor;
-        while (p != m_end && *p != '\n' && *p != '\r')
-            ++p;
+        char* p = LineEnd(m_cursor);
         lineEnd = p;
         if (p != m_end)
             m_cursor = (*p == '\r' && p + 1 != m_end && p[1] == '\n') ? p + 2 : p + 1;
@@ -48,6 +46,17 @@ public:
     size_t Offset() const { return static_cast<size_t>(m_cursor - m_begin); }
 
 private:
+    // The first CR or LF from `from` on, or the block's end: two library scans,
+    // which outrun a byte-by-byte loop on lines of any length.
+    char* LineEnd(char* from) const
+    {
+        const size_t left = static_cast<size_t>(m_end - from);
+        auto* lf = static_cast<char*>(std::memchr(from, '\n', left));
+        char* limit = lf != nullptr ? lf : m_end;
+        auto* cr = static_cast<char*>(std::memchr(from, '\r', static_cast<size_t>(limit - from)));
+        return cr != nullptr ? cr : limit;
+    }
+
     char* m_cursor;
     char* m_begin;
     char* m_end;

@@ -149,7 +149,9 @@ GSErrCode ACAPI_Favorite_Create(Host::ModuleToken, const API_Element& element, c
             return APIERR_BADNAME;
         if (FindFavourite(project, name) != project.Favourites().end())
             return APIERR_NAMEALREADYUSED;
-        HostProject::Favourite favourite{name, {}, FolderBelowRoot(folder)};
+        HostProject::Favourite favourite;
+        favourite.name = name;
+        favourite.folder = FolderBelowRoot(folder);
         favourite.element.record = element;
         project.Favourites().push_back(std::move(favourite));
         return NoError;
