@@ -44,12 +44,12 @@
 #include "Drawing/CACPath.h"
 #include "Drawing/CACPolyline.h"
 #include "Drawing/CACText.h"
+#include "Library/utils.h"
 #include "Project/ProjectBuilder.h"
 #include "Runtime/AddonHost.h"
 #include "harness/DxfDrawings.h"
 #include "harness/InProcessHost.h"
 #include "support/ToolRun.h"
-#include "utils.h"
 
 namespace fs = std::filesystem;
 

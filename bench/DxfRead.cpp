@@ -50,7 +50,7 @@
 #include "harness/DxfDrawings.h"
 #include "harness/Summary.h"
 #include "support/ToolRun.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 

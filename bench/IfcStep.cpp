@@ -40,7 +40,7 @@
 #include "Streams/FileOutputStream.h"
 #include "support/ToolRun.h"
 #include "support/WebIfcPeer.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 

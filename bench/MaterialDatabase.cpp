@@ -30,7 +30,7 @@
 #include "Catalogue/CDBAccess.h"
 #include "UserData/KorvexUserData.h"
 #include "harness/Summary.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "harness/Summary.h"
 #include "Network/PacScriptInterpreter.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

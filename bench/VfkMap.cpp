@@ -28,10 +28,10 @@
 #include "Drawing/VfkMapData.h"
 #include "Drawing/VfkParser.h"
 #include "Drawing/VfkSvgWriter.h"
+#include "Library/utils.h"
 #include "harness/Summary.h"
 #include "support/ToolRun.h"
 #include "support/VfkGenerator.h"
-#include "utils.h"
 
 namespace fs = std::filesystem;
 

@@ -32,7 +32,7 @@
 #include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipFile.h"
 #include "Zip/ZipFileMemberOutputStream.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Config/ConfigImpl.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Crypto/Base64.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

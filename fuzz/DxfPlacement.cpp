@@ -16,10 +16,10 @@
 #include "DXF/DXFReader.h"
 #include "DocumentCreator/CACDocumentCreator.h"
 #include "Drawing/CACDocument.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
 #include "support/InProcessHost.h"
-#include "utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,9 +13,9 @@
 #include "DXF/DXFReader.h"
 #include "Drawing/CACBlock.h"
 #include "Drawing/CACDocument.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
-#include "utils.h"
 
 namespace {
 

@@ -27,13 +27,6 @@ void Require(bool condition)
         std::abort();
 }
 
-std::string Printed(const TiXmlDocument& document)
-{
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.Str();
-}
-
 // The number of definitions in the document's first "ifc" root.
 int Definitions(TiXmlDocument& document)
 {
@@ -60,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         StringInputStream stream(ifc);
         StepFile model(stream, static_cast<int64_t>(ifc.size()));
         IfcMetadataExtraction(model, document).Run();
-        const std::string written = Printed(document);
+        // Written as the extraction saves its file.
+        const std::string written = KXTinyXml::PrintIndented(document);
         TiXmlDocument again;
         Require(KXTinyXml::ParseText(again, written, TIXML_DEFAULT_ENCODING));
         const int definitions = Definitions(again);

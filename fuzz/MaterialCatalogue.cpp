@@ -15,7 +15,7 @@
 #include "Addon/CKXDummyProgressListener.h"
 #include "Catalogue/CMaterialXMLParser.h"
 #include "UserData/KorvexUserData.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
 #include "support/UserDataRoundTrip.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "Formats/PNGImage.h"
+#include "Library/utils.h"
 #include "Text/TextConversions.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
-#include "utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

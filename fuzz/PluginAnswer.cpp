@@ -1,8 +1,8 @@
 // Fuzz target: a plug-in runner's answer as the library reads it: the console
 // text moved into the JSON object (SplitConsoleOutput), then the answer parsed
-// as the JSON forms parse it. An answer whose part after the marker is a JSON
-// object (without a member "console") must stay a JSON object that carries the
-// console text.
+// as the JSON forms parse it. An answer whose part after the marker, up to its
+// first NUL, is a JSON object (without a member "console") must stay a JSON object
+// that carries the console text.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const std::string console = input.substr(0, at);
+    // The runner's answer ends at its first NUL (the pipe's terminator).
+    const std::string after = input.substr(at + marker.size());
     Json::Value object;
-    if (console.find('\0') != std::string::npos || !Parse(input.substr(at + marker.size()), true, object) ||
+    if (console.find('\0') != std::string::npos || !Parse(after.substr(0, after.find('\0')), true, object) ||
         !object.isObject() || object.isMember("console"))
         return 0;
     Json::Value result;

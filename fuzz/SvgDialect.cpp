@@ -21,7 +21,7 @@
 #include "Drawing/CDocumentXMLParser.h"
 #include "Drawing/RemovalList.h"
 #include "Drawing/DialectValues.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
 

@@ -14,9 +14,9 @@
 #include "DrawingImport/PackageChecks.h"
 #include "DrawingImport/WorksheetMetadata.h"
 #include "Formats/CXMLParser.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
-#include "utils.h"
 
 namespace {
 

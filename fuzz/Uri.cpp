@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Library/utils.h"
 #include "Network/MultipartBody.h"
 #include "Network/URI.h"
-#include "utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

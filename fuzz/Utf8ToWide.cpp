@@ -8,9 +8,9 @@
 
 #include <utf8.h>
 
+#include "Library/utils.h"
 #include "Platform/CodePage.h"
 #include "Platform/DebugOutput.h"
-#include "utils.h"
 
 namespace {
 

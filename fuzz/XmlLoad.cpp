@@ -17,7 +17,7 @@
 #include "Formats/CXMLParser.h"
 #include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/FuzzDataRoot.h"
 #include "support/FuzzFile.h"
 

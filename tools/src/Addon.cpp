@@ -28,7 +28,7 @@
 #include "StatusRoutes/StatusHandler.h"
 #include "StatusRoutes/TempHandler.h"
 #include "StatusRoutes/ToolsHandler.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

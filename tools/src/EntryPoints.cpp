@@ -19,6 +19,7 @@
 #include "DelayedFilter.h"
 #include "Formats/Version.h"
 #include "HostEnvironment.h"
+#include "Library/utils.h"
 #include "MenuCommands.h"
 #include "MenuTable.h"
 #include "ModuleState.h"
@@ -26,7 +27,6 @@
 #include "Palette/CommandPalette.h"
 #include "Palette/PaletteListener.h"
 #include "ProjectSettings/ProjectSettingsAC.h"
-#include "utils.h"
 
 namespace {
 

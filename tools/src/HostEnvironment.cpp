@@ -1,7 +1,7 @@
 #include "HostEnvironment.h"
 
 #include "Api/HostFunctionList.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace ToolsHost {
 

@@ -12,12 +12,12 @@
 #include "Diagnostics/CrashGuard.h"
 #include "Exports/ExportCommandHandler.h"
 #include "HostEnvironment.h"
+#include "Library/utils.h"
 #include "MenuTable.h"
 #include "ModuleState.h"
 #include "Palette/CommandPalette.h"
 #include "Platform/DllSearchDirectory.h"
 #include "Platform/Keyboard.h"
-#include "utils.h"
 
 namespace ToolsMenus {
 

@@ -4,8 +4,8 @@
 // answers (its own load address; the crash-guard rule of its module id). The
 // class has no such members of its own here (it inherits them), so the copies
 // carry the exported names as their symbol names.
+#include "Library/utils.h"
 #include "Platform/ModuleFile.h"
-#include "utils.h"
 
 __attribute__((visibility("default"))) void ExportedGetKXModuleHandle(void* module) __asm__(
     "_ZN6CUtils17GetKXModuleHandleEPv");

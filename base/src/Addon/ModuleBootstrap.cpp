@@ -8,9 +8,9 @@
 #include "Config/Config_Default.h"
 #include "Diagnostics/AllocatorHook.h"
 #include "GS/MemoryManager.h"
+#include "Library/utils.h"
 #include "Platform/DllSearchDirectory.h"
 #include "Platform/ModuleFile.h"
-#include "utils.h"
 
 namespace AddonModule {
 

@@ -9,7 +9,7 @@
 #include "Dialogs/FlowLayout.h"
 #include "Dialogs/LocalizedText.h"
 #include "Dialogs/ValuedButton.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "Binding/OwnResources.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace KorvexBase {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
-#include "utils.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Addon/AccessTokenRecord.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 
 class DLLExport AccessTokenList {

@@ -1,8 +1,8 @@
 #include "Addon/AddonAuthenticator.h"
 
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Platform/LoginDialog.h"
-#include "utils.h"
 
 namespace {
 

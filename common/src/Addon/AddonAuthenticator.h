@@ -4,7 +4,7 @@
 // connectivity check and credentials route).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/WebAuthenticator.h"
 
 class DLLExport AddonAuthenticator : public WebAuthenticator {

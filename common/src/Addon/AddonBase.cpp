@@ -36,7 +36,7 @@
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "Plugins/PluginManager.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

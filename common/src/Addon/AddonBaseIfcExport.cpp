@@ -11,9 +11,9 @@
 #include "Diagnostics/exceptions.h"
 #include "Ifc/IfcExport.h"
 #include "Ifc/IfcStepFile.h"
+#include "Library/utils.h"
 #include "Streams/OutputStream.h"
 #include "Zip/ZipFile.h"
-#include "utils.h"
 
 namespace {
 

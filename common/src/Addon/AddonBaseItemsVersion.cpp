@@ -7,10 +7,10 @@
 #include "Addon/PeriodicDataChecker.h"
 #include "Addon/VersionedItemsHandler.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/URI.h"
 #include "Platform/WindowFocus.h"
-#include "utils.h"
 
 namespace {
 

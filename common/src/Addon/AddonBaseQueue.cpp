@@ -10,11 +10,11 @@
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Network/HTTPRequest.h"
 #include "Platform/HostLoop.h"
-#include "utils.h"
 
 int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bool pauseAfter)
 {

@@ -3,7 +3,7 @@
 // name, the plug-in server, the brand, the host software and the build type.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport AddonIdentification {
 public:

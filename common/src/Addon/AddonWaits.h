@@ -3,7 +3,7 @@
 // twice and none can hang a test: release builds keep the values below; a test
 // may scale the whole table down (ScaleForTests) so that a wait that would hang
 // fails its test instead. Every wait in milliseconds; 0 means without limit.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 struct DLLExport AddonWaits {
     // A sender of a main-thread message waits for its answer.

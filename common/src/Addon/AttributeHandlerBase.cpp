@@ -4,9 +4,9 @@
 
 #include "Addon/AddonBase.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/URI.h"
-#include "utils.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include <json/value.h>
 
-#include "DLLExport.h"
 #include "Elements/TAttributeType.h"
+#include "Library/DLLExport.h"
 #include "Network/MHTTPRequestHandler.h"
 
 class AddonBase;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // A text that keeps at most Capacity characters (code points for narrow UTF-8
 // texts, so that a cut never splits a character).

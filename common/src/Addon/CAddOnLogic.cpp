@@ -12,13 +12,13 @@
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Platform/Keyboard.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/WindowFocus.h"
 #include "Text/SecretRedaction.h"
-#include "utils.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "Addon/AddonWaits.h"
 #include "Addon/CAddOnLogic.h"
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/CookiesManager.h"
 #include "Network/DefaultSocketFactory.h"
 #include "Network/HTTPConnector.h"
 #include "Network/HTTPRequest.h"
 #include "Network/URI.h"
-#include "utils.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "Addon/CAddOnLogic.h"
 #include "Config/Config.h"
+#include "Library/utils.h"
 #include "Network/CookiesManager.h"
 #include "Network/HTTPConnector.h"
 #include "Platform/NamedMutex.h"
 #include "Platform/PrivateFiles.h"
-#include "utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A progress listener for work that nobody watches: it remembers the last value it
 // was given, hands it back as the percentage, and never asks the work to stop.
 #include "Addon/MKXProgressListener.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CKXDummyProgressListener : public MKXProgressListener {
 public:

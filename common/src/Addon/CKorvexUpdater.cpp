@@ -6,11 +6,11 @@
 
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/Processes.h"
 #include "Platform/TrustedPrograms.h"
 #include "Platform/UserInterface.h"
 #include "Text/TextConversions.h"
-#include "utils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CKorvexUpdater {
 public:

@@ -12,7 +12,7 @@
 
 #include "Addon/MKXPhasedProgressListener.h"
 #include "Addon/ProgressWindowHandler.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CProgressWindowBase : public MKXPhasedProgressListener, public ProgressWindowHandler {
 public:

@@ -8,10 +8,10 @@
 #include "Config/Config.h"
 #include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/MultipartBody.h"
 #include "Streams/OutputStream.h"
-#include "utils.h"
 
 namespace {
 

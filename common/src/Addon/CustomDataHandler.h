@@ -10,7 +10,7 @@
 // never read whole. Every refusal is a bare status with a reason text.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/MHTTPRequestHandler.h"
 
 class AddonBase;

@@ -23,8 +23,8 @@
 #include "Elements/CreateElementInfo.h"
 #include "Elements/ElementJson.h"
 #include "Formats/TStringId.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
-#include "utils.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include <json/value.h>
 
-#include "DLLExport.h"
 #include "Elements/TElementType.h"
+#include "Library/DLLExport.h"
 #include "Network/MHTTPRequestHandler.h"
 
 class AddonBase;

@@ -8,13 +8,13 @@
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/HTTPConnector.h"
 #include "Network/HTTPHeaders.h"
 #include "Network/HTTPRequest.h"
 #include "Network/MultipartBody.h"
 #include "Platform/TrustedPrograms.h"
-#include "utils.h"
 
 namespace {
 

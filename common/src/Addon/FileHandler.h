@@ -21,7 +21,7 @@
 #include <string>
 
 #include "Addon/TDownloadOperation.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 #include "Network/MHTTPRequestHandler.h"
 

@@ -12,7 +12,7 @@
 #include "Drawing/VfkMapData.h"
 #include "Drawing/VfkParser.h"
 #include "Drawing/VfkSvgWriter.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

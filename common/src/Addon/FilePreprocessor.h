@@ -11,7 +11,7 @@
 // state. Stateless; one object per run.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport FilePreprocessor {
 public:

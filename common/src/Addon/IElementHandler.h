@@ -4,8 +4,8 @@
 // operations the route of a kind offers. Every failure is a KXException; the list
 // and delete operations a kind does not override throw "Operation is not
 // supported".
-#include "DLLExport.h"
 #include "Elements/TElementType.h"
+#include "Library/DLLExport.h"
 
 class DLLExport IElementHandler {
 public:

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Addon/MKXProgressListener.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport MKXPhasedProgressListener : public MKXProgressListener {
 public:

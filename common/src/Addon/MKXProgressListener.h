@@ -1,7 +1,7 @@
 #pragma once
 // Progress of long work: the worker reports how far it is, and the listener's
 // answer tells whether to go on.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport MKXProgressListener {
 public:

@@ -4,8 +4,8 @@
 
 #include "Addon/ElementHandlerBase.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
-#include "utils.h"
 
 ModifyOperation::ModifyOperation(ElementHandlerBase* handler, HTTPRequest* request, TElementType type,
     Json::Value body, std::string id)

@@ -7,8 +7,8 @@
 #include <json/value.h>
 
 #include "Addon/UndoableOperation.h"
-#include "DLLExport.h"
 #include "Elements/TElementType.h"
+#include "Library/DLLExport.h"
 
 class ElementHandlerBase;
 class HTTPRequest;

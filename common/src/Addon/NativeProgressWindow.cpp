@@ -2,8 +2,8 @@
 
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Platform/ProgressWindow.h"
-#include "utils.h"
 
 namespace {
 

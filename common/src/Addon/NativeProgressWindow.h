@@ -18,7 +18,7 @@
 #include <string>
 
 #include "Addon/CProgressWindowBase.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 class ProgressWindow;

@@ -8,11 +8,11 @@
 #include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Network/HTTPConnector.h"
 #include "Network/MultipartBody.h"
-#include "utils.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "Addon/VersionedItemEntry.h"
 #include "Addon/VersionedItemRecord.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
 #include "MTUtils/RunnableThread.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Addon/MKXPhasedProgressListener.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class AddonBase;
 class CProgressWindowBase;

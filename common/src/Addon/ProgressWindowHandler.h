@@ -2,7 +2,7 @@
 // Runs the commands of a progress window. A window may be changed only on the
 // host's main thread, so the window hands each change to its handler, which runs
 // it there.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class CProgressWindowBase;
 

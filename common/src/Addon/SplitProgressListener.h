@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Addon/MKXProgressListener.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport SplitProgressListener : public MKXProgressListener {
 public:

@@ -14,6 +14,7 @@
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Network/HTTPRequest.h"
@@ -23,7 +24,6 @@
 #include "Platform/DebugOutput.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
-#include "utils.h"
 
 namespace {
 

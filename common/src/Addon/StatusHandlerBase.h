@@ -23,7 +23,7 @@
 
 #include <json/value.h>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
 #include "Network/MHTTPRequestHandler.h"

@@ -3,8 +3,8 @@
 // is handed an operation owns it from then on and deletes it once it ran.
 #include <string>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 
 class DLLExport UndoableOperation : public KXHookedObject {
 public:

@@ -8,9 +8,9 @@
 #include "Addon/AttributeHandlerBase.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Text/StringUtils.h"
 #include "UserData/KorvexUserData.h"
-#include "utils.h"
 
 namespace {
 

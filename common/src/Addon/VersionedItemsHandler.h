@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Addon/MProjectItemsVersionListener.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class AddonBase;
 class AttributeHandlerBase;

@@ -4,7 +4,7 @@
 
 #include "Catalogue/MaterialDBForms.h"
 #include "Catalogue/CDBAccess.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Catalogue/MDBAccessListener.h"
 #include "Formats/XmlOneLinePrinter.h"
 #include "UserData/KorvexUserData.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "Catalogue/FreeAttributeDef.h"
 #include "Catalogue/MaterialStruct.h"
 #include "Catalogue/DBValue.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -9,10 +9,10 @@
 #include "Catalogue/CatalogueXml.h"
 #include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
+#include "Library/utils.h"
 #include "Text/CLocaleNumbers.h"
 #include "UserData/KorvexUserData.h"
 #include "UserData/UserDataXml.h"
-#include "utils.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "Catalogue/FillStruct.h"
 #include "Catalogue/MaterialStruct.h"
 #include "Catalogue/ProfileStruct.h"
-#include "DLLExport.h"
 #include "Formats/CXMLParser.h"
+#include "Library/DLLExport.h"
 
 class KorvexUserData;
 class MKXProgressListener;

@@ -3,7 +3,7 @@
 #include "Catalogue/CMaterialXMLParser.h"
 #include "Catalogue/CatalogueXml.h"
 #include "Formats/KXXMLUtils.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using namespace CatalogueXml;
 

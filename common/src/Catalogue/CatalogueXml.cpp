@@ -2,7 +2,7 @@
 
 #include "Formats/KXXMLUtils.h"
 #include "Formats/XmlOneLinePrinter.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace CatalogueXml {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Catalogue/CatalogueValues.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

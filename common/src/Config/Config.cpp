@@ -5,7 +5,7 @@
 
 #include "Config/ConfigImpl.h"
 #include "Config/Config_Dummy.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // so it sees every change written before it was opened.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class ConfigImpl;
 

@@ -16,7 +16,7 @@
 #include "Config/LocalizationManager.h"
 #include "Files/NativePath.h"
 #include "Platform/FileReplace.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "Config/Config.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

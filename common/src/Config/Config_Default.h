@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Config/ConfigImpl.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Config_Default : public ConfigImpl {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // A store without a file: empty, and every write fails.
 #include "Config/ConfigImpl.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Config_Dummy : public ConfigImpl {
 public:

@@ -9,9 +9,9 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/DataFolders.h"
 #include "Platform/DebugOutput.h"
-#include "utils.h"
 
 namespace {
 

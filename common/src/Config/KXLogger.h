@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Text/TFormatPackage.h"
 
 class DLLExport CKXLogger {

@@ -11,7 +11,7 @@
 #include "Catalogue/MDBAccessListener.h"
 #include "Files/NativePath.h"
 #include "Platform/UiLanguage.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Config/LocalizedStringCode.h"
 #include "Config/TLang.h"
 

@@ -2,7 +2,7 @@
 // The codes of the localised texts. Each code is the position of its key in the
 // library's key table (LocalizedStringKey), so the order here is the order of the
 // table and must never be sorted or reordered; new keys go at the end.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 enum class LocalizedStringCode : int {
     add_settings_schema_action = 0,

@@ -4,7 +4,7 @@
 // space, anything else) and keeps what it decoded so far.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Base64 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // A transformation built on a block cipher's block function.
 #include "Crypto/MTransformation.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CipherTransformation : public MTransformation {
 public:

@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Crypto/MHash.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Crc32 : public MHash {
 public:

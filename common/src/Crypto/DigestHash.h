@@ -2,7 +2,7 @@
 // Common part of the digest kinds (Sha1, Sha256, Sha512): one mbed TLS message
 // digest context, allocated once per object and restarted by Reset.
 #include "Crypto/MHash.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 typedef struct mbedtls_md_context_t mbedtls_md_context_t;
 

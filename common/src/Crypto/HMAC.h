@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Crypto/MHash.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport HMAC : public MHash {
 public:

@@ -19,7 +19,7 @@
 #include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport KXCrypt {
 public:

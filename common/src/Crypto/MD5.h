@@ -1,7 +1,7 @@
 #pragma once
 // MD5 (RFC 1321) digest context with a lower-case hexadecimal text form. Used for
 // identity hashes, not for security.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport MD5 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // A checksum or digest computation that bytes are fed into piece by piece. Streams
 // hash what passes through them with it, and HMAC keys any of its kinds.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport MHash {
 public:

@@ -3,7 +3,7 @@
 // (encryption, decryption, compression, decompression). The transformation
 // streams drive it: whole buffers while data flows, then a call with less than
 // one input block (possibly none) that marks the end of the data.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport MTransformation {
 public:

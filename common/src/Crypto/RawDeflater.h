@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 typedef struct z_stream_s z_stream;
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Crypto/CipherTransformation.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 typedef struct mbedtls_aes_context mbedtls_aes_context;
 

@@ -1,7 +1,7 @@
 #pragma once
 // SHA-256 (FIPS 180-4): 32-byte digest over 64-byte blocks.
 #include "Crypto/DigestHash.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Sha256 : public DigestHash {
 public:

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "Crypto/MTransformation.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 typedef struct z_stream_s z_stream;
 

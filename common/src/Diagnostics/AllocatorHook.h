@@ -11,7 +11,7 @@
 // cross the border derive from KXHookedObject, whose operators come here.
 #include <cstddef>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 using KXAllocateFunction = void* (*)(size_t);
 using KXFreeFunction = void (*)(void*);

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Library/utils.h"
 #include "Platform/OwnCode.h"
 #include "Platform/SymbolLookup.h"
-#include "utils.h"
 
 namespace DebugUtils {
 namespace {

@@ -4,7 +4,7 @@
 // While the body runs, a fault on its thread passes CUtils::UnhandledExceptionHandler
 // first and then goes on as it would have without the guard.
 #include "Diagnostics/CrashHandling.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // The guarded region of the calling thread, for the lifetime of the object.
 class DLLExport CrashGuardScope {

@@ -6,10 +6,10 @@
 
 #include "Diagnostics/Backtrace.h"
 #include "Diagnostics/ExceptionLog.h"
+#include "Library/utils.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/FaultSignals.h"
 #include "Platform/OwnCode.h"
-#include "utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Crash handling of code that the host calls into: the filter of the crash guard
 // (CrashGuard.h), the crash-report video request and the switches around them.
 // Reached as CUtils::... (utils.h).
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 struct FaultRecord;

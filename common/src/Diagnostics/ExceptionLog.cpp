@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "Library/utils.h"
 #include "Platform/FileReplace.h"
-#include "utils.h"
 
 namespace ExceptionLog {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <new>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport KXHookedObject {
 public:

@@ -8,7 +8,7 @@
 #include <locale.h>
 
 #include "Config/KXLogger.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Diagnostics/Backtrace.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport KXThrowable : public std::exception {
 public:

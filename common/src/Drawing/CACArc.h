@@ -1,7 +1,7 @@
 #pragma once
 // A circular arc (from DXF drawings): its circle and the angles where it starts and ends.
-#include "DLLExport.h"
 #include "Drawing/CACCircle.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACArc : public CACCircle {
 public:

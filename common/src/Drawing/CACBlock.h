@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Drawing/TACPattern.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACBlock : public CACDocumentElement {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // A circle of a drawing.
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACCircle : public CACDocumentElement {
 public:

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACLine.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACDimension : public CACLine {
 public:

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACElementStorage.h"
 #include "Drawing/CACSharedName.h"
 #include "Drawing/TACPattern.h"
+#include "Library/DLLExport.h"
 
 class CACBlock;
 class CACDocumentElement;

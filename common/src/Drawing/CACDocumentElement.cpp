@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Drawing/CACDocument.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 CACDocumentElement::CACDocumentElement(CACDocument& document) : document(document)
 {

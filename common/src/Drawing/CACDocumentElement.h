@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "DLLExport.h"
 #include "Drawing/CACSharedName.h"
 #include "Drawing/TACDrawAttributes.h"
 #include "Drawing/TACLineTypeDef.h"
 #include "Drawing/TACPattern.h"
 #include "Drawing/TACTransformation.h"
+#include "Library/DLLExport.h"
 
 class CACDocument;
 class TiXmlNode;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACElementStorage {
 public:

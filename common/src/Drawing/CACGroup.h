@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACGroup : public CACDocumentElement {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The end of the innermost open group of the same drawing list.
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACGroupEnd : public CACDocumentElement {
 public:

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Drawing/CACPath.h"
 #include "Drawing/HatchPatternLine.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACHatch : public CACDocumentElement {
 public:

@@ -2,8 +2,8 @@
 // A picture placed in a drawing.
 #include <string>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACImage : public CACDocumentElement {
 public:

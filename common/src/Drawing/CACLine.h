@@ -1,8 +1,8 @@
 #pragma once
 // A straight line of a drawing.
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACLine : public CACDocumentElement {
 public:

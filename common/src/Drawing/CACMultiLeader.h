@@ -2,9 +2,9 @@
 // A multi-leader annotation (from DXF drawings); the drawing core reads its text only.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACText.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACMultiLeader : public CACText {
 public:

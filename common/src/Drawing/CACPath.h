@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Drawing/TACSubPath.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACPath : public CACDocumentElement {
 public:

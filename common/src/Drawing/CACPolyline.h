@@ -2,9 +2,9 @@
 // An open or closed polyline of a drawing: its points in order.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACPolyline : public CACDocumentElement {
 public:

@@ -2,9 +2,9 @@
 // A spline (from DXF drawings), given by its control points and knots.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACSpline : public CACDocumentElement {
 public:

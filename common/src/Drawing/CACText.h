@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACText : public CACDocumentElement {
 public:

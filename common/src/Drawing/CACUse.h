@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
 #include "Drawing/TACTransformation.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACUse : public CACDocumentElement {
 public:

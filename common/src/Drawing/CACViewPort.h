@@ -1,7 +1,7 @@
 #pragma once
 // A view port (from DXF drawings); the drawing core does not read it.
-#include "DLLExport.h"
 #include "Drawing/CACDocumentElement.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CACViewPort : public CACDocumentElement {
 public:

@@ -5,9 +5,9 @@
 //
 // Its storage comes from the library's allocator hook; Create() gives null when
 // none is left. The caller owns the processor and deletes it.
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
 #include "Drawing/CDocumentCreatorBase.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CCommonDocumentProcessor : public CDocumentCreatorBase, public KXHookedObject {
 public:

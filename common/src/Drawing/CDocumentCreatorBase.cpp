@@ -24,9 +24,9 @@
 #include "Drawing/CACPolyline.h"
 #include "Drawing/CACSpline.h"
 #include "Drawing/CACUse.h"
+#include "Library/utils.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
-#include "utils.h"
 
 namespace {
 

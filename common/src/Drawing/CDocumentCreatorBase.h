@@ -26,7 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Drawing/TACBoundingBox.h"
 #include "Drawing/TACDrawAttributes.h"
 #include "Drawing/TACTransformation.h"

@@ -22,9 +22,10 @@
 #include "Drawing/PicturePath.h"
 #include "Drawing/RemovalList.h"
 #include "Files/NativePath.h"
+#include "Formats/KXTinyXml.h"
+#include "Library/utils.h"
 #include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
-#include "utils.h"
 
 // How many elements pass between two progress reports.
 constexpr long long kReportEvery = 300;
@@ -560,10 +561,9 @@ bool CDocumentXMLParser::SaveCopyWithoutNodes(TiXmlDocument& xmlDocument, const 
     const std::wstring& path)
 {
     RemoveNodes(xmlDocument, removals);
-    TiXmlPrinter printer;
-    xmlDocument.Accept(&printer);
     int error = 0;
-    if (Platform::WriteWholeFile(NativePath(path), printer.Str(), Platform::WholeFileOptions{}, error))
+    const std::string text = KXTinyXml::PrintIndented(xmlDocument);
+    if (Platform::WriteWholeFile(NativePath(path), text, Platform::WholeFileOptions{}, error))
         return true;
     KX_LOG(true, "The cropped drawing {0} could not be written: {1}", path, std::strerror(error));
     return false;

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACDocument.h"
 #include "Drawing/TACBoundingBox.h"
 #include "Drawing/TACTransformation.h"
 #include "Drawing/TXMLRemoveInfo.h"
 #include "Formats/CXMLParser.h"
+#include "Library/DLLExport.h"
 
 class CACBlock;
 class CACDocumentElement;

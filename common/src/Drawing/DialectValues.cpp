@@ -6,7 +6,7 @@
 
 #include "Drawing/TEllypticArc.h"
 #include "Formats/StringReader.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace DialectValues {
 

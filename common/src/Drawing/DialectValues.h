@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/CACPath.h"
 #include "Drawing/TACTransformation.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 namespace DialectValues {
 

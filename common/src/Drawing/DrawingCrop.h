@@ -6,7 +6,7 @@
 // drawing as "<name>_cropped.svg"; the drawing itself is not changed.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class MKXProgressListener;
 

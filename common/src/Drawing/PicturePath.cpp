@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/TrustedPrograms.h"
-#include "utils.h"
 
 namespace PicturePath {
 

@@ -7,7 +7,7 @@
 // matches without regard to case is taken.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace PicturePath {
 

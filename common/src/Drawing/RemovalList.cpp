@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

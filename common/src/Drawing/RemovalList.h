@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Drawing/TXMLRemoveInfo.h"
+#include "Library/DLLExport.h"
 
 class DLLExport RemovalList {
 public:

@@ -2,7 +2,7 @@
 // A 2D affine transformation of the drawing model: (x, y) maps to
 // (m00 x + m01 y + tx, m10 x + m11 y + ty); z is never transformed. Composing A with
 // B (A *= B) gives A x B, which applies B first and then A.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 struct DLLExport TACTransformation {
     double m00 = 1.0;

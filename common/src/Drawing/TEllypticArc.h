@@ -1,7 +1,7 @@
 #pragma once
 // An elliptic arc in end-point form: start, end, radii (kept as absolute values),
 // x-axis rotation and the large-arc and sweep choices of SVG paths.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TEllypticArc {
 public:

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class VfkMapData;
 

@@ -15,9 +15,9 @@
 #include "Addon/MKXProgressListener.h"
 #include "Drawing/VfkMapData.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/FileAccess.h"
 #include "Text/CLocaleNumbers.h"
-#include "utils.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // vertex ordinals from 1 to 100000.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class MKXProgressListener;
 class VfkMapData;

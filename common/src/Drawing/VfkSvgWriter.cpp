@@ -14,9 +14,9 @@
 #include <utf8.h>
 
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/CodePage.h"
 #include "Platform/FileReplace.h"
-#include "utils.h"
 
 namespace {
 

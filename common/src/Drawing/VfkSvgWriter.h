@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "DLLExport.h"
 #include "Drawing/VfkMapData.h"
+#include "Library/DLLExport.h"
 
 class DLLExport VfkSvgWriter {
 public:

@@ -4,8 +4,8 @@
 // first point sets both.
 #include <limits>
 
-#include "DLLExport.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport AABB {
 public:

@@ -4,10 +4,10 @@
 // zones. Any other kind throws KXException "Unsupported element type".
 #include <memory>
 
-#include "DLLExport.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TElementType.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 // The new record, owned by the caller. Walls, slabs, roofs and shells keep the
 // minimum opening size for the host side; the other kinds ignore it.

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
 #include "Elements/TGrossNet.h"
 #include "Elements/TOpeningLevels.h"
 #include "Elements/TRange.h"
@@ -17,6 +16,7 @@
 #include "Elements/TStructureRef.h"
 #include "Formats/TLongStringId.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

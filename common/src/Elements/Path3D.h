@@ -5,9 +5,9 @@
 // Subclasses may be deleted through a Path3D pointer.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/AABB.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

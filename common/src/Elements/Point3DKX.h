@@ -1,7 +1,7 @@
 #pragma once
 // A 3D point or vector of the element model: three doubles x, y and z, in this
 // order. Its JSON form is {"x", "y", "z"}.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

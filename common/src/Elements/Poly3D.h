@@ -7,10 +7,10 @@
 #include <ostream>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/AABB.h"
 #include "Elements/Path3D.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Poly3D {
 public:

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/Point3DKX.h"
 #include "Elements/Poly3D.h"
+#include "Library/DLLExport.h"
 
 // One edge of a shape; a negative colour means none.
 struct TShapeEdge {

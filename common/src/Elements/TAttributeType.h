@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 enum TAttributeType : int32_t {
     EAttributeUnknown = 0,

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TCompositeQuantities.h"
 #include "Elements/TElementInfo.h"
@@ -15,6 +14,7 @@
 #include "Elements/TRange.h"
 #include "Elements/TStructureRef.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 struct TBeamSegmentAttributes {
     enum BeamType : int32_t { ERectangle = 0, ECircle = 1, EProfile = 2 };

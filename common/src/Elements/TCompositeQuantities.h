@@ -3,9 +3,9 @@
 // part of every quantities holder but the zone's.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/IJsonSerializable.h"
 #include "Elements/TLayerQuantity.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TCompositeQuantities : public IJsonSerializable {
 public:

@@ -6,7 +6,6 @@
 // placement derived from the door's.
 #include <cstdint>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TCompositeQuantities.h"
 #include "Elements/TElementInfo.h"
@@ -15,6 +14,7 @@
 #include "Elements/TOpeningLevels.h"
 #include "Elements/TParametersStorage.h"
 #include "Elements/TSizePair.h"
+#include "Library/DLLExport.h"
 
 struct TDoorAttributes : public TOpeningAttributes {
     bool has_reveal = false;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Catalogue/MaterialStruct.h"
-#include "DLLExport.h"
 #include "Elements/Point3DKX.h"
 #include "Elements/Shape3D.h"
+#include "Library/DLLExport.h"
 
 struct DLLExport TElementGeometry {
     // "outside_normal" always; "shapes" and "materials" only when there are any.

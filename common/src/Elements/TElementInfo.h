@@ -7,7 +7,6 @@
 // A record owns everything it holds and is not copyable: the links inside its
 // parts point into the record itself. One thread builds, fills, writes and destroys
 // a record.
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/IJsonSerializable.h"
 #include "Elements/TElementGeometry.h"
@@ -15,6 +14,7 @@
 #include "Elements/TElementType.h"
 #include "Elements/TSolidOperations.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 #include "UserData/IFCUserData.h"
 #include "UserData/KorvexUserData.h"
 

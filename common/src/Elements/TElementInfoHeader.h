@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "DLLExport.h"
 #include "Elements/TElementType.h"
 #include "Formats/TLongStringId.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

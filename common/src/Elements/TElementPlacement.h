@@ -4,9 +4,9 @@
 // lamps. The relations are written, never read back.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TPlacementRelation.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TElementPlacement : public IJsonDeSerializable {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 enum TElementType : int32_t {
     EElementUnknown = 0,

@@ -1,9 +1,9 @@
 #pragma once
 // The quantities of a slab, roof or shell: volume, perimeter, area, thickness,
 // surfaces and layers.
-#include "DLLExport.h"
 #include "Elements/TCompositeQuantities.h"
 #include "Elements/TGrossNet.h"
+#include "Library/DLLExport.h"
 
 struct THorizontalStructureQuantities {
     TGrossNet volume;

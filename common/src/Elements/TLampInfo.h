@@ -1,12 +1,12 @@
 #pragma once
 // The record of a lamp: a library object's attributes with a light colour, a
 // placement of relations only, and the object's quantities.
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TElementPlacement.h"
 #include "Elements/TObjectInfo.h"
 #include "Elements/TParametersStorage.h"
+#include "Library/DLLExport.h"
 
 struct TLampAttributes : public TObjectAttributes {
     // The light colour.

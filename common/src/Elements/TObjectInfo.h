@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/Point3DKX.h"
 #include "Elements/TBool3.h"
@@ -17,6 +16,7 @@
 #include "Elements/TParametersStorage.h"
 #include "Formats/TLongStringId.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 struct TObjectAttributes {
     // The capacity of document_name in bytes, the terminating NUL included.

@@ -4,11 +4,11 @@
 // quantities.
 #include <cstdint>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TDoorInfo.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TOpeningAttributes.h"
+#include "Library/DLLExport.h"
 
 struct TOpeningPlacement : public TDoorPlacement {
     enum ShapeType : int32_t { ERectangular = 0, ECircular = 1, EPolygon = 2 };

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TParameterRecord.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TParametersStorage : public IJsonDeSerializable {
 public:

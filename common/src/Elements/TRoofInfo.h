@@ -3,12 +3,12 @@
 // placement (relations only) and quantities.
 #include <cstdint>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TElementPlacement.h"
 #include "Elements/THorizontalStructureQuantities.h"
 #include "Elements/TShellBaseAttributes.h"
+#include "Library/DLLExport.h"
 
 struct TRoofAttributes : public TShellBaseAttributes {
     enum RoofType : int32_t { EPlane = 0, EPoly = 1 };

@@ -3,12 +3,12 @@
 // placement (relations only) and quantities.
 #include <cstdint>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TElementPlacement.h"
 #include "Elements/THorizontalStructureQuantities.h"
 #include "Elements/TShellBaseAttributes.h"
+#include "Library/DLLExport.h"
 
 struct TShellAttributes : public TShellBaseAttributes {
     enum ShellType : int32_t { EExtruded = 0, ERevolved = 1, ERuled = 2 };

@@ -1,12 +1,12 @@
 #pragma once
 // The record of a skylight: its attributes (the opening members and two angles),
 // an empty placement and its quantities.
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TCompositeQuantities.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TOpeningAttributes.h"
 #include "Elements/TParametersStorage.h"
+#include "Library/DLLExport.h"
 
 struct TSkylightAttributes : public TOpeningAttributes {
     double azimuth_angle = 0.0;

@@ -1,13 +1,13 @@
 #pragma once
 // The record of a slab: its attributes (pens, lines, floor fill, structure),
 // placement (relations only) and quantities.
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TElementPlacement.h"
 #include "Elements/THorizontalStructureQuantities.h"
 #include "Elements/TStructureRef.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 struct TSlabAttributes {
     TStringId contour_pen;

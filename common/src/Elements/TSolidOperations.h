@@ -3,9 +3,9 @@
 // it and the elements it operates on.
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TSolidInfo.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TSolidOperations : public IJsonDeSerializable {
 public:

@@ -6,7 +6,6 @@
 // holder's lists from a copy.
 #include <cstdint>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/TBool3.h"
 #include "Elements/TCompositeQuantities.h"
@@ -16,6 +15,7 @@
 #include "Elements/TRange.h"
 #include "Elements/TStructureRef.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 struct TWallAttributes {
     enum WallType : int32_t { ENormal = 0, EPoly = 1, ETrapezoid = 2 };

@@ -9,13 +9,13 @@
 
 #include <json/value.h>
 
-#include "DLLExport.h"
 #include "Elements/IJsonDeSerializable.h"
 #include "Elements/IJsonSerializable.h"
 #include "Elements/TElementInfo.h"
 #include "Elements/TElementType.h"
 #include "Formats/TLongStringId.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 struct TZoneAttributes {
     TStringId pen;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 template <size_t N>
 class TypeNames {

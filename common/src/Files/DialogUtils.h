@@ -4,7 +4,7 @@
 // Reached as CUtils::... (utils.h).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CDialogUtils {
 public:

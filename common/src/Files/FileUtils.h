@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Files/DirEntry.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CFileUtils {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // Which module (shared object) holds the library's code.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CModuleQueries {
 public:

@@ -4,7 +4,7 @@
 // and the readers built on it (the DXF reader in the tools add-on).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // CUtils::ToSystemPath of the path, as UTF-8.
 DLLExport std::string NativePath(const std::wstring& path);

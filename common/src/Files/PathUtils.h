@@ -9,7 +9,7 @@
 // separator too.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CPathUtils {
 public:

@@ -112,7 +112,8 @@ void KorvexUserData_FromJson(KXUserData* data, const char16_t* json)
         // Taken into a copy first: a failure half-way changes nothing.
         KorvexUserData updated(document);
         updated.SetFromJson(value);
-        updated.CloneTo(document);
+        if (!updated.CloneTo(document))
+            KX_LOG_AS(true, "KorvexUserData_FromJson", "JSON not taken: the document it makes does not read back");
     });
 }
 

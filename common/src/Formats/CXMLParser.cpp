@@ -9,7 +9,7 @@
 #include "Config/KXLogger.h"
 #include "Formats/KXTinyXml.h"
 #include "Files/NativePath.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

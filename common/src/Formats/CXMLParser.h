@@ -7,7 +7,7 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CXMLParser {
 public:

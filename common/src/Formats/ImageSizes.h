@@ -9,7 +9,7 @@
 // "PDF library error occurred". Width and height are set to 0 first.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CImageSizes {
 public:

@@ -4,7 +4,7 @@
 // bounded nesting depth.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

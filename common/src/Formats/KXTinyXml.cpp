@@ -5,6 +5,7 @@
 
 #include "Config/KXLogger.h"
 #include "Formats/XmlNestingScanner.h"
+#include "Formats/XmlOneLinePrinter.h"
 #include "Platform/FileAccess.h"
 
 namespace {
@@ -209,9 +210,39 @@ ParseOutcome ParseElement(TiXmlElement& element, std::string_view text, TiXmlEnc
     return element.Parse(padded.c_str(), nullptr, encoding) != nullptr ? ParseOutcome::Parsed : ParseOutcome::Malformed;
 }
 
+std::string PrintIndented(const TiXmlDocument& document)
+{
+    std::string out;
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
+            out.append(XmlOneLinePrinter::Print(*declaration)).append(1, '\n');
+            continue;
+        }
+        TiXmlPrinter printer;
+        node->Accept(&printer);
+        out += printer.Str();
+    }
+    return out;
+}
+
+unsigned SkippedMarkAt(std::string_view text, size_t index)
+{
+    if (text.size() < index + 3 || static_cast<unsigned char>(text[index]) != 0xEF)
+        return 0;
+    const auto second = static_cast<unsigned char>(text[index + 1]);
+    const auto third = static_cast<unsigned char>(text[index + 2]);
+    if (second == 0xBB && third == 0xBF)
+        return 0xFEFF;
+    if (second == 0xBF && third == 0xBE)
+        return 0xFFFE;
+    if (second == 0xBF && third == 0xBF)
+        return 0xFFFF;
+    return 0;
+}
+
 bool IsReadableName(std::string_view name)
 {
-    if (name.empty() || !(IsNameLetter(name.front()) || name.front() == '_'))
+    if (name.empty() || !(IsNameLetter(name.front()) || name.front() == '_') || SkippedMarkAt(name, 0) != 0)
         return false;
     return std::all_of(name.begin() + 1, name.end(), [](char c) {
         return IsNameLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':';

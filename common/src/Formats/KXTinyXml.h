@@ -12,7 +12,7 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace KXTinyXml {
 
@@ -64,9 +64,20 @@ DLLExport ParseOutcome ParseDocument(TiXmlDocument& document, std::string_view t
 DLLExport ParseOutcome ParseElement(TiXmlElement& element, std::string_view text, TiXmlEncoding encoding,
     int maxDepth);
 
+// The document as TinyXML's printer writes it (indented, a line per node), except
+// that a declaration's values are escaped as attribute values are: TinyXML writes
+// them as they are, so a value holding '"', '&' or '<' (read unquoted or escaped)
+// made a text that no longer loads.
+DLLExport std::string PrintIndented(const TiXmlDocument& document);
+
+// The code point of a byte-order mark, U+FFFE or U+FFFF at `index`, which TinyXML's
+// parser (UTF-8) passes over wherever it skips white space; 0 when none stands there.
+DLLExport unsigned SkippedMarkAt(std::string_view text, size_t index);
+
 // True when TinyXML's parser reads the name back whole as an element or attribute
 // name: a letter (ASCII, or any byte of a non-ASCII character) or '_' first, then
-// letters, digits, '_', '-', '.' or ':'.
+// letters, digits, '_', '-', '.' or ':'; not a byte-order mark, U+FFFE or U+FFFF
+// first, which the parser skips as it skips blanks.
 DLLExport bool IsReadableName(std::string_view name);
 
 // Reads the file (a path of the file system) as TinyXML's file loader does, with

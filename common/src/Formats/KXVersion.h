@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -7,7 +7,7 @@
 #include "Config/KXLogger.h"
 #include "Formats/KXTinyXml.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace KXXMLUtils {
 

@@ -11,7 +11,7 @@
 #include "Platform/MachineFacts.h"
 #include "Platform/MachineRegistry.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // tries again. Callers on any thread may ask at the same time.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport PCUIDGenerator {
 public:

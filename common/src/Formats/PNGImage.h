@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport PNGImage {
 public:

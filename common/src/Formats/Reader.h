@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Reader {
 public:

@@ -5,8 +5,8 @@
 // position.
 #include <cstddef>
 
-#include "DLLExport.h"
 #include "Formats/Reader.h"
+#include "Library/DLLExport.h"
 
 class InputStream;
 

@@ -3,8 +3,8 @@
 // The text must outlive the reader.
 #include <cstddef>
 
-#include "DLLExport.h"
 #include "Formats/Reader.h"
+#include "Library/DLLExport.h"
 
 class DLLExport StringReader : public Reader {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // A longer key: at most 79 characters.
-#include "DLLExport.h"
 #include "Formats/TStringIdBase.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TLongStringId : public TStringIdBase<80> {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The id of an element or an attribute: at most 39 characters.
-#include "DLLExport.h"
 #include "Formats/TStringIdBase.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TStringId : public TStringIdBase<40> {
 public:

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

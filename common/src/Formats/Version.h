@@ -1,7 +1,7 @@
 #pragma once
 // The version and source revision of this library.
-#include "DLLExport.h"
 #include "Formats/KXVersion.h"
+#include "Library/DLLExport.h"
 
 class DLLExport Version {
 public:

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Formats/KXTinyXml.h"
+
 namespace {
 
 // U+FFFD in UTF-8, written for a character that cannot be written so that it
@@ -55,23 +57,6 @@ bool IsParserSpace(char c)
 bool IsBlankText(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsParserSpace);
-}
-
-// The code point of a byte-order mark that the parser's white-space skipping
-// passes over at the start of a text; 0 when none stands at index.
-unsigned SkippedMarkAt(const std::string& value, size_t index)
-{
-    if (value.size() < index + 3 || static_cast<unsigned char>(value[index]) != 0xEF)
-        return 0;
-    const auto second = static_cast<unsigned char>(value[index + 1]);
-    const auto third = static_cast<unsigned char>(value[index + 2]);
-    if (second == 0xBB && third == 0xBF)
-        return 0xFEFF;
-    if (second == 0xBF && third == 0xBE)
-        return 0xFFFE;
-    if (second == 0xBF && third == 0xBF)
-        return 0xFFFF;
-    return 0;
 }
 
 void AppendReference(std::string& out, unsigned codePoint)
@@ -229,7 +214,7 @@ void XmlOneLinePrinter::AppendEscaped(const std::string& value, bool textContent
 
 size_t XmlOneLinePrinter::AppendMultiByte(const std::string& value, size_t index, size_t length, bool textStart)
 {
-    if (const unsigned mark = textStart ? SkippedMarkAt(value, index) : 0) {
+    if (const unsigned mark = textStart ? KXTinyXml::SkippedMarkAt(value, index) : 0) {
         AppendReference(m_out, mark);
         return 3;
     }

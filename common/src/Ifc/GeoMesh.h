@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/AABB.h"
 #include "Elements/Path3D.h"
 #include "Ifc/KXTriangleList.h"
+#include "Library/DLLExport.h"
 
 class DLLExport GeoMesh {
 public:

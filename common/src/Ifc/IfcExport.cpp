@@ -662,8 +662,7 @@ bool IfcExport::GetAttributeUserData(TAttributeType type, const std::string& id,
             return false;
         found = m_userDataCache.emplace(key, std::move(data)).first;
     }
-    found->second->CloneTo(out);
-    return true;
+    return found->second->CloneTo(out);
 }
 
 const std::wstring& IfcExport::GetMaterialName(int32_t index)

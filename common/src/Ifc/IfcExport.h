@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/TAttributeType.h"
 #include "Elements/TElementType.h"
 #include "Ifc/TQuantityReportRow.h"
+#include "Library/DLLExport.h"
 
 class AttributeHandlerBase;
 class ElementHandlerBase;

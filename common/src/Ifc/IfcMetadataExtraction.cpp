@@ -14,8 +14,8 @@
 #include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
 #include "Ifc/StepFile.h"
+#include "Library/utils.h"
 #include "Platform/FileReplace.h"
-#include "utils.h"
 
 namespace {
 
@@ -486,10 +486,8 @@ void LoadMetadataFile(TiXmlDocument& document, const std::string& path)
 
 void SaveMetadataFile(const TiXmlDocument& document, const std::string& path)
 {
-    TiXmlPrinter printer;
-    document.Accept(&printer);
     int error = 0;
-    if (Platform::WriteWholeFile(path, printer.Str(), {}, error))
+    if (Platform::WriteWholeFile(path, KXTinyXml::PrintIndented(document), {}, error))
         return;
     KX_LOG(true, "IFC metadata file {0} not saved: {1}", path, std::strerror(error));
     throw KXException(TiXmlBase::TIXML_ERROR_OPENING_FILE, "Failed to open file");

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Ifc/IfcStepFile.h"
+#include "Library/DLLExport.h"
 
 class DLLExport IfcStepFile::IfcRecordSet {
 public:

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "DLLExport.h"
 #include "Ifc/StepFile.h"
+#include "Library/DLLExport.h"
 
 class DLLExport IfcStepFile : public StepFile {
 public:

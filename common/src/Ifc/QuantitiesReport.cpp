@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Library/utils.h"
 #include "Streams/OutputStream.h"
 #include "Text/CLocaleNumbers.h"
-#include "utils.h"
 
 namespace {
 

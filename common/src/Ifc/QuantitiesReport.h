@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Ifc/TQuantityReportRow.h"
+#include "Library/DLLExport.h"
 
 class OutputStream;
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Ifc/StepRecord.h"
+#include "Library/DLLExport.h"
 
 class InputStream;
 class MKXProgressListener;

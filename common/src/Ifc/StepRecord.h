@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Ifc/StepArgument.h"
+#include "Library/DLLExport.h"
 
 class DLLExport StepRecord {
 public:

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace MTUtils {
 

@@ -2,7 +2,7 @@
 // A condition variable that works with MTUtils::Mutex.
 #include <condition_variable>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 
 namespace MTUtils {

@@ -1,7 +1,7 @@
 #pragma once
 // Holds a mutex for the lifetime of the object (recursively: the same thread may
 // nest sections on one mutex).
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 
 namespace MTUtils {

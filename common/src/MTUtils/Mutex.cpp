@@ -1,7 +1,7 @@
 #include "MTUtils/Mutex.h"
 
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace MTUtils {
 namespace {

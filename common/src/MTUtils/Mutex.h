@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace MTUtils {
 

@@ -2,7 +2,7 @@
 // A thread whose body is the subclass's Run. It is created suspended, so the
 // subclass finishes its construction and then calls Resume. A subclass must make
 // its thread end (Join) before its own members go away.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Thread.h"
 
 namespace MTUtils {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace MTUtils {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace MTUtils {
 

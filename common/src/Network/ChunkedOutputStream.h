@@ -4,7 +4,7 @@
 // chunk. The target is borrowed; closing the stream flushes and closes it.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 class DLLExport ChunkedOutputStream : public OutputStream {

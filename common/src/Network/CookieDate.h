@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace CookieDate {
 

@@ -12,9 +12,9 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Network/CookieDate.h"
 #include "Platform/SystemClock.h"
-#include "utils.h"
 
 namespace {
 

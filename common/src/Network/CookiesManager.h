@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

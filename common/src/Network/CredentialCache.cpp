@@ -1,8 +1,8 @@
 #include "Network/CredentialCache.h"
 
 #include "Crypto/SecretWipe.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
-#include "utils.h"
 
 namespace {
 

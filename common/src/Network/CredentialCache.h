@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 #include "Network/WebAuthenticator.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/Proxy.h"
 #include "Network/ProxyTraversal.h"
 #include "Network/Socket.h"
-#include "utils.h"
 
 DefaultSocketFactory::DefaultSocketFactory(Clock clock)
     : m_proxy(std::make_unique<Proxy>())

@@ -12,7 +12,7 @@
 #include <list>
 #include <memory>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 #include "Network/CredentialCache.h"
 #include "Network/SocketFactory.h"

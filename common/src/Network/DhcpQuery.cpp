@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Network/NetworkUseGuard.h"
-#include "utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // Where the query goes and where answers are received.
 struct DLLExport DhcpServerAddress {

@@ -9,7 +9,7 @@
 #include "Files/NativePath.h"
 #include "Platform/FileReplace.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

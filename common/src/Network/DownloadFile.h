@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 class FileBeside;

@@ -16,7 +16,7 @@
 #include "Network/Socket.h"
 #include "Network/SocketFactory.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport HTTPHeaders {
 public:

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/HTTPHeaders.h"
 #include "Streams/InputStream.h"
 

@@ -1,12 +1,12 @@
 #include "Network/HTTPProxyTunnel.h"
 
 #include "Crypto/SecretWipe.h"
+#include "Library/utils.h"
 #include "Network/CredentialCache.h"
 #include "Network/HTTPHeaders.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/KXHTTPException.h"
 #include "Network/Socket.h"
-#include "utils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // credential cache. NTLM challenges are recognised but not answered.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class CredentialCache;
 class HTTPHeaders;

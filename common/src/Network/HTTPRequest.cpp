@@ -16,7 +16,7 @@
 #include "Platform/DebugOutput.h"
 #include "Text/StringUtils.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
 #include "Network/ChunkedOutputStream.h"

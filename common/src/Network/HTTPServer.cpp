@@ -20,7 +20,7 @@
 #include "Platform/NamedMutex.h"
 #include "Text/SecretRedaction.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 const char* const HTTPServer::PortLockName = "KXNetworkUseGuard";
 

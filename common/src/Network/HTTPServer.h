@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
 #include "MTUtils/RunnableThread.h"

@@ -1,7 +1,7 @@
 #include "Network/KXHTTPException.h"
 
+#include "Library/utils.h"
 #include "Network/HTTPHeaders.h"
-#include "utils.h"
 
 namespace Network {
 

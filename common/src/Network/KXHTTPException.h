@@ -3,8 +3,8 @@
 // response text (the server's reason phrase, or a text named by the thrower).
 #include <string>
 
-#include "DLLExport.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/DLLExport.h"
 
 namespace Network {
 

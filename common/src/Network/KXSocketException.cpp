@@ -2,7 +2,7 @@
 
 #include <mbedtls/error.h>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace Network {
 

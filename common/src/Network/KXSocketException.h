@@ -3,8 +3,8 @@
 // code, a system error number, or 0 where the message alone tells.
 #include <string>
 
-#include "DLLExport.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/DLLExport.h"
 
 namespace Network {
 

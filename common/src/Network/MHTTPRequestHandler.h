@@ -1,7 +1,7 @@
 #pragma once
 // A request handler of the HTTP server: serves the requests of the routes it is
 // registered on.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class HTTPRequest;
 

@@ -6,7 +6,7 @@
 // script whatever it is asked. The subclasses differ only in that script.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/MProxyConfigProfider.h"
 
 class DLLExport MockProxy : public MProxyConfigProfider {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "Library/utils.h"
 #include "Network/URI.h"
-#include "utils.h"
 
 void MultipartBody::SetPart(const std::wstring& name, Part part)
 {

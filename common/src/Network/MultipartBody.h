@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/HTTPHeaders.h"
 
 class DLLExport MultipartBody {

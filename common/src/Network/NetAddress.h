@@ -3,7 +3,7 @@
 // field holds the address's on-link prefix length instead.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Network {
 

@@ -2,7 +2,7 @@
 // Held around code that calls the system's socket functions directly. The socket
 // layer here needs no start-up or clean-up, so the guard does nothing; it keeps the
 // places that use the network directly marked.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Network {
 

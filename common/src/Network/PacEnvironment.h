@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/NetAddress.h"
 
 struct DLLExport PacEnvironment {

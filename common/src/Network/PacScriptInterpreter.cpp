@@ -8,7 +8,7 @@
 #include "Network/NetworkUseGuard.h"
 #include "Network/URI.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

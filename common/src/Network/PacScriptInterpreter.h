@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/PacEnvironment.h"
 #include "Network/PacValue.h"
 

@@ -4,7 +4,7 @@
 // marker on the value of an empty expression; no operation consults them.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport PacValue {
 public:

@@ -7,7 +7,7 @@
 #include "Network/ProxyUtils.h"
 #include "Text/SecretRedaction.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 #include "Network/MProxyConfigProfider.h"
 #include "Network/ProxyPlatform.h"

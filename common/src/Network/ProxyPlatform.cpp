@@ -4,7 +4,7 @@
 
 #include "Network/DhcpQuery.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

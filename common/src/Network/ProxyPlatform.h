@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/PacEnvironment.h"
 #include "Platform/SystemProxySettings.h"
 

@@ -12,7 +12,7 @@
 #include "Network/Socks5Handshake.h"
 #include "Network/URI.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

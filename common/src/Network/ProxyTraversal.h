@@ -6,7 +6,7 @@
 // in a row.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class CredentialCache;
 class Proxy;

@@ -3,7 +3,7 @@
 #include "Network/NetworkUtils.h"
 #include "Network/PacScriptInterpreter.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

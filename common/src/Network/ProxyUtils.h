@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/NetAddress.h"
 #include "Network/PacEnvironment.h"
 #include "Network/Proxy.h"

@@ -28,7 +28,7 @@
 #include "Platform/TcpSockets.h"
 #include "Platform/TrustAnchors.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace Network {
 

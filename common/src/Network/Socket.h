@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Network/NetAddress.h"
 
 class InputStream;

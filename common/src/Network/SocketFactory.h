@@ -3,7 +3,7 @@
 // the process-wide keep-alive pool (DefaultSocketFactory).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class Proxy;
 class WebAuthenticator;

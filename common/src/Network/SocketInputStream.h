@@ -2,7 +2,7 @@
 // The receiving side of a socket as a byte stream. Read waits without limit;
 // ReadTimeout waits at most the given time (-2 when it passed). Both answer 0 once
 // the connection has ended.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/InputStream.h"
 
 namespace Network {

@@ -1,6 +1,6 @@
 #pragma once
 // The sending side of a socket as a byte stream; every Write sends at once.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 namespace Network {

@@ -4,7 +4,7 @@
 // within AnswerTimeoutMs.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class CredentialCache;
 class WebAuthenticator;

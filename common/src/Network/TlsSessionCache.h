@@ -19,7 +19,7 @@
 
 #include <mbedtls/ssl.h>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Network {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Library/utils.h"
 #include "Network/MultipartBody.h"
-#include "utils.h"
 
 namespace {
 

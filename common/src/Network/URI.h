@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class MultipartBody;
 

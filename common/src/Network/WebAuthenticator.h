@@ -4,7 +4,7 @@
 // only the logins already cached.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport WebAuthenticator {
 public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

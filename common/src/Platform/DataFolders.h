@@ -4,7 +4,7 @@
 // plug-ins, logs, configuration).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -11,7 +11,7 @@
 // changed byte, another key or other entropy makes reading it fail.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

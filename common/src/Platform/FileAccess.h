@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -8,7 +8,7 @@
 // from the ordinary heap.
 #include <cstddef>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whether some process of this machine listens on a TCP port, read from the
 // kernel's TCP tables (IPv6, then IPv4).
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

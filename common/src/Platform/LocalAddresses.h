@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

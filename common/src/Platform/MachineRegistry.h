@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -2,7 +2,7 @@
 // The file of the shared object (or program) that contains a given address.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -4,7 +4,7 @@
 // objects exclude each other also inside one process.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

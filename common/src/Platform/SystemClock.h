@@ -1,6 +1,6 @@
 #pragma once
 // Readings of the system (wall) clock in the units the library uses, and sleeping.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

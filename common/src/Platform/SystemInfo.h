@@ -4,7 +4,7 @@
 // folder, and the computer's fully qualified DNS name.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

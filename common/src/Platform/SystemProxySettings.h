@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

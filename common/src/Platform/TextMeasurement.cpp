@@ -1,6 +1,6 @@
 #include "Platform/TextMeasurement.h"
 
-#include "utils.h"
+#include "Library/utils.h"
 
 const TextMeasurer::Font& TextMeasurer::FontFor(const std::string& family, double size)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TextMeasurer {
 public:

@@ -4,7 +4,7 @@
 // UTF-8 file-system paths.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

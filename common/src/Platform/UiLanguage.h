@@ -4,7 +4,7 @@
 // It comes from the locale of messages: LC_ALL, else LC_MESSAGES, else LANG.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Platform {
 

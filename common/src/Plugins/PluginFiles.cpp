@@ -7,9 +7,9 @@
 
 #include "Files/NativePath.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Platform/TrustedPrograms.h"
 #include "Plugins/PluginManager.h"
-#include "utils.h"
 
 namespace PluginFiles {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
 #include "Formats/KXVersion.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

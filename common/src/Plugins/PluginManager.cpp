@@ -12,6 +12,7 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Thread.h"
 #include "Network/HTTPRequest.h"
@@ -19,7 +20,6 @@
 #include "Platform/NamedMutex.h"
 #include "Plugins/PluginFiles.h"
 #include "Plugins/PluginModule.h"
-#include "utils.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 #include "Network/MHTTPRequestHandler.h"
 

@@ -9,9 +9,9 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
+#include "Library/utils.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginFiles.h"
-#include "utils.h"
 
 namespace {
 

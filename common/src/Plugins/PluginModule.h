@@ -17,8 +17,8 @@
 #include <mutex>
 #include <string>
 
-#include "DLLExport.h"
 #include "Formats/KXVersion.h"
+#include "Library/DLLExport.h"
 #include "Plugins/PluginManager.h"
 #include <json/value.h>
 

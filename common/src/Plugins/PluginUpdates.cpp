@@ -21,6 +21,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
 #include "Formats/PCUIDGenerator.h"
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
@@ -29,7 +30,6 @@
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "Text/SecretRedaction.h"
-#include "utils.h"
 
 namespace {
 

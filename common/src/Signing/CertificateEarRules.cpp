@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "Library/utils.h"
 #include "Signing/CertificateManagerWindows.h"
 #include "Signing/EarCompliance.h"
 #include "Text/AsciiCase.h"
-#include "utils.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "Signing/CertificateInfo.h"
 
 class DLLExport CertificateManager : public KXHookedObject {

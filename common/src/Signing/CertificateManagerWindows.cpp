@@ -8,9 +8,9 @@
 
 #include "Config/Config.h"
 #include "Crypto/Sha1.h"
+#include "Library/utils.h"
 #include "Platform/CertificateStore.h"
 #include "Platform/SystemClock.h"
-#include "utils.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/TrustedPrograms.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SignerSettings.h"
-#include "utils.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "Crypto/Pkcs7Padding.h"
 #include "Crypto/Sha256.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/SecureRandom.h"
 #include "Signing/OutputProcessor.h"
@@ -22,7 +23,6 @@
 #include "Streams/FileOutputStream.h"
 #include "Streams/Streams.h"
 #include "Text/SecretRedaction.h"
-#include "utils.h"
 
 namespace {
 

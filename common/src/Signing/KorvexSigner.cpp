@@ -11,11 +11,11 @@
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SignerSettings.h"
-#include "utils.h"
 
 namespace {
 

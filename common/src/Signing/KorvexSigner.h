@@ -10,7 +10,7 @@
 // inside the encrypted configuration file, which is deleted after every run.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -11,8 +11,8 @@
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Signing/EarCompliance.h"
-#include "utils.h"
 
 namespace {
 

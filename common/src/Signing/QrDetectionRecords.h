@@ -9,7 +9,7 @@
 // fails with jsoncpp's error.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SignerProgressEvent.h"
 #include "Signing/SignerTaskFile.h"
-#include "utils.h"
 
 namespace {
 

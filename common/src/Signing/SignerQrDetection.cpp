@@ -11,11 +11,11 @@
 #include "Config/KXLogger.h"
 #include "Crypto/Crc32.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Signing/QrResultCache.h"
 #include "Signing/SignerInterface.h"
 #include "Signing/SignerTaskFile.h"
 #include "Streams/FileInputStream.h"
-#include "utils.h"
 
 namespace {
 

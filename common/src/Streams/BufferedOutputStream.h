@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/CountingOutputStream.h"
 
 class DLLExport BufferedOutputStream : public CountingOutputStream {

@@ -2,7 +2,7 @@
 // Passes bytes to its target and counts them.
 #include <cstdint>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterOutputStream.h"
 
 class DLLExport CountingOutputStream : public FilterOutputStream {

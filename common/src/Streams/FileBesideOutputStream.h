@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 namespace Platform {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/SeekableInputStream.h"
 
 class DLLExport FileInputStream : public SeekableInputStream {

@@ -1,7 +1,7 @@
 #include "Streams/FileOpen.h"
 
 #include "Files/NativePath.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace StreamFiles {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 class DLLExport FileOutputStream : public OutputStream {

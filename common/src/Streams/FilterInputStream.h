@@ -4,7 +4,7 @@
 // a borrowed one too, and deletes it when owned.
 #include <cstdint>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/InputStream.h"
 
 class DLLExport FilterInputStream : public InputStream {

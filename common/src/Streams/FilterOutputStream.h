@@ -2,7 +2,7 @@
 // An output stream over another one (its target). Every operation forwards to
 // the target unless a kind says otherwise. Destroying the filter does not close
 // the target; it deletes it when owned.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 class DLLExport FilterOutputStream : public OutputStream {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Crypto/MHash.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterInputStream.h"
 
 class DLLExport HashInputStream : public FilterInputStream {

@@ -2,7 +2,7 @@
 // Hashes every byte written, then passes it to its target. Stream and hash are
 // each owned when given by pointer, borrowed by reference.
 #include "Crypto/MHash.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterOutputStream.h"
 
 class DLLExport HashOutputStream : public FilterOutputStream {

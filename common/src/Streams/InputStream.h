@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class InputStreamBuffer;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <streambuf>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/InputStream.h"
 
 class DLLExport InputStreamBuffer : public std::basic_streambuf<char> {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class OutputStreamBuffer;
 

@@ -6,7 +6,7 @@
 // given by pointer, borrows it by reference.
 #include <streambuf>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 class DLLExport OutputStreamBuffer : public std::basic_streambuf<char> {

@@ -3,7 +3,7 @@
 // source's current position (skipped at construction and on Reset).
 #include <cstdint>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterInputStream.h"
 
 class DLLExport PartialInputStream : public FilterInputStream {

@@ -2,7 +2,7 @@
 // An input stream that can move to an absolute position.
 #include <cstdint>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/InputStream.h"
 
 class DLLExport SeekableInputStream : public InputStream {

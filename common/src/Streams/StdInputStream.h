@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/InputStream.h"
 
 class DLLExport StdInputStream : public InputStream {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/SeekableInputStream.h"
 
 class DLLExport StringInputStream : public SeekableInputStream {

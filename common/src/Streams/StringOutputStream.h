@@ -2,7 +2,7 @@
 // Appends to a string that the caller keeps (borrowed).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/OutputStream.h"
 
 class DLLExport StringOutputStream : public OutputStream {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterInputStream.h"
 
 class DLLExport SuffixInputStream : public FilterInputStream {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Crypto/MTransformation.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterInputStream.h"
 
 class TransformationPass;

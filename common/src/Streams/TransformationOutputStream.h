@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Crypto/MTransformation.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/FilterOutputStream.h"
 
 class TransformationPass;

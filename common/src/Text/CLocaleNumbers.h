@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // White space as the C locale's isspace sees it.
 template <typename Unit>

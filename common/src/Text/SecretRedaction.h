@@ -3,7 +3,7 @@
 // and URLs.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // Every value of a parameter whose name ends in "token", "key", "secret",
 // "password" or "passwd" (ASCII letters in any case) becomes "***". Recognised

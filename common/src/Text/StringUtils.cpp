@@ -1,7 +1,7 @@
 #include "Text/StringUtils.h"
 
+#include "Library/utils.h"
 #include "Text/AsciiCase.h"
-#include "utils.h"
 
 namespace StringUtils {
 

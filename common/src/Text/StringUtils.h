@@ -3,7 +3,7 @@
 // case-insensitive comparison and character-class tests.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Text/TFormatPackage.h"
 
 namespace StringUtils {

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "Library/utils.h"
 #include "Text/CLocaleNumbers.h"
-#include "utils.h"
 
 // The records are shared by reference with the add-ons, which build them with
 // their own copies of the inline constructors: the layout must not drift.

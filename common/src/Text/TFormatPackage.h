@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Text/TFormatArg.h"
 #include "Text/TMessage.h"
 

@@ -7,7 +7,7 @@
 // UTF-16 form (ToUtf16 / FromUtf16).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // A colour as three signed 32-bit integers; no range is enforced.
 struct StructRGB {

@@ -10,7 +10,7 @@
 #include "Platform/SecureRandom.h"
 #include "Platform/SystemClock.h"
 #include "Platform/SystemInfo.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

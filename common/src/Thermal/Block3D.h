@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Thermal/FixedAABB.h"
 
 class DLLExport Block3D : public FixedAABB {

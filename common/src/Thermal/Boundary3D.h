@@ -4,7 +4,7 @@
 // the model's sandwich_properties (JSON key "material"), -1 when none was read.
 #include <cstdint>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Thermal/FixedAABB.h"
 
 struct Point3DKX;

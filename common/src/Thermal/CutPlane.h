@@ -1,8 +1,8 @@
 #pragma once
 // A plane that cuts the building shapes: what lies in front of it (where
 // (p - a) . normal > 0) is cut away. JSON form {"a": {...}, "normal": {...}}.
-#include "DLLExport.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

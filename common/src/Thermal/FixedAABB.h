@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -8,7 +8,7 @@
 // added. Calls share no state.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

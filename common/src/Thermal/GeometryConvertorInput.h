@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Thermal/Block3D.h"
 #include "Thermal/Boundary3D.h"
 #include "Thermal/CutPlane.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Elements/Point3DKX.h"
 #include "Elements/Shape3D.h"
+#include "Library/DLLExport.h"
 
 // One layer of a shape; material_index is matched against ThermalMaterial::id.
 struct DLLExport ShapeLayer {

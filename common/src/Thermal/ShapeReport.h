@@ -4,7 +4,7 @@
 // member.
 #include <cstdint>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -4,8 +4,8 @@
 
 #include "Formats/JsonUtils.h"
 #include "Formats/KXXMLUtils.h"
+#include "Library/utils.h"
 #include "UserData/UserDataXml.h"
-#include "utils.h"
 
 namespace {
 

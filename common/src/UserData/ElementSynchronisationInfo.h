@@ -11,10 +11,10 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Elements/Point3DKX.h"
 #include "Formats/TLongStringId.h"
 #include "Formats/TStringId.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "UserData/IFCUserDataProperty.h"
 #include "UserData/IFCUserDataPropertySet.h"
 

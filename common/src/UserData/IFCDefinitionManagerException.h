@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport IFCDefinitionManagerException : public std::exception {
 public:

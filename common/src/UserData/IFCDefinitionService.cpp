@@ -5,8 +5,8 @@
 
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
+#include "Library/utils.h"
 #include "Network/URI.h"
-#include "utils.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
+#include "Library/utils.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/UserDataNames.h"
 #include "UserData/UserDataXml.h"
-#include "utils.h"
 
 using namespace UserDataNames;
 

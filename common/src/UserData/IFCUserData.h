@@ -14,8 +14,8 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "UserData/IFCUserDataProperty.h"
 #include "UserData/IFCUserDataPropertySet.h"
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport IFCUserDataException : public std::exception {
 public:

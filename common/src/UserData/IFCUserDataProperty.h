@@ -15,8 +15,8 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "UserData/IFCUserDataValue.h"
 #include "UserData/IFCUserDataValueType.h"
 

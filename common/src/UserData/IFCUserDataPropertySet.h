@@ -7,8 +7,8 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "UserData/IFCUserDataProperty.h"
 
 namespace Json {

@@ -7,11 +7,11 @@
 
 #include "Config/LocalizationManager.h"
 #include "Formats/KXXMLUtils.h"
+#include "Library/utils.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/IFCUserDataProperty.h"
 #include "UserData/UserDataNames.h"
 #include "UserData/UserDataXml.h"
-#include "utils.h"
 
 using namespace UserDataNames;
 

@@ -10,8 +10,8 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "UserData/IFCUserDataValueType.h"
 
 namespace Json {

@@ -9,13 +9,13 @@
 #include "Formats/KXTinyXml.h"
 #include "Formats/KXXMLUtils.h"
 #include "Formats/XmlOneLinePrinter.h"
+#include "Library/utils.h"
 #include "Text/AsciiCase.h"
 #include "UserData/ElementSynchronisationInfo.h"
 #include "UserData/GenericBlockJson.h"
 #include "UserData/IFCUserData.h"
 #include "UserData/UserDataNames.h"
 #include "UserData/UserDataXml.h"
-#include "utils.h"
 
 using namespace UserDataNames;
 
@@ -228,11 +228,16 @@ const TiXmlElement* KorvexUserData::GetFirstData() const
     return m_customProperties != nullptr ? m_customProperties->FirstChildElement() : nullptr;
 }
 
-void KorvexUserData::CloneTo(KorvexUserData& other) const
+bool KorvexUserData::CloneTo(KorvexUserData& other) const
 {
     std::string text;
     Serialize(text);
-    other.ReadFromMemory(text.c_str());
+    // Reading clears the document first: the text is tried on a scratch document
+    // so that one which does not read costs the other nothing.
+    KorvexUserData scratch;
+    if (scratch.KorvexUserData::ReadFromMemory(text.c_str()) != 0)
+        return false;
+    return other.ReadFromMemory(text.c_str()) == 0;
 }
 
 ElementSynchronisationInfo KorvexUserData::GetElementSynchronisation(const std::string& elementId)

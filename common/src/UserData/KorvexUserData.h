@@ -21,8 +21,8 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 #include "UserData/KorvexXMLProperties.h"
 #include "UserData/KorvexXMLPropertySets.h"
 
@@ -81,8 +81,9 @@ public:
     // The first data block, for TinyXML's next-sibling iteration; null when there is
     // none or the root has not been located.
     const TiXmlElement* GetFirstData() const;
-    // Serialize, then the other's ReadFromMemory of the text (both virtual).
-    void CloneTo(KorvexUserData& other) const;
+    // Serialize, then the other's ReadFromMemory of the text (both virtual). A text
+    // that does not read back leaves the other as it was: false.
+    bool CloneTo(KorvexUserData& other) const;
 
     // The record of the "ElementSynchronisation" block (created empty when missing)
     // as it applies to the element.

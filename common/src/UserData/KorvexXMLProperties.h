@@ -6,7 +6,7 @@
 // created until a value is written.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "UserData/KorvexXMLUniqueProperties.h"
 
 class DLLExport KorvexXMLProperties : public KorvexXMLUniqueProperties {

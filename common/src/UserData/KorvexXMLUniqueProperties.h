@@ -11,8 +11,8 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "Library/DLLExport.h"
 
 namespace Json {
 class Value;

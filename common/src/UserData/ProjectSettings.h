@@ -3,7 +3,7 @@
 // the registered factory (installing the default, ProjectSettingsDummy, when none
 // is registered) and deletes it when destroyed, so one handle is one unit of work
 // on the settings. A handle is never left without an object.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class ProjectSettingsImpl;
 

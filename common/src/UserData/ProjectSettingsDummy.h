@@ -1,7 +1,7 @@
 #pragma once
 // The default project settings: values live only in the object and are gone with
 // it, and the project's origin offset is 0, 0, 0.
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "UserData/ProjectSettingsImpl.h"
 
 class DLLExport ProjectSettingsDummy : public ProjectSettingsImpl {

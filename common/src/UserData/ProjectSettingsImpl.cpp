@@ -6,8 +6,8 @@
 #include <json/value.h>
 
 #include "Formats/KXXMLUtils.h"
+#include "Library/utils.h"
 #include "UserData/UserDataXml.h"
-#include "utils.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <tinyxml.h>
 
-#include "DLLExport.h"
 #include "Diagnostics/KXHookedObject.h"
 #include "Elements/Point3DKX.h"
+#include "Library/DLLExport.h"
 #include "UserData/KorvexUserData.h"
 
 namespace Json {

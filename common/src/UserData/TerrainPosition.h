@@ -4,7 +4,7 @@
 // element with the number as text (15 significant digits).
 #include <tinyxml.h>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport TerrainPosition {
 public:

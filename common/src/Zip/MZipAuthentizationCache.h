@@ -5,7 +5,7 @@
 // password proved right. The archive borrows it.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class MZipDataSecurityProvider;
 

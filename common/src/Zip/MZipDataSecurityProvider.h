@@ -4,7 +4,7 @@
 // ZipFile implements it.
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport MZipDataSecurityProvider {
 public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class InputStream;
 class ZipFile;

@@ -1,10 +1,10 @@
 #include "Zip/TZipFileEntryIterator.h"
 
+#include "Library/utils.h"
 #include "Text/StringUtils.h"
 #include "Zip/ZipDosTime.h"
 #include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipFile.h"
-#include "utils.h"
 
 namespace {
 const wchar_t* const NoFolderSeen = L"'";

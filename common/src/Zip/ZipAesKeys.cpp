@@ -4,7 +4,7 @@
 
 #include "Crypto/KXCrypt.h"
 #include "Crypto/SecretWipe.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 ZipAesKeys::ZipAesKeys(const std::wstring& password, const std::string& salt, int keyBits)
     : m_keyLength(keyBits / 8)

@@ -11,7 +11,7 @@
 #include "Zip/ZipExtraFieldBuffer.h"
 #include "Zip/ZipHeaders.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using namespace ZipHeaders;
 using ZipErrors::BadArchive;

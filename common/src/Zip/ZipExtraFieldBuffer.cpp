@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Zip/ZipErrors.h"
-#include "utils.h"
 
 ZipExtraFieldBuffer::ZipExtraFieldBuffer(int sizeWidth)
     : m_sizeWidth(sizeWidth == 4 ? 4 : 2)

@@ -41,7 +41,7 @@
 #include "Zip/ZipFileMemberOutputStream.h"
 #include "Zip/ZipHeaders.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using namespace ZipHeaders;
 

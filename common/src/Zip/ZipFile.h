@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
-#include "RefPtr.h"
+#include "Library/DLLExport.h"
+#include "Library/RefPtr.h"
 #include "Streams/FileInputStream.h"
 #include "Zip/MZipDataSecurityProvider.h"
 #include "Zip/TZipFileEntryIterator.h"

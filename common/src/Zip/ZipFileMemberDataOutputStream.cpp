@@ -14,7 +14,7 @@
 #include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipErrors.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Zip/ZipFileMemberDataOutputStream.h"
 #include "Zip/ZipHeaders.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 ZipFileMemberOutputStream::ZipFileMemberOutputStream(ZipFile* archive, std::unique_ptr<FileOutputStream> file,
     std::unique_ptr<BufferedOutputStream> fileOutput, int64_t base,

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 #include "Streams/CountingOutputStream.h"
 #include "Zip/ZipEntryRecord.h"
 

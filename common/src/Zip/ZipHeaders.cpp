@@ -5,12 +5,12 @@
 
 #include "Crypto/KXCrypt.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Streams/OutputStream.h"
 #include "Streams/SeekableInputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/ZipErrors.h"
 #include "Zip/ZipExtraFieldBuffer.h"
-#include "utils.h"
 
 namespace ZipHeaders {
 

@@ -13,13 +13,13 @@
 
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
+#include "Library/utils.h"
 #include "MTUtils/WorkerGroup.h"
 #include "Streams/FileOutputStream.h"
 #include "Streams/Streams.h"
 #include "Zip/TZipFileEntryIterator.h"
 #include "Zip/ZipEntryRecord.h"
 #include "Zip/ZipFile.h"
-#include "utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The zip helpers of CUtils (reached as CUtils::...).
 #include <string>
 
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 class DLLExport CZipUtils {
 public:

@@ -8,12 +8,12 @@
 
 #include "Addon/AddonBase.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/LocalizationTestDb.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedLoginUserInterface.h"
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "Addon/AddonBase.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Platform/WindowFocus.h"
 #include "support/BridgeFixture.h"
 #include "support/HostLoopPump.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -14,11 +14,11 @@
 #include "Addon/AddonBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/HostLoopPump.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

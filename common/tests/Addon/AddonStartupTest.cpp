@@ -14,6 +14,7 @@
 #include "Addon/AddonBase.h"
 #include "Addon/AddonWaits.h"
 #include "Crypto/MD5.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Platform/WindowFocus.h"
@@ -21,7 +22,6 @@
 #include "support/LoopbackHttp.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

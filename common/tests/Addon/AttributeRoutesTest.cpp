@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "Addon/AttributeHandlerBase.h"
+#include "Library/utils.h"
 #include "Network/URI.h"
 #include "support/AddonRouteFixture.h"
 #include "support/AttributeHandlerDouble.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -6,13 +6,13 @@
 #include "Addon/AddonWaits.h"
 #include "Addon/CAddOnLogic.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Platform/Keyboard.h"
 #include "Platform/WindowFocus.h"
 #include "support/BridgeFixture.h"
 #include "support/LoopbackPeer.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

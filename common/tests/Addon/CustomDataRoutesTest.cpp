@@ -8,9 +8,9 @@
 #include "Addon/CustomDataHandler.h"
 #include "Config/Config.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "support/AddonRouteFixture.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

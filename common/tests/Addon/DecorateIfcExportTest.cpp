@@ -13,6 +13,7 @@
 #include "Addon/ProgressOperation.h"
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Zip/ZipFile.h"
 #include "support/AttributeHandlerDouble.h"
@@ -23,7 +24,6 @@
 #include "support/TestAddon.h"
 #include "support/ToolRun.h"
 #include "support/ZipReading.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -15,12 +15,12 @@
 #include "Addon/ElementHandlerBase.h"
 #include "Addon/IWallHandler.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackHttp.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -18,6 +18,7 @@
 #include "Addon/FileHandler.h"
 #include "Addon/ProgressOperation.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/URI.h"
@@ -30,7 +31,6 @@
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/ZipBuilder.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -14,6 +14,7 @@
 #include "Addon/VersionedItemsHandler.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/MultipartBody.h"
@@ -27,7 +28,6 @@
 #include "support/HostLoopPump.h"
 #include "support/LoopbackPeer.h"
 #include "support/LoopbackServer.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "Addon/CKorvexUpdater.h"
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/UpdaterRecord.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

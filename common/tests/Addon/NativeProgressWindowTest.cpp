@@ -11,13 +11,13 @@
 #include "Addon/ProgressOperation.h"
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

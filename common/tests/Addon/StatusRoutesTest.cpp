@@ -15,13 +15,13 @@
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Network/Proxy.h"
 #include "Network/SocketFactory.h"
 #include "support/AddonRouteFixture.h"
 #include "support/LocalizationTestDb.h"
 #include "support/ProjectSettingsStandIn.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

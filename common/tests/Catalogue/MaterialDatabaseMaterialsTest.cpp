@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "Library/utils.h"
 #include "support/MaterialDatabaseFixture.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -5,10 +5,10 @@
 #include <sqlite3.h>
 
 #include "Catalogue/CMaterialXMLParser.h"
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "UserData/KorvexUserData.h"
 #include "support/MaterialDatabaseFixture.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -16,12 +16,12 @@
 #include "Config/ConfigImpl.h"
 #include "Config/Config_Dummy.h"
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Platform/UiLanguage.h"
 #include "support/LocalizationTestDb.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 using korvex::test::ReadFile;
 using korvex::test::TempDir;

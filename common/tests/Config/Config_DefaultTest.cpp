@@ -8,9 +8,9 @@
 #include "Config/ConfigImpl.h"
 #include "Config/Config_Default.h"
 #include "Config/Config_Dummy.h"
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 using korvex::test::ReadFile;
 using korvex::test::TempDir;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 using korvex::test::ReadFile;
 using korvex::test::ScopedConfigFile;

@@ -18,7 +18,7 @@
 #include "support/LocalizationTestDb.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using korvex::test::CreateLocalizationDb;
 using korvex::test::ExecuteSql;

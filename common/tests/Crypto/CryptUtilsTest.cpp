@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "Library/utils.h"
 #include "support/Hex.h"
-#include "utils.h"
 
 using korvex::test::FromHex;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Diagnostics/Backtrace.h"
-#include "DLLExport.h"
+#include "Library/DLLExport.h"
 
 // Exported and never inlined, so that its frame is its own and carries its name.
 DLLExport __attribute__((noinline)) DebugUtils::Backtrace KorvexBacktraceTestCapture(int framesToSkip)

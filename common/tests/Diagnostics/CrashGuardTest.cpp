@@ -16,13 +16,13 @@
 #include <thread>
 
 #include "Diagnostics/CrashGuard.h"
+#include "Library/utils.h"
 #include "MTUtils/RunnableThread.h"
 #include "MTUtils/Thread.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HostLoop.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "DLLExport.h"
 #include "Diagnostics/exceptions.h"
+#include "Library/DLLExport.h"
+#include "Library/utils.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 // Exported and never inlined, so that backtraces name them.
 DLLExport __attribute__((noinline)) void KorvexExceptionTestThrowIO()

@@ -19,7 +19,7 @@
 #include "Drawing/CACText.h"
 #include "Drawing/CDocumentXMLParser.h"
 #include "UserData/ProjectSettingsImpl.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/ProgressLog.h"
 #include "support/RecordingCreator.h"
 #include "support/ScopedConfigFile.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
-#include "utils.h"
 
 using Platform::DialogAnswer;
 using Platform::DialogButtons;

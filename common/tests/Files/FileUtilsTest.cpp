@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 using korvex::test::ReadFile;
 using korvex::test::ScopedEnvironment;

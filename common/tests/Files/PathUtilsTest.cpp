@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Library/utils.h"
 #include "Platform/ModuleFile.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 using korvex::test::ScopedEnvironment;
 using korvex::test::TempDir;

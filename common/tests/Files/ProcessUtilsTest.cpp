@@ -11,7 +11,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "Platform/WindowTable.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using korvex::test::ReadFile;
 using korvex::test::ScopedEnvironment;

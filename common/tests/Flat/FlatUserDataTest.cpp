@@ -130,6 +130,12 @@ TEST_F(FlatUserDataTest, JsonRoundTripAndBadJsonChangesNothing)
     KorvexUserData_FromJson(data, u"{\"properties\": {\"unique\": {\"Late\": \"x\"}}, \"psets\": "
                                   u"{\"G\": {\"properties\": {\"P\": {\"Value\": {\"not\": \"text\"}}}}}}");
     EXPECT_EQ(Serialized(), before);
+    // A name that would not read back (the parser skips a leading U+FFFF) is not
+    // taken, and the document keeps its blocks.
+    KorvexUserData_SetData(data, "Block", u"<Block/>");
+    const std::string withBlock = Serialized();
+    KorvexUserData_FromJson(data, u"{\"properties\": {\"unique\": {\"\uFFFFName\": \"b\"}}}");
+    EXPECT_EQ(Serialized(), withBlock);
 }
 
 TEST_F(FlatUserDataTest, ElementSynchronisationFillsTheHostsRecord)

@@ -7,10 +7,10 @@
 
 #include "Formats/CXMLParser.h"
 #include "Formats/KXTinyXml.h"
+#include "Library/utils.h"
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedDecimalCommaLocale.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "Library/utils.h"
 #include "Text/TextConversions.h"
 #include "support/PngFixtures.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace {
 

@@ -248,6 +248,28 @@ TEST(KXTinyXmlParseText, MalformedEndsOfTextAreErrors)
     }
 }
 
+TEST(KXTinyXmlPrintIndented, WritesWhatTinyXmlWritesWithDeclarationsThatLoadAgain)
+{
+    TiXmlDocument plain;
+    ASSERT_TRUE(KXTinyXml::ParseText(plain, "<?xml version='1.0' encoding='UTF-8'?><a x='1'><b>t</b><!--c--></a>",
+        TIXML_ENCODING_UTF8));
+    TiXmlPrinter printer;
+    plain.Accept(&printer);
+    EXPECT_EQ(KXTinyXml::PrintIndented(plain), printer.Str());
+
+    // Values read unquoted or escaped, which TinyXML's printer writes as they are.
+    TiXmlDocument odd;
+    ASSERT_TRUE(KXTinyXml::ParseText(odd, "<?xml version=1&#38; encoding='a\"&lt;b' ?><a/>", TIXML_ENCODING_UTF8));
+    const std::string text = KXTinyXml::PrintIndented(odd);
+    TiXmlDocument again;
+    ASSERT_TRUE(KXTinyXml::ParseText(again, text, TIXML_ENCODING_UTF8)) << text;
+    const TiXmlDeclaration* declaration = again.FirstChild()->ToDeclaration();
+    ASSERT_NE(declaration, nullptr) << text;
+    EXPECT_STREQ(declaration->Version(), odd.FirstChild()->ToDeclaration()->Version());
+    EXPECT_STREQ(declaration->Encoding(), "a\"<b");
+    EXPECT_EQ(KXTinyXml::PrintIndented(again), text);
+}
+
 TEST(KXTinyXmlLoadFile, ReadsTheFileWithLineEndsNormalised)
 {
     TempDir folder;
@@ -355,8 +377,13 @@ TEST(KXTinyXmlNames, ReadableNamesAreTheOnesTheParserReadsBack)
         EXPECT_TRUE(KXTinyXml::ParseText(document, text, TIXML_ENCODING_UTF8)) << text;
         EXPECT_EQ(document.RootElement()->ValueStr(), name);
     }
-    for (const char* name : {"", "1a", "-a", ".a", ":a", "a b", "a<", "a>", "a/", "a=", "a'", "a\"", "a&", "\x7F"})
+    // The parser skips a byte-order mark, U+FFFE and U+FFFF before a name as it
+    // skips blanks: a name that begins with one reads back without it.
+    for (const char* name : {"", "1a", "-a", ".a", ":a", "a b", "a<", "a>", "a/", "a=", "a'", "a\"", "a&", "\x7F",
+             "\xEF\xBB\xBF" "a", "\xEF\xBF\xBE" "a", "\xEF\xBF\xBF\xC3\xBF"})
         EXPECT_FALSE(KXTinyXml::IsReadableName(name)) << name;
+    // Inside a name they are letters like any other.
+    EXPECT_TRUE(KXTinyXml::IsReadableName("a\xEF\xBF\xBF"));
     EXPECT_FALSE(KXTinyXml::IsReadableName(std::string_view("a\0b", 3)));
 }
 

@@ -3,10 +3,10 @@
 #include <thread>
 #include <vector>
 
+#include "Library/utils.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Mutex.h"
-#include "utils.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <thread>
 
+#include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Mutex.h"
 #include "MTUtils/UnlockedSection.h"
-#include "utils.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/ScopedDecimalCommaLocale.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 using korvex::test::ExecuteSql;

@@ -15,7 +15,7 @@
 #include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
 #include "support/TempDir.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 using korvex::test::LoopbackPeer;

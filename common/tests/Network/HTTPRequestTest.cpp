@@ -20,7 +20,7 @@
 #include "Streams/OutputStream.h"
 #include "Diagnostics/exceptions.h"
 #include "support/LoopbackServer.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using korvex::test::Exchange;
 using korvex::test::FunctionHandler;

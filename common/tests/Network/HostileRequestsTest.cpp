@@ -9,10 +9,10 @@
 
 #include <poll.h>
 
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "support/LoopbackServer.h"
-#include "utils.h"
 
 using korvex::test::FunctionHandler;
 using korvex::test::HttpResponse;

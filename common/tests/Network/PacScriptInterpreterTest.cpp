@@ -10,7 +10,7 @@
 
 #include "Network/PacScriptInterpreter.h"
 #include "Diagnostics/exceptions.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Diagnostics/exceptions.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using korvex::test::ScopedConfigFile;
 

@@ -16,7 +16,7 @@
 #include "Diagnostics/exceptions.h"
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using korvex::test::Exchange;
 using korvex::test::Gate;

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
+#include "Library/utils.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/ModuleFile.h"
 #include "Platform/SecureRandom.h"
-#include "utils.h"
 
 TEST(TestEnvironment, DataRootIsAFreshTemporaryFolder)
 {

@@ -19,13 +19,13 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
+#include "Library/utils.h"
 #include "Plugins/PluginFiles.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

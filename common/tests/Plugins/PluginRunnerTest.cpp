@@ -11,10 +11,10 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
+#include "Library/utils.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/PluginFixture.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -12,12 +12,12 @@
 #include <json/value.h>
 
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/NamedMutex.h"
 #include "Platform/Processes.h"
@@ -23,7 +24,6 @@
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/ZipBuilder.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Signing/CertificateStoreFixture.h"
-#include "utils.h"
 
 namespace fs = std::filesystem;
 using namespace korvex::test;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Config/Config.h"
+#include "Library/utils.h"
 #include "Platform/CertificateStore.h"
 #include "Signing/CertificateStoreFixture.h"
 #include "support/ToolRun.h"
-#include "utils.h"
 
 namespace fs = std::filesystem;
 using namespace korvex::test;

@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "Library/utils.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SignerInterface.h"
 #include "Signing/SigningTestSupport.h"
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SigningTestSupport.h"
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace korvex::test {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Config/LocalizationManager.h"
+#include "Library/utils.h"
 #include "Signing/OutputProcessor.h"
 #include "Signing/SigningTestSupport.h"
 #include "support/ScopedConfigFile.h"
-#include "utils.h"
 
 namespace {
 

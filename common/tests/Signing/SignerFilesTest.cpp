@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Library/utils.h"
 #include "Platform/PrivateFiles.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SigningTestSupport.h"
@@ -21,7 +22,6 @@
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace fs = std::filesystem;
 using korvex::test::FromHex;

@@ -20,13 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "Library/utils.h"
 #include "Signing/KorvexSigner.h"
 #include "Signing/SigningTestSupport.h"
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SignerArchive.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace korvex::test {
 

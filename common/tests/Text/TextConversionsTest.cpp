@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Library/utils.h"
 #include "Platform/CodePage.h"
 #include "Platform/DebugOutput.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 using Strings = std::vector<std::string>;
 using WStrings = std::vector<std::wstring>;

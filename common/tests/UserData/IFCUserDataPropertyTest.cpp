@@ -11,6 +11,7 @@
 
 #include "Config/LocalizationManager.h"
 #include "Formats/KXTinyXml.h"
+#include "Library/utils.h"
 #include "Platform/UiLanguage.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/IFCUserDataProperty.h"
@@ -21,7 +22,6 @@
 #include "support/TempDir.h"
 #include "support/TinyXmlText.h"
 #include "support/UserDataText.h"
-#include "utils.h"
 
 namespace {
 

@@ -374,10 +374,21 @@ TEST(KorvexUserDataCopies, CloneToGoesThroughTheVirtualSlots)
 {
     RecordingUserData source;
     RecordingUserData target;
-    source.CloneTo(target);
+    EXPECT_TRUE(source.CloneTo(target));
     ASSERT_EQ(target.read.size(), 1u);
     EXPECT_EQ(target.read[0], source.printed);
     EXPECT_NE(target.GetFirstData(), nullptr);
+}
+
+TEST(KorvexUserDataCopies, ATextThatDoesNotReadBackLeavesTheTargetAsItWas)
+{
+    RecordingUserData source;
+    source.printed = "<KorvexUserData><CustomProperties><a></b></CustomProperties></KorvexUserData>";
+    KorvexUserData target;
+    target.GetProperties().SetUniquePropertyValue("Kept", 1);
+    const std::string before = Printed(target);
+    EXPECT_FALSE(source.CloneTo(target));
+    EXPECT_EQ(Printed(target), before);
 }
 
 TEST(KorvexUserDataSerialize, TheBufferFormCopiesOnlyWhatFits)

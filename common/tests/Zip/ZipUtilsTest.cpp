@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Library/utils.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
 #include "support/ZipReading.h"
-#include "utils.h"
 
 namespace {
 

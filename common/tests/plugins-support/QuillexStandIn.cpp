@@ -29,8 +29,8 @@
 #include <string>
 #include <thread>
 
+#include "Library/utils.h"
 #include "Plugins/PluginFiles.h"
-#include "utils.h"
 
 namespace {
 

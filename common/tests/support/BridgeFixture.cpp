@@ -10,9 +10,9 @@
 #include "Addon/AddonWaits.h"
 #include "Addon/CAddOnLogic.h"
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/Keyboard.h"
-#include "utils.h"
 
 namespace korvex::test {
 

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 

@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "Config/KXLogger.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/URI.h"
 #include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestAddon.h"
-#include "utils.h"
 
 namespace korvex::test {
 

@@ -9,7 +9,7 @@
 #include "Drawing/CACPath.h"
 #include "Drawing/CACSpline.h"
 #include "Drawing/CACText.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 

@@ -2,7 +2,7 @@
 
 #include "Config/Config_Default.h"
 #include "Config/Config_Dummy.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 

@@ -1,6 +1,6 @@
 #include "support/TempDir.h"
 
-#include "utils.h"
+#include "Library/utils.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -7,9 +7,9 @@
 #include "Addon/NativeProgressWindow.h"
 #include "Addon/StatusHandlerBase.h"
 #include "Addon/UndoableOperation.h"
+#include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
-#include "utils.h"
 
 namespace korvex::test {
 

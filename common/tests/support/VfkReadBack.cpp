@@ -19,8 +19,8 @@
 #include "Drawing/CDocumentXMLParser.h"
 #include "Drawing/VfkMapData.h"
 #include "Drawing/VfkSvgWriter.h"
+#include "Library/utils.h"
 #include "Text/CLocaleNumbers.h"
-#include "utils.h"
 
 namespace korvex::test {
 

@@ -13,7 +13,7 @@
 #include "Zip/ZipFile.h"
 #include "Diagnostics/exceptions.h"
 #include "support/TempDir.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 

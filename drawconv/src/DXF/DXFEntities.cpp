@@ -21,7 +21,7 @@
 #include "DXF/Records/CDXFText.h"
 #include "DXF/Records/CDXFViewPort.h"
 #include "Drawing/CACText.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <utf8.h>
 
-#include "utils.h"
+#include "Library/utils.h"
 
 std::wstring DecodeDxfText(const char* text)
 {

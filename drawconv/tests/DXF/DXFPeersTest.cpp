@@ -38,7 +38,7 @@
 #include "support/JsonFile.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

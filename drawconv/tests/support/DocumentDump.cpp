@@ -12,7 +12,7 @@
 #include "Drawing/CACPath.h"
 #include "Drawing/CACSpline.h"
 #include "Drawing/CACUse.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 namespace {

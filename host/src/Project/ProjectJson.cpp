@@ -126,6 +126,10 @@ void FavouritesFromJson(const Json::Value& json, Project& project)
 {
     Items(json, [&](const Json::Value& item, Json::ArrayIndex) {
         OnlyMembers(item, {"name", "element"});
+        // Its element's kind is what the favourite places: without one, the project
+        // would be written with a kind that no longer loads.
+        if (!item.isMember("element"))
+            throw JsonError("element: missing");
         Favourite favourite;
         favourite.name = GS::UniString::FromUtf8(Text(item["name"]));
         Member(item, "element", [&](const Json::Value& v) { favourite.element = ElementFromJson(v); });

@@ -167,6 +167,8 @@ TEST(ProjectJson, BadProjectsAreRefusedWithWhereAndWhat)
             "none of them NUL"},
         {"a reference id too long", "{\"worksheets\": [{\"referenceId\": \"" + std::string(256, 'x') + "\"}]}",
             "worksheets.[0]: field \"referenceId\": longer than 255 characters"},
+        {"a favourite without its element", "{\"favourites\": [{\"name\": \"Map\"}]}",
+            "favourites.[0].element: missing"},
         {"a worksheet member of nothing", "{\"worksheets\": [{\"layers\": []}]}", "unknown field \"layers\""},
         {"too few visibility flags", "{\"traceSetups\": [{\"visibility\": [true]}]}", "not an array of 70 booleans"},
         {"a trace colour without alpha", "{\"traceSetups\": [{\"ghostColour\": [0, 0, 0]}]}",

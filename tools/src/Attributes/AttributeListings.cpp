@@ -13,7 +13,7 @@
 #include "Attributes/HostHandleItems.h"
 #include "Attributes/HostTexts.h"
 #include "GS/UniString.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using AttributeHeaders::WriteError;
 

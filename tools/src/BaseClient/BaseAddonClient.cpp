@@ -4,8 +4,8 @@
 
 #include "Addon/AddonBase.h"
 #include "BaseClient/ModuleCommandCall.h"
+#include "Library/utils.h"
 #include "UserData/KorvexUserData.h"
-#include "utils.h"
 
 namespace BaseAddonClient {
 

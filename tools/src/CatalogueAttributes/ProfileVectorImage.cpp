@@ -13,7 +13,7 @@
 #include "Drawing/CACPath.h"
 #include "GS/Blocks.h"
 #include "GS/VectorImage.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

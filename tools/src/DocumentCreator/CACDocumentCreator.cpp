@@ -14,7 +14,7 @@
 #include "Addon/MKXProgressListener.h"
 #include "GS/Blocks.h"
 #include "Platform/TextMeasurement.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

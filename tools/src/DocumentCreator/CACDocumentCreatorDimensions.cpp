@@ -14,7 +14,7 @@
 #include "Drawing/CACDimension.h"
 #include "Drawing/TACTransformation.h"
 #include "GS/UniString.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

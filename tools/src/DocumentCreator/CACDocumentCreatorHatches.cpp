@@ -18,7 +18,7 @@
 #include "Drawing/CACHatch.h"
 #include "Drawing/TACTransformation.h"
 #include "GS/UniString.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Drawing/CACDocument.h"
 #include "Drawing/CACPath.h"
 #include "Drawing/TACLineTypeDef.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "Drawing/CACText.h"
 #include "Drawing/TACTransformation.h"
 #include "GS/UniString.h"
+#include "Library/utils.h"
 #include "Platform/TextMeasurement.h"
-#include "utils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "DocumentCreator/CreatorParts.h"
 #include "DocumentCreator/LineTypeMaker.h"
 #include "GS/UniString.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace LineTypeHost {
 

@@ -13,7 +13,7 @@
 #include "Drawing/TACLineTypeDef.h"
 #include "GS/Blocks.h"
 #include "GS/UniString.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

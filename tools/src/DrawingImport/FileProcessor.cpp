@@ -18,8 +18,8 @@
 #include "DrawingImport/PackageChecks.h"
 #include "DrawingImport/WorksheetMetadata.h"
 #include "Formats/CXMLParser.h"
+#include "Library/utils.h"
 #include "Network/HTTPConnector.h"
-#include "utils.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "DrawingImport/FileProcessor.h"
 #include "Formats/CXMLParser.h"
 #include "Ifc/GeoMesh.h"
+#include "Library/utils.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
-#include "utils.h"
 
 namespace {
 

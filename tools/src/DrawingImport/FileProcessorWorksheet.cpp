@@ -17,9 +17,9 @@
 #include "GS/UniString.h"
 #include "HostUtils/FieldText.h"
 #include "HostUtils/TACUseDatabase.h"
+#include "Library/utils.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
-#include "utils.h"
 
 namespace {
 

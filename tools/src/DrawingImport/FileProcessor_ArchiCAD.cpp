@@ -23,7 +23,7 @@
 #include "DrawingImport/FileProcessor.h"
 #include "DrawingImport/WorksheetMetadata.h"
 #include "Ifc/GeoMesh.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

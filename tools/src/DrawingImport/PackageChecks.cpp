@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "Library/utils.h"
 #include "Platform/TrustedPrograms.h"
-#include "utils.h"
 
 namespace PackageChecks {
 

@@ -3,7 +3,7 @@
 #include <tinyxml.h>
 
 #include "Formats/KXXMLUtils.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace WorksheetMetadata {
 

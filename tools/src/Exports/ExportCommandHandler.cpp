@@ -9,7 +9,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Exports/ExportToThermiq.h"
 #include "Exports/PartnerIfcExport.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "Exports/ThermalShapes.h"
 #include "Formats/Version.h"
 #include "IO/File.h"
+#include "Library/utils.h"
 #include "Thermal/GeometryConvertor.h"
 #include "Thermal/GeometryConvertorInput.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
-#include "utils.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "HostUtils/TACUseDatabase.h"
 #include "HostUtils/TACUseScale.h"
 #include "IO/Location.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

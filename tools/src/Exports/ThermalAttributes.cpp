@@ -11,9 +11,9 @@
 #include "CatalogueAttributes/AttributeUserData.h"
 #include "GS/Blocks.h"
 #include "GS/UniString.h"
+#include "Library/utils.h"
 #include "Thermal/GeometryConvertorInput.h"
 #include "UserData/KorvexUserData.h"
-#include "utils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Elements/TElementInfo.h"
 #include "Handlers/ElementCommonReader.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "UserData/ElementSynchronisationInfo.h"
 #include "UserData/KorvexUserData.h"
 

@@ -14,10 +14,10 @@
 #include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "UserData/KorvexUserData.h"
-#include "utils.h"
 
 namespace {
 

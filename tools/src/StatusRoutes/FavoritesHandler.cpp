@@ -8,8 +8,8 @@
 #include "Diagnostics/exceptions.h"
 #include "Handlers/ElementHandler.h"
 #include "HostUtils/HostElementTypes.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
-#include "utils.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Api/HostFunctionList.h"
 #include "Diagnostics/exceptions.h"
 #include "GS/UniString.h"
+#include "Library/utils.h"
 #include "MenuTable.h"
-#include "utils.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "Api/HostFunctionList.h"
 #include "Diagnostics/exceptions.h"
 #include "Files/DirEntry.h"
+#include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Streams/FileInputStream.h"
 #include "Streams/OutputStream.h"
-#include "utils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Network/HTTPRequest.h"
 #include "MenuCommands.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

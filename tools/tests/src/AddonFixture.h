@@ -19,7 +19,7 @@
 #include "Drawing/CACDocument.h"
 #include "Platform/HostLoop.h"
 #include "Runtime/FunctionTable.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/HostFixture.h"
 
 namespace korvex::test {

@@ -26,7 +26,7 @@
 #include "Platform/HostLoop.h"
 #include "Runtime/FunctionTable.h"
 #include "Runtime/InterfaceState.h"
-#include "utils.h"
+#include "Library/utils.h"
 #include "support/HostFixture.h"
 
 using namespace korvex::test;

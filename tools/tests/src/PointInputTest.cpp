@@ -10,10 +10,10 @@
 #include "Config/LocalizationManager.h"
 #include "GS/CodePageText.h"
 #include "HostUtilsFixture.h"
+#include "Library/utils.h"
 #include "Runtime/UtilityState.h"
 #include "support/LocalizationTestDb.h"
 #include "support/TempDir.h"
-#include "utils.h"
 
 namespace korvex::test {
 namespace {

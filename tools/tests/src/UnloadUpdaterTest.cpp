@@ -13,11 +13,11 @@
 #include "Addon/CKorvexUpdater.h"
 #include "Api/EntryPoints.h"
 #include "Api/ErrorCodes.h"
+#include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/UpdaterRecord.h"
-#include "utils.h"
 
 using namespace korvex::test;
 

@@ -25,7 +25,7 @@
 #include "Signing/KorvexSigner.h"
 #include "support/SignerArchive.h"
 #include "support/TestCertificates.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace fs = std::filesystem;
 

@@ -22,7 +22,7 @@
 #include "Drawing/CACMultiLeader.h"
 #include "Drawing/CACPath.h"
 #include "Drawing/CACSpline.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

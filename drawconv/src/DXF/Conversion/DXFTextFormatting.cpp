@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Drawing/CACText.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "Config/KXLogger.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 

@@ -16,10 +16,10 @@
 #include "Config/KXLogger.h"
 #include "DocumentCreator/CACDocumentCreator.h"
 #include "Drawing/CACDocument.h"
+#include "Library/utils.h"
 #include "Project/ProjectBuilder.h"
 #include "src/BaseClientFixture.h"
 #include "support/ScopedConfigFile.h"
-#include "utils.h"
 
 namespace korvex::test {
 

@@ -15,12 +15,12 @@
 #include "Config/LocalizationManager.h"
 #include "DG/DialogScript.h"
 #include "DG/FileDialog.h"
+#include "Library/utils.h"
 #include "MenuCommands.h"
 #include "Project/Model3D.h"
 #include "Project/ProjectBuilder.h"
 #include "UserData/KorvexUserData.h"
 #include "support/LocalizationTestDb.h"
-#include "utils.h"
 
 namespace korvex::test {
 

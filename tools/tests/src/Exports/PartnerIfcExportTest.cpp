@@ -17,7 +17,7 @@
 #include "support/IfcFixtures.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ToolRun.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 namespace {

@@ -21,7 +21,7 @@
 #include "Project/ProjectBuilder.h"
 #include "Thermal/GeometryConvertor.h"
 #include "Thermal/GeometryConvertorInput.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 namespace korvex::test {
 namespace {

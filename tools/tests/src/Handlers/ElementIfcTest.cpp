@@ -11,7 +11,7 @@
 #include "src/Handlers/ElementRouteFixture.h"
 #include "UserData/IFCUserDataValue.h"
 #include "UserData/IFCUserDataValueType.h"
-#include "utils.h"
+#include "Library/utils.h"
 
 using namespace korvex::test;
 using testing::HasSubstr;
