@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "Addon/AddonWaits.h"
@@ -14,6 +15,34 @@
 #include "Plugins/PluginFiles.h"
 
 namespace {
+
+// Where the block comment that begins at `at` ends (the text's end when it does not).
+size_t CommentEnd(std::string_view text, size_t at)
+{
+    const size_t close = text.find("*/", at + 2);
+    return close == std::string_view::npos ? text.size() : close + 2;
+}
+
+// True when the object's text (its closing brace cut off) holds nothing after its
+// opening brace but blanks and comments, which the reader of answers skips.
+bool HoldsNoMember(std::string_view object)
+{
+    size_t at = object.find('{');
+    if (at == std::string_view::npos)
+        return false;
+    for (++at; at < object.size();) {
+        const std::string_view rest = object.substr(at);
+        if (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' || rest.front() == '\n')
+            ++at;
+        else if (rest.starts_with("//"))
+            at = std::min(object.size(), object.find_first_of("\r\n", at));
+        else if (rest.starts_with("/*"))
+            at = CommentEnd(object, at);
+        else
+            return false;
+    }
+    return true;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -325,7 +354,6 @@ void PluginManager::PluginModule::SplitConsoleOutput(std::string& text)
         throw std::out_of_range("invalid string position");
     answer.resize(close);
     // An empty object takes the console member without a comma before it.
-    const size_t last = answer.find_last_not_of(" \t\r\n");
-    const bool empty = last != std::string::npos && answer[last] == '{';
+    const bool empty = HoldsNoMember(answer);
     text = answer + (empty ? "" : ",") + "\"console\":\"" + PluginFiles::EscapeJsonText(console) + "\"}";
 }

@@ -86,6 +86,8 @@ TEST(PluginConsoleSplit, Table)
         {"a tab stays valid JSON", "\t--###--###--{\"x\":1}", "{\"x\":1,\"console\":\"\\u0009\"}"},
         {"an empty object", "c--###--###--{}", "{\"console\":\"c\"}"},
         {"an empty object with blanks", "--###--###-- { } ", " { \"console\":\"\"}"},
+        {"an empty object with comments", "--###--###--{\r// none\r/* at all */}", "{\r// none\r/* at all */\"console\":\"\"}"},
+        {"a comment before a member", "--###--###--{ /* one */ \"x\":1}", "{ /* one */ \"x\":1,\"console\":\"\"}"},
         {"the second marker stays in the answer", "c--###--###--{\"m\":\"--###--###--\"}",
             "{\"m\":\"--###--###--\",\"console\":\"c\"}"},
         {"the answer ends at its NUL", std::string("c--###--###--{\"x\":1}\0 }", 23), "{\"x\":1,\"console\":\"c\"}"},
