@@ -25,11 +25,13 @@ std::map<std::string, std::vector<std::unique_ptr<IconvHandle>>>& Pool()
 PooledConverter::PooledConverter(const std::string& to, const std::string& from) : m_direction(to + '\n' + from)
 {
     {
+        // Looked up, not added: a direction that never opened (a code-page name
+        // from a file, say) leaves no entry behind.
         std::lock_guard<std::mutex> lock(PoolMutex());
-        std::vector<std::unique_ptr<IconvHandle>>& free = Pool()[m_direction];
-        if (!free.empty()) {
-            m_handle = std::move(free.back());
-            free.pop_back();
+        const auto found = Pool().find(m_direction);
+        if (found != Pool().end() && !found->second.empty()) {
+            m_handle = std::move(found->second.back());
+            found->second.pop_back();
         }
     }
     if (!m_handle)
