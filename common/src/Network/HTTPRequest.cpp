@@ -43,11 +43,14 @@ const char* ResponseVersion(const HTTPHeaders& head)
 // Made per answer, not kept per thread: a thread-local with a destructor would
 // tie the library to every thread that ever answered, which outlives an add-on's
 // unloading on the host's main thread.
+// Comments are left out: the reader keeps those of a request body with its values,
+// and an answer that carried them would be no JSON a browser reads.
 std::unique_ptr<Json::StreamWriter> CompactJsonWriter()
 {
     static const Json::StreamWriterBuilder builder = [] {
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
+        compact["commentStyle"] = "None";
         return compact;
     }();
     return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());

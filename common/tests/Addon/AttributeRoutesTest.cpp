@@ -150,7 +150,7 @@ TEST_F(AttributeRoutesTest, FailureCodesAnswer500WithTheError)
         Attributes().ScriptNextAnswer(5, c.out);
         const HttpResponse response = Request("GET", "attribute/surface_material/12");
         EXPECT_EQ(response.status, 500);
-        EXPECT_EQ(JsonOf(response), AddonRouteFixture::JsonOf(HttpResponse{200, "", {}, c.expected}))
+        EXPECT_EQ(JsonOf(response), JsonOf(c.expected))
             << response.body;
     }
     Attributes().ScriptNextAnswer(3, Json::Value("refused"));

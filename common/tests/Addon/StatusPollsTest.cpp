@@ -131,7 +131,7 @@ TEST_F(StatusPollsTest, EventBodiesSayWhatToWaitFor)
         }
         const HttpResponse response = poll.get();
         EXPECT_EQ(response.status, 200) << c.body;
-        EXPECT_EQ(JsonOf(response), JsonOf(HttpResponse{200, "", {}, c.expected})) << c.body << " " << response.body;
+        EXPECT_EQ(JsonOf(response), JsonOf(c.expected)) << c.body << " " << response.body;
         ASSERT_TRUE(WaitForActive(0));
     }
 

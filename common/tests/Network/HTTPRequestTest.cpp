@@ -19,6 +19,7 @@
 #include "Network/NetAddress.h"
 #include "Streams/OutputStream.h"
 #include "Diagnostics/exceptions.h"
+#include "Formats/JsonUtils.h"
 #include "support/LoopbackServer.h"
 #include "Library/utils.h"
 
@@ -142,6 +143,17 @@ TEST_F(HTTPRequestTest, SmallJsonGoesOutAsOneChunk)
     EXPECT_FALSE(response.HasHeader("Content-Length"));
     EXPECT_EQ(response.chunkSizes.size(), 1u);
     EXPECT_EQ(response.body, R"({"a":1,"b":"text"})");
+}
+
+TEST_F(HTTPRequestTest, JsonAnswersCarryNoCommentsOfAParsedValue)
+{
+    // A request body may hold comments, which the reader keeps with the values;
+    // the answer built from them must still be JSON that any reader takes.
+    Json::Value value;
+    std::string errors;
+    ASSERT_TRUE(JsonUtils::Parse("// first\n{\"a\": 1, // after a\n \"b\": [2, /* in */ 3]}\n", value, errors, 64));
+    HttpResponse response = Call([&](HTTPRequest& request) { request.RespondJson(value); });
+    EXPECT_EQ(response.body, R"({"a":1,"b":[2,3]})");
 }
 
 TEST_F(HTTPRequestTest, LargeJsonGoesOutInFullChunks)

@@ -55,9 +55,14 @@ HttpResponse AddonRouteFixture::Request(const std::string& method, const std::st
 
 Json::Value AddonRouteFixture::JsonOf(const HttpResponse& response)
 {
+    return JsonOf(response.body);
+}
+
+Json::Value AddonRouteFixture::JsonOf(const std::string& body)
+{
     Json::Value value;
     std::string errors;
-    JsonUtils::Parse(response.body, value, errors);
+    JsonUtils::Parse(body, value, errors);
     return value;
 }
 

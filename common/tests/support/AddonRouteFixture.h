@@ -34,8 +34,9 @@ public:
     HttpResponse Request(const std::string& method, const std::string& target, const std::string& body = "");
     // The raw request text of Request, for tests that drive a LoopbackClient.
     std::string RequestText(const std::string& method, const std::string& target, const std::string& body = "");
-    // The JSON of a response body (null when it is none).
+    // The JSON of a response body, or of a body's text (null when it is none).
     static Json::Value JsonOf(const HttpResponse& response);
+    static Json::Value JsonOf(const std::string& body);
     // Polls the condition until it holds or the time passes; its last answer.
     static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
     // The reason text of the status line, percent-decoded.
