@@ -3,9 +3,10 @@
 // and the same 100 KB JSON answer (serialised by jsoncpp on every request, by a
 // compact writer from a builder made once on both sides; both answers are checked
 // against the expected texts first) on
-// loopback at 8, 64 and 128 kept-alive connections, twice in the order ours,
-// civetweb, civetweb, ours, so that both meet the same load of the machine; the
-// better of the two runs counts. wrk gives the requests per second; the p99 is
+// loopback at 8, 64 and 128 kept-alive connections, three times in the order ours,
+// civetweb, civetweb, ours, ours, civetweb, so that both meet the same load of the
+// machine; the best of the three runs counts (one run of a few seconds on two
+// cores varies by a tenth either way). wrk gives the requests per second; the p99 is
 // taken over every request of a closed loop of our own client threads (wrk's p99
 // is printed beside it for comparison). Both servers keep a worker for each
 // kept-alive connection, so at 128 connections half of them wait for a worker
@@ -51,6 +52,8 @@ const char* const SmallPage =
 
 const int Concurrencies[] = { 8, 64, 128 };
 const int WrkSeconds = 4;
+// Runs of each load on each server; the best counts.
+const int Runs = 3;
 const int KeptAliveRequests = 300;
 
 // About 100 KB of JSON: records of a material catalogue.
@@ -75,14 +78,15 @@ const Json::Value& Answer()
     return answer;
 }
 
-// Compact, with the other settings at their defaults: the settings our server
-// writes its JSON answers with. The builder is made once, as ours is, so that both
+// Compact and without comments, with the other settings at their defaults: the
+// settings our server writes its JSON answers with. The builder is made once, as ours is, so that both
 // sides make a writer from it and write with it on every request, nothing more.
 std::string Serialise(const Json::Value& value)
 {
     static const Json::StreamWriterBuilder builder = [] {
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
+        compact["commentStyle"] = "None";
         return compact;
     }();
     return Json::writeString(builder, value);
@@ -426,8 +430,8 @@ int main()
     mg_set_request_handler(civet, "/json", CivetJson, nullptr);
 
     std::printf("Our server on port %d, civetweb on port %d; wrk -t 4 and a client thread per connection, %d s per run, "
-                "keep-alive, best of two runs\n",
-        ourPorts.front(), civetPort, WrkSeconds);
+                "keep-alive, best of %d runs\n",
+        ourPorts.front(), civetPort, WrkSeconds, Runs);
     // Both must give the same answers before their speeds mean anything.
     const std::string expectedJson = Serialise(Answer());
     for (int port : { ourPorts.front(), civetPort }) {
@@ -454,12 +458,22 @@ int main()
         "first byte per connection, ours / civet: median, max, never served");
     for (const char* page : { "/small", "/json" }) {
         for (int connections : Concurrencies) {
-            Load our = RunWrk(ourPorts.front(), page, connections);
-            ClosedLoop ourLoop = ClientP99Ms(ourPorts.front(), page, connections);
-            Load peer = Better(RunWrk(civetPort, page, connections), RunWrk(civetPort, page, connections));
-            ClosedLoop peerLoop = Better(ClientP99Ms(civetPort, page, connections), ClientP99Ms(civetPort, page, connections));
-            our = Better(our, RunWrk(ourPorts.front(), page, connections));
-            ourLoop = Better(ourLoop, ClientP99Ms(ourPorts.front(), page, connections));
+            Load our;
+            Load peer;
+            ClosedLoop ourLoop;
+            ClosedLoop peerLoop;
+            for (int run = 0; run < Runs; ++run) {
+                // Ours first in the even runs, civetweb first in the odd ones.
+                for (bool oursNow : { run % 2 == 0, run % 2 != 0 }) {
+                    const int port = oursNow ? ourPorts.front() : civetPort;
+                    Load& load = oursNow ? our : peer;
+                    ClosedLoop& loop = oursNow ? ourLoop : peerLoop;
+                    Load wrk = RunWrk(port, page, connections);
+                    ClosedLoop closed = ClientP99Ms(port, page, connections);
+                    load = run == 0 ? wrk : Better(load, wrk);
+                    loop = run == 0 ? closed : Better(loop, closed);
+                }
+            }
             double throughputRatio = peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
             double latencyRatio = peerLoop.p99Ms > 0 ? ourLoop.p99Ms / peerLoop.p99Ms : 0;
             std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f | %7.2fms %7.2fms | "
