@@ -1,7 +1,9 @@
 // Request documents of the thermal-bridge export: Run answers a model or "error"
 // for any request, never throws, and always writes the XML model (with the
-// boundary-condition groups) that it is asked for. Requests are capped in size, as
-// a thermal detail is small and the conversion's scans grow with its lists.
+// boundary-condition groups) that it is asked for. Requests are capped at 6 KB: a
+// thermal detail is small, and the conversion's scans grow faster than its lists,
+// so that under a larger cap the corpus drifts to requests of many faces that take
+// milliseconds each and the target runs a few hundred inputs a second.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kLargestRequest = 16 * 1024;
+constexpr size_t kLargestRequest = 6 * 1024;
 
 void Require(bool condition)
 {
