@@ -3,16 +3,17 @@
 // and the same 100 KB JSON answer (serialised by jsoncpp on every request, by a
 // compact writer from a builder made once on both sides; both answers are checked
 // against the expected texts first) on
-// loopback at 8, 64 and 128 kept-alive connections, three times in the order ours,
-// civetweb, civetweb, ours, ours, civetweb, so that both meet the same load of the
-// machine; the best of the three runs counts (one run of a few seconds on two
-// cores varies by a tenth either way). wrk gives the requests per second; the p99 is
+// loopback at 8, 64 and 128 kept-alive connections, five times in the order ours,
+// civetweb, civetweb, ours, ours, civetweb, ..., so that both meet the same load
+// of the machine; the best of the five runs counts (one run of a few seconds on
+// two cores varies by a tenth either way). wrk gives the requests per second; the p99 is
 // taken over every request of a closed loop of our own client threads (wrk's p99
-// is printed beside it for comparison). Both servers keep a worker for each
-// kept-alive connection, so at 128 connections half of them wait for a worker
-// while the others are served: each connection's wait for the first byte of its
-// first answer is measured too (a connection never served counts the whole run,
-// also as a sample of the p99) and printed. Also prints the latency of the first
+// is printed beside it for comparison). Both servers have 64 workers: civetweb
+// keeps one for each kept-alive connection, so at 128 connections half of them
+// wait while the others are served; ours has its connections take turns. Each
+// connection's wait for the first byte of its first answer is measured too (a
+// connection never served counts the whole run, also as a sample of the p99)
+// and printed. Also prints the latency of the first
 // and of the later requests of a kept-alive connection, and the goal rows: the
 // small page at least 1.3 times civetweb's rate, the JSON page at least its rate
 // with a p99 no worse, at every concurrency.
@@ -53,7 +54,7 @@ const char* const SmallPage =
 const int Concurrencies[] = { 8, 64, 128 };
 const int WrkSeconds = 4;
 // Runs of each load on each server; the best counts.
-const int Runs = 3;
+const int Runs = 5;
 const int KeptAliveRequests = 300;
 
 // About 100 KB of JSON: records of a material catalogue.

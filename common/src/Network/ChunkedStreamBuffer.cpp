@@ -68,6 +68,16 @@ ChunkedStreamBuffer::int_type ChunkedStreamBuffer::overflow(int_type character)
     return character;
 }
 
+std::streamsize ChunkedStreamBuffer::xsputn(const char_type* data, std::streamsize count)
+{
+    if (count >= 0 && count <= epptr() - pptr()) {
+        std::memcpy(pptr(), data, static_cast<size_t>(count));
+        pbump(static_cast<int>(count));
+        return count;
+    }
+    return std::streambuf::xsputn(data, count);
+}
+
 bool ChunkedStreamBuffer::Finish()
 {
     if (m_finished || m_failed)

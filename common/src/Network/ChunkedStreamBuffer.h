@@ -24,6 +24,8 @@ public:
 
 protected:
     int_type overflow(int_type character) override;
+    // The writer hands over a token at a time: one copy while it fits the chunk.
+    std::streamsize xsputn(const char_type* data, std::streamsize count) override;
 
 private:
     // Frames the put area's bytes as one chunk (none when empty) behind the prefix

@@ -1,6 +1,7 @@
 #include "Network/HTTPServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -18,6 +19,8 @@
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/NamedMutex.h"
+#include "Platform/TcpSockets.h"
+#include "Platform/WakeSignal.h"
 #include "Text/SecretRedaction.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
@@ -32,7 +35,18 @@ constexpr int StartupWaitMs = 1000000;
 const HTTPHeaders EmptyHead;
 constexpr int AcceptErrorPauseMs = 10;
 // How often an idle kept-alive connection looks whether others wait for a worker.
-constexpr long long IdleSliceMs = 1000;
+constexpr long long IdleSliceMs = 100;
+// How long a kept-alive connection keeps its worker without a request while
+// others wait: a busy client's next request comes sooner.
+constexpr long long WaitingSliceMs = 5;
+// How long a worker serves one busy connection before it lets one that waits
+// have its turn: long next to the cost of a turn, short next to a person's wait.
+constexpr auto TurnLength = std::chrono::milliseconds(10);
+// The longest wait of the parking thread without a look at the clock.
+constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
+constexpr int ParkingFailurePauseMs = 10;
+
+using Clock = std::chrono::steady_clock;
 
 bool DebugOutputOn()
 {
@@ -369,6 +383,7 @@ void HTTPServer::StartServer(bool localOnly, int port, int range, const void* ce
         throw;
     }
     m_startInfos.push_back(std::move(info));
+    StartParking();
     BroadcastWorkers();
 }
 
@@ -465,17 +480,24 @@ void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
             MTUtils::UnlockedSection unlock(m_mutex);
             KX_LOG_AS(false, "HTTPServer::Run", "Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort());
         }
-        // A worker is made when the idle ones are all spoken for by connections
-        // already waiting, up to the limit; workers are kept until the server stops.
-        int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
-        bool addWorker = unclaimed <= 0 && static_cast<int>(m_workers.size()) + m_workersStarting < m_limits.workerLimit;
-        m_connectionQueue.push_back(std::make_unique<HTTPConnection>(std::move(accepted), m_limits.keepAliveSeconds, localOnly));
-        // One connection needs one worker: waking them all would only have the
-        // others go back to sleep.
-        m_workCondition.Notify();
-        if (addWorker)
-            AddWorker();
+        Enqueue(std::make_unique<HTTPConnection>(std::move(accepted), m_limits.keepAliveSeconds, localOnly), true);
     }
+}
+
+void HTTPServer::Enqueue(std::unique_ptr<HTTPConnection> connection, bool mayAddWorker)
+{
+    // A worker is made when the idle ones are all spoken for by connections
+    // already waiting, up to the limit; workers are kept until the server stops.
+    int unclaimed = m_idleWorkers - static_cast<int>(m_connectionQueue.size());
+    bool addWorker = mayAddWorker && unclaimed <= 0
+        && static_cast<int>(m_workers.size()) + m_workersStarting < m_limits.workerLimit;
+    m_connectionQueue.push_back(std::move(connection));
+    ++m_queued;
+    // One connection needs one worker: waking them all would only have the
+    // others go back to sleep.
+    m_workCondition.Notify();
+    if (addWorker)
+        AddWorker();
 }
 
 void HTTPServer::AddWorker()
@@ -510,13 +532,127 @@ std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::NextConnection(HTTPProce
         return nullptr;
     std::unique_ptr<HTTPConnection> connection = std::move(m_connectionQueue.front());
     m_connectionQueue.pop_front();
+    --m_queued;
     return connection;
 }
 
 bool HTTPServer::HasWaitingConnections()
 {
-    MTUtils::LockedSection lock(m_mutex);
-    return !m_connectionQueue.empty();
+    // Queued connections that idle workers are about to take wait for nobody.
+    return m_queued.load(std::memory_order_relaxed) > m_idleWorkers.load(std::memory_order_relaxed);
+}
+
+// ---- Parked connections ----
+
+std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::Park(std::unique_ptr<HTTPConnection> connection, long long idleMs, bool ready)
+{
+    if (m_stopping || !m_parkingThread || connection->closed)
+        return connection;
+    // A busy connection goes behind those that wait: its next request is on its
+    // way, or already read in with the last one. A connection is parked only after
+    // a wait that found nothing, neither in its own buffers nor in TLS's, so what
+    // comes next makes its descriptor readable.
+    if (ready) {
+        // The worker that lets it go is free for the next one itself; and a worker
+        // made now could be missed by a StopServer that begins meanwhile.
+        Enqueue(std::move(connection), false);
+        return nullptr;
+    }
+    connection->idleUntil = Clock::now() + std::chrono::milliseconds(idleMs);
+    m_parked.push_back(std::move(connection));
+    m_parkingWake->Raise();
+    return nullptr;
+}
+
+void HTTPServer::StartParking()
+{
+    if (m_parkingThread)
+        return;
+    if (!m_parkingWake)
+        m_parkingWake = std::make_unique<Platform::WakeSignal>();
+    m_parkingStop = false;
+    m_parkingThread = std::make_unique<MTUtils::Thread>(ParkingThreadFunc, this, true);
+}
+
+void HTTPServer::StopParking()
+{
+    std::unique_ptr<MTUtils::Thread> thread;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        m_parkingStop = true;
+        thread.swap(m_parkingThread);
+        if (m_parkingWake)
+            m_parkingWake->Raise();
+    }
+    thread.reset();
+    std::vector<std::unique_ptr<HTTPConnection>> parked;
+    {
+        MTUtils::LockedSection lock(m_mutex);
+        parked.swap(m_parked);
+    }
+}
+
+void HTTPServer::ParkingThreadFunc(void* argument)
+{
+    static_cast<HTTPServer*>(argument)->WatchParked();
+}
+
+void HTTPServer::WatchParked()
+{
+    std::vector<int> descriptors;
+    std::vector<char> ready;
+    for (;;) {
+        // Workers only add to the end of the list, so the first `watched` entries
+        // are still the ones waited on when the wait ends.
+        size_t watched = 0;
+        Clock::time_point wake = Clock::now() + ParkingSlice;
+        descriptors.clear();
+        {
+            MTUtils::LockedSection lock(m_mutex);
+            if (m_parkingStop)
+                return;
+            for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
+                descriptors.push_back(connection->socket->GetDescriptor());
+                wake = std::min(wake, connection->idleUntil);
+            }
+            watched = m_parked.size();
+        }
+        descriptors.push_back(m_parkingWake->Descriptor());
+        auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+        if (Platform::TcpWaitReadable(descriptors, ready, static_cast<int>(std::max<long long>(waitMs, 0))) < 0) {
+            // No memory or descriptors for the wait: try again soon, without spinning.
+            CUtils::SleepMs(ParkingFailurePauseMs);
+            ready.assign(descriptors.size(), 0);
+        }
+        // Cleared before the list is read again, so a connection parked from now
+        // on is either seen below or wakes the next wait.
+        m_parkingWake->Clear();
+        std::vector<std::unique_ptr<HTTPConnection>> arrived;
+        std::vector<std::unique_ptr<HTTPConnection>> ended;
+        {
+            MTUtils::LockedSection lock(m_mutex);
+            if (m_parkingStop)
+                return;
+            const Clock::time_point now = Clock::now();
+            size_t kept = 0;
+            for (size_t i = 0; i < m_parked.size(); ++i) {
+                std::unique_ptr<HTTPConnection>& connection = m_parked[i];
+                if (i < watched && ready[i] != 0)
+                    arrived.push_back(std::move(connection));
+                else if (connection->idleUntil <= now)
+                    ended.push_back(std::move(connection));
+                else if (kept++ != i)
+                    m_parked[kept - 1] = std::move(connection);
+            }
+            m_parked.resize(kept);
+            // Queued only now: making a worker lets go of the mutex, and the list
+            // may grow meanwhile.
+            for (std::unique_ptr<HTTPConnection>& connection : arrived)
+                Enqueue(std::move(connection), true);
+        }
+        // Connections whose keep-alive time ended are closed without the mutex.
+        ended.clear();
+    }
 }
 
 bool HTTPServer::DoIsStarted() const
@@ -578,6 +714,7 @@ void HTTPServer::StopServer()
     }
     // Each thread is joined as it goes; a closed listening socket ends its accept loop.
     threads.clear();
+    StopParking();
 
     std::vector<std::unique_ptr<Network::Socket>> sockets;
     std::vector<std::unique_ptr<HTTPProcessor>> workers;
@@ -590,6 +727,7 @@ void HTTPServer::StopServer()
         m_starting = 0;
         workers.swap(m_workers);
         queued.swap(m_connectionQueue);
+        m_queued = 0;
     }
     sockets.clear();
     queued.clear();
@@ -639,14 +777,17 @@ void HTTPServer::HTTPProcessor::Run()
         }
         if (!connection)
             continue;
+        Release release = Release::Close;
         try {
-            ProcessRequest();
+            release = ProcessRequest();
         } catch (...) {
             // The connection ends; its failure concerns nobody else.
         }
         {
             MTUtils::LockedSection lock(m_server->m_mutex);
             m_connection = nullptr;
+            if (release != Release::Close && m_running)
+                connection = m_server->Park(std::move(connection), m_idleMs, release == Release::Requeue);
         }
         // Closed without the server mutex.
         connection.reset();
@@ -671,7 +812,7 @@ int HTTPServer::CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTP
     return 0;
 }
 
-void HTTPServer::HTTPProcessor::ProcessRequest()
+HTTPServer::Release HTTPServer::HTTPProcessor::ProcessRequest()
 {
     HTTPConnection& connection = *m_connection;
     if (!connection.stream) {
@@ -684,29 +825,46 @@ void HTTPServer::HTTPProcessor::ProcessRequest()
     // Whether normal log entries are taken is asked once per connection, so that
     // requests do not meet at the logger's lock for entries that nobody takes.
     bool logRequests = CKXLogger::IsLogEnabled(false);
-    for (int number = 1; !connection.closed; ++number) {
-        if (!WaitForRequest(connection)) {
+    // More connections than workers take turns: a busy connection lets one that
+    // waits have the worker after its turn, an idle one as soon as it is seen.
+    const Clock::time_point turnEnd = Clock::now() + TurnLength;
+    while (!connection.closed) {
+        long long keepAliveLeftMs = WaitForRequest(connection);
+        if (keepAliveLeftMs > 0) {
+            m_idleMs = keepAliveLeftMs;
+            return Release::Park;
+        }
+        if (keepAliveLeftMs == 0) {
             // The request that never came ends as an aborted one.
             HTTPRequest aborted(*connection.socket, *connection.stream, 0);
-            return;
+            return Release::Close;
         }
-        if (!ProcessOne(connection, number, logRequests))
-            return;
+        if (!ProcessOne(connection, ++connection.requests, logRequests))
+            return Release::Close;
+        if (m_server->HasWaitingConnections() && Clock::now() >= turnEnd) {
+            m_idleMs = static_cast<long long>(connection.keepAlive) * 1000;
+            return Release::Requeue;
+        }
     }
+    return Release::Close;
 }
 
-bool HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
+long long HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
 {
     // An idle connection waits up to its keep-alive time for its next request, in
     // slices: when other connections wait for a worker meanwhile, it gives its
-    // worker up (the client opens a new connection when it needs one).
+    // worker up and waits parked for the rest of that time.
     long long left = static_cast<long long>(connection.keepAlive) * 1000;
-    while (!connection.stream->WaitForMessage(static_cast<int>(std::clamp<long long>(left, 1, IdleSliceMs)))) {
-        left -= IdleSliceMs;
-        if (left <= 0 || m_server->HasWaitingConnections())
-            return false;
+    for (;;) {
+        const long long slice = std::clamp<long long>(left, 1, m_server->HasWaitingConnections() ? WaitingSliceMs : IdleSliceMs);
+        if (connection.stream->WaitForMessage(static_cast<int>(slice)))
+            return -1;
+        left -= slice;
+        if (left <= 0)
+            return 0;
+        if (m_server->HasWaitingConnections())
+            return left;
     }
-    return true;
 }
 
 bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int number, bool logRequests)

@@ -22,6 +22,7 @@
 // A subclass that overrides ReceivedRequest or FilterRequest stops the server in
 // its own destructor, before its members go away.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -39,6 +40,9 @@ class Thread;
 }
 namespace Network {
 class Socket;
+}
+namespace Platform {
+class WakeSignal;
 }
 class HTTPHeaders;
 class HTTPInputStream;
@@ -148,9 +152,18 @@ private:
         std::atomic<bool> closed{false};
         int keepAlive;
         bool localOnly;
+        // Requests read so far, for the log.
+        int requests = 0;
         // Declared after the socket, so that it goes first.
         std::unique_ptr<HTTPInputStream> stream;
+        // While parked: when its keep-alive time ends.
+        std::chrono::steady_clock::time_point idleUntil;
     };
+
+    // How a worker lets go of a connection: closed; kept alive in the queue for
+    // the next free worker (its turn ended, and its next request is on its way);
+    // kept alive without a worker until its next request comes (idle).
+    enum class Release { Close, Requeue, Park };
 
     // One worker thread.
     class HTTPProcessor : public MTUtils::RunnableThread {
@@ -161,10 +174,13 @@ private:
 
     private:
         friend class HTTPServer;
-        void ProcessRequest();
-        // Waits for the first byte of the connection's next request; false when
-        // the connection is to end instead.
-        bool WaitForRequest(HTTPConnection& connection);
+        // Serves the connection's requests until it ends or others need the worker
+        // more; m_idleMs tells the keep-alive time left of one it lets go.
+        Release ProcessRequest();
+        // Waits for the first byte of the connection's next request: -1 when it
+        // came, else the keep-alive time left when the worker lets the connection
+        // go because others wait (0: the keep-alive time passed).
+        long long WaitForRequest(HTTPConnection& connection);
         // One request of the connection; false when the connection ends after it.
         bool ProcessOne(HTTPConnection& connection, int number, bool logRequests);
 
@@ -172,6 +188,8 @@ private:
         bool m_running = true;
         // The connection being served (owned by Run), null while waiting for one.
         HTTPConnection* m_connection = nullptr;
+        // The keep-alive time left of a connection that ProcessRequest parks.
+        long long m_idleMs = 0;
         // Set while a request of the connection is being handled.
         std::atomic<HTTPRequest*> m_request { nullptr };
     };
@@ -183,6 +201,23 @@ private:
     std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket& listeningSocket, bool localOnly);
     std::unique_ptr<HTTPConnection> NextConnection(HTTPProcessor& worker);
+    // Queues a connection for the next free worker, making a worker when none is
+    // left for it and `mayAddWorker`; under the server mutex. Only threads that
+    // StopServer ends before it takes the workers over may add one.
+    void Enqueue(std::unique_ptr<HTTPConnection> connection, bool mayAddWorker);
+    // Hands a kept-alive connection between requests to the parking thread, or
+    // straight back to the queue when it is `ready`; under the server mutex. Returns the connection when a stopping
+    // server does not take it, for the caller to close without the mutex.
+    std::unique_ptr<HTTPConnection> Park(std::unique_ptr<HTTPConnection> connection, long long idleMs, bool ready);
+    static void ParkingThreadFunc(void* argument);
+    // The parking thread's body: hands each parked connection back to the queue
+    // when its next request begins to arrive, and closes it when its keep-alive
+    // time ends first.
+    void WatchParked();
+    // Under the server mutex.
+    void StartParking();
+    // Without the server mutex; parked connections are closed.
+    void StopParking();
     // Makes and starts one more worker; called with the mutex held.
     void AddWorker();
     bool HasWaitingConnections();
@@ -213,8 +248,18 @@ private:
     MTUtils::CondVar m_workCondition;
     std::vector<std::unique_ptr<Network::Socket>> m_listeningSockets;
     std::deque<std::unique_ptr<HTTPConnection>> m_connectionQueue;
+    // The queue's length, for workers that look without the mutex.
+    std::atomic<int> m_queued { 0 };
+    // Kept-alive connections that wait for their next request without a worker.
+    // Others only add to the end; the parking thread alone takes out (and
+    // StopServer, once that thread has ended).
+    std::vector<std::unique_ptr<HTTPConnection>> m_parked;
+    std::unique_ptr<Platform::WakeSignal> m_parkingWake;
+    std::unique_ptr<MTUtils::Thread> m_parkingThread;
+    bool m_parkingStop = false;
     std::vector<std::unique_ptr<HTTPProcessor>> m_workers;
-    int m_idleWorkers = 0;
+    // Changed under the mutex, read without it by workers that look for waiting connections.
+    std::atomic<int> m_idleWorkers { 0 };
     // Workers that a server thread is making without holding the mutex.
     int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;

@@ -36,7 +36,10 @@ namespace {
 
 const char* const ClientPersonalisation = "Network::Socket";
 const char* const ServerPersonalisation = "SecureSocket_server";
-constexpr int ListenBacklog = 10;
+// Connections that wait to be accepted: as many as the system allows (0), so that
+// a burst of clients (a page's requests, a load of many connections) is not
+// dropped and retried a second later.
+constexpr int ListenBacklog = 0;
 // An idle Accept waits this long between looks at the closed state; Close shuts the
 // listening descriptor down, which ends the wait at once, so the bound only keeps
 // an idle server from waking up a thousand times a second.

@@ -78,6 +78,9 @@ public:
     const NetAddress& GetLocalAddress() const { return m_localAddress; }
     const NetAddress& GetRemoteAddress() const { return m_remoteAddress; }
     SocketState GetState() const { return static_cast<SocketState>(m_state.load()); }
+    // What a wait for the socket's input watches (-1 when it has none); data that
+    // TLS or a stream over the socket has already taken in does not show there.
+    int GetDescriptor() const { return m_descriptor; }
     bool IsClosed() const { return m_state == EClosed; }
     bool IsConnected() const;
     // Whether a connected peer has closed its side (see Platform::TcpPeerClosed);

@@ -105,7 +105,7 @@ int ListenOn(const sockaddr* address, socklen_t length, bool dualStack, int back
         close(descriptor);
         return -1;
     }
-    if (listen(descriptor, backlog) != 0) {
+    if (listen(descriptor, backlog > 0 ? backlog : SOMAXCONN) != 0) {
         failure = MBEDTLS_ERR_NET_LISTEN_FAILED;
         close(descriptor);
         return -1;
@@ -196,6 +196,20 @@ void TcpWaitForClient(int listeningDescriptor, int timeoutMs)
 {
     pollfd entry{listeningDescriptor, POLLIN, 0};
     poll(&entry, 1, timeoutMs);
+}
+
+int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& ready, int timeoutMs)
+{
+    std::vector<pollfd> entries(descriptors.size());
+    for (size_t i = 0; i < descriptors.size(); ++i)
+        entries[i] = pollfd{descriptors[i], POLLIN, 0};
+    ready.assign(descriptors.size(), 0);
+    int result = poll(entries.data(), entries.size(), timeoutMs < 0 ? -1 : timeoutMs);
+    if (result < 0)
+        return errno == EINTR ? 0 : -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        ready[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return result;
 }
 
 int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs)

@@ -11,6 +11,7 @@
 // MBEDTLS_ERR_NET_RECV_FAILED, MBEDTLS_ERR_NET_SEND_FAILED and the connect,
 // bind, listen and accept codes.
 #include <cstddef>
+#include <vector>
 
 #include "Network/NetAddress.h"
 
@@ -23,7 +24,7 @@ int TcpConnect(const char* host, int port, int timeoutMs);
 
 // A listening descriptor with address reuse: on the literal address, or with a
 // null address on every local address (IPv6 and IPv4 together where the system
-// has IPv6, else IPv4).
+// has IPv6, else IPv4). A backlog of 0 or less is the most the system allows.
 int TcpListen(const char* address, int port, int backlog);
 
 // The next waiting client, or MBEDTLS_ERR_SSL_WANT_READ when none waits. The
@@ -40,6 +41,11 @@ int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs);
 // Writes what the descriptor takes; when it takes nothing at once, waits up to
 // timeoutMs (0 or less: no limit) until it does and writes again.
 int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
+
+// Waits up to timeoutMs (less than 0: no limit) until one of the descriptors has
+// data or was closed; ready[i] (resized to the descriptors) tells which. Returns
+// how many are ready: 0 when the time passed, less than 0 when the wait failed.
+int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& ready, int timeoutMs);
 
 bool TcpSetNonBlocking(int descriptor);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -299,27 +300,118 @@ TEST_F(HTTPServerTest, ConnectionsArrivingTogetherGetTheirOwnWorkers)
     }
 }
 
-TEST(HTTPServerIdleTest, IdleConnectionsGiveTheirWorkersUpToWaitingOnes)
+namespace {
+
+// A server of few workers; 0 when it did not start.
+int StartWithWorkers(HTTPServer& server, int workers, int keepAliveSeconds = 60)
+{
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.workerLimit = workers;
+    limits.keepAliveSeconds = keepAliveSeconds;
+    server.SetLimits(limits);
+    return korvex::test::StartOnFreePort(server);
+}
+
+const std::string IndexRequest = "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+} // namespace
+
+TEST(HTTPServerIdleTest, IdleConnectionsLendTheirWorkersToWaitingOnes)
 {
     HTTPServer server("Busy");
-    HTTPServer::Limits limits = server.GetLimits();
-    limits.workerLimit = 2;
-    server.SetLimits(limits);
-    int port = korvex::test::StartOnFreePort(server);
+    int port = StartWithWorkers(server, 2);
     ASSERT_NE(port, 0);
-    std::string request = "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n";
     LoopbackClient first(port);
     LoopbackClient second(port);
     HttpResponse response;
-    ASSERT_TRUE(first.Send(request) && first.ReadResponse(response));
-    ASSERT_TRUE(second.Send(request) && second.ReadResponse(response));
+    ASSERT_TRUE(first.Send(IndexRequest) && first.ReadResponse(response));
+    ASSERT_TRUE(second.Send(IndexRequest) && second.ReadResponse(response));
     // Both workers now wait on kept-alive connections; a third connection is
-    // served once one of them gives up, long before the keep-alive time.
+    // served once one of them lets its worker go, long before the keep-alive time.
     LoopbackClient third(port);
-    ASSERT_TRUE(third.Send(request));
+    ASSERT_TRUE(third.Send(IndexRequest));
     ASSERT_TRUE(third.ReadResponse(response, 5000));
     EXPECT_EQ(response.status, 200);
-    EXPECT_TRUE(first.WaitForClose(100) || second.WaitForClose(100));
+    // The idle connections were kept, not closed: each is served again.
+    for (LoopbackClient* client : { &first, &second, &third }) {
+        ASSERT_TRUE(client->Send(IndexRequest));
+        ASSERT_TRUE(client->ReadResponse(response, 5000));
+        EXPECT_EQ(response.status, 200);
+    }
+}
+
+TEST(HTTPServerIdleTest, BusyConnectionsTakeTurnsWithWaitingOnes)
+{
+    // Six connections that never pause between requests, and two workers: a
+    // worker that kept its connection for good would leave four unserved.
+    HTTPServer server("Turns");
+    int port = StartWithWorkers(server, 2);
+    ASSERT_NE(port, 0);
+    constexpr int Connections = 6;
+    constexpr int Wanted = 3;
+    std::atomic<int> answered[Connections] {};
+    std::atomic<int> done { 0 };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < Connections; ++i) {
+        clients.emplace_back([&, i] {
+            LoopbackClient client(port);
+            HttpResponse response;
+            while (done < Connections && std::chrono::steady_clock::now() < deadline) {
+                if (!client.Send(IndexRequest) || !client.ReadResponse(response, 1000) || response.status != 200)
+                    return;
+                if (++answered[i] == Wanted)
+                    ++done;
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    for (int i = 0; i < Connections; ++i)
+        EXPECT_GE(answered[i], Wanted) << "connection " << i;
+}
+
+TEST(HTTPServerIdleTest, PipelinedRequestsOfAConnectionThatTakesTurnsAreAllAnswered)
+{
+    // The pipelined requests are read in with the first: when the connection lets
+    // its worker go after its turn, they must not wait for more bytes that never come.
+    HTTPServer server("Pipelined turns");
+    FunctionHandler slow([](HTTPRequest& request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        request.RespondHttp("slow", 200, "text/plain", "");
+    });
+    server.RegisterRequestHandler(slow, L"slow");
+    int port = StartWithWorkers(server, 1);
+    ASSERT_NE(port, 0);
+    const std::string slowRequest = "GET /slow HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    LoopbackClient pipelining(port);
+    ASSERT_TRUE(pipelining.Send(slowRequest + slowRequest + slowRequest));
+    LoopbackClient waiting(port);
+    ASSERT_TRUE(waiting.Send(slowRequest));
+    HttpResponse response;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(pipelining.ReadResponse(response, 5000)) << "answer " << i;
+        EXPECT_EQ(response.body, "slow");
+    }
+    ASSERT_TRUE(waiting.ReadResponse(response, 5000));
+    EXPECT_EQ(response.body, "slow");
+}
+
+TEST(HTTPServerIdleTest, ParkedConnectionIsClosedAfterItsKeepAliveTime)
+{
+    HTTPServer server("Parked");
+    int port = StartWithWorkers(server, 1, 1);
+    ASSERT_NE(port, 0);
+    LoopbackClient parked(port);
+    HttpResponse response;
+    ASSERT_TRUE(parked.Send(IndexRequest) && parked.ReadResponse(response));
+    LoopbackClient other(port);
+    ASSERT_TRUE(other.Send(IndexRequest));
+    ASSERT_TRUE(other.ReadResponse(response, 5000));
+    // The first connection waits without a worker now, and still ends with its
+    // keep-alive time.
+    EXPECT_TRUE(parked.WaitForClose(3000));
+    EXPECT_EQ(parked.Pending(), "");
 }
 
 TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)

@@ -1,14 +1,20 @@
 // The TCP descriptors of the socket class on loopback.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <mbedtls/ssl.h>
 
 #include "Network/NetAddress.h"
 #include "Platform/TcpSockets.h"
+#include "Platform/WakeSignal.h"
 
 namespace {
 
@@ -43,4 +49,59 @@ TEST(TcpSockets, ConnectedAndAcceptedDescriptorsSendWithoutDelay)
     Platform::TcpClose(accepted);
     Platform::TcpClose(client);
     Platform::TcpClose(listening);
+}
+
+TEST(TcpSockets, TheSystemsBacklogHoldsABurstOfClients)
+{
+    // Clients that arrive together wait in the backlog until they are accepted;
+    // a short backlog drops the rest, whose connects then hang for a second.
+    const int listening = Platform::TcpListen("127.0.0.1", 0, 0);
+    ASSERT_GE(listening, 0);
+    Network::NetAddress local;
+    ASSERT_TRUE(Platform::TcpLocalAddress(listening, local));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(local.GetPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> clients;
+    for (int i = 0; i < 64; ++i) {
+        int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(client, 0);
+        clients.push_back(client);
+        // A connect that the listener's backlog does not take gives up at once.
+        timeval bound { 0, 300000 };
+        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
+        EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << "client " << i;
+    }
+    for (int client : clients)
+        close(client);
+    Platform::TcpClose(listening);
+}
+
+TEST(TcpSockets, WaitReadableTellsWhichDescriptorsAreReady)
+{
+    int quiet[2];
+    int spoken[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quiet), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, spoken), 0);
+    Platform::WakeSignal wake;
+    std::vector<char> ready;
+    const std::vector<int> watched { quiet[0], spoken[0], wake.Descriptor() };
+    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 0), 0);
+    EXPECT_EQ(ready, std::vector<char>({ 0, 0, 0 }));
+
+    ASSERT_EQ(write(spoken[1], "x", 1), 1);
+    wake.Raise();
+    wake.Raise();
+    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
+    EXPECT_EQ(ready, std::vector<char>({ 0, 1, 1 }));
+
+    // A cleared signal is quiet again however often it was raised; a closed peer
+    // counts as ready.
+    wake.Clear();
+    close(quiet[1]);
+    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
+    EXPECT_EQ(ready, std::vector<char>({ 1, 1, 0 }));
+    for (int descriptor : { quiet[0], spoken[0], spoken[1] })
+        close(descriptor);
 }
