@@ -7,8 +7,9 @@
 // civetweb, civetweb, ours, ours, civetweb, ..., so that both meet the same load
 // of the machine; the best of the five runs counts (one run of a few seconds on
 // two cores varies by a tenth either way). wrk gives the requests per second; the p99 is
-// taken over every request of a closed loop of our own client threads (wrk's p99
-// is printed beside it for comparison). Both servers have 64 workers: civetweb
+// taken over every request of a closed loop of our own client threads, the
+// requests that a long wait kept it from sending counted too (wrk's p99 is printed
+// beside it for comparison). Both servers have 64 workers: civetweb
 // keeps one for each kept-alive connection, so at 128 connections half of them
 // wait while the others are served; ours has its connections take turns. Each
 // connection's wait for the first byte of its first answer is measured too (a
@@ -350,8 +351,26 @@ ClosedLoop Better(const ClosedLoop& a, const ClosedLoop& b)
         std::min(a.firstByteMaxMs, b.firstByteMaxMs), std::min(a.unserved, b.unserved) };
 }
 
+// A closed loop's client sends its next request only when the last is answered,
+// so a request that waited long stands for the requests its connection would
+// have sent meanwhile: each wait longer than `interval` (the loop's median) also
+// counts as the waits of those missed requests, `interval` apart (as
+// HdrHistogram's recording with an expected interval does). Without this, a
+// server that keeps half the connections waiting for the whole run shows only one
+// sample for each of them and the tail of the others.
+void AddMissedRequests(std::vector<double>& latencies, double interval)
+{
+    if (interval <= 0)
+        return;
+    const size_t measured = latencies.size();
+    for (size_t i = 0; i < measured; ++i)
+        for (double missed = latencies[i] - interval; missed >= interval; missed -= interval)
+            latencies.push_back(missed);
+}
+
 // The p99 in milliseconds over every request that a closed loop of kept-alive
-// connections (one client thread each) completes in the time of a wrk run. wrk's
+// connections (one client thread each) completes in the time of a wrk run, with
+// the requests that long waits kept from being sent (AddMissedRequests). wrk's
 // own distribution does not hold one sample per request (its mean latency can
 // exceed connections x duration / requests many times over), so this one judges
 // the tail. A connection never served adds its whole wait as one sample.
@@ -375,6 +394,7 @@ ClosedLoop ClientP99Ms(int port, const std::string& path, int connections)
             ++loop.unserved;
         }
     }
+    AddMissedRequests(all, Percentile(all, 50));
     loop.p99Ms = Percentile(all, 99) / 1000;
     loop.firstByteMedianMs = Percentile(firstBytes, 50) / 1000;
     loop.firstByteMaxMs = firstBytes.empty() ? 0 : *std::max_element(firstBytes.begin(), firstBytes.end()) / 1000;
