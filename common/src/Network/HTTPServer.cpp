@@ -544,7 +544,7 @@ bool HTTPServer::HasWaitingConnections()
 
 // ---- Parked connections ----
 
-std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::Park(std::unique_ptr<HTTPConnection> connection, long long idleMs, bool ready)
+std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::Park(std::unique_ptr<HTTPConnection> connection, bool ready)
 {
     if (m_stopping || !m_parkingThread || connection->closed)
         return connection;
@@ -558,7 +558,6 @@ std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::Park(std::unique_ptr<HTT
         Enqueue(std::move(connection), false);
         return nullptr;
     }
-    connection->idleUntil = Clock::now() + std::chrono::milliseconds(idleMs);
     m_parked.push_back(std::move(connection));
     m_parkingWake->Raise();
     return nullptr;
@@ -787,7 +786,7 @@ void HTTPServer::HTTPProcessor::Run()
             MTUtils::LockedSection lock(m_server->m_mutex);
             m_connection = nullptr;
             if (release != Release::Close && m_running)
-                connection = m_server->Park(std::move(connection), m_idleMs, release == Release::Requeue);
+                connection = m_server->Park(std::move(connection), release == Release::Requeue);
         }
         // Closed without the server mutex.
         connection.reset();
@@ -831,7 +830,7 @@ HTTPServer::Release HTTPServer::HTTPProcessor::ProcessRequest()
     while (!connection.closed) {
         long long keepAliveLeftMs = WaitForRequest(connection);
         if (keepAliveLeftMs > 0) {
-            m_idleMs = keepAliveLeftMs;
+            connection.idleUntil = Clock::now() + std::chrono::milliseconds(keepAliveLeftMs);
             return Release::Park;
         }
         if (keepAliveLeftMs == 0) {
@@ -841,10 +840,8 @@ HTTPServer::Release HTTPServer::HTTPProcessor::ProcessRequest()
         }
         if (!ProcessOne(connection, ++connection.requests, logRequests))
             return Release::Close;
-        if (m_server->HasWaitingConnections() && Clock::now() >= turnEnd) {
-            m_idleMs = static_cast<long long>(connection.keepAlive) * 1000;
+        if (m_server->HasWaitingConnections() && Clock::now() >= turnEnd)
             return Release::Requeue;
-        }
     }
     return Release::Close;
 }

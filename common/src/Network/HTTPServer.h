@@ -156,7 +156,7 @@ private:
         int requests = 0;
         // Declared after the socket, so that it goes first.
         std::unique_ptr<HTTPInputStream> stream;
-        // While parked: when its keep-alive time ends.
+        // When its keep-alive time ends, set as it is parked.
         std::chrono::steady_clock::time_point idleUntil;
     };
 
@@ -175,7 +175,7 @@ private:
     private:
         friend class HTTPServer;
         // Serves the connection's requests until it ends or others need the worker
-        // more; m_idleMs tells the keep-alive time left of one it lets go.
+        // more; a connection to park gets the end of its keep-alive time.
         Release ProcessRequest();
         // Waits for the first byte of the connection's next request: -1 when it
         // came, else the keep-alive time left when the worker lets the connection
@@ -188,8 +188,6 @@ private:
         bool m_running = true;
         // The connection being served (owned by Run), null while waiting for one.
         HTTPConnection* m_connection = nullptr;
-        // The keep-alive time left of a connection that ProcessRequest parks.
-        long long m_idleMs = 0;
         // Set while a request of the connection is being handled.
         std::atomic<HTTPRequest*> m_request { nullptr };
     };
@@ -206,9 +204,10 @@ private:
     // StopServer ends before it takes the workers over may add one.
     void Enqueue(std::unique_ptr<HTTPConnection> connection, bool mayAddWorker);
     // Hands a kept-alive connection between requests to the parking thread, or
-    // straight back to the queue when it is `ready`; under the server mutex. Returns the connection when a stopping
-    // server does not take it, for the caller to close without the mutex.
-    std::unique_ptr<HTTPConnection> Park(std::unique_ptr<HTTPConnection> connection, long long idleMs, bool ready);
+    // straight back to the queue when it is `ready`; under the server mutex.
+    // Returns the connection when a stopping server does not take it, for the
+    // caller to close without the mutex.
+    std::unique_ptr<HTTPConnection> Park(std::unique_ptr<HTTPConnection> connection, bool ready);
     static void ParkingThreadFunc(void* argument);
     // The parking thread's body: hands each parked connection back to the queue
     // when its next request begins to arrive, and closes it when its keep-alive
