@@ -247,7 +247,7 @@ int main(int argc, char** argv)
         gdalRead.texts.size(), same ? "the same" : "DIFFERENT");
     korvex::bench::SummaryRatio("VFK parcels and texts (cross-check)", "GDAL ogrinfo", same ? 1.0 : 0.0, "the same (1.00x)", same);
 
-    constexpr int kOrderingRuns = 15;
+    constexpr int kOrderingRuns = 50;
     constexpr int kFinishRuns = 5;
     const PerBoundary ordering = OrderingSecondsPerBoundary(kOrderingRuns);
     const PerBoundary finish = FinishSecondsPerBoundary(kFinishRuns);

@@ -65,7 +65,6 @@ public:
             m_position[k] = static_cast<int32_t>(k);
         }
         NumberEnds(points);
-        FillHeaps();
     }
 
     const End& First(size_t entry) const { return m_ends[2 * entry]; }
@@ -112,7 +111,8 @@ public:
 
 private:
     // The heap entries of an entry: the keys of its first and last point, of its
-    // first and last coordinates; an end whose key equals the first's has none.
+    // first and last coordinates; an end whose key equals the first's has none (an
+    // entry twice in a heap would break it when the entry moves).
     static constexpr size_t Slots = 4;
 
     struct Heap {
@@ -130,7 +130,11 @@ private:
         bool SameCoordinates(const Numbered& other) const { return x == other.x && y == other.y; }
         bool operator<(const Numbered& other) const
         {
-            return x != other.x ? x < other.x : y != other.y ? y < other.y : point < other.point;
+            if (x != other.x)
+                return x < other.x;
+            if (y != other.y)
+                return y < other.y;
+            return point != other.point ? point < other.point : end < other.end;
         }
     };
 
@@ -143,8 +147,10 @@ private:
 
     // Gives every distinct point index of an end a key, and every pair of coordinates
     // that ends at different points share: coordinates of one point only would find
-    // nothing that the point's key does not. Sorted by coordinates and point, the
-    // ends of one point and those at the same coordinates are neighbours.
+    // nothing that the point's key does not. Sorted by coordinates, point and end,
+    // the ends of one point and those at the same coordinates are neighbours, each
+    // group in list order; a point's group, sorted by position, is its heap as it
+    // stands, at the same place in m_heap. The heaps of shared coordinates follow.
     void NumberEnds(const std::vector<VfkPoint>& points)
     {
         std::vector<Numbered> order;
@@ -157,69 +163,79 @@ private:
             order.push_back(Numbered {OrderedBits(p.x), OrderedBits(p.y), point, static_cast<int32_t>(e)});
         }
         std::sort(order.begin(), order.end());
-        m_keys.reserve(2 * order.size());
+        m_keys.reserve(order.size() + order.size() / 2); // a key per point, one per coordinates of two points at most
+        m_heap.resize(order.size());
         for (size_t k = 0; k < order.size();) {
             size_t next = k + 1;
             while (next < order.size() && order[next].SameCoordinates(order[k]))
                 ++next;
             const VfkPoint& p = points[static_cast<size_t>(order[k].point)];
-            const bool shared = order[next - 1].point != order[k].point && !std::isnan(p.x) && !std::isnan(p.y);
-            const int32_t coordinatesKey = shared ? NewKey() : -1;
-            for (int32_t pointKey = -1; k < next; ++k) {
-                if (pointKey < 0 || order[k - 1].point != order[k].point)
-                    pointKey = NewKey();
-                End& end = m_ends[static_cast<size_t>(order[k].end)];
-                end.pointKey = pointKey;
-                end.coordinatesKey = coordinatesKey;
+            if (order[next - 1].point != order[k].point && !std::isnan(p.x) && !std::isnan(p.y))
+                AddCoordinatesKey(order, k, next);
+            for (size_t begin = k; begin < next; begin = k) {
+                while (k < next && order[k].point == order[begin].point)
+                    ++k;
+                AddPointKey(order, begin, k);
             }
         }
     }
 
-    int32_t NewKey()
+    // A key for the ends order[begin, end), all at one point and in list order: its
+    // heap is sorted by position, in the same range of m_heap.
+    void AddPointKey(const std::vector<Numbered>& order, size_t begin, size_t end)
     {
-        m_keys.emplace_back();
+        const int32_t key = NewKey(begin, 0);
+        Heap& heap = m_keys[static_cast<size_t>(key)];
+        for (size_t at = begin; at < end; ++at) {
+            const auto e = static_cast<size_t>(order[at].end);
+            m_ends[e].pointKey = key;
+            // An entry's two ends at one point are neighbours here: the first stands for both.
+            const bool twice = e % 2 == 1 && at > begin && order[at - 1].end + 1 == order[at].end;
+            if (!IsPlaced(order[at]) && !twice)
+                Place(heap, static_cast<size_t>(heap.size++), SlotOf(e, false));
+        }
+    }
+
+    // A key for the ends order[begin, end), all at one pair of coordinates, with its
+    // heap at the end of m_heap, made a heap by the positions.
+    void AddCoordinatesKey(const std::vector<Numbered>& order, size_t begin, size_t end)
+    {
+        const int32_t key = NewKey(m_heap.size(), 0);
+        Heap& heap = m_keys[static_cast<size_t>(key)];
+        for (size_t at = begin; at < end; ++at)
+            m_ends[static_cast<size_t>(order[at].end)].coordinatesKey = key;
+        for (size_t at = begin; at < end; ++at) {
+            const auto e = static_cast<size_t>(order[at].end);
+            const bool twice = e % 2 == 1 && m_ends[e - 1].coordinatesKey == key; // the first end stands for both
+            if (!IsPlaced(order[at]) && !twice) {
+                m_heap.emplace_back();
+                Place(heap, static_cast<size_t>(heap.size++), SlotOf(e, true));
+            }
+        }
+        for (size_t at = static_cast<size_t>(heap.size) / 2; at-- > 0;)
+            SiftDown(key, at);
+    }
+
+    // The ends of the first entry, placed when the index is made, have keys but are
+    // in no heap.
+    static bool IsPlaced(const Numbered& end) { return end.end < 2; }
+
+    int32_t NewKey(size_t begin, size_t size)
+    {
+        m_keys.push_back(Heap {static_cast<int32_t>(begin), static_cast<int32_t>(size)});
         return static_cast<int32_t>(m_keys.size() - 1);
+    }
+
+    // The slot of end `end` (of entry end / 2) for its point or its coordinates key.
+    static size_t SlotOf(size_t end, bool coordinates)
+    {
+        return Slots * (end / 2) + (coordinates ? 2 : 0) + end % 2;
     }
 
     int32_t KeyOf(size_t slot) const
     {
-        const size_t entry = slot / Slots;
-        const End& first = m_ends[2 * entry];
-        const End& last = m_ends[2 * entry + 1];
-        switch (slot % Slots) {
-        case 0:
-            return first.pointKey;
-        case 1:
-            return last.pointKey != first.pointKey ? last.pointKey : -1;
-        case 2:
-            return first.coordinatesKey;
-        default:
-            return last.coordinatesKey != first.coordinatesKey ? last.coordinatesKey : -1;
-        }
-    }
-
-    // Every entry but the first, the one placed already, in list order: each heap
-    // starts sorted, which a heap may be.
-    void FillHeaps()
-    {
-        const size_t slots = m_heapIndex.size();
-        for (size_t slot = Slots; slot < slots; ++slot) {
-            if (const int32_t key = KeyOf(slot); key >= 0)
-                ++m_keys[static_cast<size_t>(key)].size;
-        }
-        int32_t begin = 0;
-        for (Heap& heap : m_keys) {
-            heap.begin = begin;
-            begin += heap.size;
-            heap.size = 0;
-        }
-        m_heap.resize(static_cast<size_t>(begin));
-        for (size_t slot = Slots; slot < slots; ++slot) {
-            if (const int32_t key = KeyOf(slot); key >= 0) {
-                Heap& heap = m_keys[static_cast<size_t>(key)];
-                Place(heap, static_cast<size_t>(heap.size++), slot);
-            }
-        }
+        const End& end = m_ends[2 * (slot / Slots) + slot % 2];
+        return slot % Slots < 2 ? end.pointKey : end.coordinatesKey;
     }
 
     size_t Top(int32_t key) const
