@@ -30,9 +30,7 @@ const char* const kCreateCookies =
     "DEFAULT 0)";
 const char* const kCreateMeta = "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)";
 
-// A cookie has expired once its expiry time has come.
-const char* const kSelect = "SELECT name, value, encrypted_value, host_key, is_secure, (expires_utc > 0 AND " KX_COOKIE_NOW
-                            " >= expires_utc) FROM cookies WHERE path='/'";
+const char* const kSelect = "SELECT name, value, encrypted_value, host_key, is_secure, expires_utc FROM cookies WHERE path='/'";
 
 // Parameters of the update and the insert: ?1 value, ?2 path, ?3 is_httponly,
 // ?4 has_expires, ?5 encrypted_value, ?6 expires_utc (0: none), ?7 is_secure,
@@ -154,9 +152,9 @@ std::string HostWithoutPort(const std::string& host)
 
 // Host matching of the cookie standard: a host-only cookie goes to its host
 // alone, a domain cookie (".corp.example") to that domain and its subdomains.
-bool HostMatches(const std::string& hostKey, const std::string& host)
+// Both in lower case.
+bool HostMatches(const std::string& key, const std::string& host)
 {
-    const std::string key = CUtils::ToLowerCase(hostKey);
     if (key == host)
         return true;
     return key.size() > 1 && key.front() == '.' && (host == key.substr(1) || host.ends_with(key));
@@ -372,10 +370,8 @@ int CookiesManager::Prepare(sqlite3* connection, const char* sql, Statement& sta
     return SQLITE_OK;
 }
 
-int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCookie>& out, bool secureChannel)
+int CookiesManager::ReadRows(std::vector<StoredCookie>& rows)
 {
-    out.clear();
-    std::lock_guard<std::mutex> lock(m_lock);
     sqlite3* db = nullptr;
     int result = OpenDB(db);
     if (result != SQLITE_OK) {
@@ -389,25 +385,47 @@ int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCook
         CloseDB(db);
         return result;
     }
-    const std::string requestHost = HostWithoutPort(host);
     sqlite3_stmt* const statement = select.Get();
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        const bool secureOnly = sqlite3_column_int(statement, 4) != 0;
-        const bool expired = sqlite3_column_int(statement, 5) != 0;
-        if (expired || (secureOnly && !secureChannel) || !HostMatches(ColumnBytes(statement, 3), requestHost))
-            continue;
-        TCookie cookie{ColumnBytes(statement, 0), ColumnBytes(statement, 1)};
-        const std::string encrypted = ColumnBytes(statement, 2);
-        if (!encrypted.empty()) {
-            std::string plain;
-            if (CUtils::OSDecryptString(encrypted, plain, m_password) || CUtils::DecryptAESGCM(encrypted, plain, m_password))
-                cookie.value = plain;
-        }
-        out.push_back(std::move(cookie));
+        rows.push_back(StoredCookie{ColumnBytes(statement, 0), ColumnBytes(statement, 1), ColumnBytes(statement, 2),
+            CUtils::ToLowerCase(ColumnBytes(statement, 3)), sqlite3_column_int(statement, 4) != 0,
+            sqlite3_column_int64(statement, 5)});
     }
     result = select.Finish();
     CloseDB(db);
     return result;
+}
+
+int CookiesManager::GetCookiesForHost(const std::string& host, std::vector<TCookie>& out, bool secureChannel)
+{
+    out.clear();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_rowsCurrent) {
+        m_rows.clear();
+        const int result = ReadRows(m_rows);
+        if (result != SQLITE_OK)
+            return result;
+        // Only the copy in memory changes through this store alone; a file is read
+        // again on every look-up.
+        m_rowsCurrent = m_connection != nullptr;
+    }
+    const std::string requestHost = HostWithoutPort(host);
+    const long long now = Platform::SystemTimeMicrosSince1601();
+    for (const StoredCookie& row : m_rows) {
+        // A cookie has expired once its expiry time has come.
+        const bool expired = row.expiresUtc > 0 && now >= row.expiresUtc;
+        if (expired || (row.secure && !secureChannel) || !HostMatches(row.hostKey, requestHost))
+            continue;
+        TCookie cookie{row.name, row.value};
+        if (!row.encryptedValue.empty()) {
+            std::string plain;
+            if (CUtils::OSDecryptString(row.encryptedValue, plain, m_password)
+                || CUtils::DecryptAESGCM(row.encryptedValue, plain, m_password))
+                cookie.value = plain;
+        }
+        out.push_back(std::move(cookie));
+    }
+    return SQLITE_OK;
 }
 
 std::string CookiesManager::GenerateCookiesHeaderForHost(const std::string& host, bool secureChannel)
@@ -427,6 +445,7 @@ std::string CookiesManager::GenerateCookiesHeaderForHost(const std::string& host
 int CookiesManager::SetCookie(const std::string& host, const std::string& setCookieValue)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_rowsCurrent = false;
     sqlite3* db = nullptr;
     int result = OpenDB(db);
     if (result != SQLITE_OK) {
@@ -469,6 +488,7 @@ int CookiesManager::SetCookie(const std::string& host, const std::string& setCoo
 int CookiesManager::RemoveAllCookies()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_rowsCurrent = false;
     sqlite3* db = nullptr;
     int result = OpenDB(db);
     if (result != SQLITE_OK) {

@@ -7,7 +7,8 @@
 // values the engine wrote itself are AES-GCM under that password. A store with
 // keep-open set copies the file into memory on its first use and works on that
 // copy from then on, so the file on disk is never written (except that missing
-// tables are created); its statements stay prepared on that copy between calls.
+// tables are created); its statements stay prepared on that copy between calls,
+// and a look-up reads the rows only after a change to them.
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,12 +66,26 @@ public:
 private:
     class Statement;
 
+    // A row of the table as stored: the value stays protected until it is sent.
+    struct StoredCookie {
+        std::string name;
+        std::string value;
+        std::string encryptedValue;
+        // In lower case.
+        std::string hostKey;
+        bool secure = false;
+        // Microseconds since 1601; 0: a session cookie.
+        long long expiresUtc = 0;
+    };
+
     // The connection for one operation; 0 or the result code of a failed open.
     int OpenDB(sqlite3*& connection);
     void CloseDB(sqlite3* connection);
     // Readies the statement of one of the store's constant SQL texts for one
     // operation on the connection; 0 or the result code of preparing it.
     int Prepare(sqlite3* connection, const char* sql, Statement& statement);
+    // Appends the rows with the path "/"; 0 or an SQLite result code.
+    int ReadRows(std::vector<StoredCookie>& rows);
 
     std::string m_path;
     std::string m_password;
@@ -79,7 +94,12 @@ private:
     // The held connection's statements by their SQL text, each prepared on its
     // first use and finalised before the connection closes.
     std::map<const char*, sqlite3_stmt*> m_statements;
-    // One operation at a time: the held connection, its statements, the password
-    // and the row count of an update belong to it.
+    // The rows of the last look-up. Current only for the held copy in memory, read
+    // again on the first look-up after a change, so that a request's look-up runs
+    // no SQL.
+    std::vector<StoredCookie> m_rows;
+    bool m_rowsCurrent = false;
+    // One operation at a time: the held connection, its statements, the rows read,
+    // the password and the row count of an update belong to it.
     std::mutex m_lock;
 };

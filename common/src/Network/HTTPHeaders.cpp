@@ -1,5 +1,7 @@
 #include "Network/HTTPHeaders.h"
 
+#include <algorithm>
+
 #include <climits>
 
 #include "Diagnostics/exceptions.h"
@@ -11,7 +13,7 @@ const char* const TrimmedCharacters = " \r\n\t";
 
 bool HoldsLineBreakOrNul(const std::string& text)
 {
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 void RefuseLineBreaks(const std::string& name, const std::string& value)

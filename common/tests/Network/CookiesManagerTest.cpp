@@ -6,6 +6,7 @@
 #include <mbedtls/gcm.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,12 +197,28 @@ TEST_F(CookieStore, SecureAndExpiry)
         {"h.example", "expired", "", "/", "13000000000000000"},
         {"h.example", "later", "", "/", std::string(kNow) + " + 3600000000"},
     });
-    CookiesManager store(Path());
-    EXPECT_EQ(Names(store, "h.example"), "plain later");
-    EXPECT_EQ(Names(store, "h.example", true), "plain secure later");
-    // A Max-Age of 0 or less expires the cookie at once.
-    ASSERT_EQ(store.SetCookie("h.example", "later=x; Max-Age=0"), SQLITE_OK);
-    EXPECT_EQ(Names(store, "h.example"), "plain");
+    // On the copy in memory, whose rows are kept between look-ups, and then on the
+    // file itself (the copy leaves the file as it was).
+    for (const bool keepOpen : {true, false}) {
+        SCOPED_TRACE(keepOpen);
+        CookiesManager store(Path(), keepOpen);
+        EXPECT_EQ(Names(store, "h.example"), "plain later");
+        EXPECT_EQ(Names(store, "h.example", true), "plain secure later");
+        // A Max-Age of 0 or less expires the cookie at once.
+        ASSERT_EQ(store.SetCookie("h.example", "later=x; Max-Age=0"), SQLITE_OK);
+        EXPECT_EQ(Names(store, "h.example"), "plain");
+    }
+}
+
+TEST_F(CookieStore, KeptRowsStillExpire)
+{
+    // The copy in memory reads its rows once; a cookie among them still expires
+    // when its time comes, without a change to the store.
+    Insert({{"h.example", "brief", "", "/", std::string(kNow) + " + 300000"}, {"h.example", "lasting"}});
+    CookiesManager store(Path(), true);
+    EXPECT_EQ(Names(store, "h.example"), "brief lasting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Names(store, "h.example"), "lasting");
 }
 
 TEST_F(CookieStore, ExpiresDatesSetTheExpiryAndPastOnesDelete)
@@ -364,6 +381,7 @@ TEST_F(CookieStore, RemovingAllCookiesEmptiesTheTable)
     const std::string original = ReadFile(m_db);
     CookiesManager kept(Path(), true);
     ASSERT_EQ(kept.SetCookie("h.example", "a=1"), SQLITE_OK);
+    EXPECT_EQ(Names(kept, "h.example"), "before a");
     ASSERT_EQ(kept.RemoveAllCookies(), SQLITE_OK);
     EXPECT_EQ(Names(kept, "h.example"), "");
     ASSERT_EQ(kept.SetCookie("h.example", "a=2"), SQLITE_OK);
