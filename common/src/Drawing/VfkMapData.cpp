@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -45,26 +46,31 @@ class EndIndex {
 public:
     // One end of an entry: its point index and its keys (-1: none).
     struct End {
-        int32_t point = -1;
-        int32_t pointKey = -1;
-        int32_t coordinatesKey = -1;
+        int32_t point;
+        int32_t pointKey;
+        int32_t coordinatesKey;
     };
 
     template <typename Line>
     EndIndex(const std::vector<int32_t>& list, const std::vector<Line>& lines, const std::vector<VfkPoint>& points)
-        : m_ends(2 * list.size())
-        , m_entryAt(list.size())
-        , m_position(list.size())
-        , m_heapIndex(Slots * list.size(), -1)
+        : m_size(list.size())
+        , m_ends(std::make_unique_for_overwrite<End[]>(2 * list.size()))
+        , m_entryAt(std::make_unique_for_overwrite<int32_t[]>(list.size()))
+        , m_position(std::make_unique_for_overwrite<int32_t[]>(list.size()))
+        , m_heapIndex(std::make_unique_for_overwrite<int32_t[]>(Slots * list.size()))
     {
+        // One pass over the list writes every array and the ends to be numbered.
+        std::vector<Numbered> order;
+        order.reserve(2 * list.size());
         for (size_t k = 0; k < list.size(); ++k) {
             const VfkSegments& segments = lines[static_cast<size_t>(list[k])].segments;
-            m_ends[2 * k].point = FirstPoint(segments);
-            m_ends[2 * k + 1].point = LastPoint(segments);
+            AddEnd(2 * k, FirstPoint(segments), points, order);
+            AddEnd(2 * k + 1, LastPoint(segments), points, order);
             m_entryAt[k] = static_cast<int32_t>(k);
             m_position[k] = static_cast<int32_t>(k);
+            std::fill_n(&m_heapIndex[Slots * k], Slots, -1);
         }
-        NumberEnds(points);
+        NumberEnds(order, points);
     }
 
     const End& First(size_t entry) const { return m_ends[2 * entry]; }
@@ -78,7 +84,7 @@ public:
             if (key >= 0 && m_keys[static_cast<size_t>(key)].size > 0)
                 return static_cast<size_t>(m_position[Top(key)]);
         }
-        return m_entryAt.size();
+        return m_size;
     }
 
     // Removes the entry at `position` from the index; its number.
@@ -145,23 +151,25 @@ private:
         return bits >> 63 ? ~bits : bits | (uint64_t {1} << 63);
     }
 
-    // Gives every distinct point index of an end a key, and every pair of coordinates
-    // that ends at different points share: coordinates of one point only would find
+    // Sets end `e` at `point` with no keys yet, and adds it to the ends to be
+    // numbered when the point exists.
+    void AddEnd(size_t e, int32_t point, const std::vector<VfkPoint>& points, std::vector<Numbered>& order)
+    {
+        m_ends[e] = End {point, -1, -1};
+        if (point < 0 || static_cast<size_t>(point) >= points.size())
+            return;
+        const VfkPoint& p = points[static_cast<size_t>(point)];
+        order.push_back(Numbered {OrderedBits(p.x), OrderedBits(p.y), point, static_cast<int32_t>(e)});
+    }
+
+    // Gives every distinct point index of the ends in `order` (in list order) a key,
+    // and every pair of coordinates that ends at different points share: coordinates of one point only would find
     // nothing that the point's key does not. Sorted by coordinates, point and end,
     // the ends of one point and those at the same coordinates are neighbours, each
     // group in list order; a point's group, sorted by position, is its heap as it
     // stands, at the same place in m_heap. The heaps of shared coordinates follow.
-    void NumberEnds(const std::vector<VfkPoint>& points)
+    void NumberEnds(std::vector<Numbered>& order, const std::vector<VfkPoint>& points)
     {
-        std::vector<Numbered> order;
-        order.reserve(m_ends.size());
-        for (size_t e = 0; e < m_ends.size(); ++e) {
-            const int32_t point = m_ends[e].point;
-            if (point < 0 || static_cast<size_t>(point) >= points.size())
-                continue;
-            const VfkPoint& p = points[static_cast<size_t>(point)];
-            order.push_back(Numbered {OrderedBits(p.x), OrderedBits(p.y), point, static_cast<int32_t>(e)});
-        }
         std::sort(order.begin(), order.end());
         m_keys.reserve(order.size() + order.size() / 2); // a key per point, one per coordinates of two points at most
         m_heap.resize(order.size());
@@ -300,10 +308,11 @@ private:
         Place(heap, at, slot);
     }
 
-    std::vector<End> m_ends;         // two per entry: first, last
-    std::vector<int32_t> m_entryAt;  // by position
-    std::vector<int32_t> m_position; // by entry
-    std::vector<int32_t> m_heapIndex; // by slot: where in its key's heap, -1 when in none
+    size_t m_size;
+    std::unique_ptr<End[]> m_ends;         // two per entry: first, last
+    std::unique_ptr<int32_t[]> m_entryAt;  // by position
+    std::unique_ptr<int32_t[]> m_position; // by entry
+    std::unique_ptr<int32_t[]> m_heapIndex; // by slot: where in its key's heap, -1 when in none
     std::vector<Heap> m_keys;
     std::vector<int32_t> m_heap; // slots, each key's heap a range of it
 };
