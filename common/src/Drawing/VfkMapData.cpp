@@ -162,12 +162,13 @@ private:
         order.push_back(Numbered {OrderedBits(p.x), OrderedBits(p.y), point, static_cast<int32_t>(e)});
     }
 
-    // Gives every distinct point index of the ends in `order` (in list order) a key,
-    // and every pair of coordinates that ends at different points share: coordinates of one point only would find
-    // nothing that the point's key does not. Sorted by coordinates, point and end,
-    // the ends of one point and those at the same coordinates are neighbours, each
-    // group in list order; a point's group, sorted by position, is its heap as it
-    // stands, at the same place in m_heap. The heaps of shared coordinates follow.
+    // Gives every distinct point index of the ends in `order` (in list order) a
+    // key, and every pair of coordinates that ends at different points share:
+    // coordinates of one point only would find nothing that the point's key does
+    // not. Sorted by coordinates, point and end, the ends of one point and those at
+    // the same coordinates are neighbours, each group in list order; a point's
+    // group, sorted by position, is its heap as it stands, at the same place in
+    // m_heap. The heaps of shared coordinates follow.
     void NumberEnds(std::vector<Numbered>& order, const std::vector<VfkPoint>& points)
     {
         std::sort(order.begin(), order.end());
@@ -192,7 +193,7 @@ private:
     // heap is sorted by position, in the same range of m_heap.
     void AddPointKey(const std::vector<Numbered>& order, size_t begin, size_t end)
     {
-        const int32_t key = NewKey(begin, 0);
+        const int32_t key = NewKey(begin);
         Heap& heap = m_keys[static_cast<size_t>(key)];
         for (size_t at = begin; at < end; ++at) {
             const auto e = static_cast<size_t>(order[at].end);
@@ -208,7 +209,7 @@ private:
     // heap at the end of m_heap, made a heap by the positions.
     void AddCoordinatesKey(const std::vector<Numbered>& order, size_t begin, size_t end)
     {
-        const int32_t key = NewKey(m_heap.size(), 0);
+        const int32_t key = NewKey(m_heap.size());
         Heap& heap = m_keys[static_cast<size_t>(key)];
         for (size_t at = begin; at < end; ++at)
             m_ends[static_cast<size_t>(order[at].end)].coordinatesKey = key;
@@ -228,9 +229,10 @@ private:
     // in no heap.
     static bool IsPlaced(const Numbered& end) { return end.end < 2; }
 
-    int32_t NewKey(size_t begin, size_t size)
+    // A key whose heap, empty yet, starts at `begin` in m_heap.
+    int32_t NewKey(size_t begin)
     {
-        m_keys.push_back(Heap {static_cast<int32_t>(begin), static_cast<int32_t>(size)});
+        m_keys.push_back(Heap {static_cast<int32_t>(begin), 0});
         return static_cast<int32_t>(m_keys.size() - 1);
     }
 
