@@ -187,7 +187,27 @@ void HTTPServer::DoRegisterRequestHandler(MHTTPRequestHandler* handler, const st
 
 void HTTPServer::PublishRoutes()
 {
-    m_routeSnapshot.store(std::make_shared<const std::vector<RequestHandlerEntry>>(m_routes));
+    // Numbered across servers, so that a thread that routes for several never
+    // takes another server's table, or an ended server's, for current.
+    static std::atomic<unsigned long long> tablesMade { 0 };
+    const unsigned long long number = ++tablesMade;
+    auto table = std::make_shared<RouteTable>();
+    table->number = number;
+    table->routes.reserve(m_routes.size());
+    for (const RequestHandlerEntry& entry : m_routes)
+        table->routes.push_back({ entry.prefix, entry.parameterNames, entry.handler, entry.flags });
+    m_routeSnapshot.store(std::move(table));
+    // After the table: a thread that reads this number loads this table or a later one.
+    m_routeTableNumber.store(number, std::memory_order_release);
+}
+
+const HTTPServer::RouteTable& HTTPServer::CurrentRoutes()
+{
+    // Holds only the routes' texts: their handlers stay the routes' own.
+    static thread_local std::shared_ptr<const RouteTable> kept;
+    if (!kept || kept->number != m_routeTableNumber.load(std::memory_order_acquire))
+        kept = m_routeSnapshot.load();
+    return *kept;
 }
 
 void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags)
@@ -235,21 +255,28 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
     bool withParameters = false;
     {
         // The table as it is now; changes made meanwhile apply to later requests.
-        std::shared_ptr<const std::vector<RequestHandlerEntry>> routes = m_routeSnapshot.load();
-        for (size_t i = routes->size(); i-- > 0;) {
-            const RequestHandlerEntry& route = (*routes)[i];
+        const std::vector<Route>& routes = CurrentRoutes().routes;
+        for (size_t i = routes.size(); i-- > 0;) {
+            const Route& route = routes[i];
             if (path.compare(0, route.prefix.size(), route.prefix) != 0)
                 continue;
+            bool parametersMatch = false;
             if (path.size() > route.prefix.size()) {
                 if (path[route.prefix.size()] != L'/')
                     continue;
                 parameters.clear();
                 if (!MatchParameters(route.parameterNames, path.substr(route.prefix.size() + 1), parameters))
                     continue;
+                parametersMatch = true;
+            }
+            // Unregistered since the table was copied: as if it were not listed.
+            handler = route.handler.lock();
+            if (handler == nullptr)
+                continue;
+            if (parametersMatch) {
                 prefix = route.prefix;
                 withParameters = true;
             }
-            handler = route.handler;
             flags = route.flags;
             break;
         }

@@ -144,6 +144,21 @@ private:
         bool failed = false;
     };
 
+    // A route as requests are routed by it. The handler is not held: a route
+    // unregistered while a table copy still lists it lets go of its handler at
+    // once, and a request that finds it gone passes it over.
+    struct Route {
+        std::wstring prefix;
+        std::vector<std::wstring> parameterNames;
+        std::weak_ptr<MHTTPRequestHandler> handler;
+        unsigned int flags = 0;
+    };
+    struct RouteTable {
+        // Unique among the tables of every server of the process.
+        unsigned long long number = 0;
+        std::vector<Route> routes;
+    };
+
     // One accepted connection; owns its socket and its message stream.
     struct HTTPConnection {
         HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly);
@@ -228,6 +243,9 @@ private:
     // Publishes the route table to the routing of requests; the caller holds the
     // server mutex.
     void PublishRoutes();
+    // The table to route a request of this thread by: the one the thread kept
+    // while it is current.
+    const RouteTable& CurrentRoutes();
     void StopWorker(HTTPProcessor& worker);
     // The status to refuse a request with before routing, 0 to serve it.
     int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
@@ -263,6 +281,9 @@ private:
     int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;
     // A copy of the route table made on every change, which requests are routed
-    // by without taking the server mutex.
-    std::atomic<std::shared_ptr<const std::vector<RequestHandlerEntry>>> m_routeSnapshot;
+    // by without taking the server mutex, and its number. A thread keeps the copy
+    // it routed by last and reads only the number while it stays current, so
+    // that workers do not meet at the copy's reference count on every request.
+    std::atomic<std::shared_ptr<const RouteTable>> m_routeSnapshot;
+    std::atomic<unsigned long long> m_routeTableNumber { 0 };
 };
