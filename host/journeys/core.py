@@ -1,0 +1,229 @@
+"""The journeys of a person's day: elements, attributes, packages, exports, the base add-on's services and
+the temporary files, each through the web API of a korvex-host of its own."""
+import json
+import os
+
+from harness import (BASE_OWNER, RUN_FILES, WALLS, ZONE, HostRun, base_user_data, element_by_id, elements_of,
+                     expect, post_package, same_id, sample_project, wait_for, zip_bytes)
+
+def journey_elements(options):
+    """Elements of several kinds listed and read; a wall's user data changed and read back; a wall made and deleted."""
+    run = HostRun(options, "elements", sample_project(options))
+    run.start()
+    counts = {"wall": 4, "slab": 2, "window": 1, "zone": 1}
+    for kind, count in counts.items():
+        answer = run.get("element/%s?array=1" % kind)
+        expect(answer.status == 200, "element/%s: %r" % (kind, answer))
+        expect(len(answer.json()["elements"]) == count, "element/%s lists %d" % (kind, count))
+
+    wall = run.get("element/wall/%s?geometry=1&quantities=1&placement=1" % WALLS[0])
+    expect(wall.status == 200, "one wall: %r" % wall)
+    wall = wall.json()
+    expect(same_id(wall["header"]["id"], WALLS[0]), "the wall read is the one asked for")
+    for member in ["geometry", "quantities", "placement", "attributes"]:
+        expect(member in wall, "the wall answers %s" % member)
+    expect(abs(wall["quantities"]["volume"]["gross"] - 14.55) < 1e-9, "the wall's quantities: %r" % wall["quantities"])
+    zone = run.get("element/zone/%s" % ZONE)
+    expect(zone.status == 200 and same_id(zone.json()["header"]["id"], ZONE), "the zone: %r" % zone)
+
+    note = {"properties": {"unique": {"Manufacturer": "Korvex", "Checked": "checked by the elements journey"}}}
+    written = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "user_data": note})
+    expect(written.status == 200, "user data written: %r" % written)
+    read = run.get("element/wall/%s?user_data=1" % WALLS[0]).json()
+    unique = read.get("user_data", {}).get("properties", {}).get("unique", {})
+    expect(unique.get("Checked") == "checked by the elements journey", "the user data reads back: %r" % unique)
+
+    made = run.post_json("element/wall", {"elements": [{"header": {"type": "wall"}, "placement": {
+        "ref_line": {"beg": {"x": 20, "y": 0}, "end": {"x": 24, "y": 0}}, "height": 2.5, "thickness": 0.2}}]})
+    expect(made.status == 200, "a wall made: %r" % made)
+    new_id = made.json()[0]
+    expect(isinstance(new_id, str) and new_id, "the new wall's id: %r" % made)
+    expect(len(run.get("element/wall?array=1").json()["elements"]) == 5, "five walls after the new one")
+    deleted = run.post_json("element/wall", {"delete_elements": [new_id]})
+    expect(deleted.status == 200, "the new wall deleted: %r" % deleted)
+    expect(len(run.get("element/wall?array=1").json()["elements"]) == 4, "four walls again")
+
+    dump = run.stop()
+    expect(len(elements_of(dump, "wall")) == 4, "the dump holds the four walls")
+    expect("checked by the elements journey" in base_user_data(element_by_id(dump, WALLS[0])),
+           "the base add-on keeps the wall's user data in the project")
+    steps = run.undo_steps()
+    expect(len(steps) >= 3, "one undo step per modification: %r" % steps)
+
+
+def journey_attributes(options):
+    """Composites, fills and building materials listed and read; favourites read; custom data stored and read back."""
+    run = HostRun(options, "attributes", sample_project(options))
+    run.start()
+    for kind, name in [("sandwich", "External wall ETICS 300+160"), ("fill", "Brick"),
+                       ("building_material", "EPS 70F")]:
+        listed = run.get("attribute/%s?array=1" % kind)
+        expect(listed.status == 200, "attribute/%s: %r" % (kind, listed))
+        expect(name in listed.body.decode("utf-8"), "attribute/%s names %s" % (kind, name))
+        one = run.get("attribute/%s/1?user_data=1&details=1" % kind)
+        expect(one.status == 200, "attribute/%s/1: %r" % (kind, one))
+    composite = run.get("attribute/sandwich/1?details=1&user_data=1")
+    expect(composite.status == 200, "the composite with its details: %r" % composite)
+    details = composite.json().get("details", {})
+    expect(len(details.get("layers", [])) == 4 and abs(details.get("thickness", 0) - 0.485) < 1e-9,
+           "the composite's four skins and their total thickness: %r" % details)
+    expect("K-SANDWICH-ETICS-300-160" in json.dumps(composite.json()),
+           "the composite answers its user data: %r" % composite)
+
+    favourites = run.get("favorite")
+    expect(favourites.status == 200 and "Brick wall 300" in favourites.body.decode("utf-8"),
+           "the favourites: %r" % favourites)
+    favourite = run.get("favorite/Brick%20wall%20300")
+    expect(favourite.status == 200 and "element" in favourite.json(), "one favourite: %r" % favourite)
+
+    stored = run.post("addon_data?type=file&module=journey-notes.txt", "notes of the journey")
+    expect(stored.status == 200, "add-on data stored: %r" % stored)
+    read = run.get("addon_data?type=file&module=journey-notes.txt")
+    expect(read.status == 200 and read.body == b"notes of the journey", "add-on data read back: %r" % read)
+
+    document = {"properties": {"unique": {"colour": "red"}}}
+    stored = run.post("project_data?type=user_data&module=journey&format=json", json.dumps(document))
+    expect(stored.status == 200, "project data stored: %r" % stored)
+    read = run.get("project_data?type=user_data&module=journey&format=json")
+    expect(read.status == 200 and read.json().get("properties", {}).get("unique", {}).get("colour") == "red",
+           "project data read back: %r" % read)
+
+    dump = run.stop()
+    kept = [item for item in dump["moduleData"] if item.get("name") == "journey"]
+    expect(kept and "red" in kept[0].get("text", ""), "the project keeps the project data: %r" % kept)
+    expect(not run.files_outside(*RUN_FILES), "files outside the folders")
+
+
+SVG_DRAWING = ('<drawing><svg units="1000"><line x2="1" y2="1"/><line x1="2" x2="3" y2="1"/>'
+               '<line x1="0" y1="2" x2="3" y2="2"/></svg></drawing>')
+DXF_DRAWING = ("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n2000\n21\n1000\n31\n0\n"
+               "0\nLINE\n8\n0\n10\n0\n20\n1000\n30\n0\n11\n2000\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n")
+
+
+def journey_packages(options):
+    """Packages posted to "process" become elements: an SVG drawing, a DXF drawing, a VFK map in a zip."""
+    run = HostRun(options, "packages", sample_project(options))
+    run.start(["--pick-point", "30,0"])
+    before = len(run.get("element/wall?array=1").json()["elements"])
+    expect(before == 4, "the sample's walls")
+    with open(os.path.join(options.data, "parcel.vfk"), "rb") as source:
+        vfk = source.read()
+    packages = [("drawing.zip", [("drawing.svg", SVG_DRAWING)]),
+                ("plan.zip", [("plan.dxf", DXF_DRAWING)]),
+                ("map.zip", [("parcel.vfk", vfk)])]
+    for name, members in packages:
+        answer = post_package(run, name, zip_bytes(members))
+        expect(answer.status in (200, 202), "%s: %r" % (name, answer))
+    # The placements run on the main thread after the answers: the host has
+    # made them when the route takes a new package again.
+    run.settle()
+    dump = run.stop()
+    lines = elements_of(dump, "line")
+    expect(len(lines) >= 5, "the drawings' lines are in the project: %d" % len(lines))
+    steps = run.undo_steps()
+    expect(len(steps) >= 3, "one undo step per document: %r" % steps)
+
+
+def journey_base_services(options):
+    """The base add-on's services through the tools add-on: user data through 'KXC1', a follower after its parent."""
+    project = sample_project(options)
+    follower = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0040"
+    record = ('<KorvexUserData version="1.0"><Properties /><CustomProperties><ElementSynchronisation><Parent>%s'
+              '</Parent><SyncHeading>1</SyncHeading></ElementSynchronisation></CustomProperties></KorvexUserData>'
+              % WALLS[1])
+    project["elements"].append({"kind": "object", "guid": follower, "layer": 1, "story": 0,
+                                "data": {"position": [2.0, 2.0, 0.0], "angle": 0.0, "width": 0.6, "depth": 0.6,
+                                         "height": 1.0, "libraryPart": 1},
+                                "userData": [{"owner": BASE_OWNER, "version": 1, "platformSign": 22359, "flags": 12,
+                                              "text": record}]})
+    run = HostRun(options, "base-services", project)
+    run.start()
+    # The follower's record, read through the base add-on's 'KXC1'.
+    read = run.get("element/object/%s?user_data=1" % follower)
+    expect(read.status == 200 and "element_synchronisation" in read.json().get("user_data", {}),
+           "the follower's record reads back: %r" % read)
+    # User data written through the tools add-on is kept by the base add-on.
+    note = {"properties": {"unique": {"Checked": "by the base services journey"}}}
+    written = run.post_json("element/wall/%s" % WALLS[2], {"header": {}, "user_data": note})
+    expect(written.status == 200, "user data written: %r" % written)
+
+    # The parent (the wall from (10, 0) to (10, 8), heading 90 degrees) turns to point along -x: the follower turns too.
+    turned = run.post_json("element/wall/%s" % WALLS[1], {"header": {}, "placement": {
+        "ref_line": {"beg": {"x": 10, "y": 8}, "end": {"x": 0, "y": 8}}}})
+    expect(turned.status == 200, "the parent turned: %r" % turned)
+    run.settle()
+    dump = run.stop()
+    expect("by the base services journey" in base_user_data(element_by_id(dump, WALLS[2])),
+           "the base add-on keeps the written user data")
+    follower_element = element_by_id(dump, follower)
+    expect("ElementSynchronisation" in base_user_data(follower_element), "the base add-on keeps the record")
+    angle = follower_element["data"]["angle"]
+    expect(abs(angle - 3.14159265) < 1e-3, "the follower took the parent's heading: %r" % angle)
+
+
+def journey_temporary_files(options):
+    """Files of the host's temporary folder listed, read whole and in ranges, and deleted through "temp/"."""
+    run = HostRun(options, "temporary-files", sample_project(options))
+    run.start()
+    listing = run.get("temp/")
+    expect(listing.status == 200, "the folder listed: %r" % listing)
+    folder = wait_for(lambda: [entry for entry in os.listdir(run.path("tmp")) if entry.startswith("korvex-host-temp-")],
+                      "the host's temporary folder")[0]
+    base = run.path("tmp", folder)
+    content = bytes(range(256)) * 4096  # 1 MiB
+    os.makedirs(os.path.join(base, "exports"), exist_ok=True)
+    with open(os.path.join(base, "exports", "model.bin"), "wb") as out:
+        out.write(content)
+    listed = run.get("temp/exports").json()
+    expect([entry["name"] for entry in listed] == ["model.bin"], "the listing: %r" % listed)
+    whole = run.get("temp/exports/model.bin?type=get")
+    expect(whole.status == 200 and whole.body == content, "the file read whole")
+    part = run.get("temp/exports/model.bin?type=get&offset=1000&size=10")
+    expect(part.status == 200 and part.body == content[1000:1010], "a range: %r" % part)
+    info = run.get("temp/exports/model.bin?type=info").json()
+    expect(info.get("size") == len(content), "the file information: %r" % info)
+    gone = run.get("temp/exports/model.bin?type=delete")
+    expect(gone.status == 200 and not os.path.exists(os.path.join(base, "exports", "model.bin")),
+           "the file deleted: %r" % gone)
+    run.stop()
+
+
+def journey_exports(options):
+    """The Thermiq export's model file (menu "Export to Thermiq") and the partner export's file (over the web API)."""
+    run = HostRun(options, "exports", sample_project(options))
+    saved = run.path("saved")
+    os.makedirs(saved)
+    partner_file = b"RRF partner data of the sample project\r\n"
+    with open(run.path("project.rrf"), "wb") as out:
+        out.write(partner_file)
+    run.start(["--save-folder", saved, "--choose-menu", "32510"])
+
+    models = wait_for(lambda: [name for name in os.listdir(saved) if not name.endswith(".rrf")],
+                      "the Thermiq model file")
+    with open(os.path.join(saved, models[0]), "rb") as source:
+        model = source.read()
+    expect(model.lstrip().startswith(b"<") and b"\r\n" in model and b"\n" not in model.replace(b"\r\n", b""),
+           "the model file is XML with CR LF line ends: %r" % model[:200])
+
+    answer = run.get("download?url=https%3A%2F%2Fpartner.invalid%2Fexportrrffile")
+    expect(answer.status == 200 and answer.body == b"OK", "the partner export is asked for: %r" % answer)
+    copy = os.path.join(saved, "export.rrf")
+    # The copy, or the host's report of a call off its main thread, which the end of the run names.
+    wait_for(lambda: (os.path.exists(copy) and os.path.getsize(copy) == len(partner_file))
+             or "Host thread violation" in run.read("stderr.log"), "the partner file's copy")
+    run.settle()
+    run.stop()
+    with open(copy, "rb") as source:
+        expect(source.read() == partner_file, "the partner file copied whole")
+
+
+
+
+JOURNEYS = {
+    "elements": journey_elements,
+    "attributes": journey_attributes,
+    "packages": journey_packages,
+    "exports": journey_exports,
+    "base-services": journey_base_services,
+    "temporary-files": journey_temporary_files,
+}

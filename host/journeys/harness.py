@@ -1,0 +1,283 @@
+"""What the journeys share: korvex-host with both add-ons in a folder of its own (HostRun), driven
+over HTTP from this process, and the small helpers the journeys use to check what it answered
+and what it left in the project it dumped."""
+import http.client
+import io
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import zipfile
+
+# Bounds of the waits; generous, as the host runs under the sanitizers.
+START_BOUND = 240
+REQUEST_BOUND = 180
+END_BOUND = 240
+
+ACCESS_LINE = re.compile(r"Korvex Tools web API: http://127\.0\.0\.1:(\d+)/ - access token ([A-Za-z0-9]+),")
+TOKEN_HEADER = "X-Korvex-Access-Token"
+BASE_OWNER = [1263489624, 2]  # the base add-on's module id: it keeps the user data
+
+# What a run's folder holds besides the add-on's folders (data, home, tmp).
+RUN_FILES = ("data", "home", "tmp", "runtime", "bin", "addons", "project.json", "dump.json", "stdout.log",
+             "stderr.log", "bridge.log", "opened.log")
+
+# The sample project's elements the journeys use.
+WALLS = ["6F0E6A31-0D83-4C51-9E3B-1A0C5E6A000%d" % n for n in range(1, 5)]
+SLABS = ["6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0010", "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0011"]
+WINDOW = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0020"
+ZONE = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0030"
+
+
+class JourneyFailure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise JourneyFailure(message)
+
+
+def same_id(a, b):
+    """GUID texts compare without braces and case."""
+    return str(a).strip("{}").upper() == str(b).strip("{}").upper()
+
+
+class Answer:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers
+        self.body = body
+
+    def json(self):
+        try:
+            return json.loads(self.body.decode("utf-8"))
+        except ValueError as error:
+            raise JourneyFailure("not JSON (%s): %r" % (error, self.body[:300]))
+
+    def __repr__(self):
+        return "%d %r" % (self.status, self.body[:400])
+
+
+class HostRun:
+    """korvex-host with both add-ons in a folder of its own, until stopped."""
+
+    # Every run of this process, for the report and the clean-up at the end.
+    made = []
+
+    def __init__(self, options, name, project):
+        HostRun.made.append(self)
+        self.options = options
+        self.root = tempfile.mkdtemp(prefix="korvex-journey-%s-" % name)
+        self.addons = os.path.join(self.root, "addons")
+        os.makedirs(self.addons)
+        # The add-ons' module folder: the add-ons, the bridge stand-in and the
+        # resource folders, linked from the build.
+        for entry in ["KorvexTools.apx", "KorvexBase.apx", "Korvex Tools.exe", "ETICS", "Graphics"]:
+            source = os.path.join(options.addons, entry)
+            if os.path.exists(source):
+                os.symlink(source, os.path.join(self.addons, entry))
+        for folder in ["data", "home", "tmp", "runtime", "bin"]:
+            os.makedirs(os.path.join(self.root, folder), mode=0o700)
+        # Files and web pages the add-ons open go to this stand-in, which only records them.
+        opener = self.path("bin", "xdg-open")
+        with open(opener, "w") as out:
+            out.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % self.path("opened.log"))
+        os.chmod(opener, 0o755)
+        self.project_file = self.path("project.json")
+        with open(self.project_file, "w") as out:
+            json.dump(project, out, indent=1)
+        self.dump_file = self.path("dump.json")
+        self.process = None
+        self.port = None
+        self.token = None
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def environment(self):
+        env = dict(os.environ)
+        env.update({
+            "KORVEX_PROGRAMDATA": self.path("data"),
+            "HOME": self.path("home"),
+            "XDG_DATA_HOME": self.path("home", "share"),
+            "XDG_CONFIG_HOME": self.path("home", "config"),
+            "XDG_CACHE_HOME": self.path("home", "cache"),
+            "XDG_RUNTIME_DIR": self.path("runtime"),
+            "TMPDIR": self.path("tmp"),
+            "KORVEX_BRIDGE_STANDIN_RECORD": self.path("bridge.log"),
+            "LC_ALL": "C.UTF-8",
+            "TZ": "UTC",
+            "PATH": self.path("bin") + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+        })
+        env.pop("http_proxy", None)
+        env.pop("https_proxy", None)
+        return env
+
+    def start(self, extra=()):
+        command = [self.options.host, "--addons", self.addons, "--project", self.project_file,
+                   "--open-web-interface", "--dump-to", self.dump_file] + list(extra)
+        self.stdout = open(self.path("stdout.log"), "wb")
+        self.stderr = open(self.path("stderr.log"), "wb")
+        self.process = subprocess.Popen(command, stdout=self.stdout, stderr=self.stderr, stdin=subprocess.DEVNULL,
+                                        env=self.environment(), cwd=self.root)
+        deadline = time.monotonic() + START_BOUND
+        while time.monotonic() < deadline:
+            found = ACCESS_LINE.search(self.read("stdout.log"))
+            if found:
+                self.port, self.token = int(found.group(1)), found.group(2)
+                return
+            if self.process.poll() is not None:
+                raise JourneyFailure("korvex-host ended (%d) before the web API was announced" % self.process.returncode)
+            time.sleep(0.2)
+        raise JourneyFailure("the bridge stand-in announced no web API within %d s" % START_BOUND)
+
+    def read(self, name):
+        try:
+            with open(self.path(name), "rb") as source:
+                return source.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+    def request(self, method, route, body=None, headers=None, token=True):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_BOUND)
+        sent = dict(headers or {})
+        if token:
+            sent[TOKEN_HEADER] = self.token
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        try:
+            connection.request(method, "/" + route, body=body, headers=sent)
+            response = connection.getresponse()
+            return Answer(response.status, dict(response.getheaders()), response.read())
+        finally:
+            connection.close()
+
+    def get(self, route, **kwargs):
+        return self.request("GET", route, **kwargs)
+
+    def post(self, route, body, **kwargs):
+        return self.request("POST", route, body=body, **kwargs)
+
+    def post_json(self, route, value):
+        return self.post(route, json.dumps(value), headers={"Content-Type": "application/json"})
+
+    def raw(self, data, read_answer=True):
+        """Bytes on a connection of their own; the status line's code, 0 when the server closed without one."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=REQUEST_BOUND) as connection:
+            connection.sendall(data)
+            if not read_answer:
+                return 0
+            received = b""
+            while b"\r\n" not in received:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    break
+                received += chunk
+        found = re.match(rb"HTTP/1\.[01] (\d{3})", received)
+        return int(found.group(1)) if found else 0
+
+    def settle(self):
+        """Waits for what the add-on queued on the host's main thread (placements after a package's answer):
+        a request that runs there is served after it."""
+        expect(self.get("element/wall").status == 200, "a request on the main thread after the queued work")
+
+    def stop(self):
+        """Ends the host as Ctrl-C would; checks its exit and its report; answers the dumped project."""
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            code = self.process.wait(timeout=END_BOUND)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise JourneyFailure("korvex-host did not end within %d s of SIGTERM" % END_BOUND)
+        self.stdout.close()
+        self.stderr.close()
+        report = self.read("stderr.log")
+        off_main = [line for line in report.splitlines() if "host call off the main thread" in line]
+        expect(not off_main, "host calls off the main thread:\n" + "\n".join(off_main))
+        expect("Sanitizer" not in report and "runtime error:" not in report, "a sanitizer report")
+        expect(code == 0, "korvex-host exited with %d" % code)
+        with open(self.dump_file) as source:
+            return json.load(source)
+
+    def undo_steps(self):
+        return [line.split("undo step: ", 1)[1] for line in self.read("stderr.log").splitlines()
+                if "korvex-host: undo step: " in line]
+
+    def bridge_events(self):
+        return [line.split(" event ", 1)[1] for line in self.read("bridge.log").splitlines() if " event " in line]
+
+    def files_outside(self, *kept):
+        """Files under the run's folder that lie outside the given folders (relative to the root)."""
+        found = []
+        for folder, _, files in os.walk(self.root):
+            for name in files:
+                relative = os.path.relpath(os.path.join(folder, name), self.root)
+                if not any(relative == k or relative.startswith(k + os.sep) for k in kept):
+                    found.append(relative)
+        return found
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def sample_project(options):
+    with open(options.sample) as source:
+        return json.load(source)
+
+
+def elements_of(dump, kind):
+    return [element for element in dump["elements"] if element["kind"] == kind]
+
+
+def element_by_id(dump, guid):
+    for element in dump["elements"]:
+        if same_id(element.get("guid", ""), guid):
+            return element
+    raise JourneyFailure("no element %s in the dump" % guid)
+
+
+def base_user_data(item):
+    """The text the base add-on keeps in an element's or attribute's user data; empty without."""
+    for data in item.get("userData", []):
+        if data.get("owner") == BASE_OWNER:
+            return data.get("text", "")
+    return ""
+
+
+def zip_bytes(members):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in members:
+            archive.writestr(name, data)
+    return buffer.getvalue()
+
+
+def post_package(run, name, data):
+    """A package as the web interface posts a download to "process"; a busy route is asked again."""
+    headers = {"Content-Type": "application/zip", "Content-Disposition": 'attachment; filename="%s"' % name}
+    deadline = time.monotonic() + REQUEST_BOUND
+    while True:
+        answer = run.post("process", data, headers=headers)
+        if answer.status != 400 or time.monotonic() > deadline:
+            return answer
+        time.sleep(0.2)
+
+
+def wait_for(condition, what, bound=REQUEST_BOUND):
+    deadline = time.monotonic() + bound
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise JourneyFailure("no %s within %d s" % (what, bound))
+
+
