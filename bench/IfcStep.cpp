@@ -1,33 +1,40 @@
 // STEP/IFC files: generated IFC files of about 5, 50 and 300 MB (elements with
 // property sets, quantities and escaped strings) are read and written by our
 // StepFile and by web-ifc under node (open, then save) in one run, and records are
-// looked up by id (twice: both sides do the same second pass, ours finding the
-// records it made on the first) and by the GlobalIds of 20,000 walls, the same
-// list for both (ours: FindRecordByGlobalId, which hands over the record; web-ifc:
-// GetExpressIdFromGuid and GetLine, after it built its GlobalId map untimed; its
-// map look-up alone is printed too). Each reader runs in a process of its own,
-// whose peak resident memory the kernel reports. Prints MB/s of open and of save
-// apart, peak memory per byte of file (less the idle process), microseconds per
-// look-up and the ratios. The goals: opening at web-ifc's MB/s or more with no
-// more peak memory, and the look-up by GlobalId at least as fast.
+// looked up, the same lists on both sides: by id (distinct ids, shuffled), and by
+// the GlobalIds of the walls, each looked up once (min(20,000, walls), shuffled;
+// ours: FindRecordByGlobalId, which hands over the record; web-ifc:
+// GetExpressIdFromGuid and GetLine). The record id of every answer is checked
+// against web-ifc's express id. Opening is timed apart and with its index: ours
+// builds its GlobalId index while it opens, web-ifc builds its GlobalId map after
+// OpenModel (CreateIfcGuidToExpressIdMapping), whose time is printed apart too.
+// Each reader runs in a process of its own, which reports its peak resident memory
+// once the file is open and indexed (the kernel's count, less that of the same
+// reader on a file of one element); the peak of the whole run is printed too.
+// Our look-ups by GlobalId are run a second time, on the records the first pass
+// made: that row compares with our first pass, not with web-ifc, which reads each
+// record again on every GetLine. The goals: opening (alone and with the index) at
+// web-ifc's MB/s or more with no more memory, and each GlobalId looked up at
+// least five times as fast.
 //
 // First it measures the bytes per argument of the argument tree (StepArgument
 // values, each owning a string and a list) against the compact form the model
 // keeps records in.
 //   bench_IfcStep [size in MB ...]        default: 5 50 300
-//   bench_IfcStep --write <MB> <file> <GlobalIds file>
+//   bench_IfcStep --write <MB> <file> <GlobalIds file> <ids file>
 //                                         writes one size's file and its looked-up
-//                                         GlobalIds (to profile a reader on it)
+//                                         GlobalIds and ids (to profile a reader on it)
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -46,7 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Lookups = 20000;
+constexpr size_t Lookups = 20000;
 constexpr const char* TagPrefix = "3a1c5f2e-7b9d-4c1a-8e2f-";
 
 using Clock = std::chrono::steady_clock;
@@ -68,9 +75,15 @@ std::string Tag(long element)
     return TagPrefix + std::string(digits);
 }
 
-// Writes an IFC file of about `bytes`; answers the number of elements (walls) and
-// adds their GlobalIds to `wallIds` when given.
-long Generate(const fs::path& path, size_t bytes, std::vector<std::string>* wallIds = nullptr)
+// What Generate wrote: the number of elements (walls) and the last record id.
+struct Generated {
+    long elements = 0;
+    long lastId = 0;
+};
+
+// Writes an IFC file of about `bytes`, adding the walls' GlobalIds to `wallIds`
+// when given.
+Generated Generate(const fs::path& path, size_t bytes, std::vector<std::string>* wallIds = nullptr)
 {
     static const char GuidAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
     std::mt19937_64 random(42);
@@ -133,7 +146,7 @@ long Generate(const fs::path& path, size_t bytes, std::vector<std::string>* wall
     text += "ENDSEC;\nEND-ISO-10303-21;\n";
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
-    return element;
+    return {element, id - 1};
 }
 
 size_t HeapBytes()
@@ -175,13 +188,44 @@ std::vector<std::string> ReadLines(const fs::path& path)
     return lines;
 }
 
-// Child: open, save, look up (the GlobalIds listed in `globalIds` first, then
-// random ids twice, then random tags); the times as JSON.
-int ReadOurs(const fs::path& path, const fs::path& out, long elements, const fs::path& globalIds)
+// Writes the lines to a file, one a line.
+template <typename Lines>
+void WriteLines(const fs::path& path, const Lines& lines)
+{
+    std::ofstream output(path);
+    for (const auto& line : lines)
+        output << line << '\n';
+}
+
+// This process's peak resident memory so far, in kilobytes (as the kernel counts
+// it for node's process.resourceUsage().maxRSS too).
+long PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Seconds per item of a pass over `items`.
+template <typename Items, typename Work>
+double PerItem(const Items& items, Work&& work)
+{
+    const Clock::time_point begin = Clock::now();
+    for (const auto& item : items)
+        work(item);
+    return items.empty() ? 0.0 : Seconds(begin) / static_cast<double>(items.size());
+}
+
+// Child: open, save, then the look-ups: the ids listed in `idsFile`, the GlobalIds
+// listed in `guidsFile` (the record id of each answer written to `answersFile`,
+// 0 for none), the same GlobalIds again, then tags; the times as JSON.
+int ReadOurs(const fs::path& path, const fs::path& out, const fs::path& idsFile, const fs::path& guidsFile,
+    const fs::path& answersFile)
 {
     const Clock::time_point start = Clock::now();
     StepFile file(Wide(path));
     const double open = Seconds(start);
+    const long indexedPeak = PeakKilobytes();
     const Clock::time_point saving = Clock::now();
     {
         FileOutputStream stream(Wide(out), FileOutputStream::EOverwrite);
@@ -189,49 +233,49 @@ int ReadOurs(const fs::path& path, const fs::path& out, long elements, const fs:
         stream.Close();
     }
     const double save = Seconds(saving);
-    const std::vector<std::string> guids = ReadLines(globalIds);
-    std::mt19937_64 random(7);
     std::vector<int64_t> ids;
+    for (const std::string& line : ReadLines(idsFile))
+        ids.push_back(std::atoll(line.c_str()));
+    const std::vector<std::string> guids = ReadLines(guidsFile);
+    std::vector<int64_t> answers;
+    answers.reserve(guids.size());
+    size_t idsFound = 0, guidsFoundAgain = 0, tagsFound = 0;
+    const double byId = PerItem(ids, [&](int64_t id) { idsFound += file.FindRecordByRef(id) != nullptr; });
+    const double byGuid = PerItem(guids, [&](const std::string& guid) {
+        const StepRecord* record = file.FindRecordByGlobalId(guid);
+        answers.push_back(record != nullptr ? record->id : 0);
+    });
+    const double byGuidAgain = PerItem(
+        guids, [&](const std::string& guid) { guidsFoundAgain += file.FindRecordByGlobalId(guid) != nullptr; });
+    // Tags: the elements' of the same GlobalIds (the tag holds the element number).
     std::vector<std::string> tags;
-    for (int index = 0; index < Lookups; ++index) {
-        ids.push_back(1 + static_cast<int64_t>(random() % static_cast<uint64_t>(file.GetLastId())));
-        tags.push_back(Tag(1 + static_cast<long>(random() % static_cast<uint64_t>(std::max(elements, 1L)))));
-    }
-    const auto timed = [](size_t count, const std::function<void()>& work) {
-        const Clock::time_point begin = Clock::now();
-        work();
-        return count > 0 ? Seconds(begin) / static_cast<double>(count) : 0.0;
-    };
-    size_t found = 0, guidsFound = 0;
-    const double byGuid = timed(guids.size(), [&] {
-        for (const std::string& guid : guids)
-            guidsFound += file.FindRecordByGlobalId(guid) != nullptr;
-    });
-    const double byId = timed(ids.size(), [&] {
-        for (const int64_t id : ids)
-            found += file.FindRecordByRef(id) != nullptr;
-    });
-    const double byIdAgain = timed(ids.size(), [&] {
-        for (const int64_t id : ids)
-            found += file.FindRecordByRef(id) != nullptr;
-    });
-    const double byTag = timed(tags.size(), [&] {
-        for (const std::string& tag : tags)
-            found += file.FindRecordByTag(tag) != nullptr;
-    });
-    std::printf("{\"open\": %.6f, \"save\": %.6f, \"byId\": %.9f, \"byIdAgain\": %.9f, \"byGuid\": %.9f, "
-                "\"byTag\": %.9f, \"lines\": %zu, \"found\": %zu, \"guidsFound\": %zu}\n",
-        open, save, byId, byIdAgain, byGuid, byTag, file.GetRecordCount(), found, guidsFound);
+    for (const int64_t id : answers)
+        if (const StepRecord* record = file.FindRecordByRef(id); record != nullptr && record->arguments.size() > 7)
+            tags.push_back(record->arguments[7].text);
+    const double byTag = PerItem(tags, [&](const std::string& tag) { tagsFound += file.FindRecordByTag(tag) != nullptr; });
+    WriteLines(answersFile, answers);
+    std::printf("{\"open\": %.6f, \"save\": %.6f, \"byId\": %.9f, \"byGuid\": %.9f, \"byGuidAgain\": %.9f, "
+                "\"byTag\": %.9f, \"lines\": %zu, \"idsFound\": %zu, \"guidsFound\": %zu, \"guidsFoundAgain\": %zu, "
+                "\"tagsFound\": %zu, \"indexedPeakKB\": %ld}\n",
+        open, save, byId, byGuid, byGuidAgain, byTag, file.GetRecordCount(), idsFound,
+        static_cast<size_t>(std::count_if(answers.begin(), answers.end(), [](int64_t id) { return id != 0; })),
+        guidsFoundAgain, tagsFound, indexedPeak);
     return 0;
 }
 
-// Writes `count` GlobalIds drawn from `wallIds` (a fixed draw) to a file, one a line.
-void WriteLookedUpIds(const fs::path& path, const std::vector<std::string>& wallIds, int count)
+// The looked-up lists of one file: the GlobalIds of min(Lookups, walls) walls and
+// min(Lookups, records) distinct record ids, each shuffled (a fixed draw).
+void WriteLookedUp(const fs::path& guidsFile, const fs::path& idsFile, std::vector<std::string> wallIds, long lastId)
 {
     std::mt19937_64 random(11);
-    std::ofstream output(path);
-    for (int index = 0; index < count && !wallIds.empty(); ++index)
-        output << wallIds[random() % wallIds.size()] << '\n';
+    std::shuffle(wallIds.begin(), wallIds.end(), random);
+    wallIds.resize(std::min(wallIds.size(), Lookups));
+    WriteLines(guidsFile, wallIds);
+    std::vector<int64_t> ids(static_cast<size_t>(std::max(lastId, 0L)));
+    std::iota(ids.begin(), ids.end(), int64_t {1});
+    std::shuffle(ids.begin(), ids.end(), random);
+    ids.resize(std::min(ids.size(), Lookups));
+    WriteLines(idsFile, ids);
 }
 
 struct ChildRun {
@@ -267,6 +311,34 @@ std::string Self()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
+// The files of one reader's run in `folder`, named by `who`.
+struct RunFiles {
+    RunFiles(const fs::path& folder, const std::string& who)
+        : out(folder / (who + "-out.ifc"))
+        , answers(folder / (who + "-answers.txt"))
+    {
+    }
+    fs::path out;
+    fs::path answers;
+};
+
+ChildRun RunOurs(const fs::path& file, const RunFiles& files, const fs::path& ids, const fs::path& guids)
+{
+    return Run({Self(), "--read", file.string(), files.out.string(), ids.string(), guids.string(), files.answers.string()});
+}
+
+ChildRun RunWebIfc(const fs::path& file, const RunFiles& files, const fs::path& ids, const fs::path& guids)
+{
+    return Run(korvex::test::WebIfcCommand(
+        {"bench", file.string(), files.out.string(), ids.string(), guids.string(), files.answers.string()}));
+}
+
+// A run's peak once the file was open and indexed, in MB.
+double IndexedPeakMB(const ChildRun& run)
+{
+    return run.result["indexedPeakKB"].asDouble() / 1024;
+}
+
 void PrintArguments(const fs::path& file)
 {
     const ChildRun run = Run({Self(), "--arguments", file.string()});
@@ -290,21 +362,140 @@ double Ratio(double ours, double theirs)
     return theirs > 0 ? ours / theirs : 0;
 }
 
+// The answers of both sides, line by line: how many differ (all of them when the
+// lists differ in length).
+size_t DifferentAnswers(const fs::path& ours, const fs::path& theirs)
+{
+    const std::vector<std::string> a = ReadLines(ours);
+    const std::vector<std::string> b = ReadLines(theirs);
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t different = 0;
+    for (size_t index = 0; index < a.size(); ++index)
+        different += a[index] != b[index];
+    return different;
+}
+
+// The idle peaks of both readers: a file of one element, nothing looked up.
+struct Idle {
+    double ours = 0, theirs = 0;               // whole run
+    double oursIndexed = 0, theirsIndexed = 0; // once open and indexed
+};
+
+Idle MeasureIdle(const fs::path& folder, bool withPeer)
+{
+    const fs::path tiny = folder / "tiny.ifc";
+    const fs::path none = folder / "none.txt";
+    Generate(tiny, 1);
+    WriteLines(none, std::vector<std::string>());
+    Idle idle;
+    const ChildRun ours = RunOurs(tiny, RunFiles(folder, "tiny-ours"), none, none);
+    idle.ours = ours.peakMB;
+    idle.oursIndexed = IndexedPeakMB(ours);
+    if (withPeer) {
+        const ChildRun theirs = RunWebIfc(tiny, RunFiles(folder, "tiny-web-ifc"), none, none);
+        idle.theirs = theirs.peakMB;
+        idle.theirsIndexed = IndexedPeakMB(theirs);
+    }
+    std::printf("Idle peak memory (a file of one element): ours %.1f MB (open and indexed %.1f MB), web-ifc under node "
+                "%.1f MB (open and indexed %.1f MB)\n",
+        idle.ours, idle.oursIndexed, idle.theirs, idle.theirsIndexed);
+    return idle;
+}
+
+// Runs both readers on one size and prints its rows.
+void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, bool withPeer, bool printArguments)
+{
+    const fs::path file = folder / ("model-" + std::to_string(megabytes) + ".ifc");
+    const fs::path guidsFile = folder / "global-ids.txt";
+    const fs::path idsFile = folder / "ids.txt";
+    const RunFiles oursFiles(folder, "ours"), theirsFiles(folder, "web-ifc");
+    Generated generated;
+    {
+        std::vector<std::string> wallIds;
+        generated = Generate(file, megabytes << 20, &wallIds);
+        WriteLookedUp(guidsFile, idsFile, std::move(wallIds), generated.lastId);
+    }
+    const double size = static_cast<double>(fs::file_size(file));
+    const double mb = size / 1e6;
+    if (printArguments)
+        PrintArguments(file);
+    const ChildRun ours = RunOurs(file, oursFiles, idsFile, guidsFile);
+    const ChildRun theirs = withPeer ? RunWebIfc(file, theirsFiles, idsFile, guidsFile) : ChildRun();
+    const size_t guids = ReadLines(guidsFile).size();
+    std::printf("== %.1f MB, %zu records, %ld walls, %zu GlobalIds and %zu ids looked up (each once)\n", mb,
+        ours.result["lines"].asUInt64(), generated.elements, guids, ReadLines(idsFile).size());
+    // `higher`: a rate, where more is better; else a cost, where less is.
+    const auto row = [&](const char* what, double oursValue, double theirsValue, bool higher) {
+        const double ratio = higher ? Ratio(oursValue, theirsValue) : Ratio(theirsValue, oursValue);
+        std::printf("  %-46s ours %10.3f  web-ifc %10.3f  ratio %6.2f\n", what, oursValue, theirsValue, ratio);
+        return ratio;
+    };
+    const auto rate = [&](const ChildRun& run, std::initializer_list<const char*> keys) {
+        double seconds = 0;
+        for (const char* key : keys)
+            seconds += run.result[key].asDouble();
+        return run.ok && seconds > 0 ? mb / seconds : 0.0;
+    };
+    const auto micros = [](const ChildRun& run, const char* key) { return run.result[key].asDouble() * 1e6; };
+    const double open = row("open MB/s (ours with its indexes)", rate(ours, {"open"}), rate(theirs, {"open"}), true);
+    const double openIndexed =
+        row("open + GlobalId index MB/s", rate(ours, {"open"}), rate(theirs, {"open", "index"}), true);
+    std::printf("  %-46s web-ifc %.3f s (CreateIfcGuidToExpressIdMapping; ours is inside its open)\n",
+        "GlobalId map", theirs.result["index"].asDouble());
+    row("save (write) MB/s", rate(ours, {"save"}), rate(theirs, {"save"}), true);
+    const double oursIndexed = IndexedPeakMB(ours) - idle.oursIndexed;
+    const double theirsIndexed = theirs.ok ? IndexedPeakMB(theirs) - idle.theirsIndexed : 0;
+    const double memory = row("open + index peak MB, net of idle", oursIndexed, theirsIndexed, false);
+    row("open + index peak per byte, net of idle", oursIndexed * 1048576 / size, theirsIndexed * 1048576 / size, false);
+    std::printf("  %-46s ours %10.3f  web-ifc %10.3f  (ours keeps the records it was asked for)\n",
+        "whole run peak MB, net of idle", ours.peakMB - idle.ours, theirs.ok ? theirs.peakMB - idle.theirs : 0.0);
+    row("look-up by id us (distinct ids)", micros(ours, "byId"), micros(theirs, "byId"), false);
+    const double byGuid = row("look-up by GlobalId, record us (each once)", micros(ours, "byGuid"), micros(theirs, "byGuid"), false);
+    std::printf("  %-46s web-ifc %.3f us (web-ifc's map look-up alone)\n", "", micros(theirs, "byGuidIndex"));
+    const double again = Ratio(micros(ours, "byGuid"), micros(ours, "byGuidAgain"));
+    std::printf("  %-46s ours %10.3f  (our first look-ups: %.2fx)\n", "look-up by GlobalId again, our cache us",
+        micros(ours, "byGuidAgain"), again);
+    std::printf("  %-46s ours %10.3f\n", "look-up by tag us", micros(ours, "byTag"));
+    const size_t oursFound = ours.result["guidsFound"].asUInt64();
+    const size_t different = withPeer ? DifferentAnswers(oursFiles.answers, theirsFiles.answers) : 0;
+    const bool same = ours.ok && theirs.ok && oursFound == guids && theirs.result["guidsFound"].asUInt64() == guids
+        && ours.result["guidsFoundAgain"].asUInt64() == guids && different == 0;
+    std::printf("  GlobalIds found: ours %zu, web-ifc %llu of %zu; record ids that differ from web-ifc's express ids: "
+                "%zu%s\n",
+        oursFound, static_cast<unsigned long long>(theirs.result["guidsFound"].asUInt64()), guids, different,
+        same ? "" : ": NOT THE SAME WORK");
+    if (!theirs.ok)
+        std::printf("  web-ifc did not finish: the goals of this size are not met\n");
+    const std::string what = std::to_string(megabytes) + " MB";
+    using korvex::bench::SummaryAtLeast;
+    SummaryAtLeast("STEP open (ours with its indexes) " + what, "web-ifc (open alone)", open, 1.0);
+    SummaryAtLeast("STEP open + GlobalId index " + what, "web-ifc (open + GUID map)", openIndexed, 1.0);
+    SummaryAtLeast("STEP open + index peak memory, net of idle " + what, "web-ifc", memory, 1.0);
+    SummaryAtLeast("STEP look-up by GlobalId, each once " + what, "web-ifc", byGuid, 5.0);
+    korvex::bench::SummaryRatio("STEP look-up answers, record ids (cross-check) " + what, "web-ifc", same ? 1.0 : 0.0,
+        "the same (1.00x)", same);
+    SummaryAtLeast("STEP look-up by GlobalId again, our cache " + what, "ours, first look-ups (not web-ifc)", again, 1.0);
+    for (const fs::path& done : {file, guidsFile, idsFile, oursFiles.out, oursFiles.answers, theirsFiles.out,
+             theirsFiles.answers})
+        fs::remove(done);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--arguments")
         return MeasureArguments(argv[2]);
-    if (argc == 5 && std::string(argv[1]) == "--write") {
+    if (argc == 6 && std::string(argv[1]) == "--write") {
         std::vector<std::string> wallIds;
-        const long elements = Generate(argv[3], static_cast<size_t>(std::atol(argv[2])) << 20, &wallIds);
-        WriteLookedUpIds(argv[4], wallIds, Lookups);
-        std::printf("%ld\n", elements);
+        const Generated generated = Generate(argv[3], static_cast<size_t>(std::atol(argv[2])) << 20, &wallIds);
+        WriteLookedUp(argv[4], argv[5], std::move(wallIds), generated.lastId);
+        std::printf("%ld\n", generated.elements);
         return 0;
     }
-    if (argc == 6 && std::string(argv[1]) == "--read")
-        return ReadOurs(argv[2], argv[3], std::atol(argv[4]), argv[5]);
+    if (argc == 7 && std::string(argv[1]) == "--read")
+        return ReadOurs(argv[2], argv[3], argv[4], argv[5], argv[6]);
 
     std::vector<size_t> sizes;
     for (int index = 1; index < argc; ++index)
@@ -321,76 +512,12 @@ int main(int argc, char** argv)
     const fs::path folder(folderTemplate);
     setenv("KORVEX_PROGRAMDATA", folder.c_str(), 1);
 
-    // The idle processes: a file of one element.
-    const fs::path tiny = folder / "tiny.ifc";
-    const fs::path noIds = folder / "no-ids.txt";
-    Generate(tiny, 1);
-    WriteLookedUpIds(noIds, {}, 0);
-    const double oursIdle =
-        Run({Self(), "--read", tiny.string(), (folder / "tiny-ours.ifc").string(), "1", noIds.string()}).peakMB;
-    const double theirsIdle = missing.empty()
-        ? Run(korvex::test::WebIfcCommand(
-              {"bench", tiny.string(), (folder / "tiny-web-ifc.ifc").string(), "1", noIds.string()}))
-              .peakMB
-        : 0;
-    std::printf("Idle peak memory: ours %.1f MB, web-ifc under node %.1f MB\n", oursIdle, theirsIdle);
+    const Idle idle = MeasureIdle(folder, missing.empty());
     std::printf("Ratios: above 1 where ours is faster or smaller.\n\n");
-
     bool first = true;
     for (const size_t megabytes : sizes) {
-        const fs::path file = folder / ("model-" + std::to_string(megabytes) + ".ifc");
-        const fs::path lookedUp = folder / "global-ids.txt";
-        std::vector<std::string> wallIds;
-        const long elements = Generate(file, megabytes << 20, &wallIds);
-        WriteLookedUpIds(lookedUp, wallIds, Lookups);
-        wallIds = {};
-        const double size = static_cast<double>(fs::file_size(file));
-        const double mb = size / 1e6;
-        if (first)
-            PrintArguments(file);
+        MeasureSize(folder, megabytes, idle, missing.empty(), first);
         first = false;
-        const ChildRun ours = Run({Self(), "--read", file.string(), (folder / "ours-out.ifc").string(),
-            std::to_string(elements), lookedUp.string()});
-        ChildRun theirs;
-        if (missing.empty())
-            theirs = Run(korvex::test::WebIfcCommand({"bench", file.string(), (folder / "web-ifc-out.ifc").string(),
-                std::to_string(Lookups), lookedUp.string()}));
-        std::printf("== %.1f MB, %zu records, %ld walls\n", mb, ours.result["lines"].asUInt64(), elements);
-        // `higher`: a rate, where more is better; else a cost, where less is.
-        const auto row = [&](const char* what, double oursValue, double theirsValue, bool higher) {
-            const double ratio = higher ? Ratio(oursValue, theirsValue) : Ratio(theirsValue, oursValue);
-            std::printf("  %-34s ours %10.3f  web-ifc %10.3f  ratio %6.2f\n", what, oursValue, theirsValue, ratio);
-            return ratio;
-        };
-        const auto rate = [&](const ChildRun& run, const char* key) {
-            return run.ok && run.result[key].asDouble() > 0 ? mb / run.result[key].asDouble() : 0.0;
-        };
-        const auto micros = [](const ChildRun& run, const char* key) { return run.result[key].asDouble() * 1e6; };
-        const double open = row("open (read) MB/s", rate(ours, "open"), rate(theirs, "open"), true);
-        row("save (write) MB/s", rate(ours, "save"), rate(theirs, "save"), true);
-        const double memory = row("peak memory MB", ours.peakMB, theirs.peakMB, false);
-        row("peak memory per byte", (ours.peakMB - oursIdle) * 1048576 / size,
-            theirs.ok ? (theirs.peakMB - theirsIdle) * 1048576 / size : 0, false);
-        row("look-up by id, first pass us", micros(ours, "byId"), micros(theirs, "byId"), false);
-        row("look-up by id, second pass us", micros(ours, "byIdAgain"), micros(theirs, "byIdAgain"), false);
-        const double byGuid = row("look-up by GlobalId, record us", micros(ours, "byGuid"), micros(theirs, "byGuid"), false);
-        std::printf("  %-34s %s %.3f us (web-ifc's map look-up alone)\n", "", "web-ifc", micros(theirs, "byGuidIndex"));
-        std::printf("  %-34s ours %10.3f\n", "look-up by tag us", micros(ours, "byTag"));
-        if (ours.result["guidsFound"].asInt() != Lookups || (theirs.ok && theirs.result["guidsFound"].asInt() != Lookups))
-            std::printf("  GlobalIds found: ours %d, web-ifc %d of %d: NOT THE SAME WORK\n",
-                ours.result["guidsFound"].asInt(), theirs.result["guidsFound"].asInt(), Lookups);
-        if (!theirs.ok)
-            std::printf("  web-ifc did not finish: the goals of this size are not shown\n");
-        {
-            const std::string what = std::to_string(megabytes) + " MB";
-            korvex::bench::SummaryAtLeast("STEP open " + what, "web-ifc", open, 1.0);
-            korvex::bench::SummaryAtLeast("STEP open peak memory " + what, "web-ifc", memory, 1.0);
-            korvex::bench::SummaryAtLeast("STEP look-up by GlobalId " + what, "web-ifc", byGuid, 1.0);
-        }
-        fs::remove(file);
-        fs::remove(lookedUp);
-        fs::remove(folder / "ours-out.ifc");
-        fs::remove(folder / "web-ifc-out.ifc");
     }
     fs::remove_all(folder);
     return 0;

@@ -3,7 +3,9 @@
 // our parser and written as an SVG map, and read by GDAL's ogrinfo (every layer,
 // every feature, its side database deleted first), each in a process of its own
 // started fresh in the same run. Prints lines/s, MB/s, peak memory and the
-// ratios. The goal: at least twice GDAL's speed, with less memory.
+// ratios. Memory is judged net of each tool's idle peak, measured the same way:
+// the same run on an area of one parcel. The goals: at least twice GDAL's speed,
+// and no more memory for the data than GDAL (ours over GDAL's, net of idle).
 //
 // The parcels and texts are checked against GDAL's: the parcel count, the parcel
 // numbers and the other texts (as GDAL reads them, Windows-1250 made UTF-8) must
@@ -15,12 +17,15 @@
 // log(10,000) = 1.25 times). The Finish of a fresh map holding them, which orders
 // them first, is printed too.
 //   bench_VfkMap [columns rows]        default: 320 320
+//   bench_VfkMap --write <file> [columns rows]
+//                                      writes the area (to profile a reader on it)
 #include <time.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,14 +47,34 @@ std::string Self()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
+// With KORVEX_VFK_STAGES set: the resident memory now and at its peak so far, on
+// the standard error stream (to see which stage a change of the peak comes from).
+void PrintStage(const char* stage)
+{
+    if (std::getenv("KORVEX_VFK_STAGES") == nullptr)
+        return;
+    std::ifstream status("/proc/self/status");
+    std::string line, resident, peak;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            resident = line.substr(6);
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = line.substr(6);
+    }
+    std::fprintf(stderr, "%-12s resident %s, peak %s\n", stage, resident.c_str(), peak.c_str());
+}
+
 int ReadOurs(const std::string& file)
 {
     VfkMapData map;
     if (!VfkParser::Parse(CUtils::StringUTF8ToWstring(file), map, nullptr))
         return 1;
+    PrintStage("parsed");
     fs::path svg = file;
     svg.replace_extension(".svg");
-    return VfkSvgWriter::Write(map, CUtils::StringUTF8ToWstring(svg.string()), 1000, false, 0, 0) ? 0 : 1;
+    const bool written = VfkSvgWriter::Write(map, CUtils::StringUTF8ToWstring(svg.string()), 1000, false, 0, 0);
+    PrintStage("written");
+    return written ? 0 : 1;
 }
 
 struct Timed {
@@ -192,6 +217,43 @@ Contents GdalContents(const fs::path& file)
     return gdal;
 }
 
+// Writes a generated area; answers its number of lines.
+long WriteArea(const fs::path& file, const korvex::test::VfkGridOptions& options, double* megabytes = nullptr)
+{
+    const korvex::test::VfkGrid grid = korvex::test::GenerateVfkGrid(options);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    std::fwrite(grid.text.data(), 1, grid.text.size(), out);
+    std::fclose(out);
+    if (megabytes != nullptr)
+        *megabytes = static_cast<double>(grid.text.size()) / 1e6;
+    return grid.lines;
+}
+
+// Both readers on one file, each in a process of its own; GDAL's side database
+// is deleted before and after.
+struct BothRuns {
+    Timed ours;
+    Timed gdal;
+};
+
+// The database GDAL's reader keeps beside the file it read.
+fs::path SideDatabase(const fs::path& file)
+{
+    fs::path database = file;
+    return database.replace_extension(".db");
+}
+
+BothRuns RunBoth(const fs::path& file)
+{
+    const fs::path database = SideDatabase(file);
+    BothRuns runs;
+    runs.ours = Run({Self(), "--ours", file.string()});
+    fs::remove(database);
+    runs.gdal = Run({"ogrinfo", "-ro", "-al", "-q", "-geom=SUMMARY", file.string()});
+    fs::remove(database);
+    return runs;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,46 +261,53 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--ours")
         return ReadOurs(argv[2]);
     korvex::test::VfkGridOptions options {320, 320, 7, true};
-    if (argc == 3) {
-        options.columns = std::atoi(argv[1]);
-        options.rows = std::atoi(argv[2]);
+    const bool write = argc >= 3 && std::string(argv[1]) == "--write";
+    const int sizeAt = write ? 3 : 1;
+    if (argc == sizeAt + 2) {
+        options.columns = std::atoi(argv[sizeAt]);
+        options.rows = std::atoi(argv[sizeAt + 1]);
+    }
+    if (write) {
+        std::printf("%ld lines\n", WriteArea(argv[2], options));
+        return 0;
     }
     char folderTemplate[] = "/tmp/korvex-vfk-bench-XXXXXX";
     if (mkdtemp(folderTemplate) == nullptr)
         return 1;
     const fs::path folder(folderTemplate);
     const fs::path file = folder / "area.vfk";
-    const korvex::test::VfkGrid grid = korvex::test::GenerateVfkGrid(options);
-    {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(grid.text.data(), 1, grid.text.size(), out);
-        std::fclose(out);
-    }
-    const double mb = static_cast<double>(grid.text.size()) / 1e6;
-    const double lines = static_cast<double>(grid.lines);
+    double mb = 0;
+    const double lines = static_cast<double>(WriteArea(file, options, &mb));
     std::printf("Cadastral area: %d parcels, %.0f lines, %.1f MB\n", options.columns * options.rows, lines, mb);
 
-    const Timed ours = Run({Self(), "--ours", file.string()});
-    fs::path database = file;
-    database.replace_extension(".db");
-    fs::remove(database);
-    const Timed gdal = Run({"ogrinfo", "-ro", "-al", "-q", "-geom=SUMMARY", file.string()});
-    fs::remove(database);
-    std::printf("ours (parse + SVG): %.2f s, %.0f lines/s, %.1f MB/s, peak %.1f MB\n", ours.seconds,
-        lines / ours.seconds, mb / ours.seconds, ours.peakMB);
-    std::printf("GDAL ogrinfo:       %.2f s, %.0f lines/s, %.1f MB/s, peak %.1f MB\n", gdal.seconds,
-        lines / gdal.seconds, mb / gdal.seconds, gdal.peakMB);
-    std::printf("speed ratio (GDAL time / ours): %.2f; memory ratio (ours / GDAL): %.2f\n", gdal.seconds / ours.seconds,
-        ours.peakMB / gdal.peakMB);
-
+    // The idle peaks: the same runs on an area of one parcel.
+    const fs::path tiny = folder / "tiny.vfk";
+    WriteArea(tiny, korvex::test::VfkGridOptions {1, 1, 0, true});
+    const BothRuns idle = RunBoth(tiny);
+    const BothRuns runs = RunBoth(file);
+    const Timed& ours = runs.ours;
+    const Timed& gdal = runs.gdal;
+    const double oursNet = ours.peakMB - idle.ours.peakMB;
+    const double gdalNet = gdal.peakMB - idle.gdal.peakMB;
+    std::printf("ours (parse + SVG): %.2f s, %.0f lines/s, %.1f MB/s, peak %.1f MB, idle %.1f MB, net %.1f MB\n",
+        ours.seconds, lines / ours.seconds, mb / ours.seconds, ours.peakMB, idle.ours.peakMB, oursNet);
+    std::printf("GDAL ogrinfo:       %.2f s, %.0f lines/s, %.1f MB/s, peak %.1f MB, idle %.1f MB, net %.1f MB\n",
+        gdal.seconds, lines / gdal.seconds, mb / gdal.seconds, gdal.peakMB, idle.gdal.peakMB, gdalNet);
     const double speed = gdal.seconds / ours.seconds;
-    const double memory = gdal.peakMB / ours.peakMB;
+    const double memory = gdalNet > 0 ? oursNet / gdalNet : 0;
+    std::printf("speed ratio (GDAL time / ours): %.2f; memory ratio, net of idle (ours / GDAL): %.2f (gross: %.2f)\n",
+        speed, memory, ours.peakMB / gdal.peakMB);
+    const double parcels = static_cast<double>(options.columns) * options.rows;
+    std::printf("net peak memory per parcel (its boundaries, points and texts with it): ours %.0f bytes, GDAL %.0f "
+                "bytes\n",
+        oursNet * 1048576 / parcels, gdalNet * 1048576 / parcels);
+
     korvex::bench::SummaryAtLeast("VFK read + SVG, 100k parcels", "GDAL ogrinfo", speed, 2.0);
-    korvex::bench::SummaryAtLeast("VFK peak memory", "GDAL ogrinfo", memory, 1.0);
+    korvex::bench::SummaryAtMost("VFK peak memory, net of idle (ours / GDAL)", "GDAL ogrinfo", memory, 1.0);
 
     const Contents oursRead = OurContents(file);
     const Contents gdalRead = GdalContents(file);
-    fs::remove(database);
+    fs::remove(SideDatabase(file));
     const bool same = oursRead.parcels == gdalRead.parcels && oursRead.numbers == gdalRead.numbers
         && oursRead.texts == gdalRead.texts;
     std::printf("cross-check against GDAL: parcels %ld / %ld, parcel numbers %zu / %zu, other texts %zu / %zu (ours / "

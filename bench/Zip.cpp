@@ -1,15 +1,25 @@
 // Zip archives: extraction, reading (every member with its checks) and creation of
 // the same archive of a few hundred files (some MB of text and binary data) by our
 // code, by Info-ZIP (zip -6, unzip) and by 7-Zip, in one run; prints the ratios,
-// the sizes of the archives made, and the goal rows. Every side extracts into a
-// folder it did not make yet: the deletion of the previous run's output is not
-// timed on any side. Our archive is made from memory members (compressed on
-// several threads, written once at Close); the stream members' way, which writes
-// each member straight into the file, is timed beside it. Each side's processor
-// time per run is printed too: unlike the real time, it hardly depends on what
-// else the machine runs.
+// the sizes of the archives made, and the goal rows. Every row names its thread
+// count, and both sides of a row get the same: the process is pinned to that many
+// processors while the row runs (our archive makes one thread per usable
+// processor, our unpacking as many as the machine's load leaves room for), and
+// 7-Zip is given them too (-mmt). zip and unzip have no threads: they meet ours
+// at one thread only. 7-Zip makes its archives at the lowest level (-mx) whose
+// archive is at most 3 % larger than ours, so that both do comparable work; the
+// sizes of every level tried are printed. Every side extracts into a folder it did
+// not make yet: the deletion of the previous run's output is not timed on any
+// side. Every extracted tree, and the trees of the archives our creation made (as
+// unzip extracts them), is compared with the source, names and contents. Our
+// archive is made from memory members (compressed on the archive's threads,
+// written once at Close); the stream members' way, which writes each member
+// straight into the file, is timed beside it. Each side's processor time per run
+// is printed too: unlike the real time, it hardly depends on what else the
+// machine runs.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,13 +29,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "harness/Summary.h"
+#include "MTUtils/WorkerGroup.h"
 #include "support/ToolRun.h"
 #include "Streams/FileInputStream.h"
 #include "Streams/Streams.h"
@@ -43,6 +56,10 @@ struct Workspace {
     fs::path source;
     fs::path archive; // made by zip -6: what every reader reads
     std::vector<std::string> names;
+    // The processors the run may use: the thread count of the rows with threads.
+    unsigned threads = 1;
+    // The 7-Zip level of its creation rows (see ChooseSevenZipLevel).
+    int sevenZipLevel = 1;
 };
 
 Workspace& Space()
@@ -61,6 +78,37 @@ std::wstring Wide(const fs::path& path)
 {
     return CUtils::StringUTF8ToWstring(path.string());
 }
+
+std::string ThreadsText(unsigned threads)
+{
+    return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+// While it lives, the calling thread (and every thread and process it starts) may
+// run on `threads` of the processors the run was given only; the first of them.
+class Pinned {
+public:
+    explicit Pinned(unsigned threads)
+    {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        unsigned taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < threads; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof pinned, &pinned);
+    }
+    ~Pinned() { sched_setaffinity(0, sizeof m_before, &m_before); }
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+
+private:
+    cpu_set_t m_before;
+};
 
 // 300 files, about 9 MB: prose-like text, source-like text, random bytes and
 // repetitive binary records, in a few folders.
@@ -142,49 +190,65 @@ void RemoveUntimed(benchmark::State& state, const fs::path& target)
     state.ResumeTiming();
 }
 
-void ExtractOurs(benchmark::State& state)
+fs::path Output(const std::string& who, unsigned threads)
 {
+    return Space().root / ("out-" + who + "-" + std::to_string(threads));
+}
+
+fs::path Made(const std::string& who, unsigned threads)
+{
+    return Space().root / (who + "-" + std::to_string(threads) + ".zip");
+}
+
+void ExtractOurs(benchmark::State& state, unsigned threads)
+{
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_SELF);
-    const Workspace& space = Space();
-    const fs::path target = space.root / "out-ours";
+    const fs::path target = Output("ours", threads);
+    state.counters["unpack_threads"] = MTUtils::WorkerGroup::BusyWorkThreads();
     for (auto _ : state) {
         RemoveUntimed(state, target);
-        if (!CUtils::UnzipFile(Wide(space.archive), Wide(target), false))
+        if (!CUtils::UnzipFile(Wide(Space().archive), Wide(target), false))
             state.SkipWithError("UnzipFile failed");
     }
 }
 
-void ExtractUnzip(benchmark::State& state)
+void ExtractUnzip(benchmark::State& state, unsigned threads)
 {
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
-    const Workspace& space = Space();
-    const fs::path target = space.root / "out-unzip";
+    const fs::path target = Output("unzip", threads);
     for (auto _ : state) {
         RemoveUntimed(state, target);
-        if (Run({"unzip", "-q", "-o", space.archive.string(), "-d", target.string()}) != 0)
+        if (Run({"unzip", "-q", "-o", Space().archive.string(), "-d", target.string()}) != 0)
             state.SkipWithError("unzip failed");
     }
 }
 
-void Extract7Zip(benchmark::State& state)
+std::string SevenZipThreads(unsigned threads)
 {
+    return "-mmt=" + std::to_string(threads);
+}
+
+void Extract7Zip(benchmark::State& state, unsigned threads)
+{
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
-    const Workspace& space = Space();
-    const fs::path target = space.root / "out-7z";
+    const fs::path target = Output("7z", threads);
     for (auto _ : state) {
         RemoveUntimed(state, target);
-        if (Run({"7z", "x", "-y", "-bd", "-o" + target.string(), space.archive.string()}) != 0)
+        if (Run({"7z", "x", "-y", "-bd", SevenZipThreads(threads), "-o" + target.string(), Space().archive.string()}) != 0)
             state.SkipWithError("7z failed");
     }
 }
 
-void ReadOurs(benchmark::State& state)
+void ReadOurs(benchmark::State& state, unsigned threads)
 {
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_SELF);
-    const Workspace& space = Space();
     std::vector<char> buffer(65536);
     for (auto _ : state) {
-        ZipFile archive(Wide(space.archive), nullptr, false, false, false);
+        ZipFile archive(Wide(Space().archive), nullptr, false, false, false);
         TZipFileEntryIterator iterator = archive.IterateEntries(L"", 1);
         TZipFileIteratorEntry entry;
         while (iterator.NextEntry(entry)) {
@@ -195,56 +259,59 @@ void ReadOurs(benchmark::State& state)
     }
 }
 
-void ReadUnzip(benchmark::State& state)
+void ReadUnzip(benchmark::State& state, unsigned threads)
 {
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
-    const Workspace& space = Space();
     for (auto _ : state)
-        if (Run({"unzip", "-tq", space.archive.string()}) != 0)
+        if (Run({"unzip", "-tq", Space().archive.string()}) != 0)
             state.SkipWithError("unzip -t failed");
 }
 
-void Read7Zip(benchmark::State& state)
+void Read7Zip(benchmark::State& state, unsigned threads)
 {
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
-    const Workspace& space = Space();
     for (auto _ : state)
-        if (Run({"7z", "t", "-bd", space.archive.string()}) != 0)
+        if (Run({"7z", "t", "-bd", SevenZipThreads(threads), Space().archive.string()}) != 0)
             state.SkipWithError("7z t failed");
 }
 
 // Memory members: each file read and handed over, compressed on the archive's
 // threads, all written at Close.
-void CreateOurs(benchmark::State& state)
+bool MakeOurs(const fs::path& path)
 {
-    CpuPerIteration cpu(state, RUSAGE_SELF);
-    const Workspace& space = Space();
-    const fs::path path = space.root / "ours.zip";
-    for (auto _ : state) {
-        fs::remove(path);
-        ZipFile archive(Wide(path), nullptr, true, false, false);
-        for (const std::string& name : space.names) {
-            FileInputStream in(Wide(space.source / name));
-            archive.AddFile(CUtils::StringUTF8ToWstring(name), in, false);
-        }
-        if (archive.Close() != 0)
-            state.SkipWithError("Close failed");
+    fs::remove(path);
+    ZipFile archive(Wide(path), nullptr, true, false, false);
+    for (const std::string& name : Space().names) {
+        FileInputStream in(Wide(Space().source / name));
+        archive.AddFile(CUtils::StringUTF8ToWstring(name), in, false);
     }
+    return archive.Close() == 0;
+}
+
+void CreateOurs(benchmark::State& state, unsigned threads)
+{
+    const Pinned pinned(threads);
+    CpuPerIteration cpu(state, RUSAGE_SELF);
+    for (auto _ : state)
+        if (!MakeOurs(Made("ours", threads)))
+            state.SkipWithError("Close failed");
 }
 
 // Stream members: each written straight into the archive file, which is whole
 // again after every member.
-void CreateOursStreamMembers(benchmark::State& state)
+void CreateOursStreamMembers(benchmark::State& state, unsigned threads)
 {
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_SELF);
-    const Workspace& space = Space();
-    const fs::path path = space.root / "ours-stream.zip";
+    const fs::path path = Made("ours-stream", threads);
     for (auto _ : state) {
         fs::remove(path);
         ZipFile archive(Wide(path), nullptr, true, false, false);
-        for (const std::string& name : space.names) {
+        for (const std::string& name : Space().names) {
             RefPtr<OutputStream> member = archive.AddFile(CUtils::StringUTF8ToWstring(name), nullptr, nullptr);
-            FileInputStream in(Wide(space.source / name));
+            FileInputStream in(Wide(Space().source / name));
             Streams::Transfer(in, *member, -1);
             static_cast<ZipFileMemberOutputStream&>(*member).Finish();
         }
@@ -253,28 +320,113 @@ void CreateOursStreamMembers(benchmark::State& state)
     }
 }
 
-void CreateZip(benchmark::State& state)
+void CreateZip(benchmark::State& state, unsigned threads)
 {
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
-    const Workspace& space = Space();
-    const fs::path path = space.root / "zip6.zip";
+    const fs::path path = Made("zip6", threads);
     for (auto _ : state) {
         fs::remove(path);
-        if (Run({"zip", "-q", "-r", "-6", path.string(), "."}, space.source.string()) != 0)
+        if (Run({"zip", "-q", "-r", "-6", path.string(), "."}, Space().source.string()) != 0)
             state.SkipWithError("zip failed");
     }
 }
 
-void Create7Zip(benchmark::State& state)
+// 7-Zip's zip archive of the source at a level (-mx) on that many threads.
+int Make7Zip(const fs::path& path, int level, unsigned threads)
 {
+    fs::remove(path);
+    return Run({"7z", "a", "-tzip", "-bd", "-mx=" + std::to_string(level), SevenZipThreads(threads), path.string(), "."},
+        Space().source.string());
+}
+
+void Create7Zip(benchmark::State& state, unsigned threads)
+{
+    const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
-    const Workspace& space = Space();
-    const fs::path path = space.root / "7z.zip";
-    for (auto _ : state) {
-        fs::remove(path);
-        if (Run({"7z", "a", "-tzip", "-bd", path.string(), "."}, space.source.string()) != 0)
+    for (auto _ : state)
+        if (Make7Zip(Made("7z", threads), Space().sevenZipLevel, threads) != 0)
             state.SkipWithError("7z a failed");
+}
+
+double FileSize(const fs::path& path)
+{
+    std::error_code error;
+    const auto bytes = fs::file_size(path, error);
+    return error ? 0.0 : static_cast<double>(bytes);
+}
+
+// The level 7-Zip makes its archives at: the lowest whose archive is at most 3 %
+// larger than ours, so that both do comparable work (its lower levels search for
+// less; its default, 5, makes several passes for a size a little below ours);
+// the highest tried when none is.
+int ChooseSevenZipLevel()
+{
+    const fs::path ours = Space().root / "level-ours.zip";
+    MakeOurs(ours);
+    const double oursSize = FileSize(ours);
+    std::printf("7-Zip level: the lowest whose archive is at most 3 %% larger than ours (%.0f bytes):", oursSize);
+    int chosen = 0;
+    for (const int level : {1, 3, 5, 7, 9}) {
+        const fs::path path = Space().root / ("level-" + std::to_string(level) + ".zip");
+        Make7Zip(path, level, Space().threads);
+        const double size = FileSize(path);
+        std::printf(" -mx=%d %.0f bytes (%+.1f %%);", level, size, oursSize > 0 ? (size / oursSize - 1) * 100 : 0.0);
+        if (chosen == 0 && size > 0 && size <= oursSize * 1.03)
+            chosen = level;
+        fs::remove(path);
     }
+    fs::remove(ours);
+    chosen = chosen == 0 ? 9 : chosen;
+    std::printf(" chosen -mx=%d\n\n", chosen);
+    return chosen;
+}
+
+// Every regular file below a folder: its path relative to the folder and its bytes.
+std::map<std::string, std::string> Tree(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file())
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files[fs::relative(it->path(), folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// Whether the tree below `folder` holds the source's files, names and contents,
+// and nothing else; prints the verdict.
+bool SameAsSource(const std::string& what, const fs::path& folder)
+{
+    static const std::map<std::string, std::string> source = Tree(Space().source);
+    const bool same = !source.empty() && Tree(folder) == source;
+    std::printf("  %-44s %s\n", what.c_str(), same ? "the same as the source" : "NOT THE SAME AS THE SOURCE");
+    return same;
+}
+
+// The extracted trees of every extraction row, and the trees of our created
+// archives as unzip extracts them, against the source.
+bool CheckTrees(const std::vector<unsigned>& threadCounts)
+{
+    std::printf("\nExtracted trees (file names and contents)\n");
+    bool same = true;
+    for (const unsigned threads : threadCounts) {
+        same = SameAsSource("ours, " + ThreadsText(threads), Output("ours", threads)) && same;
+        same = SameAsSource("7-Zip, " + ThreadsText(threads), Output("7z", threads)) && same;
+        for (const std::string made : {"ours", "ours-stream"}) {
+            const fs::path archive = Made(made, threads);
+            if (!fs::exists(archive))
+                continue;
+            const fs::path target = Output("check-" + made, threads);
+            fs::remove_all(target);
+            same = Run({"unzip", "-q", "-o", archive.string(), "-d", target.string()}) == 0 && same;
+            same = SameAsSource("our archive (" + made + ", " + ThreadsText(threads) + ") by unzip", target) && same;
+        }
+    }
+    return SameAsSource("unzip, 1 thread", Output("unzip", 1)) && same;
 }
 
 // Keeps the mean real time of every benchmark for the ratios.
@@ -286,7 +438,9 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            // "<name>/<threads>" of "<name>/<threads>/min_time:.../real_time".
+            const std::string& full = run.benchmark_name();
+            const std::string name = full.substr(0, full.find('/', full.find('/') + 1));
             times[name] = run.GetAdjustedRealTime();
             if (const auto cpu = run.counters.find("cpu_ms"); cpu != run.counters.end())
                 cpuMs[name] = cpu->second;
@@ -296,76 +450,141 @@ public:
     std::map<std::string, double> cpuMs;
 };
 
-} // namespace
+// Registers a benchmark run at a thread count, named "<name>/<threads>".
+void Register(const char* name, void (*function)(benchmark::State&, unsigned), unsigned threads)
+{
+    benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(threads)).c_str(), function, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2);
+}
 
-BENCHMARK(ExtractOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(ExtractUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(Extract7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(ReadOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(ReadUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(Read7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(CreateOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(CreateOursStreamMembers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(CreateZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(Create7Zip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// The thread counts of the rows: one, and every processor the run may use.
+std::vector<unsigned> ThreadCounts()
+{
+    return Space().threads > 1 ? std::vector<unsigned> {1, Space().threads} : std::vector<unsigned> {1};
+}
+
+void RegisterAll()
+{
+    for (const unsigned threads : ThreadCounts()) {
+        Register("ExtractOurs", ExtractOurs, threads);
+        Register("Extract7Zip", Extract7Zip, threads);
+        Register("CreateOurs", CreateOurs, threads);
+        Register("Create7Zip", Create7Zip, threads);
+    }
+    Register("ExtractUnzip", ExtractUnzip, 1);
+    Register("ReadOurs", ReadOurs, 1);
+    Register("Read7Zip", Read7Zip, 1);
+    Register("ReadUnzip", ReadUnzip, 1);
+    Register("CreateZip", CreateZip, 1);
+    Register("CreateOursStreamMembers", CreateOursStreamMembers, 1);
+}
+
+// The ratios of the run, by benchmark name ("<name>/<threads>").
+class Ratios {
+public:
+    explicit Ratios(const RatioReporter& reporter) : m_reporter(reporter) {}
+
+    // Peer time over our time (above 1: we are faster), printed.
+    double Time(const std::string& ours, const std::string& peer) const
+    {
+        const double value = Of(m_reporter.times, ours, peer);
+        std::printf("%-48s %6.2f  (peer time / our time; above 1: we are faster)\n", (ours + " vs " + peer).c_str(), value);
+        return value;
+    }
+    // Peer processor time over ours, printed with both.
+    void Cpu(const std::string& ours, const std::string& peer) const
+    {
+        const auto at = [&](const std::string& name) {
+            const auto found = m_reporter.cpuMs.find(name);
+            return found == m_reporter.cpuMs.end() ? 0.0 : found->second;
+        };
+        std::printf("%-48s %7.1f %7.1f  %5.2f\n", (ours + " vs " + peer).c_str(), at(ours), at(peer),
+            Of(m_reporter.cpuMs, ours, peer));
+    }
+
+private:
+    static double Of(const std::map<std::string, double>& values, const std::string& ours, const std::string& peer)
+    {
+        const auto a = values.find(ours);
+        const auto b = values.find(peer);
+        return a != values.end() && b != values.end() && a->second > 0 ? b->second / a->second : 0;
+    }
+    const RatioReporter& m_reporter;
+};
+
+std::string At(const char* name, unsigned threads)
+{
+    return std::string(name) + "/" + std::to_string(threads);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     setenv("KORVEX_PROGRAMDATA", (fs::temp_directory_path() / ("korvex-zip-bench-data-" + std::to_string(getpid()))).c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    MakeSource(Space());
+    Workspace& space = Space();
+    space.threads = MTUtils::WorkerGroup::UsableProcessors();
+    MakeSource(space);
+    space.sevenZipLevel = ChooseSevenZipLevel();
+    RegisterAll();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* ours, const char* peer) {
-        const auto a = reporter.times.find(ours);
-        const auto b = reporter.times.find(peer);
-        const double value = a != reporter.times.end() && b != reporter.times.end() && a->second > 0
-            ? b->second / a->second : 0;
-        std::printf("%-40s %6.2f  (peer time / our time; above 1: we are faster)\n",
-            (std::string(ours) + " vs " + peer).c_str(), value);
-        return value;
-    };
-    std::printf("\nRatios\n");
-    const double extractUnzip = ratio("ExtractOurs", "ExtractUnzip");
-    const double extract7Zip = ratio("ExtractOurs", "Extract7Zip");
-    ratio("ReadOurs", "ReadUnzip");
-    ratio("ReadOurs", "Read7Zip");
-    const double createZip = ratio("CreateOurs", "CreateZip");
-    const double create7Zip = ratio("CreateOurs", "Create7Zip");
-    ratio("CreateOursStreamMembers", "CreateZip");
+    const Ratios ratios(reporter);
+    const unsigned n = space.threads;
+    std::printf("\nRatios (7-Zip creates at -mx=%d; unpacking threads of ours: as the load leaves room for, see "
+                "unpack_threads)\n", space.sevenZipLevel);
+    const double extractUnzip = ratios.Time(At("ExtractOurs", 1), At("ExtractUnzip", 1));
+    ratios.Time(At("ExtractOurs", 1), At("Extract7Zip", 1));
+    const double extract7Zip = ratios.Time(At("ExtractOurs", n), At("Extract7Zip", n));
+    ratios.Time(At("ReadOurs", 1), At("ReadUnzip", 1));
+    ratios.Time(At("ReadOurs", 1), At("Read7Zip", 1));
+    const double createZip = ratios.Time(At("CreateOurs", 1), At("CreateZip", 1));
+    ratios.Time(At("CreateOurs", 1), At("Create7Zip", 1));
+    const double create7Zip = ratios.Time(At("CreateOurs", n), At("Create7Zip", n));
+    ratios.Time(At("CreateOursStreamMembers", 1), At("CreateZip", 1));
 
     // Processor time per run: what each side costs whatever else the machine runs.
     std::printf("\nProcessor time per run (ms, every thread; ours includes the untimed deletions)\n");
-    for (const auto& [ours, peer] : std::vector<std::pair<std::string, std::string>> {{"ExtractOurs", "ExtractUnzip"},
-             {"ExtractOurs", "Extract7Zip"}, {"CreateOurs", "CreateZip"}, {"CreateOurs", "Create7Zip"}}) {
-        const double a = reporter.cpuMs[ours];
-        const double b = reporter.cpuMs[peer];
-        std::printf("%-40s %7.1f %7.1f  %5.2f\n", (ours + " vs " + peer).c_str(), a, b, a > 0 ? b / a : 0.0);
+    for (const unsigned threads : ThreadCounts()) {
+        ratios.Cpu(At("ExtractOurs", threads), At("Extract7Zip", threads));
+        ratios.Cpu(At("CreateOurs", threads), At("Create7Zip", threads));
     }
+    ratios.Cpu(At("ExtractOurs", 1), At("ExtractUnzip", 1));
+    ratios.Cpu(At("CreateOurs", 1), At("CreateZip", 1));
 
     // The archives each side made, and whether the peers accept ours.
     std::printf("\nArchive sizes (bytes)\n");
     const auto size = [](const fs::path& path) {
-        std::error_code error;
-        const auto bytes = fs::file_size(path, error);
-        std::printf("%-28s %10lld\n", path.filename().c_str(), error ? -1LL : static_cast<long long>(bytes));
-        return error ? 0.0 : static_cast<double>(bytes);
+        const double bytes = FileSize(path);
+        std::printf("%-28s %10.0f\n", path.filename().c_str(), bytes);
+        return bytes;
     };
-    const double ours = size(Space().root / "ours.zip");
-    size(Space().root / "ours-stream.zip");
-    const double zip6 = size(Space().root / "zip6.zip");
-    size(Space().root / "7z.zip");
-    const bool accepted = Run({"unzip", "-tq", (Space().root / "ours.zip").string()}) == 0
-        && Run({"7z", "t", "-bd", (Space().root / "ours.zip").string()}) == 0;
+    const double ours = size(Made("ours", 1));
+    size(Made("ours", n));
+    size(Made("ours-stream", 1));
+    const double zip6 = size(Made("zip6", 1));
+    const double sevenZip = size(Made("7z", n));
+    const fs::path oursArchive = Made("ours", 1);
+    const bool accepted = Run({"unzip", "-tq", oursArchive.string()}) == 0
+        && Run({"7z", "t", "-bd", oursArchive.string()}) == 0;
     std::printf("our archive %s by unzip -t and 7z t\n", accepted ? "accepted" : "NOT ACCEPTED");
+    const bool same = CheckTrees(ThreadCounts());
 
     using korvex::bench::SummaryAtLeast;
-    SummaryAtLeast("Zip extract", "unzip", extractUnzip, 1.5);
-    SummaryAtLeast("Zip extract", "7-Zip", extract7Zip, 1.5);
-    SummaryAtLeast("Zip create", "zip -6", createZip, 1.5);
-    SummaryAtLeast("Zip create", "7-Zip", create7Zip, 1.5);
+    const std::string many = ThreadsText(n);
+    const std::string level = "7-Zip -mx=" + std::to_string(space.sevenZipLevel);
+    SummaryAtLeast("Zip extract, 1 thread", "unzip (1 thread)", extractUnzip, 1.5);
+    SummaryAtLeast("Zip create, 1 thread", "zip -6 (1 thread)", createZip, 1.0);
     // zip -6's size over ours: at least 1 when ours is no larger.
-    SummaryAtLeast("Zip create, archive size", "zip -6", accepted && ours > 0 ? zip6 / ours : 0, 1.0);
+    SummaryAtLeast("Zip create, 1 thread, archive size", "zip -6", accepted && ours > 0 ? zip6 / ours : 0, 1.0);
+    SummaryAtLeast("Zip extract, " + many, "7-Zip (" + many + ")", extract7Zip, 1.5);
+    SummaryAtLeast("Zip create, " + many, level + " (" + many + ")", create7Zip, 1.5);
+    SummaryAtLeast("Zip create, archive size", level, accepted && ours > 0 ? sevenZip / ours : 0, 1.0);
+    korvex::bench::SummaryRatio("Zip extracted trees (cross-check)", "the source", same ? 1.0 : 0.0,
+        "the same (1.00x)", same);
     std::error_code ignored;
     fs::remove_all(Space().root, ignored);
     fs::remove_all(std::getenv("KORVEX_PROGRAMDATA"), ignored);

@@ -1,5 +1,9 @@
 #include "Drawing/VfkParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -203,17 +207,84 @@ VfkSegment Connection(Field parameters, int32_t point)
     return segment;
 }
 
-// One line after another from the buffer, the last one also without a break.
-bool NextLine(char*& cursor, char* end, char*& line, size_t& length)
-{
-    char* const before = cursor;
-    if (CUtils::SafeGetlineFast(cursor, end, line, length))
-        return true;
-    if (cursor == before)
-        return false;
-    length -= 1; // the cutter counts the spare NUL at `end` into a last line without a break
-    return true;
-}
+// The lines of a file read block by block, so that the file is never held whole:
+// each line without its break (CR, LF or CR LF), the last one also without one.
+// Owns the descriptor.
+class LineSource {
+public:
+    static constexpr size_t BlockSize = size_t {1} << 20;
+
+    explicit LineSource(int fd)
+        : m_fd(fd)
+        , m_buffer(BlockSize)
+    {
+    }
+    ~LineSource() { ::close(m_fd); }
+    LineSource(const LineSource&) = delete;
+    LineSource& operator=(const LineSource&) = delete;
+
+    // The next line, valid until the next call, and the length of its break (0 for
+    // a last line without one). False at the end of the file, or when a read
+    // failed (Failed()).
+    bool Next(std::string_view& line, size_t& breakLength)
+    {
+        for (;;) {
+            const char* const begin = m_buffer.data() + m_begin;
+            const char* const end = m_buffer.data() + m_end;
+            const char* const cut = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
+            // A CR at the end of what was read may be the first half of a CR LF.
+            const bool complete = cut != end && (m_atEnd || *cut == '\n' || cut + 1 != end);
+            if (complete || (m_atEnd && begin != end)) {
+                breakLength = cut == end ? 0 : (*cut == '\r' && cut + 1 != end && cut[1] == '\n' ? 2 : 1);
+                line = std::string_view(begin, static_cast<size_t>(cut - begin));
+                m_begin += line.size() + breakLength;
+                m_consumed += line.size() + breakLength;
+                return true;
+            }
+            if (m_atEnd || !Fill())
+                return false;
+        }
+    }
+
+    bool Failed() const { return m_failed; }
+    // The bytes of the file up to the end of the last line given.
+    uint64_t Consumed() const { return m_consumed; }
+
+private:
+    // Moves what is not read yet to the front and reads the next block behind it; a
+    // line longer than the buffer doubles it.
+    bool Fill()
+    {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+        if (m_end == m_buffer.size())
+            m_buffer.resize(2 * m_buffer.size());
+        for (;;) {
+            const ssize_t count = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+            if (count > 0) {
+                m_end += static_cast<size_t>(count);
+                return true;
+            }
+            if (count == 0) {
+                m_atEnd = true;
+                return true;
+            }
+            if (errno != EINTR) {
+                m_failed = true;
+                return false;
+            }
+        }
+    }
+
+    int m_fd;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0; // the first byte not given yet
+    size_t m_end = 0;   // the end of what was read
+    bool m_atEnd = false;
+    bool m_failed = false;
+    uint64_t m_consumed = 0;
+};
 
 bool QuoteOpenAfter(const char* text, size_t length, bool open)
 {
@@ -584,7 +655,7 @@ private:
 };
 
 // Every 1000 lines, tells the listener how many bytes are read; false when it cancels.
-bool ReportProgress(long count, ptrdiff_t consumed, size_t length, MKXProgressListener* listener)
+bool ReportProgress(long count, uint64_t consumed, size_t length, MKXProgressListener* listener)
 {
     constexpr long every = 1000;
     if (count % every != 0 || listener == nullptr)
@@ -599,43 +670,64 @@ bool VfkParser::ParseFile(const std::wstring& path, VfkMapData& map, MKXProgress
     return Parse(path, map, listener);
 }
 
+namespace {
+
+// The failure to open or read a file, on the standard error stream; a file that
+// is missing or not to be read is reported by the result alone.
+void ReportReadFailure(int error)
+{
+    if (error != ENOENT && error != EACCES && error != ENOTDIR)
+        std::cerr << "Exception opening file: " << std::strerror(error) << "\n";
+}
+
+} // namespace
+
 bool VfkParser::Parse(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener)
 {
-    std::string buffer;
-    if (!Platform::ReadWholeFile(NativePath(path), buffer)) {
-        if (errno != ENOENT && errno != EACCES && errno != ENOTDIR)
-            std::cerr << "Exception opening file: " << std::strerror(errno) << "\n";
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_RDONLY);
+    if (fd < 0) {
+        ReportReadFailure(errno);
         return false;
     }
-    const size_t length = buffer.size();
+    LineSource lines(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        ReportReadFailure(errno);
+        return false;
+    }
+    const auto length = static_cast<size_t>(status.st_size);
     if (length == 0)
         return false;
     map.Clear(length);
-    buffer.append(2, '\0');
-    char* const data = buffer.data();
-    char* cursor = data;
-    char* const end = data + length;
     Reader reader(map, length);
     long count = 0;
-    char* line = nullptr;
-    size_t lineLength = 0;
-    while (NextLine(cursor, end, line, lineLength)) {
-        bool quoted = QuoteOpenAfter(line, lineLength, false);
-        char* next = nullptr;
-        size_t nextLength = 0;
-        while (quoted && NextLine(cursor, end, next, nextLength)) {
-            // A quoted value runs on: the break that the cutter replaced becomes part of it.
-            char* const gap = line + lineLength;
-            const auto gapLength = static_cast<size_t>(next - gap);
-            std::memcpy(gap, gapLength == 2 ? "\r\n" : "\n", gapLength == 2 ? 2 : 1);
-            quoted = QuoteOpenAfter(next, nextLength, quoted);
-            lineLength = static_cast<size_t>(next - line) + nextLength;
-            if (!ReportProgress(++count, cursor - data, length, listener))
-                return false;
+    std::string_view line;
+    size_t breakLength = 0;
+    std::string joined;
+    while (lines.Next(line, breakLength)) {
+        bool quoted = QuoteOpenAfter(line.data(), line.size(), false);
+        if (quoted) {
+            // A quoted value runs on: the lines are joined with their breaks (a CR LF
+            // kept, a lone CR or LF as LF).
+            joined.assign(line);
+            size_t joinedBreak = breakLength;
+            while (quoted && lines.Next(line, breakLength)) {
+                joined += joinedBreak == 2 ? "\r\n" : "\n";
+                joined += line;
+                joinedBreak = breakLength;
+                quoted = QuoteOpenAfter(line.data(), line.size(), quoted);
+                if (!ReportProgress(++count, lines.Consumed(), length, listener))
+                    return false;
+            }
+            line = joined;
         }
-        reader.ReadLine(line, lineLength);
-        if (!ReportProgress(++count, cursor - data, length, listener))
+        reader.ReadLine(line.data(), line.size());
+        if (!ReportProgress(++count, lines.Consumed(), length, listener))
             return false;
+    }
+    if (lines.Failed()) {
+        ReportReadFailure(errno);
+        return false;
     }
     map.Finish();
     return true;

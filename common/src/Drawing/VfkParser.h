@@ -2,8 +2,8 @@
 // Reads a land-register exchange file (header lines, block definitions and data
 // rows separated by semicolons) into a VfkMapData.
 //
-// The file is read into one buffer and cut into lines in place; CR, LF and CR LF
-// each end a line. Fields are split at semicolons outside double quotes, and a
+// The file is read a block at a time (never held whole) and cut into lines; CR,
+// LF and CR LF each end a line. Fields are split at semicolons outside double quotes, and a
 // line whose quote is still open continues on the next line. Rows are read by
 // the kind of the last block definition; rows of a definition that lacks a
 // column the kind needs are skipped (one warning line on the standard output).

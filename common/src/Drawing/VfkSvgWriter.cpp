@@ -129,31 +129,54 @@ std::string Attribute(const char* name, std::string_view value)
     return out;
 }
 
-// The written id of every map id: XmlText of it, and for an id that changed on
-// the way and then equals an id already given out, a suffix "~2", "~3", ...
-// Ids that XmlText keeps are given out first, so they never change.
+// The written ids that differ from their map ids: XmlText of the id, and for an
+// id that changed on the way and then equals an id already given out, a suffix
+// "~2", "~3", ... Ids that XmlText keeps are written as they are and given out
+// first, so they never change; only the others are listed (most maps have none),
+// so that a large map's ids are not held twice.
+template <typename Record>
+std::map<std::string, std::string> RenamedIdsOf(const std::map<std::string, Record>& records)
+{
+    std::map<std::string, std::string> renamed;
+    std::set<std::string> given;
+    const auto taken = [&](const std::string& candidate) {
+        const auto kept = records.find(candidate);
+        return (kept != records.end() && XmlText(kept->first) == kept->first) || given.count(candidate) != 0;
+    };
+    for (const auto& [id, record] : records) {
+        const std::string text = XmlText(id);
+        if (text == id)
+            continue;
+        std::string candidate = text;
+        for (int suffix = 2; taken(candidate); ++suffix)
+            candidate = text + "~" + std::to_string(suffix);
+        given.insert(candidate);
+        renamed.emplace(id, std::move(candidate));
+    }
+    return renamed;
+}
+
+// The written id of every map id.
 template <typename Record>
 std::map<std::string, std::string> WrittenIdsOf(const std::map<std::string, Record>& records)
 {
-    std::map<std::string, std::string> written;
-    std::set<std::string> taken;
-    for (const auto& [id, record] : records) {
-        if (XmlText(id) == id) {
-            written.emplace(id, id);
-            taken.insert(id);
-        }
-    }
-    for (const auto& [id, record] : records) {
-        if (written.count(id) != 0)
-            continue;
-        const std::string text = XmlText(id);
-        std::string candidate = text;
-        for (int suffix = 2; taken.count(candidate) != 0; ++suffix)
-            candidate = text + "~" + std::to_string(suffix);
-        written.emplace(id, candidate);
-        taken.insert(candidate);
-    }
+    std::map<std::string, std::string> written = RenamedIdsOf(records);
+    for (const auto& [id, record] : records)
+        written.emplace(id, id);
     return written;
+}
+
+// The renamed ids of each kind, as Output uses them.
+struct RenamedIds {
+    std::map<std::string, std::string> parcels;
+    std::map<std::string, std::string> buildings;
+    std::map<std::string, std::string> bpej;
+};
+
+const std::string& WrittenId(const std::map<std::string, std::string>& renamed, const std::string& id)
+{
+    const auto found = renamed.find(id);
+    return found == renamed.end() ? id : found->second;
 }
 
 // " style=..." as a path's attributes go after its id.
@@ -306,16 +329,36 @@ const std::string& SymbolDefinitions()
     return definitions;
 }
 
-// One pass over the map into the text of the file.
+// One pass over the map into the text of the file, which goes to a file as it
+// grows (WriteTo) or is kept whole (Render).
 class Output {
 public:
     explicit Output(const VfkMapData& map)
         : m_map(map)
-        , m_ids(VfkSvgWriter::IdsOf(map))
+        , m_ids {RenamedIdsOf(map.Parcels()), RenamedIdsOf(map.Buildings()), RenamedIdsOf(map.BpejAreas())}
     {
     }
 
     std::string Render(int32_t units, bool centre, double originX, double originY)
+    {
+        WriteAll(units, centre, originX, originY);
+        return std::move(m_out);
+    }
+
+    // The text written to `file` a part at a time: false when a write failed.
+    bool WriteTo(Platform::FileBeside& file, int32_t units, bool centre, double originX, double originY)
+    {
+        m_file = &file;
+        WriteAll(units, centre, originX, originY);
+        Spill(0);
+        return m_written;
+    }
+
+private:
+    // The text held before it goes to the file: a large map's text is never held whole.
+    static constexpr size_t HeldBytes = size_t {1} << 20;
+
+    void WriteAll(int32_t units, bool centre, double originX, double originY)
     {
         // Room for the definitions and the lines around them from the start.
         m_out.reserve(SymbolDefinitions().size() + 8192);
@@ -330,11 +373,24 @@ public:
         WriteOtherTextsGroup();
         WriteInnerDrawingsGroup();
         m_out += "</svg>";
-        return std::move(m_out);
+    }
+
+    // Writes the text held to the file once it reaches `atLeast` bytes (when there
+    // is a file and no write failed yet).
+    void Spill(size_t atLeast)
+    {
+        if (m_file == nullptr || m_out.size() < atLeast)
+            return;
+        m_written = m_written && m_file->Write(m_out);
+        m_out.clear();
     }
 
 private:
-    void Line(const std::string& text) { m_out.append(text).append(Break); }
+    void Line(const std::string& text)
+    {
+        m_out.append(text).append(Break);
+        Spill(HeldBytes);
+    }
     void Element(const std::string& text) { Line(InGroup + text); }
 
     void WriteStart(int32_t units, bool centre, double originX, double originY)
@@ -513,7 +569,7 @@ private:
                 continue;
             parcel.CollectPoints(m_collected);
             if (m_collected.points.size() > 2)
-                WritePath(parcel.severalRings, m_ids.parcels.at(id),
+                WritePath(parcel.severalRings, WrittenId(m_ids.parcels, id),
                     StyleAfterBlank("fill:none;stroke:black;stroke-width:0.2"));
         }
         GroupEnd();
@@ -545,7 +601,7 @@ private:
     {
         GroupStart({"KX_text_parcel", "", "-3", "165,0,124", "KX_text_mapy", "5"});
         for (const auto& [mapId, parcel] : m_map.Parcels()) {
-            const std::string& id = m_ids.parcels.at(mapId);
+            const std::string& id = WrittenId(m_ids.parcels, mapId);
             if (!parcel.number.text.empty())
                 WriteText(parcel.number, &id);
             for (const VfkText& part : parcel.partNumbers) {
@@ -580,7 +636,7 @@ private:
         for (const auto& [code, area] : m_map.BpejAreas()) {
             const std::vector<const VfkSegments*> lines = area.CollectBoundaries();
             if (!lines.empty())
-                Element("<path " + Attribute("id", m_ids.bpej.at(code)) + " "
+                Element("<path " + Attribute("id", WrittenId(m_ids.bpej, code)) + " "
                     + Attribute("style", "fill:none;stroke:orange;stroke-width:1") + " "
                     + Attribute("d", VertexData(lines)) + "/>");
             for (const VfkText& label : area.labels) {
@@ -612,7 +668,7 @@ private:
         GroupStart({"KX_hranice_budov", "KX_hranice_budov", "30", "255,191,0", "", "10"});
         for (const auto& [id, building] : m_map.Buildings()) {
             building.CollectPoints(m_collected);
-            WritePath(building.severalRings, m_ids.buildings.at(id),
+            WritePath(building.severalRings, WrittenId(m_ids.buildings, id),
                 StyleAfterBlank("fill:none;stroke:black;stroke-width:1"));
         }
         GroupEnd();
@@ -667,8 +723,10 @@ private:
     }
 
     const VfkMapData& m_map;
-    const VfkSvgWriter::WrittenIds m_ids;
+    const RenamedIds m_ids;
     std::string m_out;
+    Platform::FileBeside* m_file = nullptr;
+    bool m_written = true;
     VfkCollected m_collected; // reused for every polygon
 };
 
@@ -686,8 +744,9 @@ double Angle(const VfkPoint& a, const VfkPoint& b, const VfkPoint& centre)
 bool VfkSvgWriter::Write(
     const VfkMapData& map, const std::wstring& path, int32_t units, bool centre, double originX, double originY)
 {
-    int error = 0;
-    return Platform::WriteWholeFile(NativePath(path), Render(map, units, centre, originX, originY), {}, error);
+    Platform::FileBeside file(NativePath(path));
+    return file.IsOpen() && Output(map).WriteTo(file, units, centre, originX, originY)
+        && file.MoveIntoPlace(Platform::ExistingFile::Replace);
 }
 
 std::string VfkSvgWriter::Render(const VfkMapData& map, int32_t units, bool centre, double originX, double originY)

@@ -9,8 +9,9 @@
 // Every text and attribute value is escaped, so no map text can add markup;
 // tabs and line breaks inside attribute values are written as character
 // references, so that they read back as they were.
-// The file is written beside its path and moved into place: a failed write
-// leaves nothing behind and answers false.
+// The file is written beside its path, a part at a time (a large map's text is
+// never held whole), and moved into place: a failed write leaves nothing behind
+// and answers false.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -159,7 +159,6 @@ StepRecord* StepRecordStore::Materialise(size_t position)
     record.id = slot.id;
     record.name = m_names[static_cast<size_t>(cursor.GetUnsigned())];
     record.line = static_cast<int32_t>(cursor.GetUnsigned());
-    record.arguments.reserve(4);
     StepTape::GetArguments(cursor, record.arguments);
     slot.record = &record;
     return &record;

@@ -11,10 +11,23 @@ StepArgument Text(StepArgument::StepArgumentType kind, std::string_view text)
     return argument;
 }
 
+// The number of arguments from the cursor up to the next End token; the caller's
+// cursor does not move.
+size_t CountArguments(Cursor cursor)
+{
+    size_t count = 0;
+    while (SkipArgument(cursor))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
 {
+    // Room for all of them at once: no list grows by steps, each a new block and
+    // a move of what it held, and none keeps more room than it uses.
+    arguments.reserve(arguments.size() + CountArguments(cursor));
     for (;;) {
         switch (cursor.GetToken()) {
         case End:

@@ -76,3 +76,58 @@ TEST(RawDeflater, ReusedDeflaterMakesWhatANewOneMakes)
         EXPECT_EQ(Inflated(compressed, c.data.size()), c.data);
     }
 }
+
+namespace {
+
+// zlib's own raw deflate at the default level, for comparison.
+std::string DefaultLevel(const std::string& data)
+{
+    z_stream stream {};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
+
+// Incompressible bytes are stored without the search for matches: only data
+// whose samples are all evenly spread, and never longer than the default level
+// makes it; data with text in any sampled part is deflated as before.
+TEST(RawDeflater, StoresOnlyWhatDoesNotCompress)
+{
+    const std::string noise = Noise(50000, 3);
+    const std::string text = Text(2000);
+    struct Case {
+        const char* what;
+        std::string data;
+        bool incompressible;
+    };
+    const std::vector<Case> cases = {
+        {"noise", noise, true},
+        {"text", text, false},
+        {"noise shorter than the samples", Noise(RawDeflater::SampledSize - 1, 5), false},
+        {"noise with text in the middle", noise.substr(0, 20000) + text + noise.substr(0, 20000), false},
+        {"noise with text at the end", noise + text.substr(0, 2 * RawDeflater::SampleSize), false},
+        {"records of a few values and zeros", std::string(40000, '\0').replace(0, 4, "abcd"), false},
+    };
+    RawDeflater deflater;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(deflater.LooksIncompressible(c.data.data(), c.data.size()), c.incompressible);
+        std::string compressed;
+        deflater.Deflate(c.data.data(), c.data.size(), compressed);
+        EXPECT_EQ(Inflated(compressed, c.data.size()), c.data);
+        const std::string reference = DefaultLevel(c.data);
+        if (c.incompressible)
+            EXPECT_LE(compressed.size(), reference.size());
+        else
+            EXPECT_EQ(compressed, reference);
+    }
+}

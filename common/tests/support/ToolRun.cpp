@@ -1,6 +1,7 @@
 #include "support/ToolRun.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -108,6 +109,11 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
         return -1;
     const pid_t parent = getpid();
     const Clock::time_point deadline = Clock::now() + timeLimit;
+    // The kernel counts the resident memory a child had before its exec, which is
+    // this process's at the fork, into the child's peak: what this process freed
+    // goes back to the system first, so that a peer's peak is its own.
+    if (peakKilobytes != nullptr)
+        malloc_trim(0);
     const pid_t child = fork();
     if (child < 0) {
         close(pipeFds[0]);

@@ -18,7 +18,9 @@ inline constexpr std::chrono::seconds kToolTimeLimit {25 * 60};
 // limit); standard output and standard error go to `output` when given, followed
 // by a line that says so when the time limit killed the program. Standard input
 // reads /dev/null. `folder`: the working folder, when not empty.
-// `peakKilobytes`, when given, receives the program's peak resident memory.
+// `peakKilobytes`, when given, receives the program's peak resident memory (the
+// kernel's count, which includes this process's resident memory at the fork:
+// keep it small, below the program's own idle peak).
 int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr, const std::string& folder = "",
     long* peakKilobytes = nullptr, std::chrono::milliseconds timeLimit = kToolTimeLimit);
 

@@ -34,32 +34,37 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
     }
     fs.writeFileSync(out, JSON.stringify({schema: api.GetModelSchema(model), counts, lines, errors}));
   } else if (mode === 'bench') {
+    const [idsFile, guidsFile, answersFile] = process.argv.slice(6);
+    const readList = (path) => fs.readFileSync(path, 'utf8').split('\n').filter((line) => line.length > 0);
     const t0 = now();
     const model = api.OpenModel(new Uint8Array(fs.readFileSync(file)));
     const t1 = now();
-    fs.writeFileSync(out, api.SaveModel(model));
-    const t2 = now();
-    const lookups = Number(extra);
-    const all = api.GetAllLines(model);
-    const ids = [];
-    for (let i = 0; i < lookups; i++) ids.push(all.get(Math.floor(Math.random() * all.size())));
-    const t3 = now();
-    for (const id of ids) api.GetLine(model, id);
-    const t4 = now();
-    for (const id of ids) api.GetLine(model, id);
-    const t5 = now();
-    const guids = more ? fs.readFileSync(more, 'utf8').split('\n').filter((line) => line.length > 0) : [];
     api.CreateIfcGuidToExpressIdMapping(model);
-    let found = 0;
+    const t2 = now();
+    const indexedPeakKB = process.resourceUsage().maxRSS;
+    fs.writeFileSync(out, api.SaveModel(model));
+    const t3 = now();
+    const ids = readList(idsFile).map(Number);
+    let idsFound = 0;
+    const t4 = now();
+    for (const id of ids) idsFound += api.GetLine(model, id) ? 1 : 0;
+    const t5 = now();
+    const guids = readList(guidsFile);
+    let guidsFound = 0;
     const t6 = now();
-    for (const guid of guids) found += api.GetExpressIdFromGuid(model, guid) !== undefined ? 1 : 0;
+    for (const guid of guids) guidsFound += api.GetExpressIdFromGuid(model, guid) !== undefined ? 1 : 0;
     const t7 = now();
-    for (const guid of guids) api.GetLine(model, api.GetExpressIdFromGuid(model, guid));
+    const answers = [];
+    for (const guid of guids) {
+      const id = api.GetExpressIdFromGuid(model, guid);
+      answers.push(id === undefined ? 0 : api.GetLine(model, id).expressID);
+    }
     const t8 = now();
+    fs.writeFileSync(answersFile, answers.join('\n') + '\n');
     const each = (seconds, count) => count ? seconds / count : 0;
-    console.log(JSON.stringify({open: t1 - t0, save: t2 - t1, lines: all.size(), byId: each(t4 - t3, lookups),
-      byIdAgain: each(t5 - t4, lookups), byGuidIndex: each(t7 - t6, guids.length),
-      byGuid: each(t8 - t7, guids.length), guidsFound: found}));
+    console.log(JSON.stringify({open: t1 - t0, index: t2 - t1, save: t3 - t2, lines: api.GetAllLines(model).size(),
+      byId: each(t5 - t4, ids.length), byGuidIndex: each(t7 - t6, guids.length), byGuid: each(t8 - t7, guids.length),
+      idsFound, guidsFound, indexedPeakKB}));
   }
   process.exit(0);
 })().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });
