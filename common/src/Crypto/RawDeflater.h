@@ -4,13 +4,6 @@
 // call to the next (the state is reset, not made again): compressing many members
 // one after another asks for no fresh memory per member (threads share deflaters
 // through an MTUtils::ObjectPool).
-//
-// Bytes that deflate cannot shrink (compressed or random data) are written as the
-// deflate stream's stored blocks (zlib's level 0) without the search for matches,
-// which would find none and cost as much as on text: no longer than what the
-// default level makes of them. They are recognised by samples of their start,
-// middle and end whose bytes are spread so evenly (their entropy is at least 97 %
-// of 8 bits a byte) that no code for single bytes could shrink them by 3 %.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -37,17 +30,7 @@ public:
     // when zlib fails.
     void Deflate(const char* data, size_t size, std::string& compressed);
 
-    // Whether the bytes look incompressible (see above); data shorter than
-    // SampledSize is never sampled.
-    bool LooksIncompressible(const char* data, size_t size);
-
-    static constexpr size_t SampleSize = 1024;
-    static constexpr size_t SampledSize = 4 * SampleSize;
-
 private:
-    void SetLevel(int level);
-
     std::unique_ptr<z_stream> m_stream;
     std::unique_ptr<unsigned char[]> m_room;
-    int m_level;
 };
