@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <json/reader.h>
-
 #include "Addon/AddonBase.h"
 #include "Addon/IBeamHandler.h"
 #include "Addon/IColumnHandler.h"
@@ -22,6 +20,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Elements/CreateElementInfo.h"
 #include "Elements/ElementJson.h"
+#include "Formats/JsonUtils.h"
 #include "Formats/TStringId.h"
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
@@ -187,10 +186,8 @@ Json::Value ElementHandlerBase::ErrorBody(const KXException& exception)
 
 bool ElementHandlerBase::ParseBody(const std::string& text, Json::Value& body)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    if (reader->parse(text.data(), text.data() + text.size(), &body, &errors))
+    if (JsonUtils::ParseUtf8(text, body, errors))
         return true;
     body = Json::Value(Json::objectValue);
     body["message"] = errors;

@@ -10,7 +10,9 @@
 // element type; 400 {"message", "code": 15} for a POST body that is not JSON; 500
 // {"error", "error_message", "exception"} for a KXException. A POST always runs on
 // the host's main thread: from a worker it moves itself there first, so that the
-// request is answered before the worker returns.
+// request is answered before the worker returns. Texts of a POST body that are
+// not valid UTF-8 read with U+FFFD in place of each invalid sequence, as the
+// attribute routes read them.
 #include <functional>
 #include <string>
 #include <vector>
