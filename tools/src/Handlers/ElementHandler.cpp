@@ -102,6 +102,11 @@ int ElementHandler::GetFeatures(TElementType type)
     return features;
 }
 
+std::string ElementHandler::RefusalOfNewElement(const TElementInfo& info)
+{
+    return NewElementRefusal(info);
+}
+
 void ElementHandler::ListElements(TElementType type, std::vector<std::string>& ids)
 {
     ids.clear();

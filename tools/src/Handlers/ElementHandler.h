@@ -66,6 +66,8 @@ public:
     // (windows and zones are written too, but their routes do not say so);
     // sync-position for walls, columns, beams, skylights, lamps and objects.
     int GetFeatures(TElementType type) override;
+    // What a new element of a kind that is written needs (NewElementRefusal).
+    std::string RefusalOfNewElement(const TElementInfo& info) override;
 
     IWallHandler* GetWallHandler() override { return this; }
     ISlabHandler* GetSlabHandler() override { return this; }
