@@ -189,15 +189,28 @@ def check_temporary_times(run):
     expect(info["modified"] == modified, "the file information's time: %r" % info)
 
 
+def check_building_material_partial_details(run):
+    """A details POST that names only the density keeps the other stored values (kept on purpose: a page that
+    posts one value must not zero the rest)."""
+    answer = run.post_json("attribute/building_material/3", {"details": {"physical_properties": {"density": 2500.0}}})
+    expect(answer.status == 200, "the building material written: %r" % answer)
+    details = run.get("attribute/building_material/3?details=1").json()["details"]
+    physical = details["physical_properties"]
+    expect(physical["Density"] == 2500.0 and physical["ThermalConductivity"] == 1.58 and
+           details["connection_priority"] == 900, "the values not posted are kept: %r" % details)
+
+
 def journey_route_departures(options):
     """Attribute user data merged as element user data is; the index page's routes as registered at start-up;
-    bridge commands that do nothing answer as unanswered; the temporary folder's times."""
+    bridge commands that do nothing answer as unanswered; the temporary folder's times; a building material's
+    details posted in part."""
     run = HostRun(options, "route-departures", sample_project(options))
     run.start()
     check_attribute_user_data_merged(run)
     check_index_page(run)
     check_bridge_commands(run)
     check_temporary_times(run)
+    check_building_material_partial_details(run)
     dump = run.stop()
     for index in range(3):
         unique = stored_unique(dump["attributes"]["fill"][index], "fill %d" % (index + 1))
