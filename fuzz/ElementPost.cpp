@@ -1,7 +1,8 @@
 // Bodies posted to the element routes: the body is parsed as the handler parses
 // it, then applied by the modification operation to a handler double of the
-// kind that the first byte picks, with or without a route id. Every body either
-// applies or is refused with the library's or the JSON library's exception.
+// kind that the first byte picks, with or without a route id. The check of the
+// elements it would create never throws; every body either applies or is refused
+// with the library's or the JSON library's exception.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     handler.Store(type, {"w1", "w2"});
     ModifyOperation operation(&handler, nullptr, type, body, routeId);
     operation.GetName();
+    operation.CreationRefusal();
     try {
         operation.Apply();
     } catch (const KXException&) {

@@ -205,13 +205,14 @@ void AddonBase::InitServer(int startPort, int portCount, const void* certificate
     const void* key, int keyLength)
 {
     StartServer(true, startPort, portCount, certificate, certificateLength, key, keyLength);
-    m_elementHandler.reset(InitElementHandler());
-    if (m_elementHandler)
-        RegisterElementRoutes();
+    // The index page lists the routes in this order: files, attributes, elements.
     m_handlers.push_back(std::make_unique<FileHandler>(*this));
     m_attributeHandler.reset(InitAttributeHandler());
     if (m_attributeHandler)
         m_attributeHandler->Bind(this);
+    m_elementHandler.reset(InitElementHandler());
+    if (m_elementHandler)
+        RegisterElementRoutes();
     m_customDataHandler.reset(InitCustomDataHandler(m_addonId));
     InitAdditionalHandlers(m_handlers);
     InitServerInfo();

@@ -147,7 +147,7 @@ int AttributeHandlerBase::HandleMethod(HTTPRequest& request, TAttributeType type
         return id.empty() ? GetAttributes(type, flags, out) : GetAttribute(type, id, flags, out);
     Json::Value body;
     std::string errors;
-    if (!JsonUtils::Parse(request.GetBody(), body, errors)) {
+    if (!JsonUtils::ParseUtf8(request.GetBody(), body, errors)) {
         request.RespondJson(ErrorAnswer(-2, "Invalid data format. Must be well formatted JSON."), 400);
         return 0;
     }

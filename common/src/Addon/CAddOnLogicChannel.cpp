@@ -5,9 +5,12 @@
 // |--------------------|-------------------------------------------|---------------------------------|
 // | IPC_LISTEN         | none                                      | the oldest event, or KeepAlive  |
 // | IPC_CEF_FINISHED   | none                                      | 200, empty                      |
-// | IPC_HANDLES        | form: window_handle, storage_password     | 200, empty                      |
-// | IPC_UPDATE         | anything                                  | 200, empty                      |
+// | IPC_HANDLES        | form: window_handle, storage_password     | 200, empty; none without a form |
+// | IPC_UPDATE         | anything                                  | none                            |
 // | IPC_COOKIES        | text: the URL line, then a cookie a line  | 200, empty                      |
+//
+// A command that does nothing gets no answer of its own, so the server answers
+// it 500 as it does every unanswered request. One that did its work answers 200.
 // | IPC_AUTHENTICATE   | form: resource, proxy ("1"), realm        | 200 form username, password; 204; 400; 500 |
 // | anything else      |                                           | 404                             |
 #include <algorithm>
@@ -32,7 +35,7 @@ constexpr int ExitPollMs = 100;
 constexpr const char* KeepAlive = "KeepAlive";
 constexpr const char* TextType = "text/html; charset=utf-8";
 
-// The answer of the commands that have none of their own: the work is done.
+// The answer of the commands that did their work.
 void AnswerDone(HTTPRequest& request)
 {
     request.RespondHttp(std::string(), 200, TextType);
@@ -50,7 +53,7 @@ void CAddOnLogic::HandleRequest(HTTPRequest& request)
     else if (command == "IPC_HANDLES")
         Handles(request);
     else if (command == "IPC_UPDATE")
-        AnswerDone(request);
+        return; // nothing to do, so no answer of its own
     else if (command == "IPC_COOKIES")
         Cookies(request);
     else if (command == "IPC_AUTHENTICATE")
@@ -96,12 +99,12 @@ void CAddOnLogic::Finished(HTTPRequest& request)
 void CAddOnLogic::Handles(HTTPRequest& request)
 {
     MultipartBody body;
-    if (request.GetMultipartBody(body)) {
-        const long long handle = CUtils::ToLongLong(body.GetPart(L"window_handle"), 10, 0);
-        CEFWindowHandleObtained(reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)));
-        if (body.HasPart(L"storage_password"))
-            HTTPConnector::GetGlobalCookiesManager().SetOSEncryptionPassword(body.GetPartData(L"storage_password"));
-    }
+    if (!request.GetMultipartBody(body))
+        return;
+    const long long handle = CUtils::ToLongLong(body.GetPart(L"window_handle"), 10, 0);
+    CEFWindowHandleObtained(reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)));
+    if (body.HasPart(L"storage_password"))
+        HTTPConnector::GetGlobalCookiesManager().SetOSEncryptionPassword(body.GetPartData(L"storage_password"));
     AnswerDone(request);
 }
 

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <json/reader.h>
-
 #include "Addon/AddonBase.h"
 #include "Addon/IBeamHandler.h"
 #include "Addon/IColumnHandler.h"
@@ -22,6 +20,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Elements/CreateElementInfo.h"
 #include "Elements/ElementJson.h"
+#include "Formats/JsonUtils.h"
 #include "Formats/TStringId.h"
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
@@ -57,6 +56,33 @@ constexpr std::pair<const char*, int> PostedParts[] = {
     {"ifc", ElementHandlerBase::FlagIfc},
     {"solid_operations", ElementHandlerBase::FlagSolidOperations},
 };
+
+// The flags with those of the parts the posted element carries.
+int PostedFlags(int flags, const Json::Value& element)
+{
+    for (const auto& [member, flag] : PostedParts) {
+        if (element.isMember(member))
+            flags |= flag;
+    }
+    return flags;
+}
+
+// A posted header without "type", or with the route's kind.
+bool IsOfKind(const Json::Value& header, TElementType type)
+{
+    return !header.isMember("type") ||
+        (header["type"].isString() && ElementTypeFromString(header["type"].asString()) == type);
+}
+
+// The id of the element a posted element writes: the given one, else its header's
+// "id"; empty for a new element.
+TStringId PostedId(const std::string& givenId, const Json::Value& header)
+{
+    TStringId id(givenId);
+    if (givenId.empty() && header.isMember("id"))
+        ReadStringId(header, "id", id);
+    return id;
+}
 
 // Sets or clears the flag by the query key; an absent key keeps the default,
 // anything that is no number other than 0 clears it.
@@ -187,10 +213,8 @@ Json::Value ElementHandlerBase::ErrorBody(const KXException& exception)
 
 bool ElementHandlerBase::ParseBody(const std::string& text, Json::Value& body)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    if (reader->parse(text.data(), text.data() + text.size(), &body, &errors))
+    if (JsonUtils::ParseUtf8(text, body, errors))
         return true;
     body = Json::Value(Json::objectValue);
     body["message"] = errors;
@@ -249,6 +273,13 @@ void ElementHandlerBase::HandleModification(HTTPRequest& request, TElementType t
         return;
     }
     auto operation = std::make_unique<ModifyOperation>(this, &request, type, std::move(body), id);
+    if (const std::string refusal = operation->CreationRefusal(); !refusal.empty()) {
+        Json::Value answer(Json::objectValue);
+        answer["message"] = refusal;
+        answer["code"] = RefusedCreationCode;
+        request.RespondJson(answer, 400);
+        return;
+    }
     if (m_owner == nullptr) {
         operation->Perform();
         return;
@@ -306,25 +337,14 @@ std::string ElementHandlerBase::HandleElementSet(TElementType type, int flags, c
     if (!element.isObject() || !element.isMember("header") || !element["header"].isObject())
         throw KXException(0, "Missing header info");
     const Json::Value& header = element["header"];
-    if (header.isMember("type") &&
-        (!header["type"].isString() || ElementTypeFromString(header["type"].asString()) != type))
+    if (!IsOfKind(header, type))
         throw KXException(0, "Type of the object doesn't match handler type");
-    TStringId id(givenId);
-    if (givenId.empty() && header.isMember("id"))
-        ReadStringId(header, "id", id);
+    const TStringId id = PostedId(givenId, header);
     std::unique_ptr<TElementInfo> info = CreateElementInfo(type, id, 0.0);
-    int partFlags = flags;
-    for (const auto& [member, flag] : PostedParts) {
-        if (element.isMember(member))
-            partFlags |= flag;
-    }
+    const int partFlags = PostedFlags(flags, element);
     if (id)
         FillElementInfo(*info, partFlags);
-    info->header.FromJson(header);
-    if (partFlags & FlagPlacement)
-        info->GetPlacement().FromJson(element["placement"]);
-    if (partFlags & FlagAttributes)
-        info->GetAttributes().FromJson(element["attributes"]);
+    ReadPostedShape(*info, partFlags, element);
     if (partFlags & FlagUserData)
         info->user_data.SetFromJson(element["user_data"]);
     if (partFlags & FlagSolidOperations)
@@ -334,6 +354,40 @@ std::string ElementHandlerBase::HandleElementSet(TElementType type, int flags, c
         throw KXException(0, "Unsupported element type");
     const std::string written = operations->set(partFlags, *info);
     return written == givenId ? std::string() : written;
+}
+
+void ElementHandlerBase::ReadPostedShape(TElementInfo& info, int flags, const Json::Value& element)
+{
+    info.header.FromJson(element["header"]);
+    if (flags & FlagPlacement)
+        info.GetPlacement().FromJson(element["placement"]);
+    if (flags & FlagAttributes)
+        info.GetAttributes().FromJson(element["attributes"]);
+}
+
+std::string ElementHandlerBase::RefusalOfNewElement(const TElementInfo&)
+{
+    return {};
+}
+
+std::string ElementHandlerBase::CreationRefusal(TElementType type, const std::string& givenId,
+    const Json::Value& element)
+{
+    // An element the write refuses on its own (no header, a wrong kind, a text too
+    // long for its field, a member of the wrong type) is left to it, so that it is
+    // reported as it always was.
+    if (!element.isObject() || !element["header"].isObject() || !IsOfKind(element["header"], type) ||
+        OperationsOf(type) == nullptr)
+        return {};
+    try {
+        if (PostedId(givenId, element["header"]))
+            return {};
+        std::unique_ptr<TElementInfo> info = CreateElementInfo(type, TStringId(), 0.0);
+        ReadPostedShape(*info, PostedFlags(0, element), element);
+        return RefusalOfNewElement(*info);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void ElementHandlerBase::HandleElementsDelete(TElementType type, const Json::Value& value)

@@ -7,10 +7,14 @@
 // without a route.
 //
 // Answers: 200 with the JSON; 400 with a text body for a kind that names no
-// element type; 400 {"message", "code": 15} for a POST body that is not JSON; 500
-// {"error", "error_message", "exception"} for a KXException. A POST always runs on
-// the host's main thread: from a worker it moves itself there first, so that the
-// request is answered before the worker returns.
+// element type; 400 {"message", "code": 15} for a POST body that is not JSON; 400
+// {"message", "code": 16}, with nothing done, for a POST that would create an
+// element without what its kind needs (RefusalOfNewElement); 500 {"error",
+// "error_message", "exception"} for a KXException. A POST always runs on the
+// host's main thread: from a worker it moves itself there first, so that the
+// request is answered before the worker returns. Texts of a POST body that are
+// not valid UTF-8 read with U+FFFD in place of each invalid sequence, as the
+// attribute routes read them.
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +63,9 @@ public:
     static constexpr int SingleElement = (1 << BatchSizeShift) | FlagFirstOfBatch | FlagLastOfBatch;
     // The "code" of the answer to a POST body that is not JSON.
     static constexpr int MalformedBodyCode = 15;
+    // The "code" of the answer to a POST that would create an element without what
+    // its kind needs.
+    static constexpr int RefusedCreationCode = 16;
 
     ElementHandlerBase();
     ~ElementHandlerBase() override;
@@ -80,6 +87,14 @@ public:
         const Json::Value& element);
     virtual void HandleElementsDelete(TElementType type, const Json::Value& ids);
     virtual int GetFeatures(TElementType type);
+    // Why a new element cannot be made from the record a POST gave (its header, and
+    // its placement and attributes where the POST has them, the rest as the record
+    // starts); empty when it can. The base refuses nothing: a subclass names what
+    // each kind it writes needs.
+    virtual std::string RefusalOfNewElement(const TElementInfo& info);
+    // RefusalOfNewElement of a posted element that names no existing element
+    // (neither by the given id nor by its header's "id"); empty for any other.
+    std::string CreationRefusal(TElementType type, const std::string& givenId, const Json::Value& element);
 
     virtual IWallHandler* GetWallHandler() { return nullptr; }
     virtual ISlabHandler* GetSlabHandler() { return nullptr; }
@@ -120,6 +135,8 @@ private:
 
     // Null for kinds outside the thirteen and for kinds without an interface.
     const KindOperations* OperationsOf(TElementType type) const;
+    // The header and, as the flags say, the placement and attributes of a posted element.
+    static void ReadPostedShape(TElementInfo& info, int flags, const Json::Value& element);
     void HandleRead(HTTPRequest& request, TElementType type, const std::string& id);
     void HandleModification(HTTPRequest& request, TElementType type, const std::string& id);
 

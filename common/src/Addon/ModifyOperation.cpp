@@ -46,16 +46,42 @@ Json::Value ModifyOperation::Apply()
         throw KXException(0, "Missing header info");
     if (m_body.isMember("delete_elements"))
         m_handler->HandleElementsDelete(m_type, m_body["delete_elements"]);
-    if (m_id.empty() && m_body.isMember("elements"))
-        return ApplyElements(m_body["elements"]);
+    if (const Json::Value* elements = Batch())
+        return ApplyElements(*elements);
     Json::Value answer;
-    // A body that only deletes has no element to write: its deletions are the answer.
-    if (m_body.isMember("delete_elements") && !m_body.isMember("header"))
+    if (OnlyDeletes())
         return answer;
     const std::string written = m_handler->HandleElementSet(m_type, ElementHandlerBase::SingleElement, m_id, m_body);
     if (!written.empty())
         answer["id"] = written;
     return answer;
+}
+
+std::string ModifyOperation::CreationRefusal() const
+{
+    if (!m_body.isObject())
+        return {};
+    if (const Json::Value* elements = Batch()) {
+        if (!elements->isArray() && !elements->isObject())
+            return {};
+        for (auto entry = elements->begin(); entry != elements->end(); ++entry) {
+            const std::string key = elements->isArray() ? std::string() : entry.name();
+            if (std::string refusal = m_handler->CreationRefusal(m_type, key, *entry); !refusal.empty())
+                return refusal;
+        }
+        return {};
+    }
+    return OnlyDeletes() ? std::string() : m_handler->CreationRefusal(m_type, m_id, m_body);
+}
+
+const Json::Value* ModifyOperation::Batch() const
+{
+    return m_id.empty() && m_body.isMember("elements") ? &m_body["elements"] : nullptr;
+}
+
+bool ModifyOperation::OnlyDeletes() const
+{
+    return m_body.isMember("delete_elements") && !m_body.isMember("header");
 }
 
 Json::Value ModifyOperation::ApplyElements(const Json::Value& elements)

@@ -27,9 +27,17 @@ public:
     // Applies the body; the answer (null when there is nothing to report).
     // Throws what the handler throws; a failed batch keeps what it wrote.
     Json::Value Apply();
+    // The refusal of the first element the body would create without what its kind
+    // needs (ElementHandlerBase::CreationRefusal); empty when there is none.
+    std::string CreationRefusal() const;
 
 private:
     Json::Value ApplyElements(const Json::Value& elements);
+    // The "elements" of a batch: on a route without id; null for a body that is
+    // one element.
+    const Json::Value* Batch() const;
+    // A body that only deletes has no element to write.
+    bool OnlyDeletes() const;
 
     ElementHandlerBase* m_handler;
     HTTPRequest* m_request;

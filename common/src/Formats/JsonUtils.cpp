@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <locale>
 #include <memory>
 
 #include <json/reader.h>
 #include <json/value.h>
+#include <utf8.h>
 
 #include "Text/CLocaleNumbers.h"
 #include "Elements/Path3D.h"
@@ -133,6 +135,48 @@ std::string WithoutDecimalPoints(const std::string& text)
     return out;
 }
 
+// The text with each invalid UTF-8 sequence replaced by U+FFFD.
+std::string ValidUtf8(const std::string& text)
+{
+    if (utf8::is_valid(text.begin(), text.end()))
+        return text;
+    std::string valid;
+    valid.reserve(text.size() + 2);
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+    return valid;
+}
+
+// Member names and strings of the value and of every value inside it made valid
+// UTF-8. The depth is that of a parsed value, which the parser bounds.
+void MakeValidUtf8(Json::Value& value)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.getString(&begin, &end)) {
+        if (!utf8::is_valid(begin, end))
+            value = ValidUtf8(std::string(begin, end));
+        return;
+    }
+    if (value.isArray()) {
+        for (Json::Value& item : value)
+            MakeValidUtf8(item);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    for (const std::string& name : value.getMemberNames()) {
+        if (utf8::is_valid(name.begin(), name.end())) {
+            MakeValidUtf8(value[name]);
+            continue;
+        }
+        // A name that the repair makes equal to another member's takes its place.
+        Json::Value member;
+        value.removeMember(name, &member);
+        MakeValidUtf8(member);
+        value[ValidUtf8(name)] = std::move(member);
+    }
+}
+
 } // namespace
 
 bool JsonUtils::GetMemberBoolValue(const Json::Value& object, const std::string& name, bool defaultValue)
@@ -249,4 +293,14 @@ bool JsonUtils::Parse(const std::string& text, Json::Value& root, std::string& e
         errors = error.what();
         return false;
     }
+}
+
+bool JsonUtils::ParseUtf8(const std::string& text, Json::Value& root, std::string& errors)
+{
+    Json::Value parsed;
+    if (!Parse(text, parsed, errors))
+        return false;
+    MakeValidUtf8(parsed);
+    root = std::move(parsed);
+    return true;
 }

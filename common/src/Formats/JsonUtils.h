@@ -1,6 +1,6 @@
 #pragma once
 // Lenient readers of JSON object members with a caller's default, the JSON form of
-// 3D points, vectors and path vertices, and a parser of outside JSON text with a
+// 3D points, vectors and path vertices, and parsers of outside JSON text with a
 // bounded nesting depth.
 #include <string>
 
@@ -43,4 +43,8 @@ public:
     // other malformed text, gives false with a description in errors; never throws.
     static bool Parse(const std::string& text, Json::Value& root, std::string& errors,
         int maxDepth = kMaxNestingDepth);
+    // Parse, for text that must be UTF-8 (request bodies of the web API): in member
+    // names and strings, each sequence that is not valid UTF-8 (escaped lone
+    // surrogates included) becomes U+FFFD, so that the texts can be stored as XML.
+    static bool ParseUtf8(const std::string& text, Json::Value& root, std::string& errors);
 };

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <json/reader.h>
 #include <json/value.h>
@@ -136,7 +137,7 @@ TEST_F(AddonStartupTest, TheProjectIsFocusedWhileTheHostMainWindowIsInFront)
     Platform::WindowTable::Destroy(palette);
 }
 
-TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsTheElementRoutesInOrder)
+TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsFileAttributeAndElementRoutesInOrder)
 {
     // Two taken ports at the start of the range.
     int first = 0;
@@ -150,6 +151,12 @@ TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsTheElementRoutesInOrder
     }
     TestAddon addon;
     addon.LeaveOutElementKinds({EElementSlab});
+    Json::Value attribute;
+    attribute["id"] = "1";
+    Json::Value attributes;
+    attributes["fill"].append(attribute);
+    attributes["building_material"].append(attribute);
+    addon.GiveAttributes(attributes);
     addon.InitAddon(nullptr, "archicad", "", nullptr, false);
     addon.InitServer(first, 10);
     const std::vector<int> ports = addon.GetPorts();
@@ -163,11 +170,16 @@ TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsTheElementRoutesInOrder
     ASSERT_EQ(index.status, 200);
     Json::Value page;
     std::istringstream(index.body) >> page;
-    std::vector<std::string> elementRoutes;
-    for (const Json::Value& route : page["handlers"]) {
-        if (route.asString().rfind("element/", 0) == 0)
-            elementRoutes.push_back(route.asString());
-    }
+    std::vector<std::string> routes;
+    for (const Json::Value& route : page["handlers"])
+        routes.push_back(route.asString());
+    // The file handler's routes, then the attribute routes, then the element routes.
+    const auto fileRoutes = std::find(routes.begin(), routes.end(), "download");
+    ASSERT_NE(fileRoutes, routes.end());
+    EXPECT_EQ(std::vector<std::string>(fileRoutes, fileRoutes + 5),
+        (std::vector<std::string>{"download", "process", "process-file", "attribute/fill/(id)",
+            "attribute/building_material/(id)"}));
+    const std::vector<std::string> elementRoutes(fileRoutes + 5, fileRoutes + 17);
     const std::vector<std::string> expected = {
         "element/wall/(id)[list,get,modify,create,delete]",
         "element/door/(id)[list,get,modify,create]",
@@ -183,6 +195,8 @@ TEST_F(AddonStartupTest, ServesOnTheFirstFreePortAndListsTheElementRoutesInOrder
         "element/zone/(id)[list,get,modify,create]",
     };
     EXPECT_EQ(elementRoutes, expected);
+    ASSERT_LT(fileRoutes + 17, routes.end());
+    EXPECT_EQ(fileRoutes[17], "project_data");
     EXPECT_EQ(addon.SlotCalls(), (std::vector<std::string>{"InitElementHandler", "InitAdditionalHandlers"}));
 }
 

@@ -124,7 +124,8 @@ TEST_F(BridgeChannelTest, StoppingAnswersWaitingPollsAtOnce)
 
 TEST_F(BridgeChannelTest, HandlesStoresTheWindowOfAMultipartBody)
 {
-    EXPECT_EQ(Cef("IPC_HANDLES", token, "text/plain", "window_handle=77").status, 200);
+    // Without a form it does nothing, and the server answers it as unanswered.
+    EXPECT_EQ(Cef("IPC_HANDLES", token, "text/plain", "window_handle=77").status, 500);
     EXPECT_EQ(logic->GetBridgeWindow(), nullptr);
     const std::string form = MultipartForm({{"window_handle", "77"}, {"storage_password", "pw"}});
     const HttpResponse response = Cef("IPC_HANDLES", token, MultipartType, form);
@@ -146,11 +147,23 @@ TEST_F(BridgeChannelTest, CookiesAfterTheUrlLineAreStored)
     EXPECT_NE(header.find("second=2"), std::string::npos) << header;
 }
 
-TEST_F(BridgeChannelTest, CommandsWithoutAnAnswerOfTheirOwnAnswer200)
+TEST_F(BridgeChannelTest, CommandsThatDoNothingAre500AndThoseThatDidTheirWork200)
 {
-    for (const char* command : {"IPC_UPDATE", "IPC_CEF_FINISHED", "IPC_HANDLES", "IPC_COOKIES"}) {
-        const HttpResponse response = Cef(command, token, "text/plain", "anything");
-        EXPECT_EQ(response.status, 200) << command;
+    const struct {
+        const char* command;
+        const char* contentType;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"IPC_UPDATE", "text/plain", "anything", 500},
+        {"IPC_HANDLES", "text/plain", "anything", 500},
+        {"IPC_HANDLES", MultipartType, MultipartForm({{"window_handle", "5"}}), 200},
+        {"IPC_COOKIES", "text/plain", "anything", 200},
+        {"IPC_CEF_FINISHED", "text/plain", "anything", 200},
+    };
+    for (const auto& [command, contentType, body, status] : cases) {
+        const HttpResponse response = Cef(command, token, contentType, body);
+        EXPECT_EQ(response.status, status) << command << " " << contentType;
         EXPECT_EQ(response.body, "") << command;
     }
 }

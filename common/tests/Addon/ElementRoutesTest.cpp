@@ -222,6 +222,43 @@ TEST_P(ElementRoutesTest, DeletionsComeBeforeModificationsInOneStep)
     EXPECT_EQ(addon.UndoSteps().size(), 1u);
 }
 
+TEST_P(ElementRoutesTest, ACreateTheHandlerRefusesIsA400AndNothingIsDone)
+{
+    // New elements need a layer here; the rule sees the posted header and parts.
+    addon.Elements()->RefuseNewElements(
+        [](const TElementInfo& info) { return info.header.layer == 0 ? std::string("needs a layer") : std::string(); });
+    const struct {
+        const char* name;
+        std::string target;
+        std::string body;
+    } refused[] = {
+        {"a single create", "element/wall", R"({"header": {}})"},
+        {"the second of a batch", "element/wall", R"({"elements": [{"header": {"layer": 2}}, {"header": {}}]})"},
+        {"beside deletions", "element/wall", R"({"delete_elements": ["w1"], "elements": [{"header": {"id": ""}}]})"},
+        {"keyed by an empty id", "element/zone", R"({"elements": {"": {"header": {"type": "zone"}}}})"},
+    };
+    for (const auto& [name, target, body] : refused) {
+        SCOPED_TRACE(name);
+        const HttpResponse response = Request("POST", target, body);
+        EXPECT_EQ(response.status, 400) << response.body;
+        const Json::Value answer = ParseJson(response.body);
+        EXPECT_EQ(answer["message"].asString(), "needs a layer") << response.body;
+        EXPECT_EQ(answer["code"].asInt(), ElementHandlerBase::RefusedCreationCode);
+        EXPECT_TRUE(addon.Elements()->CallsOf("set").empty());
+        EXPECT_TRUE(addon.Elements()->CallsOf("delete").empty());
+        EXPECT_TRUE(addon.UndoSteps().empty()) << "a refused POST starts no undo step";
+    }
+    // Changes of existing elements, and creates the rule lets pass, are not refused;
+    // a create of the wrong kind fails as it always did.
+    EXPECT_EQ(Request("POST", "element/wall/w1", R"({"header": {}})").status, 200);
+    EXPECT_EQ(Request("POST", "element/wall", R"({"elements": [{"header": {"id": "w2"}}]})").status, 200);
+    EXPECT_EQ(Request("POST", "element/wall", R"({"header": {"layer": 5}})").status, 200);
+    EXPECT_EQ(Request("POST", "element/wall", R"({"header": {"type": "slab"}})").status, 500);
+    const std::vector<ElementCall> checked = addon.Elements()->CallsOf("refusal");
+    ASSERT_FALSE(checked.empty());
+    EXPECT_EQ(checked.back().layer, 5) << "the rule sees the posted header";
+}
+
 TEST_P(ElementRoutesTest, AModifiedElementIsReadFromTheHostThenOverlaid)
 {
     ASSERT_EQ(Request("POST", "element/wall/w3", R"({"header": {"layer": 9}, "attributes": {}})").status, 200);

@@ -226,4 +226,50 @@ TEST(JsonUtilsParse, MalformedTextGivesAnErrorAndKeepsTheValue)
     EXPECT_EQ(root["a"][1].asString(), "two");
 }
 
+TEST(JsonUtilsParseUtf8, InvalidSequencesInNamesAndStringsBecomeTheReplacementCharacter)
+{
+    const std::string replaced = "\xEF\xBF\xBD";
+    const struct {
+        const char* reason;
+        std::string text;
+        Json::Value expected;
+    } cases[] = {
+        {"a byte that begins no sequence", "\"k\xFF\"", Json::Value("k" + replaced)},
+        {"a sequence the text ends inside", "\"v\xC3\"", Json::Value("v" + replaced)},
+        {"an overlong form, one mark for the sequence", "\"\xC0\xAF\"", Json::Value(replaced)},
+        {"an escaped lone low surrogate", R"("a\udc00b")", Json::Value("a" + replaced + "b")},
+        {"valid text stays", "\"\xC5\xA1\xE2\x82\xAC\xF0\x9F\x98\x80\"",
+            Json::Value("\xC5\xA1\xE2\x82\xAC\xF0\x9F\x98\x80")},
+        {"no text stays", "[1, 2.5, true, null]", Json::Value()},
+    };
+    for (const auto& [reason, text, expected] : cases) {
+        Json::Value root;
+        std::string errors;
+        ASSERT_TRUE(JsonUtils::ParseUtf8(text, root, errors)) << reason << ": " << errors;
+        if (!expected.isNull())
+            EXPECT_EQ(root, expected) << reason;
+        else
+            EXPECT_EQ(root, ParsedJson(text)) << reason;
+    }
+}
+
+TEST(JsonUtilsParseUtf8, NestedMembersAreRepairedAndMalformedTextStaysAnError)
+{
+    Json::Value root;
+    std::string errors;
+    const std::string text = "{\"user_data\": {\"unique\": {\"k\xFF\": [\"v\xFE\", {\"n\xC3\": 1}]}}, \"ok\": 2}";
+    ASSERT_TRUE(JsonUtils::ParseUtf8(text, root, errors)) << errors;
+    const Json::Value& unique = root["user_data"]["unique"];
+    ASSERT_EQ(unique.getMemberNames(), std::vector<std::string>{"k\xEF\xBF\xBD"});
+    const Json::Value& list = unique["k\xEF\xBF\xBD"];
+    EXPECT_EQ(list[0].asString(), "v\xEF\xBF\xBD");
+    EXPECT_EQ(list[1]["n\xEF\xBF\xBD"].asInt(), 1);
+    EXPECT_EQ(root["ok"].asInt(), 2);
+
+    root = Json::Value("kept");
+    EXPECT_FALSE(JsonUtils::ParseUtf8("{\"k\xFF\": ", root, errors));
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(root.asString(), "kept");
+}
+
 } // namespace

@@ -79,10 +79,13 @@ public:
     void SetFiller(std::function<void(int, TElementInfo&)> filler);
     // The get of this id throws KXException (kFailingCode), as kFailingId does.
     void FailOn(const std::string& id);
+    // Refuses new elements with the rule's text (none refused by default).
+    void RefuseNewElements(std::function<std::string(const TElementInfo&)> rule);
     std::vector<ElementCall> Calls();
     std::vector<ElementCall> CallsOf(const std::string& operation);
 
     int GetFeatures(TElementType type) override;
+    std::string RefusalOfNewElement(const TElementInfo& info) override;
     void DeleteWalls(const std::vector<std::string>& ids) override;
 
     KX_TEST_KIND_DOUBLE(Wall, Walls, TWallInfo)
@@ -129,6 +132,7 @@ private:
     std::mutex m_mutex;
     std::map<TElementType, std::vector<std::string>> m_ids;
     std::function<void(int, TElementInfo&)> m_filler;
+    std::function<std::string(const TElementInfo&)> m_refusal;
     std::set<std::string> m_failing{kFailingId};
     std::vector<ElementCall> m_calls;
     int m_created = 0;
@@ -158,6 +162,19 @@ inline void ElementHandlerDouble::FailOn(const std::string& id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failing.insert(id);
+}
+
+inline void ElementHandlerDouble::RefuseNewElements(std::function<std::string(const TElementInfo&)> rule)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusal = std::move(rule);
+}
+
+inline std::string ElementHandlerDouble::RefusalOfNewElement(const TElementInfo& info)
+{
+    Record({"refusal", info.header.type, "", 0, std::this_thread::get_id(), info.header.layer});
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusal ? m_refusal(info) : std::string();
 }
 
 inline std::vector<ElementCall> ElementHandlerDouble::Calls()

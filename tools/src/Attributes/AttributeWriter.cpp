@@ -201,11 +201,9 @@ GSErrCode SetAttribute(Int32 hostType, Int16& index, const Json::Value& data)
     const bool bringsUserData = data.isMember("user_data");
     if (stored.newer && bringsUserData)
         return ModuleCommandCall::NewerVersionAnswer;
-    if (bringsUserData) {
-        // The request's document replaces the stored one whole: an empty one removes it.
-        document.MakeDefault();
+    // Applied to the stored document, as for elements: what the JSON does not name stays.
+    if (bringsUserData)
         document.SetFromJson(data["user_data"]);
-    }
     if (data.isMember("details") || data.isMember("header"))
         if (const GSErrCode error = WriteAttribute(record, index, data); error != NoError)
             return error;

@@ -1,10 +1,11 @@
 #pragma once
 // Creating and changing a host attribute from the catalogue's JSON: the header's
 // "name" and "flags", a layer's or building material's "details", and the
-// attribute's "user_data" (kept by the base add-on). A member absent from the
-// JSON keeps the attribute's value; the writer reads the members under the names
-// the readers write them and under the names the catalogue has always posted.
-// User data that the base add-on keeps in a newer version is never replaced.
+// attribute's "user_data" (kept by the base add-on), which is applied to the
+// stored document as an element's is. A member absent from the JSON keeps the
+// attribute's value; the writer reads the members under the names the readers
+// write them and under the names the catalogue has always posted. User data that
+// the base add-on keeps in a newer version is never replaced.
 #include <string>
 
 #include "Api/AttributeTypes.h"

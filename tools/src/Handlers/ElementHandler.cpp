@@ -48,10 +48,9 @@ private:
     GSHandle m_handle;
 };
 
-// The kinds that the handler writes into the host.
-bool IsWritten(TElementType type)
+bool OffersModifyAndCreate(TElementType type)
 {
-    return type == EElementWall || type == EElementObject || type == EElementWindow || type == EElementZone;
+    return type == EElementWall || type == EElementObject;
 }
 
 bool HasSyncPosition(TElementType type)
@@ -96,11 +95,16 @@ void ElementHandler::HandleRequest(HTTPRequest& request)
 int ElementHandler::GetFeatures(TElementType type)
 {
     int features = FeatureList | FeatureGet | FeatureDelete;
-    if (IsWritten(type))
+    if (OffersModifyAndCreate(type))
         features |= FeatureModify | FeatureCreate;
     if (HasSyncPosition(type))
         features |= FeatureSyncPosition;
     return features;
+}
+
+std::string ElementHandler::RefusalOfNewElement(const TElementInfo& info)
+{
+    return NewElementRefusal(info);
 }
 
 void ElementHandler::ListElements(TElementType type, std::vector<std::string>& ids)

@@ -62,10 +62,12 @@ public:
 
     void HandleRequest(HTTPRequest& request) override;
 
-    // list, get and delete for every kind; modify and create for the kinds that
-    // are written (walls, objects, windows, zones); sync-position for walls,
-    // columns, beams, skylights, lamps and objects.
+    // list, get and delete for every kind; modify and create for walls and objects
+    // (windows and zones are written too, but their routes do not say so);
+    // sync-position for walls, columns, beams, skylights, lamps and objects.
     int GetFeatures(TElementType type) override;
+    // What a new element of a kind that is written needs (NewElementRefusal).
+    std::string RefusalOfNewElement(const TElementInfo& info) override;
 
     IWallHandler* GetWallHandler() override { return this; }
     ISlabHandler* GetSlabHandler() override { return this; }

@@ -209,7 +209,43 @@ struct MarkerRecord {
     API_SubElement record;
 };
 
+std::string WallRefusal(const TWallInfo& info)
+{
+    const TWallPlacement& placement = info.placement;
+    const bool hasLength = placement.beg_x != placement.end_x || placement.beg_y != placement.end_y;
+    if (hasLength && placement.thickness > 0.0 && placement.height > 0.0)
+        return {};
+    return "A new wall needs a placement with a reference line of non-zero length, a thickness and a height";
+}
+
+std::string ObjectRefusal(const TObjectInfo& info)
+{
+    const TObjectAttributes& attributes = info.attributes;
+    if (attributes.object || attributes.object_type || attributes.document_name[0] != '\0')
+        return {};
+    return "A new object needs attributes that name its library part (\"object\", \"object_type\" or "
+           "\"document_name\")";
+}
+
+std::string WindowRefusal(const TWindowInfo& info)
+{
+    if (info.attributes.parent)
+        return {};
+    return "A new window needs attributes that name the wall it sits in (\"parent\")";
+}
+
 } // namespace
+
+std::string NewElementRefusal(const TElementInfo& info)
+{
+    switch (info.header.type) {
+    case EElementWall: return WallRefusal(static_cast<const TWallInfo&>(info));
+    case EElementObject: return ObjectRefusal(static_cast<const TObjectInfo&>(info));
+    case EElementWindow: return WindowRefusal(static_cast<const TWindowInfo&>(info));
+    case EElementZone: return "A new zone cannot be made here: its polygon is not written";
+    default: return {};
+    }
+}
 
 int PrepareObjectLibPart(ElementHandler&, const TObjectAttributes& attributes, const TParametersStorage& parameters,
     API_ElementMemo& memo)

@@ -16,6 +16,13 @@ struct API_ElementMemo;
 struct TObjectAttributes;
 class TParametersStorage;
 
+// Why no new element can be made from the record; empty when one can. A wall needs
+// a reference line of non-zero length, a thickness and a height; an object the
+// library part it shows; a window the wall it sits in. A zone is never made here,
+// as its polygon is not written. Kinds that are not written refuse nothing: their
+// set makes nothing.
+std::string NewElementRefusal(const TElementInfo& info);
+
 std::string WriteWall(ElementHandler& handler, int flags, TWallInfo& info);
 std::string WriteWindow(ElementHandler& handler, int flags, TWindowInfo& info);
 std::string WriteObject(ElementHandler& handler, int flags, TObjectInfo& info);

@@ -295,9 +295,32 @@ TEST_F(AttributeHandlerTest, UserDataIsReadStoredAndRemovedThroughTheBase)
     Post("attribute/layer/1", post.toStyledString());
     EXPECT_EQ(Get("attribute/layer/1?user_data=1")["user_data"], UserDataJson("new"));
 
+    // Only what the JSON names changes; null removes a property, and the last one
+    // gone removes the stored user data.
     Post("attribute/layer/1", R"({"user_data": {}})");
+    EXPECT_EQ(Get("attribute/layer/1?user_data=1")["user_data"], UserDataJson("new"));
+    Post("attribute/layer/1", R"({"user_data": {"properties": {"unique": {"guid": null}}}})");
     EXPECT_FALSE(HasUserData(Host::LayerAttribute, 1));
     EXPECT_FALSE(Get("attribute/layer/1?user_data=1").isMember("user_data"));
+}
+
+TEST_F(AttributeHandlerTest, PostedUserDataIsAppliedToTheStoredDocumentAsAnElementsIs)
+{
+    builder.AddFill("Brick");
+    Open();
+    KorvexUserData stored;
+    stored.GetProperties().SetUniquePropertyValue("guid", std::string("K-FILL-BRICK"));
+    stored.GetProperties().SetUniquePropertyValue("Manufacturer", std::string("Korvex"));
+    stored.GetData("Etics").SetAttribute("kind", "anchor");
+    std::string text;
+    stored.Serialize(text);
+    StoreUserData(Host::FillAttribute, 1, text);
+
+    Post("attribute/fill/1", R"({"user_data": {"properties": {"unique": {"KX_A": "v1", "Manufacturer": "Other"}}}})");
+    const Json::Value read = Get("attribute/fill/1?user_data=1")["user_data"];
+    EXPECT_EQ(read["properties"]["unique"],
+        ParseJson(R"({"guid": "K-FILL-BRICK", "Manufacturer": "Other", "KX_A": "v1"})"));
+    EXPECT_EQ(read["etics"]["kind"], "anchor");
 }
 
 TEST_F(AttributeHandlerTest, TheUserDataOperationsAddressAttributesByKindAndId)

@@ -14,13 +14,12 @@
 
 using namespace korvex::test;
 using testing::ElementsAre;
-using testing::UnorderedElementsAre;
 
 namespace {
 
 class ElementRoutes : public ElementRouteTest {};
 
-TEST_F(ElementRoutes, TwelveKindsHaveRoutesWithTheirOperationsAndOpeningsNone)
+TEST_F(ElementRoutes, TwelveKindsHaveRoutesInOrderWithTheirOperationsAndOpeningsNone)
 {
     m_addon->SetTestMode(true);
     const Json::Value page = Get("?format=json");
@@ -28,16 +27,16 @@ TEST_F(ElementRoutes, TwelveKindsHaveRoutesWithTheirOperationsAndOpeningsNone)
     for (const Json::Value& route : page["handlers"])
         if (route.asString().rfind("element/", 0) == 0)
             routes.push_back(route.asString());
-    EXPECT_THAT(routes, UnorderedElementsAre("element/wall/(id)[list,get,modify,create,delete,sync-position]",
+    EXPECT_THAT(routes, ElementsAre("element/wall/(id)[list,get,modify,create,delete,sync-position]",
                             "element/slab/(id)[list,get,delete]", "element/door/(id)[list,get,delete]",
-                            "element/window/(id)[list,get,modify,create,delete]",
+                            "element/window/(id)[list,get,delete]",
                             "element/column/(id)[list,get,delete,sync-position]",
                             "element/beam/(id)[list,get,delete,sync-position]", "element/roof/(id)[list,get,delete]",
                             "element/shell/(id)[list,get,delete]",
                             "element/skylight/(id)[list,get,delete,sync-position]",
                             "element/lamp/(id)[list,get,delete,sync-position]",
                             "element/object/(id)[list,get,modify,create,delete,sync-position]",
-                            "element/zone/(id)[list,get,modify,create,delete]"));
+                            "element/zone/(id)[list,get,delete]"));
     EXPECT_NE(Request("GET", "element/opening").status, 200);
 }
 

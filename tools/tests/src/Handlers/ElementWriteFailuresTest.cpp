@@ -16,6 +16,15 @@ namespace {
 
 constexpr const char* NotEditable = "Element is not editable. Most likely due to locked or hidden layer.";
 
+// The body of a new wall with all the geometry a new wall needs: the header's
+// members and further members of the body as given.
+std::string NewWall(const std::string& headerMembers, const std::string& moreMembers)
+{
+    return R"({"header": {)" + headerMembers +
+        R"(}, "placement": {"ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 2, "y": 0}}, "height": 2,
+        "thickness": 0.2})" + moreMembers + "}";
+}
+
 class ElementWriteFailures : public ElementWriteTest {
 protected:
     void SetUp() override
@@ -48,7 +57,7 @@ TEST_F(ElementWriteFailures, AHostFailureNamesTheStepThatFailed)
         {"ACAPI_Element_GetMemo", false, "element/wall/", "Failed to get element memo data"},
         {"ACAPI_Element_ChangeExt", false, "element/wall/", "Failed to modify / create element"},
         {"ACAPI_Element_GetDefaultsExt", true, "element/wall", "Failed to get element default data"},
-        {"ACAPI_Element_CreateExt", true, "element/zone", "Failed to modify / create element"},
+        {"ACAPI_Element_CreateExt", true, "element/wall", "Failed to modify / create element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -60,11 +69,46 @@ TEST_F(ElementWriteFailures, AHostFailureNamesTheStepThatFailed)
             path += GuidString(planted.wall);
         }
         const std::string before = Dump();
-        ExpectFailure(path, R"({"header": {"layer": 1}, "placement": {"height": 2}})", APIERR_GENERAL, c.message);
+        ExpectFailure(path, NewWall(R"("layer": 1)", ""), APIERR_GENERAL, c.message);
         EXPECT_EQ(Dump(), before);
         Project().Environment().failingCalls.clear();
         Element(planted.wall).failingCalls.clear();
     }
+}
+
+TEST_F(ElementWriteFailures, ANewElementWithoutWhatItsKindNeedsIsRefusedBeforeAnythingIsDone)
+{
+    const std::string line = R"("ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 2, "y": 0}})";
+    const std::pair<const char*, std::string> refused[] = {
+        {"element/wall", R"({"header": {}})"},
+        {"element/wall", R"({"header": {}, "placement": {"ref_line": {"beg": {"x": 1, "y": 1}, "end": {"x": 1, "y": 1}},
+            "height": 2, "thickness": 0.2}})"},
+        {"element/wall", R"({"header": {}, "placement": {)" + line + R"(, "height": 2}})"},
+        {"element/wall", R"({"header": {}, "placement": {)" + line + R"(, "thickness": 0.2}})"},
+        {"element/wall", R"({"header": {"id": "00000000-0000-0000-0000-000000000000"}, "attributes": {}})"},
+        {"element/object", R"({"header": {}, "placement": {"position": {"x": 1, "y": 2, "z": 0}}})"},
+        {"element/object", R"({"header": {}, "attributes": {"pen": "2"}})"},
+        {"element/window", R"({"header": {}, "attributes": {"object": "{1A000000-0000-0000-0000-00000000001A}"}})"},
+        {"element/zone", R"({"header": {"layer": 1}})"},
+        {"element/wall", R"({"delete_elements": [")" + GuidString(planted.left) + R"("], "elements": [)" +
+                             NewWall("", "") + R"(, {"header": {}}]})"},
+    };
+    const std::string before = Dump();
+    for (const auto& [path, body] : refused) {
+        SCOPED_TRACE(path + std::string(" ") + body);
+        const HttpResponse response = Post(path, body);
+        EXPECT_EQ(response.status, 400) << response.body;
+        EXPECT_THAT(BodyOf(response)["message"].asString(), HasSubstr("new")) << response.body;
+        EXPECT_EQ(Dump(), before);
+    }
+    EXPECT_TRUE(WriteCalls().empty());
+    EXPECT_TRUE(Host().Undo().StepNames().empty()) << "a refused POST starts no undo step";
+
+    // A kind that is not written makes nothing, as it always did.
+    const HttpResponse slab = Post("element/slab", R"({"header": {}})");
+    EXPECT_EQ(slab.status, 200);
+    EXPECT_TRUE(slab.body.empty());
+    EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(ElementWriteFailures, UserDataOnALockedOrHiddenLayerIsRefused)
@@ -142,7 +186,7 @@ TEST_F(ElementWriteFailures, AnIndexOutsideTheHostsRangeWritesNothing)
             R"({"header": {}, "attributes": {"structure_type": "composite", "composite": "-1"}})"},
         {"element/object/" + GuidString(planted.object), R"({"header": {}, "attributes": {"pen": "32768"}})"},
         {"element/window/" + GuidString(planted.window), R"({"header": {}, "attributes": {"material": "99999"}})"},
-        {"element/wall", R"({"header": {}, "attributes": {"below_view_line": "70000"}})"},
+        {"element/wall", NewWall("", R"(, "attributes": {"below_view_line": "70000"})")},
     };
     const std::string before = Dump();
     for (const auto& [path, body] : requests) {

@@ -87,7 +87,8 @@ const WriteCase WriteCases[] = {
     {"an object without a floor between two stories goes on the lower one",
         [](const PlantedModel&) {
             return std::pair<std::string, std::string>("element/object",
-                R"({"header": {"type": "object"}, "placement": {"position": {"x": 1, "y": 2, "z": 4.5}}})");
+                R"({"header": {"type": "object"}, "placement": {"position": {"x": 1, "y": 2, "z": 4.5}},
+                   "attributes": {"document_name": "Chair"}})");
         },
         [](ElementWrite& test, const HttpResponse& response) {
             const API_Element& object = test.Element(test.Created(response)).record;
@@ -133,12 +134,14 @@ const WriteCase WriteCases[] = {
         }},
     {"a header without a floor gives story 0",
         [](const PlantedModel&) {
-            return std::pair<std::string, std::string>("element/zone", R"({"header": {"type": "zone", "layer": 1}})");
+            return std::pair<std::string, std::string>("element/wall", R"({"header": {"type": "wall", "layer": 1},
+                "placement": {"ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 0, "y": 3}}, "height": 2,
+                "thickness": 0.1}})");
         },
         [](ElementWrite& test, const HttpResponse& response) {
-            const API_Element& zone = test.Element(test.Created(response)).record;
-            EXPECT_EQ(zone.header.story, 0);
-            EXPECT_EQ(zone.header.type, Host::ZoneElement);
+            const API_Element& wall = test.Element(test.Created(response)).record;
+            EXPECT_EQ(wall.header.story, 0);
+            EXPECT_EQ(wall.header.type, Host::WallElement);
         }},
 };
 
