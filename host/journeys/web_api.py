@@ -200,10 +200,24 @@ def check_building_material_partial_details(run):
            details["connection_priority"] == 900, "the values not posted are kept: %r" % details)
 
 
+def check_wall_thickness_alone(run):
+    """A thickness posted without an end thickness makes a wall of one thickness, as the answers write such a wall,
+    whether the wall is new or changed."""
+    made = run.post_json("element/wall", {"elements": [{"header": {}, "placement": {
+        "ref_line": {"beg": {"x": 20, "y": 0}, "end": {"x": 24, "y": 0}}, "height": 2.5, "thickness": 0.2}}]})
+    expect(made.status == 200, "a wall made: %r" % made)
+    changed = run.post_json("element/wall/%s" % WALLS[0], {"header": {}, "placement": {"thickness": 0.5}})
+    expect(changed.status == 200, "a wall's thickness changed: %r" % changed)
+    for guid, thickness in [(made.json()[0], 0.2), (WALLS[0], 0.5)]:
+        placement = run.get("element/wall/%s?placement=1" % guid).json()["placement"]
+        expect(placement["thickness"] == thickness and "thicknes_end" not in placement,
+               "a wall of one thickness: %r" % placement)
+
+
 def journey_route_departures(options):
     """Attribute user data merged as element user data is; the index page's routes as registered at start-up;
     bridge commands that do nothing answer as unanswered; the temporary folder's times; a building material's
-    details posted in part."""
+    details posted in part; a wall's thickness posted alone."""
     run = HostRun(options, "route-departures", sample_project(options))
     run.start()
     check_attribute_user_data_merged(run)
@@ -211,6 +225,7 @@ def journey_route_departures(options):
     check_bridge_commands(run)
     check_temporary_times(run)
     check_building_material_partial_details(run)
+    check_wall_thickness_alone(run)
     dump = run.stop()
     for index in range(3):
         unique = stored_unique(dump["attributes"]["fill"][index], "fill %d" % (index + 1))

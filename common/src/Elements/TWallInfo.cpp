@@ -83,7 +83,12 @@ void TWallPlacementHolder::FromJson(const Json::Value& in)
     ReadDouble(in, "slant_alpha", slant_alpha);
     ReadDouble(in, "slant_beta", slant_beta);
     ReadDouble(in, "thickness", thickness);
-    ReadDouble(in, "thicknes_end", thicknes_end);
+    // The JSON form leaves the end thickness out when it equals the thickness, so a
+    // thickness given alone describes a wall of one thickness, not a tapered one.
+    if (in.isMember("thicknes_end") || !in.isMember("thickness"))
+        ReadDouble(in, "thicknes_end", thicknes_end);
+    else
+        thicknes_end = thickness;
     ReadBool(in, "mirrored", mirrored);
 }
 

@@ -234,6 +234,28 @@ TEST(ElementReaders, WallReferenceLineCornersDefaultToZero)
     EXPECT_EQ(0.0, wall.offset_from_outside);
 }
 
+TEST(ElementReaders, WallEndThicknessLeftOutMeansTheThickness)
+{
+    const struct {
+        const char* why;
+        const char* posted;
+        double thickness, end;
+    } cases[] = {
+        {"a thickness alone makes a wall of one thickness", R"({"thickness": 0.5})", 0.5, 0.5},
+        {"both given: a tapered wall", R"({"thickness": 0.5, "thicknes_end": 0.3})", 0.5, 0.3},
+        {"an end thickness alone keeps the thickness", R"({"thicknes_end": 0.3})", 0.2, 0.3},
+        {"neither: both kept", R"({"height": 3})", 0.2, 0.25},
+    };
+    for (const auto& c : cases) {
+        TWallPlacementHolder wall;
+        wall.thickness = 0.2;
+        wall.thicknes_end = 0.25;
+        wall.FromJson(ParseJson(c.posted));
+        EXPECT_EQ(c.thickness, wall.thickness) << c.why;
+        EXPECT_EQ(c.end, wall.thicknes_end) << c.why;
+    }
+}
+
 TEST(ElementReaders, DoorFixPointAndDirectionZ)
 {
     const struct {
