@@ -74,6 +74,8 @@ class BrowserRun:
             self.browser.close(page)
         except BrowserFailure as failure:
             raise JourneyFailure("%s: %s\n%s" % (script, failure, self.browser.stderr_tail()))
+        if not isinstance(outcome, dict):
+            raise JourneyFailure("%s: the page gave no outcome (%r)\n%s" % (script, outcome, "\n".join(page.seen())))
         if outcome["failures"]:
             raise JourneyFailure(failure_report(script, outcome, page.seen()))
         if outcome["checks"] == 0:
