@@ -1,14 +1,17 @@
 """What the journeys share: korvex-host with both add-ons in a folder of its own (HostRun), driven
 over HTTP from this process, and the small helpers the journeys use to check what it answered
 and what it left in the project it dumped."""
+import argparse
 import http.client
 import io
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import zipfile
@@ -33,8 +36,16 @@ WINDOW = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0020"
 ZONE = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6A0030"
 
 
+# The exit code of a journey that cannot run on this machine; CTest counts it as skipped.
+SKIPPED = 77
+
+
 class JourneyFailure(Exception):
     pass
+
+
+class JourneySkipped(Exception):
+    """The journey cannot run on this machine; the text says why."""
 
 
 def expect(condition, message):
@@ -281,3 +292,56 @@ def wait_for(condition, what, bound=REQUEST_BOUND):
     raise JourneyFailure("no %s within %d s" % (what, bound))
 
 
+def runner_main(kind, journeys, description):
+    """A runner's main: "--list" prints the journeys' names (for CTest), otherwise one journey runs."""
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(sorted(journeys)))
+        return 0
+    options = journey_options(description, journeys)
+    return run_journey(kind, options.journey, journeys[options.journey], options)
+
+
+def journey_options(description, journeys):
+    """The command line of a runner: where the build's host, add-ons and sample project are, and one journey."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--addons", required=True)
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the run's folder")
+    parser.add_argument("journey", choices=sorted(journeys))
+    options = parser.parse_args()
+    for name in ["host", "addons", "sample", "data"]:
+        setattr(options, name, os.path.abspath(getattr(options, name)))
+    return options
+
+
+# What a journey started besides its hosts (browsers, page servers), ended after it in reverse order.
+AT_END = []
+
+
+def run_journey(kind, name, function, options):
+    """Runs one journey; on a failure prints the end of each host's output; ends and removes what it started.
+    Answers the exit code: 0 passed, 1 failed, SKIPPED."""
+    failed = False
+    try:
+        function(options)
+        print("%s %s: passed" % (kind, name))
+        return 0
+    except JourneySkipped as reason:
+        print("%s %s: skipped: %s" % (kind, name, reason))
+        return SKIPPED
+    except (JourneyFailure, OSError, KeyError, IndexError, TypeError, ValueError) as failure:
+        failed = True
+        print("%s %s FAILED: %s: %s" % (kind, name, type(failure).__name__, failure))
+        return 1
+    finally:
+        for end in reversed(AT_END):
+            end()
+        for run in HostRun.made:
+            run.kill()
+            if failed:
+                print("---- %s: the end of korvex-host's output" % run.root)
+                print("\n".join((run.read("stdout.log") + run.read("stderr.log")).splitlines()[-60:]))
+            if not options.keep:
+                shutil.rmtree(run.root, ignore_errors=True)

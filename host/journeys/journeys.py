@@ -15,13 +15,11 @@ usage: journeys.py --host <korvex-host> --addons <folder of the built add-ons>
                    --sample <SampleProject.json> --data <journeys/data> <journey>
        journeys.py --list
 """
-import argparse
 import importlib
 import os
-import shutil
 import sys
 
-from harness import HostRun, JourneyFailure
+from harness import runner_main
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NOT_JOURNEYS = {"harness.py", "journeys.py"}
@@ -42,36 +40,7 @@ def all_journeys():
 
 
 def main():
-    journeys = all_journeys()
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(sorted(journeys)))
-        return 0
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--addons", required=True)
-    parser.add_argument("--sample", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the run's folder")
-    parser.add_argument("journey", choices=sorted(journeys))
-    options = parser.parse_args()
-    for name in ["host", "addons", "sample", "data"]:
-        setattr(options, name, os.path.abspath(getattr(options, name)))
-    failed = False
-    try:
-        journeys[options.journey](options)
-        print("journey %s: passed" % options.journey)
-    except (JourneyFailure, OSError, KeyError, IndexError, TypeError, ValueError) as failure:
-        failed = True
-        print("journey %s FAILED: %s: %s" % (options.journey, type(failure).__name__, failure))
-    finally:
-        for run in HostRun.made:
-            run.kill()
-            if failed:
-                print("---- %s: the end of korvex-host's output" % run.root)
-                print("\n".join((run.read("stdout.log") + run.read("stderr.log")).splitlines()[-60:]))
-            if not options.keep:
-                shutil.rmtree(run.root, ignore_errors=True)
-    return 1 if failed else 0
+    return runner_main("journey", all_journeys(), __doc__)
 
 
 if __name__ == "__main__":
