@@ -199,13 +199,19 @@ def instance_folder(shared, pid):
 
 
 def journey_second_instance(options):
-    """Two hosts on the same data folders: the end of one leaves the other's temporary files; a host started
-    after one was killed clears what the killed one left."""
+    """Two hosts on the same data folders: each writes a log file of its own; the end of one leaves the other's
+    temporary files; a host started after one was killed clears what the killed one left."""
     first = HostRun(options, "second-instance", sample_project(options))
+    # Every message is logged, so that both hosts write log files at once.
+    config = first.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(config))
+    with open(config, "w") as out:
+        out.write("[KorvexTools]\nfileLog=2\n")
     first.start()
     second = HostRun.beside(first, "second-")
     second.start()
     expect(first.get("info").status == 200 and second.get("info").status == 200, "both hosts serve")
+    hosts = [first.process.pid, second.process.pid]
     shared = first.path("data", "Korvex", "Temp")
     own = instance_folder(shared, first.process.pid)
     marker = os.path.join(own, "downloaded-by-the-first.zip")
@@ -215,6 +221,11 @@ def journey_second_instance(options):
     second.stop()
     expect(os.path.exists(marker), "the second host's end removed the first host's temporary files")
     expect(first.get("info").status == 200, "the first host still serves")
+    logs = [name for folder, _, files in os.walk(first.path("data", "Korvex")) for name in files
+            if name.endswith(".log") and "Logs" in folder]
+    for pid in hosts:
+        expect(any(name.endswith("_%d.log" % pid) for name in logs),
+               "host %d has no log file of its own, two hosts write one: %s" % (pid, logs))
 
     first.kill()
     third = HostRun.beside(first, "third-")
