@@ -126,7 +126,8 @@ def journey_token_private(options):
 
 def journey_module_write_kill(options):
     """addon_data: a reader during writes gets a module whole; a SIGKILL during a write leaves the old or the new
-    module whole, and a host started again on the same folders serves it."""
+    module whole, a host started again on the same folders serves it, and its next write clears what the killed
+    write left beside it."""
     run = HostRun(options, "module-write-kill", sample_project(options))
     run.start()
     old, new = b"o" * MODULE_SIZE, b"n" * MODULE_SIZE
@@ -163,6 +164,9 @@ def journey_module_write_kill(options):
     restart(run)
     answer = run.get(MODULE)
     expect(answer.status == 200 and answer.body == after, "the host started again serves the module whole")
+    expect(run.post(MODULE, new).status == 200, "a write after the start")
+    left = [name for name in os.listdir(os.path.dirname(path)) if name != "big.bin"]
+    expect(not left, "the killed write's temporary file stays beside the module: %s" % left)
     run.stop()
 
 
