@@ -1,5 +1,6 @@
 // The stand-in for the bridge program "Korvex Tools.exe". It reads the command
-// line the add-on gives and talks to the add-on's route "cef" as the real bridge
+// line the add-on gives, and the access token from its environment
+// (KORVEX_ACCESS_TOKEN; the pair token=[...] when that is not set), and talks to the add-on's route "cef" as the real bridge
 // does: it reports its window and its cookie-store password, then long-polls for
 // events until the add-on asks it to exit, goes away or no longer admits its
 // token. It answers "--get-password" by writing the password file.
@@ -20,8 +21,8 @@
 //     cookies    sends two cookies first
 //     ignoreexit keeps polling after "exit" (and never reports its end)
 // KORVEX_BRIDGE_STANDIN_RECORD: a file to which every run appends lines that begin
-// with its process id: "run", "arg <argument>" for each argument and
-// "event <body>" for each event received.
+// with its process id: "run", "arg <argument>" for each argument, "token <token>"
+// for the token it was handed and "event <body>" for each event received.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -122,6 +123,14 @@ std::string Pair(const std::vector<std::string>& arguments, const std::string& k
     return std::string();
 }
 
+// The access token: handed over in the environment, which other users cannot
+// read; an older add-on gave it on the command line.
+std::string AccessToken(const std::vector<std::string>& arguments)
+{
+    const char* token = std::getenv("KORVEX_ACCESS_TOKEN");
+    return token != nullptr ? std::string(token) : Pair(arguments, "token");
+}
+
 struct Answer {
     int status = 0;
     std::string body;
@@ -204,7 +213,9 @@ int BridgeRun(const std::vector<std::string>& arguments, const std::set<std::str
 {
     if (script.count("early"))
         return 3;
-    const Channel channel(std::atoi(Pair(arguments, "port").c_str()), Pair(arguments, "token"));
+    const std::string token = AccessToken(arguments);
+    Record("token " + token);
+    const Channel channel(std::atoi(Pair(arguments, "port").c_str()), token);
     if (script.count("cookies"))
         channel.Send("IPC_COOKIES", "text/plain", "http://cookies.example/\nfirst=1\n\nsecond=2\n");
     if (!script.count("nohandles")) {
@@ -213,7 +224,7 @@ int BridgeRun(const std::vector<std::string>& arguments, const std::set<std::str
             Form({{"window_handle", script.count("zerowindow") ? "0" : FakeWindow}, {"storage_password", Password}}, type);
         channel.Send("IPC_HANDLES", type, form);
     }
-    AnnounceAccess(Pair(arguments, "port"), Pair(arguments, "token"));
+    AnnounceAccess(Pair(arguments, "port"), token);
     for (;;) {
         const Answer answer = channel.Send("IPC_LISTEN");
         // The add-on is gone, or its port now belongs to a server that does not know our token.

@@ -80,9 +80,13 @@ class HostRun:
     # Every run of this process, for the report and the clean-up at the end.
     made = []
 
+    # A run's own output files; a second host on the same folders names them with a prefix.
+    OUTPUTS = ("stdout.log", "stderr.log", "bridge.log", "dump.json")
+
     def __init__(self, options, name, project):
         HostRun.made.append(self)
         self.options = options
+        self.prefix = ""
         self.root = tempfile.mkdtemp(prefix="korvex-journey-%s-" % name)
         self.addons = os.path.join(self.root, "addons")
         os.makedirs(self.addons)
@@ -107,7 +111,20 @@ class HostRun:
         self.port = None
         self.token = None
 
+    @classmethod
+    def beside(cls, first, prefix):
+        """A second host on the first one's folders (data, home, temporary files) and project, with output
+        files of its own (named with the prefix)."""
+        run = cls.__new__(cls)
+        HostRun.made.append(run)
+        run.__dict__.update(options=first.options, prefix=prefix, root=first.root, addons=first.addons,
+                            project_file=first.project_file, process=None, port=None, token=None)
+        run.dump_file = run.path(prefix + "dump.json")
+        return run
+
     def path(self, *parts):
+        if len(parts) == 1 and parts[0] in HostRun.OUTPUTS:
+            parts = (self.prefix + parts[0],)
         return os.path.join(self.root, *parts)
 
     def environment(self):

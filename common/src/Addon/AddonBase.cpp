@@ -33,6 +33,8 @@
 #include "MTUtils/UnlockedSection.h"
 #include "Network/HTTPRequest.h"
 #include "Platform/HostLoop.h"
+#include "Platform/Processes.h"
+#include "Platform/SystemInfo.h"
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "Plugins/PluginManager.h"
@@ -96,6 +98,21 @@ bool korvexNewWndProc(const Platform::WindowMessage& message)
     return handled;
 }
 
+// Whether the log file is one that another host still writes: its name ends in
+// "_<process id>.log" and that process runs. Moving it away would lose its lines.
+bool IsLogOfOtherRunningHost(const std::wstring& file)
+{
+    const size_t end = file.rfind(L".log");
+    const size_t underscore = file.rfind(L'_', end);
+    if (end == std::wstring::npos || underscore == std::wstring::npos || end == underscore + 1)
+        return false;
+    const std::wstring digits = file.substr(underscore + 1, end - underscore - 1);
+    if (!std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return false;
+    const long long id = CUtils::ToLongLong(digits, 10, 0);
+    return id != Platform::CurrentProcessId() && Platform::ProcessExists(id);
+}
+
 } // namespace
 
 const AddonBase::ElementRoute AddonBase::ElementRoutes[13] = {
@@ -154,7 +171,7 @@ void AddonBase::ArchiveOldLogs()
     std::vector<std::wstring> files;
     CUtils::GetFilesInDirectory(files, folder);
     for (const std::wstring& file : files) {
-        if (file.find(L".log") == std::wstring::npos)
+        if (file.find(L".log") == std::wstring::npos || IsLogOfOtherRunningHost(file))
             continue;
         if (CUtils::CopyFileToPath(file, folder + L"/archive"))
             CUtils::DeleteFileKX(file);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* DefaultWebServerSetting = "default_web_server";
 constexpr const char* BuiltInWebServer = "https://tools.korvex.cz";
+constexpr const char* TokenPair = "token";
 
 // Lower-case hexadecimal without prefix, "0" for null.
 std::string HandleText(const void* handle)
@@ -59,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> BridgeLaunchParameters::Pairs()
         {"server", server.str()},
         {"config", CTextConversions::WstringToStringUTF8(config.str())},
         {"port", std::to_string(port)},
-        {"token", token.str()},
+        {TokenPair, token.str()},
         {"language", language.str()},
         {"pid", std::to_string(pid)},
         {"close", closeHide ? "hide" : "close"},
@@ -93,11 +94,18 @@ std::wstring BridgeLaunchParameters::ToCommandLine() const
 std::vector<std::string> BridgeLaunchParameters::ToArguments() const
 {
     std::vector<std::string> arguments{ScriptHeapArgument};
-    for (const auto& [name, value] : Pairs())
-        arguments.push_back(name + "=[" + value + "]");
+    for (const auto& [name, value] : Pairs()) {
+        if (name != TokenPair)
+            arguments.push_back(name + "=[" + value + "]");
+    }
     for (const std::string& flag : Flags())
         arguments.push_back(flag);
     return arguments;
+}
+
+std::vector<std::string> BridgeLaunchParameters::ToEnvironment() const
+{
+    return {std::string(TokenVariable) + "=" + token.str()};
 }
 
 std::string BridgeLaunchParameters::GetToolUrl() const

@@ -6,6 +6,10 @@
 // key=[value] pairs, then the flags that are set. In the vector each pair is one
 // argument, so a value holding blanks, quotes or "] flag" stays inside its pair.
 //
+// The access token is the one item the vector leaves out: the arguments of a
+// process can be read by every user of the machine, so the token travels in the
+// program's environment (TokenVariable), which only the same user can read.
+//
 // The default web server comes from the setting "default_web_server".
 #include <cstddef>
 #include <string>
@@ -62,6 +66,8 @@ public:
     // The first argument of every launch: raises the browser engine's script heap.
     static constexpr const char* ScriptHeapArgument = "--js-flags=--max_old_space_size=8192";
     static constexpr const char* ScriptHeapCommandLine = "--js-flags=\"--max_old_space_size=8192\" ";
+    // The environment variable that hands the bridge its access token.
+    static constexpr const char* TokenVariable = "KORVEX_ACCESS_TOKEN";
 
     BridgeLaunchParameters();
 
@@ -91,8 +97,11 @@ public:
     // The pairs key=[value] separated by blanks, then " flag" for each flag set.
     // Values are neither quoted nor escaped.
     std::wstring ToCommandLine() const;
-    // The program's arguments after its path: ScriptHeapArgument, each pair, each flag.
+    // The program's arguments after its path: ScriptHeapArgument, each pair but
+    // the token, each flag.
     std::vector<std::string> ToArguments() const;
+    // What the program's environment gets: TokenVariable=token.
+    std::vector<std::string> ToEnvironment() const;
     // The tool itself when it holds "://", else serverurl/<2 letters of language>/tool;
     // then the query of software, plugin, version, key, platform and (when set) brand.
     std::string GetToolUrl() const;

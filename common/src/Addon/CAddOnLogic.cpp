@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Addon/AddonBase.h"
@@ -16,6 +17,7 @@
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Platform/Keyboard.h"
+#include "Platform/Processes.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/WindowFocus.h"
 #include "Text/SecretRedaction.h"
@@ -228,12 +230,17 @@ int CAddOnLogic::StartBridge(const BridgeLaunchParameters& parameters)
         CUtils::StringUTF8ToWstring(BridgeLaunchParameters::ScriptHeapCommandLine) + parameters.ToCommandLine();
     const std::string shown = CUtils::WstringToStringUTF8(commandLine);
     KX_LOG(false, "CAddOnLogic::RunCEFBridgeAppProcess starting {0}", RedactSecrets(shown));
-    std::vector<std::string> arguments{CUtils::WstringToStringUTF8(program)};
+    std::vector<std::string> arguments{CUtils::WstringToStringUTF8(CUtils::GetCorrectPlatformPath(program))};
     const std::vector<std::string> rest = parameters.ToArguments();
     arguments.insert(arguments.end(), rest.begin(), rest.end());
-    const int error = CUtils::CreateProcessKX(arguments, shown, m_processHandle, false);
+    // Started with the token in its environment, which only this user can read
+    // (its arguments every user can). The process record is the started child, as
+    // CUtils::CreateProcessKX makes it.
+    std::unique_ptr<Platform::ChildProcess> child;
+    const int error = Platform::ChildProcess::Start(arguments, parameters.ToEnvironment(), child);
+    m_processHandle = child.release();
     if (error != 0) {
-        m_processHandle = nullptr;
+        KX_LOG(false, "CAddOnLogic::RunCEFBridgeAppProcess could not start {0} - err: {1}", RedactSecrets(shown), error);
         m_addon->ShowWarning(StartFailureText(quoted, error));
     }
     return error;

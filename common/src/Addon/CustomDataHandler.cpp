@@ -1,5 +1,8 @@
 #include "Addon/CustomDataHandler.h"
 
+#include <limits.h>
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/MultipartBody.h"
+#include "Platform/FileReplace.h"
 #include "Streams/OutputStream.h"
 
 namespace {
@@ -19,6 +23,31 @@ const wchar_t* const ProjectDataRoute = L"project_data";
 const wchar_t* const AddonDataRoute = L"addon_data";
 constexpr const char* IllegalModule = "Illegal module name";
 constexpr const char* OctetStream = "application/octet-stream";
+
+// The longest module name in bytes: a file name, with room left for the name of
+// the file a write makes beside it.
+constexpr size_t LongestModuleName = NAME_MAX - 32;
+
+// A module names one file of the add-on's folder: a valid file name, without
+// control characters (a NUL would cut the name the file system is given, so
+// "x%00y" would reach the file x) and not longer than LongestModuleName.
+bool IsModuleName(const std::wstring& module)
+{
+    const auto control = [](wchar_t c) { return c < 0x20 || c == 0x7F; };
+    return CUtils::IsValidFilename(module) && std::none_of(module.begin(), module.end(), control)
+        && CUtils::WstringToStringUTF8(module).size() <= LongestModuleName;
+}
+
+// Replaces the file whole, under the lock of its folder: two hosts writing one
+// module leave the one or the other's content, and a reader meanwhile gets the
+// old content or the new.
+bool ReplaceModuleFile(const std::wstring& file, const std::string& bytes)
+{
+    if (!CUtils::CreateDirectories(file, true))
+        return false;
+    const Platform::FileUpdateLock lock(NativePath(file));
+    return CUtils::WriteBytesToFile(file, bytes, false);
+}
 
 } // namespace
 
@@ -43,7 +72,7 @@ void CustomDataHandler::HandleRequest(HTTPRequest& request)
     request.GetURI().GetParameters(parameters);
     const std::wstring& type = parameters.GetPart(L"type");
     const std::wstring& module = parameters.GetPart(L"module");
-    if (!CUtils::IsValidFilename(module)) {
+    if (!IsModuleName(module)) {
         request.Respond(400, IllegalModule);
         return;
     }
@@ -70,7 +99,7 @@ void CustomDataHandler::HandleAddonData(HTTPRequest& request, const std::wstring
         request.Respond(400, "Desired addon data type is not supported");
         return;
     }
-    if (!CUtils::IsValidFilename(module)) {
+    if (!IsModuleName(module)) {
         request.Respond(400, IllegalModule);
         return;
     }
@@ -79,7 +108,7 @@ void CustomDataHandler::HandleAddonData(HTTPRequest& request, const std::wstring
         RespondWithFileContent(request, file);
         return;
     }
-    if (CUtils::CreateDirectories(file, true) && CUtils::WriteBytesToFile(file, *body, false))
+    if (ReplaceModuleFile(file, *body))
         request.Respond(200);
     else
         request.Respond(500, "Failed to write desired file data");

@@ -43,6 +43,33 @@ bool IsInsideTempFolder(const std::wstring& path)
     return Platform::PathLiesInside(NativePath(path), NativePath(CUtils::GetTempPathKX()));
 }
 
+// What processing a received file leaves in the temporary folder: the file
+// (when it is the handler's own) and its extraction folder. Processing that
+// fails, or ends by an exception, removes both, so a failed package does not
+// stay on disk twice until the add-on ends; processing that succeeds keeps them
+// for the work it may have queued.
+class ReceivedPackage {
+public:
+    ReceivedPackage(std::wstring file, std::wstring folder) : m_file(std::move(file)), m_folder(std::move(folder)) {}
+    ~ReceivedPackage()
+    {
+        if (m_kept)
+            return;
+        if (!m_file.empty())
+            CUtils::DeleteFileKX(m_file);
+        CUtils::RemoveDirectoryKX(m_folder, true, true, false);
+    }
+    ReceivedPackage(const ReceivedPackage&) = delete;
+    ReceivedPackage& operator=(const ReceivedPackage&) = delete;
+
+    void Keep() { m_kept = true; }
+
+private:
+    std::wstring m_file;
+    std::wstring m_folder;
+    bool m_kept = false;
+};
+
 } // namespace
 
 // Holds the handler's mutex and its busy flag for one file operation; both are
@@ -157,6 +184,7 @@ void FileHandler::HandleProcess(HTTPRequest& request)
         return;
     }
     if (!CUtils::WriteBytesToFile(temp, body, false)) {
+        CUtils::DeleteFileKX(temp);
         RespondText(request, 500, "Failed to write temp file");
         return;
     }
@@ -241,8 +269,13 @@ bool FileHandler::DoProcessFile(const std::wstring& path, MKXProgressListener* l
         return SaveFile(path, operation, ownFile);
     if (operation.operation != TDownloadOperation::Process)
         throw KXException("Unsupported operation: " + std::to_string(operation.operation));
-    const std::wstring folder = PrepareFolder(path, ownFile);
-    return m_owner->ProcessFilesOfDirectory(folder, result, listener);
+    const std::wstring folder = ExtractionFolder();
+    ReceivedPackage package(ownFile ? path : std::wstring(), folder);
+    PrepareFolder(path, folder, ownFile);
+    const bool ok = m_owner->ProcessFilesOfDirectory(folder, result, listener);
+    if (ok)
+        package.Keep();
+    return ok;
 }
 
 bool FileHandler::SaveFile(const std::wstring& path, const TDownloadOperation& operation, bool ownFile)
@@ -257,10 +290,13 @@ bool FileHandler::SaveFile(const std::wstring& path, const TDownloadOperation& o
     return true;
 }
 
-std::wstring FileHandler::PrepareFolder(const std::wstring& path, bool ownFile)
+std::wstring FileHandler::ExtractionFolder()
 {
-    const std::wstring folder =
-        CUtils::GetTempPathKX() + kExtractionPrefix + CUtils::GetRandomASCIIWString(kExtractionSuffixLength, -1);
+    return CUtils::GetTempPathKX() + kExtractionPrefix + CUtils::GetRandomASCIIWString(kExtractionSuffixLength, -1);
+}
+
+void FileHandler::PrepareFolder(const std::wstring& path, const std::wstring& folder, bool ownFile)
+{
     if (!CUtils::RemoveDirectoryKX(folder, true, true, false))
         throw KXException(L"Failed to remove destination directory" + folder);
     if (CUtils::GetFileExtensionWithDot(path) == L".zip") {
@@ -270,10 +306,9 @@ std::wstring FileHandler::PrepareFolder(const std::wstring& path, bool ownFile)
         KX_LOG(false, "--unzipped to: {0}", folder);
         if (ownFile)
             CUtils::DeleteFileKX(path);
-        return folder;
+        return;
     }
     if (!CUtils::CopyFileToPath(path, folder))
         throw KXException(L"--failed to copy file to: " + folder);
     KX_LOG(false, "--copied file to: {0}", folder);
-    return folder;
 }

@@ -63,9 +63,10 @@ private:
     // Saves the file where the user chooses (a file not ours is copied there);
     // true also when cancelled.
     static bool SaveFile(const std::wstring& path, const TDownloadOperation& operation, bool ownFile);
-    // A fresh "ext_" folder in the temporary folder holding the file, unpacked
-    // when it is a zip.
-    static std::wstring PrepareFolder(const std::wstring& path, bool ownFile);
+    // A fresh "ext_" folder name in the temporary folder.
+    static std::wstring ExtractionFolder();
+    // Fills the folder (removed first) with the file, unpacked when it is a zip.
+    static void PrepareFolder(const std::wstring& path, const std::wstring& folder, bool ownFile);
     // Answers 400 with the busy text when an operation runs.
     bool RefuseWhenBusy(HTTPRequest& request);
 

@@ -12,6 +12,7 @@
 #include "Library/utils.h"
 #include "Platform/DataFolders.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/SystemInfo.h"
 
 namespace {
 
@@ -315,8 +316,10 @@ std::wstring CKXLogger::GetModuleLogFile()
     const auto found = files.find(moduleFile);
     if (found != files.end())
         return found->second;
+    // The process id last: two hosts started within one minute write two files.
     const std::wstring logFile = folder + separator + CUtils::GetFileNameFromPath(moduleFile) + L"_"
-        + CUtils::StringUTF8ToWstring(FormatTime("%d_%m_%I_%M")) + L".log";
+        + CUtils::StringUTF8ToWstring(FormatTime("%d_%m_%I_%M")) + L"_" + std::to_wstring(Platform::CurrentProcessId())
+        + L".log";
     files[moduleFile] = logFile;
     return logFile;
 }

@@ -60,6 +60,21 @@ bool WriteAndClose(int fd, const std::string& bytes)
     return written && closed;
 }
 
+// Replaces the file's content as one step: a reader, a second writer or a crash
+// meanwhile sees the old content or the new, whole, never a part of either. A
+// device or pipe at the path is written to, not replaced.
+bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes)
+{
+    const std::string native = NativePath(path);
+    struct stat status {};
+    if (stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        const int fd = Platform::OpenDescriptor(native, O_WRONLY | O_TRUNC);
+        return fd >= 0 && WriteAndClose(fd, bytes);
+    }
+    int error = 0;
+    return Platform::WriteWholeFile(native, bytes, {}, error);
+}
+
 // ---- Folder listings ---------------------------------------------------------
 
 struct FolderItem {
@@ -735,9 +750,7 @@ void CFileUtils::WriteStringToFile(const std::wstring& path, const std::wstring&
     } else {
         bytes = CTextConversions::WstringToStringUTF8(text);
     }
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd >= 0)
-        WriteAndClose(fd, bytes);
+    ReplaceWholeFile(path, bytes);
 }
 
 void CFileUtils::AppendStringToFile(const std::string& path, const std::string& bytes)
@@ -755,6 +768,8 @@ bool CFileUtils::AppendStringToFile(const std::wstring& path, const std::string&
 
 bool CFileUtils::WriteBytesToFile(const std::wstring& path, const std::string& bytes, bool append)
 {
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (!append)
+        return ReplaceWholeFile(path, bytes);
+    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
     return fd >= 0 && WriteAndClose(fd, bytes);
 }

@@ -15,6 +15,7 @@
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
 #include "Platform/DataFolders.h"
+#include "Platform/InstanceFolders.h"
 #include "Platform/ModuleFile.h"
 #include "Platform/TrustedPrograms.h"
 #include "Text/TextConversions.h"
@@ -177,21 +178,41 @@ std::wstring CPathUtils::GetKxSystemDirPath()
     return GetSystemProgramDataPath() + kWideSeparator + kMakerFolder + kWideSeparator;
 }
 
-std::wstring CPathUtils::GetTempPathKX()
+namespace {
+
+// The temporary folder that every instance shares; each keeps its files in a
+// folder of its own inside (Platform/InstanceFolders.h).
+std::wstring SharedTempPath()
 {
-    std::wstring path = GetProgramDataKorvexPath();
+    std::wstring path = CPathUtils::GetProgramDataKorvexPath();
     if (!path.empty() && path.back() != kWideSeparator)
         path += kWideSeparator;
-    path += kTempFolder;
-    path += kWideSeparator;
-    if (!CFileUtils::CreateDirectories(path, false))
-        KX_LOG_AS(true, "CUtils::GetTempPathKX", "Failed to create temp directory");
-    return path;
+    return path + kTempFolder;
 }
 
+} // namespace
+
+// This instance's own temporary folder inside the shared one, so that two hosts
+// on the same data folders keep their files apart.
+std::wstring CPathUtils::GetTempPathKX()
+{
+    const std::wstring shared = SharedTempPath();
+    std::wstring path;
+    if (CFileUtils::CreateDirectories(shared, false))
+        path = WidePath(Platform::OwnInstanceFolder(NativePath(shared)));
+    else
+        path = shared;
+    if (!CFileUtils::IsExistingDirectory(path))
+        KX_LOG_AS(true, "CUtils::GetTempPathKX", "Failed to create temp directory");
+    return path + kWideSeparator;
+}
+
+// Empties this instance's folder (keeping it) and removes those of ended
+// instances; the folders of running ones stay.
 void CPathUtils::ClearTempDir()
 {
     CFileUtils::RemoveDirectoryKX(GetTempPathKX(), true, true, true);
+    Platform::RemoveEndedInstances(NativePath(SharedTempPath()));
 }
 
 std::wstring CPathUtils::GetCurrentDirPath()

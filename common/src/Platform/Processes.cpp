@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 extern char** environ;
 
@@ -175,6 +176,23 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
     return argv;
 }
 
+// The caller's environment with `added` ("NAME=value") in place of the variables
+// of the same names; the vector points into `added` and the caller's environment.
+std::vector<char*> EnvironmentVector(const std::vector<std::string>& added)
+{
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name = nameOf(*entry);
+        if (std::none_of(added.begin(), added.end(), [&](const std::string& a) { return nameOf(a) == name; }))
+            envp.push_back(*entry);
+    }
+    for (const std::string& entry : added)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    return envp;
+}
+
 // In a forked child, before it runs the program: the signal handling a new
 // program expects, its own session, and no descriptor of ours beyond the first
 // three (the error pipe is closed by the start itself). Only calls that are safe
@@ -229,6 +247,12 @@ int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_p
     return Spawn(arguments, -1, -1, started);
 }
 
+int ChildProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+    std::unique_ptr<ChildProcess>& started)
+{
+    return Spawn(arguments, -1, -1, started, environment);
+}
+
 int ChildProcess::Start(const std::vector<std::string>& arguments, OutputPipe& output,
     std::unique_ptr<ChildProcess>& started)
 {
@@ -251,11 +275,12 @@ int ChildProcess::Start(const std::vector<std::string>& arguments, InputPipe& in
 }
 
 int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
-    std::unique_ptr<ChildProcess>& started)
+    std::unique_ptr<ChildProcess>& started, const std::vector<std::string>& environment)
 {
     if (arguments.empty() || arguments.front().empty())
         return ENOENT;
     std::vector<char*> argv = ArgumentVector(arguments);
+    std::vector<char*> envp = EnvironmentVector(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -286,7 +311,7 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDesc
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
@@ -577,6 +602,11 @@ std::vector<long long> FindProcessesMappingFile(const std::string& executablePar
             found.push_back(id);
     }
     return found;
+}
+
+bool ProcessExists(long long id)
+{
+    return id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
 }
 
 bool KillProcess(long long id)

@@ -34,6 +34,12 @@ public:
     // input, output and error are not passed on. Answers 0 and the process, or the
     // error number (ENOENT for a program that does not exist).
     static int Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started);
+    // The same with `environment` ("NAME=value" entries) added to the caller's
+    // environment, replacing variables of the same names. The environment of a
+    // process is readable by its user only, unlike its arguments: the way to hand
+    // a program a secret.
+    static int Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+        std::unique_ptr<ChildProcess>& started);
     // The same with standard input reading /dev/null and standard output and error
     // both writing to `output`. The pipe's write end is closed here once the program
     // has it, so its output ends when the program (and whatever it passed the pipe
@@ -69,7 +75,7 @@ private:
     explicit ChildProcess(int pid) : m_pid(pid) {}
     // Starts with the output on `outputDescriptor`, or with ours when it is -1.
     static int Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
-        std::unique_ptr<ChildProcess>& started);
+        std::unique_ptr<ChildProcess>& started, const std::vector<std::string>& environment = {});
     // Collects the ended child; with `block` waits for it. Caller holds the mutex.
     void Collect(bool block);
 
@@ -167,6 +173,9 @@ DLLExport std::optional<long long> FindProcessByExecutableName(const std::string
 // name after the last '/') mapped into memory. Processes whose maps this user
 // cannot read are left out.
 DLLExport std::vector<long long> FindProcessesMappingFile(const std::string& executablePart, const std::string& mappedName);
+
+// Whether a process of that id exists (also one of another user).
+DLLExport bool ProcessExists(long long id);
 
 // Ends the process (SIGKILL); false when it may not be signalled or does not exist.
 DLLExport bool KillProcess(long long id);

@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,27 @@ TEST_F(AddonStartupTest, ConstructionArchivesTheLogsOfTheModule)
     EXPECT_EQ(ReadFile(logs / "archive" / "old.log"), "old");
     EXPECT_EQ(ReadFile(logs / "archive" / "older.log.1"), "older");
     EXPECT_TRUE(std::filesystem::exists(logs / "notes.txt"));
+}
+
+TEST_F(AddonStartupTest, TheLogsOfOtherRunningHostsAreNotArchived)
+{
+    const std::filesystem::path logs = std::filesystem::path(CUtils::WstringToStringUTF8(
+                                           CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false))) /
+        "Logs";
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const auto name = [](long long pid) { return "KorvexTools.apx_01_02_03_04_" + std::to_string(pid) + ".log"; };
+    WriteFile(logs / name(getppid()), "another host still writes this");
+    WriteFile(logs / name(getpid()), "this process's own");
+    WriteFile(logs / name(ended), "an ended host's");
+    TestAddon addon;
+    EXPECT_EQ(ReadFile(logs / name(getppid())), "another host still writes this");
+    EXPECT_FALSE(std::filesystem::exists(logs / "archive" / name(getppid())));
+    EXPECT_EQ(ReadFile(logs / "archive" / name(getpid())), "this process's own");
+    EXPECT_EQ(ReadFile(logs / "archive" / name(ended)), "an ended host's");
 }
 
 TEST_F(AddonStartupTest, TheBrandNamesTheWindowClassAndTheAddonId)

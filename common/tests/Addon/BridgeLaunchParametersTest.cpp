@@ -95,9 +95,10 @@ TEST(BridgeLaunchParameters, CommandLineHasEveryPairInOrderThenTheFlags)
     const std::vector<std::string> expected{"--js-flags=--max_old_space_size=8192", "serverurl=[https://web.example]",
         "tool=[tools/reports]", "software=[archicad]", "brand=[xy]", "plugin=[1.2.3]", "version=[21.0.0]",
         "key=[0123abcd]", "platform=[linux]", "caption=[Korvex Tools]", "server=[localhost]",
-        "config=[/data/config.ini]", "port=[5080]", "token=[TOKEN]", "language=[cs]", "pid=[4242]", "close=[hide]",
+        "config=[/data/config.ini]", "port=[5080]", "language=[cs]", "pid=[4242]", "close=[hide]",
         "window=[abcdef]", "remote_debugging_port=[9222]", "testmode", "clientdownload", "favicon"};
     EXPECT_EQ(parameters.ToArguments(), expected);
+    EXPECT_EQ(parameters.ToEnvironment(), (std::vector<std::string>{"KORVEX_ACCESS_TOKEN=TOKEN"}));
 }
 
 TEST(BridgeLaunchParameters, ValueThatLooksLikeAFlagStaysInItsArgument)
@@ -107,7 +108,7 @@ TEST(BridgeLaunchParameters, ValueThatLooksLikeAFlagStaysInItsArgument)
     parameters.caption = std::wstring(L"A \"b\" c] testmode");
     const std::vector<std::string> arguments = parameters.ToArguments();
     EXPECT_EQ(arguments[9], "caption=[A \"b\" c] testmode]");
-    EXPECT_EQ(arguments.size(), 19u);
+    EXPECT_EQ(arguments.size(), 18u);
     // The logged text keeps the value as it is.
     EXPECT_NE(parameters.ToCommandLine().find(L"caption=[A \"b\" c] testmode] server="), std::wstring::npos);
 }

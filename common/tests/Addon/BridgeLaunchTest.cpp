@@ -61,7 +61,7 @@ TEST_P(BridgeArgumentsTest, TheBridgeReceivesOneArgumentPerItem)
     ASSERT_FALSE(run.arguments.empty());
     EXPECT_EQ(run.arguments[0], "--js-flags=--max_old_space_size=8192");
     const std::vector<std::string> keys{"serverurl", "tool", "software", "brand", "plugin", "version", "key",
-        "platform", "caption", "server", "config", "port", "token", "language", "pid", "close", "window",
+        "platform", "caption", "server", "config", "port", "language", "pid", "close", "window",
         "remote_debugging_port"};
     ASSERT_GE(run.arguments.size(), keys.size() + 1);
     for (size_t i = 0; i < keys.size(); ++i)
@@ -82,7 +82,9 @@ TEST_P(BridgeArgumentsTest, TheBridgeReceivesOneArgumentPerItem)
     EXPECT_EQ(Pair(run, "config"), config->Path().string());
     EXPECT_EQ(Pair(run, "language"), c.language);
     EXPECT_EQ(Pair(run, "remote_debugging_port"), c.remoteDebuggingPort);
-    EXPECT_EQ(Pair(run, "token").size(), static_cast<size_t>(AccessTokenList::TokenLength));
+    // The token is handed over in the environment: every user can read a command line.
+    EXPECT_EQ(Pair(run, "token"), "<absent>");
+    EXPECT_EQ(run.token.size(), static_cast<size_t>(AccessTokenList::TokenLength));
     EXPECT_EQ(FlagsOf(run), c.flags);
     EXPECT_EQ(addon->IsTestMode(), c.shiftControl);
     const auto messages = ui->Messages();
@@ -144,8 +146,8 @@ TEST_F(BridgeLaunchTest, EachLaunchIssuesAFreshToken)
     ASSERT_EQ(addon->ExecuteAddonCustomCommand("detail"), 0);
     const auto runs = BridgeRuns();
     ASSERT_EQ(runs.size(), 2u);
-    const std::string previous = Pair(runs[0], "token");
-    const std::string current = Pair(runs[1], "token");
+    const std::string previous = runs[0].token;
+    const std::string current = runs[1].token;
     EXPECT_NE(previous, current);
     EXPECT_EQ(Cef("IPC_UPDATE", previous, "text/plain", "x").status, 403);
     // Admitted: the command itself has no answer of its own.
@@ -270,7 +272,8 @@ TEST_F(BridgeLaunchTest, NoLogLineHoldsTheTokenOrTheKey)
     ASSERT_EQ(runs.size(), 1u);
     const std::string log = Log();
     EXPECT_NE(log.find("token=[***]"), std::string::npos);
-    EXPECT_EQ(log.find(Pair(runs[0], "token")), std::string::npos);
+    ASSERT_FALSE(runs[0].token.empty());
+    EXPECT_EQ(log.find(runs[0].token), std::string::npos);
     EXPECT_EQ(log.find(Pair(runs[0], "key")), std::string::npos);
     stub.StopServer();
 }

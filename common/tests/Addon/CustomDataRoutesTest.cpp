@@ -82,18 +82,34 @@ TEST_F(CustomDataRoutesTest, RefusesWhatItCannotStore)
         {"addon_data?type=file&module=%20a", 400, "Illegal module name"},
         {"addon_data?type=file&module=a%0A", 400, "Illegal module name"},
         {"addon_data?type=file", 400, "Illegal module name"},
+        // A NUL would cut the name the file system sees (x%00y would reach x).
+        {"addon_data?type=file&module=x%00y", 400, "Illegal module name"},
+        {"addon_data?type=file&module=x%0Ay", 400, "Illegal module name"},
+        {"addon_data?type=file&module=x%1By", 400, "Illegal module name"},
+        {"addon_data?type=file&module=x%7Fy", 400, "Illegal module name"},
+        {"project_data?type=file&module=x%00y", 400, "Illegal module name"},
         {"addon_data?type=text&module=a", 400, "Desired addon data type is not supported"},
         {"addon_data?module=a", 400, "Desired addon data type is not supported"},
         {"project_data?type=file&module=a", 400, "Desired project data type is not supported"},
     };
-    for (const Case& c : cases) {
+    // Longer than a file name may be (with room for the file written beside it):
+    // refused, not a failed write.
+    const std::string tooLong = "addon_data?type=file&module=" + std::string(224, 'a');
+    for (const auto& [target, status, reason] : cases) {
         for (const char* method : {"GET", "POST"}) {
-            const HttpResponse response = Request(method, c.target, "data");
-            EXPECT_EQ(response.status, c.status) << method << " " << c.target;
-            EXPECT_EQ(Reason(response), c.reason) << method << " " << c.target;
+            const HttpResponse response = Request(method, target, "data");
+            EXPECT_EQ(response.status, status) << method << " " << target;
+            EXPECT_EQ(Reason(response), reason) << method << " " << target;
         }
     }
+    for (const char* method : {"GET", "POST"}) {
+        const HttpResponse response = Request(method, tooLong, "data");
+        EXPECT_EQ(response.status, 400) << method;
+        EXPECT_EQ(Reason(response), "Illegal module name") << method;
+    }
     EXPECT_FALSE(std::filesystem::exists(Folder()));
+    // The longest name is stored.
+    EXPECT_EQ(Request("POST", "addon_data?type=file&module=" + std::string(223, 'a'), "data").status, 200);
 }
 
 TEST_F(CustomDataRoutesTest, UnreadableOrUnwritableFilesAnswer500)

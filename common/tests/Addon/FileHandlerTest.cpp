@@ -181,6 +181,16 @@ protected:
 
     static std::string Download(const std::string& url) { return Get("download?url=" + Query(url)); }
 
+    // The names in the temporary folder itself.
+    std::vector<std::string> InTemp() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(m_temp))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // The zips left in the temporary folder itself.
     std::vector<std::string> ZipsInTemp() const
     {
@@ -375,6 +385,7 @@ TEST_F(FileHandlerTest, AHostileZipWritesNothingOutsideItsFolder)
         {"absolute", {Member((m_dir / "absolute.txt").string(), "absolute")}},
         {"link", {link, Member("link/planted.txt", "through the link")}},
     };
+    const std::vector<std::string> before = InTemp();
     for (const auto& [name, members] : cases) {
         SCOPED_TRACE(name);
         const HttpResponse response = Ask(Post("process", BuildZip(members),
@@ -385,6 +396,7 @@ TEST_F(FileHandlerTest, AHostileZipWritesNothingOutsideItsFolder)
     EXPECT_FALSE(fs::exists(m_dir / "absolute.txt"));
     EXPECT_FALSE(fs::exists("/tmp/planted.txt"));
     EXPECT_TRUE(m_addon.ProcessedDirectories().empty());
+    EXPECT_EQ(InTemp(), before) << "a package that fails to unpack leaves nothing";
     // The server answered each one; the handler is free again.
     EXPECT_EQ(Ask(Get("download")).body, "Missing url parameter");
 }
@@ -392,12 +404,15 @@ TEST_F(FileHandlerTest, AHostileZipWritesNothingOutsideItsFolder)
 TEST_F(FileHandlerTest, AFailedProcessingAnswers200AndAlertsTheUser)
 {
     m_addon.ScriptDirectoryResult(false, L"Unknown drawing format");
+    const std::vector<std::string> before = InTemp();
 
     const HttpResponse response =
         AskToOperate(Post("process", "???", "Content-Disposition: attachment; filename=\"odd.xyz\"\r\n"));
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "Unknown drawing format");
+    // Neither the posted file nor its copy in an extraction folder stays behind.
+    EXPECT_EQ(InTemp(), before);
     // The alert and the bridge window follow the answer, once the operation is complete.
     EXPECT_TRUE(PumpUntil([this]() {
         const auto handled = m_addon.HandledMessages();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -160,7 +161,8 @@ TEST_F(LoggerTest, FileNameAndLineFormatUnderAPinnedClock)
 
     const std::vector<std::filesystem::path> files = LogFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename().string(), "KorvexTools.apx_03_02_02_05.log");
+    // The process id ends the name: two processes never write one file.
+    EXPECT_EQ(files[0].filename().string(), "KorvexTools.apx_03_02_02_05_" + std::to_string(getpid()) + ".log");
     EXPECT_EQ(ReadFile(files[0]),
         "02:05:07 [ Addon::Start ] started true (/src/Addon.cpp:42)\r\n"
         "02:06:00 [ Addon::Start ] two\r\nlines (/src/Addon.cpp:43)\r\n");
@@ -173,8 +175,9 @@ TEST_F(LoggerTest, NewLoggerStartsANewFile)
     m_now = LocalTime(12, 24, 9, 30, 0);
     UseSettings("fileLog=2");
     CKXLogger::Log(false, "a.cpp", 1, "A", TFormatPackage("second"));
-    EXPECT_TRUE(std::filesystem::exists(LogFolder() / "KorvexTools.apx_24_12_09_30.log"));
-    EXPECT_EQ(ReadFile(LogFolder() / "KorvexTools.apx_24_12_09_30.log"), "09:30:00 [ A ] second (a.cpp:1)\r\n");
+    const std::string name = "KorvexTools.apx_24_12_09_30_" + std::to_string(getpid()) + ".log";
+    EXPECT_TRUE(std::filesystem::exists(LogFolder() / name));
+    EXPECT_EQ(ReadFile(LogFolder() / name), "09:30:00 [ A ] second (a.cpp:1)\r\n");
 }
 
 TEST_F(LoggerTest, LogFolderRemovedBetweenLinesIsMadeAgain)

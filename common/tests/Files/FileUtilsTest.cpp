@@ -633,6 +633,24 @@ TEST_F(FileUtilsTest, WriteBytesWritesUnchangedAndReportsFailures)
     EXPECT_FALSE(CUtils::WriteBytesToFile(L"/dev/full", bytes, false));
 }
 
+TEST_F(FileUtilsTest, RewritingAFileNeverShowsAPartOfIt)
+{
+    const std::string old(200000, 'o');
+    ASSERT_TRUE(CUtils::WriteBytesToFile(WPath("module.bin"), old, false));
+    // A reader that opened the file before the rewrite reads the old content
+    // whole: the new one arrives as another file, never in place.
+    std::ifstream reader(Path("module.bin"), std::ios::binary);
+    ASSERT_TRUE(CUtils::WriteBytesToFile(WPath("module.bin"), "new", false));
+    const std::string read((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(ReadFile(Path("module.bin")), "new");
+    std::locale classic = std::locale::classic();
+    CUtils::WriteStringToFile(WPath("module.bin"), L"text", classic, false);
+    EXPECT_EQ(ReadFile(Path("module.bin")), "text");
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root.Path()), {}), 1);
+}
+
 // ---- Installed programs ---------------------------------------------------------------------
 
 TEST_F(FileUtilsTest, FindInstalledProgramMatchesDisplayNamesExactlyInBothViews)

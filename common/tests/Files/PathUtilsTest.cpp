@@ -201,8 +201,15 @@ TEST(SpecialFolders, FollowThePlantedDataRoot)
     EXPECT_EQ(CUtils::GetSystemProgramDataPath(), wideRoot);
     EXPECT_EQ(CUtils::GetProgramDataKorvexPath(), wideRoot + L"/Korvex");
     EXPECT_EQ(CUtils::GetKxSystemDirPath(), wideRoot + L"/Korvex/");
-    EXPECT_EQ(CUtils::GetTempPathKX(), wideRoot + L"/Korvex/Temp/");
-    EXPECT_TRUE(std::filesystem::is_directory(root / "Korvex/Temp"));
+    // This instance's own folder inside the shared one.
+    const std::wstring temp = CUtils::GetTempPathKX();
+    const std::wstring shared = wideRoot + L"/Korvex/Temp/";
+    ASSERT_EQ(temp.rfind(shared, 0), 0u);
+    const std::wstring own = temp.substr(shared.size());
+    EXPECT_FALSE(own.empty());
+    EXPECT_EQ(own.find(L'/'), own.size() - 1);
+    EXPECT_TRUE(std::filesystem::is_directory(CUtils::WstringToStringUTF8(temp)));
+    EXPECT_EQ(CUtils::GetTempPathKX(), temp);
 }
 
 TEST(SpecialFolders, TempPathIsReturnedEvenWhenItCannotBeCreated)
@@ -236,15 +243,22 @@ TEST(SpecialFolders, ClearTempDirEmptiesTheTemporaryFolderAndKeepsIt)
 {
     TempDir root("korvex-root");
     ScopedEnvironment planted("KORVEX_PROGRAMDATA", root.Path().string());
-    const std::filesystem::path temp = root / "Korvex/Temp";
+    const std::filesystem::path temp = CUtils::WstringToStringUTF8(CUtils::GetTempPathKX());
+    const std::filesystem::path shared = root / "Korvex/Temp";
     std::filesystem::create_directories(temp / "sub/deeper");
     korvex::test::WriteFile(temp / "a.txt", "a");
     korvex::test::WriteFile(temp / "sub/deeper/b.txt", "b");
+    // Left by an earlier run: loose in the shared folder, and an ended instance's folder.
+    korvex::test::WriteFile(shared / "loose.txt", "l");
+    std::filesystem::create_directories(shared / "4242-0000dead/ext_abcd");
+    korvex::test::WriteFile(shared / "4242-0000dead/ext_abcd/c.txt", "c");
 
     CUtils::ClearTempDir();
 
     EXPECT_TRUE(std::filesystem::is_directory(temp));
     EXPECT_TRUE(std::filesystem::is_empty(temp));
+    const auto entries = std::distance(std::filesystem::directory_iterator(shared), {});
+    EXPECT_EQ(entries, 1) << "only this instance's folder stays";
 }
 
 namespace {

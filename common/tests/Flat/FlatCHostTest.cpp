@@ -157,17 +157,23 @@ const std::string ModelWithoutElements =
     "#40=IFCMATERIAL('Brick');\nENDSEC;\nEND-ISO-10303-21;\n";
 
 // The value of key=[value] among the recorded arguments of the bridge stand-in.
-std::string RecordedArgument(const fs::path& record, const std::string& key)
+// The rest of the first record line whose text after the process id starts with
+// `marker`, up to `end` characters before its end.
+std::string RecordedValue(const fs::path& record, const std::string& marker, size_t end)
 {
     std::ifstream in(record);
     std::string line;
-    const std::string marker = " arg " + key + "=[";
     while (std::getline(in, line)) {
-        const size_t at = line.find(marker);
-        if (at != std::string::npos && line.back() == ']')
-            return line.substr(at + marker.size(), line.size() - at - marker.size() - 1);
+        const size_t at = line.find(" " + marker);
+        if (at != std::string::npos && line.size() >= at + 1 + marker.size() + end)
+            return line.substr(at + 1 + marker.size(), line.size() - at - 1 - marker.size() - end);
     }
     return "";
+}
+
+std::string RecordedArgument(const fs::path& record, const std::string& key)
+{
+    return RecordedValue(record, "arg " + key + "=[", 1);
 }
 
 class FlatCHostTest : public testing::Test {
@@ -239,13 +245,14 @@ TEST_F(FlatCHostTest, ACHostDrivesTheAddonOverLoopback)
         {"KORVEX_BRIDGE_STANDIN_RECORD=" + record.string()});
     ASSERT_FALSE(host.ReadUntil("ready").empty());
 
-    // The web interface gets its address and token on the bridge's command line.
+    // The web interface gets its address on the bridge's command line, its token
+    // in the bridge's environment.
     host.Send("open tools/flat");
     const std::vector<std::string> opened = host.ReadUntil("opened");
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.back(), "opened 0");
     port = std::atoi(RecordedArgument(record, "port").c_str());
-    token = RecordedArgument(record, "token");
+    token = RecordedValue(record, "token ", 0);
     ASSERT_GT(port, 0);
     ASSERT_FALSE(token.empty());
 

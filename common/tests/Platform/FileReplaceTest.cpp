@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/FileReplace.h"
@@ -332,4 +333,25 @@ TEST(FileReplace, UpdateLockExcludesOthersOnTheSameFolder)
     // Nothing to lock: no folder, no path.
     const Platform::FileUpdateLock missing((dir / "missing" / "a.ini").string());
     const Platform::FileUpdateLock none("");
+}
+
+TEST(FileReplace, AWriteClearsWhatKilledWritesOfThePathLeftBeside)
+{
+    TempDir dir;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string killed = "module.bin.tmp" + std::to_string(ended) + "_3";
+    const std::string running = "module.bin.tmp" + std::to_string(getppid()) + "_0";
+    for (const std::string& name : {killed, running, std::string("other.bin.tmp") + std::to_string(ended) + "_0",
+             std::string("module.bin.tmpx_0")})
+        WriteFile(dir / name, "half written");
+    int error = -1;
+    ASSERT_TRUE(Platform::WriteWholeFile((dir / "module.bin").string(), "whole", {}, error));
+    EXPECT_FALSE(std::filesystem::exists(dir / killed)) << "left by a write whose process has ended";
+    EXPECT_TRUE(std::filesystem::exists(dir / running)) << "a running process may still write it";
+    EXPECT_EQ(ReadFile(dir / "module.bin"), "whole");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4) << "other names stay";
 }

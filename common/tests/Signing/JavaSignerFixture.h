@@ -155,7 +155,7 @@ protected:
     std::vector<std::string> LeftInSigningFolder() const
     {
         const std::filesystem::path folder =
-            m_dataRoot.Path() / "Korvex" / "Temp" / ("signing-" + std::to_string(geteuid()));
+            std::filesystem::path(CUtils::WstringToStringUTF8(CUtils::GetTempPathKX())) / ("signing-" + std::to_string(geteuid()));
         std::vector<std::string> names;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))

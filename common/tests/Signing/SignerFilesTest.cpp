@@ -71,7 +71,7 @@ protected:
     std::wstring PathIn(const std::string& name) { return korvex::test::WidePath(m_folder / name); }
     fs::path SigningFolder() const
     {
-        return m_dataRoot.Path() / "Korvex" / "Temp" / ("signing-" + std::to_string(geteuid()));
+        return std::filesystem::path(CUtils::WstringToStringUTF8(CUtils::GetTempPathKX())) / ("signing-" + std::to_string(geteuid()));
     }
 
     korvex::test::TempDir m_dataRoot{"korvex-signer-data"};

@@ -104,7 +104,7 @@ protected:
 
     std::filesystem::path SigningFolder() const
     {
-        return m_dataRoot.Path() / "Korvex" / "Temp" / ("signing-" + std::to_string(geteuid()));
+        return std::filesystem::path(CUtils::WstringToStringUTF8(CUtils::GetTempPathKX())) / ("signing-" + std::to_string(geteuid()));
     }
 
     // The names in the private signing folder (none when it does not exist).

@@ -72,7 +72,7 @@ std::vector<StandInRun> BridgeFixture::Runs()
         const int pid = std::stoi(line.substr(0, blank));
         const std::string rest = line.substr(blank + 1);
         if (rest == "run") {
-            runs.push_back(StandInRun{pid, {}, {}});
+            runs.push_back(StandInRun{pid, {}, {}, {}});
             continue;
         }
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -82,6 +82,8 @@ std::vector<StandInRun> BridgeFixture::Runs()
                 run->arguments.push_back(rest.substr(4));
             else if (rest.rfind("event ", 0) == 0)
                 run->events.push_back(rest.substr(6));
+            else if (rest.rfind("token ", 0) == 0)
+                run->token = rest.substr(6);
             break;
         }
     }

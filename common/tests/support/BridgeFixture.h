@@ -24,6 +24,8 @@ struct StandInRun {
     int pid = 0;
     std::vector<std::string> arguments;
     std::vector<std::string> events;
+    // The access token it was handed (in its environment).
+    std::string token;
 };
 
 class BridgeFixture : public testing::Test {

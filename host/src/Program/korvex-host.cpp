@@ -13,8 +13,8 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -24,6 +24,7 @@
 #include "Api/ErrorCodes.h"
 #include "DG/FileDialog.h"
 #include "GS/MainThreadCheck.h"
+#include "Platform/FileReplace.h"
 #include "Platform/HostLoop.h"
 #include "Project/ProjectJson.h"
 #include "Runtime/AddonHost.h"
@@ -180,12 +181,12 @@ void Dump(const Arguments& arguments, HostRuntime::AddonHost& host)
     const std::string text = HostProject::DumpProjectText(host.GetProject());
     if (arguments.dump)
         std::cout << text << "\n";
-    if (!arguments.dumpFile.empty()) {
-        std::ofstream out(arguments.dumpFile, std::ios::binary | std::ios::trunc);
-        out << text << "\n";
-        if (!out)
-            std::cerr << "korvex-host: could not write " << arguments.dumpFile.string() << "\n";
-    }
+    // Written beside and moved into place: a host killed meanwhile leaves the
+    // previous dump whole.
+    int error = 0;
+    if (!arguments.dumpFile.empty() && !Platform::WriteWholeFile(arguments.dumpFile.string(), text + "\n", {}, error))
+        std::cerr << "korvex-host: could not write " << arguments.dumpFile.string() << ": " << std::strerror(error)
+                  << "\n";
 }
 
 // What the add-ons did to the project, one line per undo step, oldest first.

@@ -3,12 +3,12 @@
 // Without an open project they answer APIERR_NOPLAN, a null argument
 // APIERR_BADPARS, a call named in the project's failing calls APIERR_GENERAL.
 #include <cstring>
-#include <fstream>
 
 #include "Api/ErrorCodes.h"
 #include "Api/ExportTypes.h"
 #include "GS/Blocks.h"
 #include "IO/Location.h"
+#include "Platform/FileReplace.h"
 #include "Runtime/ApplicationState.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/SelectorTable.h"
@@ -70,9 +70,8 @@ GSErrCode Save(LoadedAddon&, void* par1, void* par2, void*)
             return APIERR_BADPARS;
         if (environment.saveResult != NoError)
             return environment.saveResult;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << environment.savedIfc;
-        return file.flush() ? NoError : APIERR_GENERAL;
+        int error = 0;
+        return Platform::WriteWholeFile(path, environment.savedIfc, {}, error) ? NoError : APIERR_GENERAL;
     });
 }
 

@@ -15,7 +15,9 @@
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
 #include "Library/utils.h"
+#include "Files/NativePath.h"
 #include "Network/HTTPRequest.h"
+#include "Platform/FileReplace.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "UserData/KorvexUserData.h"
 
@@ -124,6 +126,8 @@ void AddonCustomDataHandler::HandleProjectFile(HTTPRequest& request, const std::
         return;
     }
     try {
+        // Another host may write the same file: one whole file wins.
+        const Platform::FileUpdateLock lock(NativePath(path));
         WriteFileBeside(path, [body](OutputStream& out) { out.Write(body->data(), body->size()); });
     } catch (const KXException& exception) {
         KX_LOG(true, "Project file {0} not written: {1}", path, std::string(exception.what()));

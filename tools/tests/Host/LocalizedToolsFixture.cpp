@@ -89,12 +89,19 @@ std::string LocalizedToolsFixture::LaunchArgument(const std::string& key) const
     return std::regex_search(record, match, pattern) ? match[1].str() : std::string();
 }
 
+std::string LocalizedToolsFixture::LaunchToken() const
+{
+    std::smatch match;
+    const std::string record = BridgeRecord();
+    const std::regex pattern("\\d+ token ([^\n]+)");
+    return std::regex_search(record, match, pattern) ? match[1].str() : std::string();
+}
+
 LocalizedToolsFixture::WebAccess LocalizedToolsFixture::OpenWebTool()
 {
-    if (Host().InvokeMenu(Tools, 32500, 1) != NoError ||
-        !PumpUntil([this]() { return !LaunchArgument("token").empty(); }))
+    if (Host().InvokeMenu(Tools, 32500, 1) != NoError || !PumpUntil([this]() { return !LaunchToken().empty(); }))
         return {};
-    return {std::stoi(LaunchArgument("port")), LaunchArgument("token")};
+    return {std::stoi(LaunchArgument("port")), LaunchToken()};
 }
 
 HttpResponse LocalizedToolsFixture::PostToWebTool(const WebAccess& access, const std::string& route,

@@ -36,6 +36,8 @@ protected:
     std::string BridgeRecord() const;
     // The value of the bridge's launch argument key=[value]; empty before the launch.
     std::string LaunchArgument(const std::string& key) const;
+    // The access token the bridge was handed (in its environment); empty before the launch.
+    std::string LaunchToken() const;
 
     // The add-on's web API as the bridge reaches it.
     struct WebAccess {

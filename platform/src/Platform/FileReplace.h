@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-#include "Library/DLLExport.h"
+#include "Platform/PlatformExport.h"
 
 namespace Platform {
 
 // Writes all `size` bytes, resuming after interrupted and short writes. False
 // with errno set when a write fails (EIO when one writes nothing). Async-signal-
 // safe: it calls nothing but write(), so crash handlers may use it.
-DLLExport bool WriteEveryByte(int fd, const void* data, size_t size);
+KXPlatformExport bool WriteEveryByte(int fd, const void* data, size_t size);
 
 // What moving a finished file into place does to a file already at the target.
 enum class ExistingFile {
@@ -44,7 +44,7 @@ enum class FailedMove {
 // Permission bits: when `permissions` is given the file gets exactly those;
 // otherwise the bits of the file at the path when one exists, else those of a
 // plain create (0666 less the umask). They are set before any byte is written.
-class DLLExport FileBeside {
+class KXPlatformExport FileBeside {
 public:
     // Opens a fresh temporary file beside `path`, named after it.
     explicit FileBeside(std::string path, std::optional<mode_t> permissions = std::nullopt);
@@ -95,14 +95,14 @@ struct WholeFileOptions {
 // FileBeside. Returns false with the C runtime's error number in errorNumber
 // when anything fails (EEXIST when ExistingFile::Keep finds a file there); the
 // old file is then unchanged and no temporary file is left behind.
-DLLExport bool WriteWholeFile(const std::string& path, std::string_view bytes, const WholeFileOptions& options,
+KXPlatformExport bool WriteWholeFile(const std::string& path, std::string_view bytes, const WholeFileOptions& options,
     int& errorNumber);
 
 // While it lives, holds an exclusive advisory lock on the folder that contains the
 // file, so that read-modify-write cycles of files in that folder by this and other
 // processes (and other copies of the library) do not overlap. When the folder cannot
 // be opened it holds nothing and the cycle runs unguarded.
-class DLLExport FileUpdateLock {
+class KXPlatformExport FileUpdateLock {
 public:
     explicit FileUpdateLock(const std::string& path);
     ~FileUpdateLock();

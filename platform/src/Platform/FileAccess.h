@@ -6,17 +6,17 @@
 
 #include <string>
 
-#include "Library/DLLExport.h"
+#include "Platform/PlatformExport.h"
 
 namespace Platform {
 
 // open(2) with O_CLOEXEC added, retried when a signal interrupts it. The
 // descriptor, or -1 with errno set.
-DLLExport int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0666);
+KXPlatformExport int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0666);
 
 // Replaces `bytes` with the whole content of the file, read to its end through
 // short and interrupted reads. False with errno set when the file cannot be
 // opened or a read fails.
-DLLExport bool ReadWholeFile(const std::string& path, std::string& bytes);
+KXPlatformExport bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace Platform

@@ -2,11 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 #include "Platform/FileAccess.h"
 
@@ -28,13 +33,46 @@ int CreateNewFile(const std::string& path, mode_t mode)
     return OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
+// The temporary files beside `path` are named path + TemporaryMark + the
+// writer's process id + "_" + a count.
+constexpr const char* TemporaryMark = ".tmp";
+
+// Whether the entry of the folder is a temporary file that a write of `path` by
+// a process that has ended left behind (half written when it was killed).
+bool IsLeftTemporary(std::string_view entry, std::string_view name)
+{
+    const std::string_view mark = TemporaryMark;
+    if (entry.size() <= name.size() + mark.size() || entry.substr(0, name.size()) != name
+        || entry.substr(name.size(), mark.size()) != mark)
+        return false;
+    const std::string_view rest = entry.substr(name.size() + mark.size());
+    pid_t writer = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+    return error == std::errc() && end != rest.data() && *end == '_' && writer > 0 && writer != ::getpid()
+        && ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that ended processes left beside `path`.
+void RemoveLeftTemporaries(const std::string& path)
+{
+    DIR* folder = ::opendir(FolderOf(path).c_str());
+    if (folder == nullptr)
+        return;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (IsLeftTemporary(entry->d_name, name))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 // Creates a fresh temporary file named after the target; -1 with errno set when
 // none can be created.
 int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+        temporary = path + TemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
         const int fd = CreateNewFile(temporary, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -126,6 +164,9 @@ void FileBeside::Open(std::optional<mode_t> permissions)
     const std::optional<mode_t> exact = ExactPermissions(m_path, permissions);
     // Created with no more than its final bits, so no other user can open it meanwhile.
     const mode_t createMode = exact ? *exact & 0777 : 0666;
+    // A write killed midway leaves its temporary file; the next write of the path clears it.
+    if (m_temporary.empty())
+        RemoveLeftTemporaries(m_path);
     m_fd = m_temporary.empty() ? CreateTemporary(m_path, createMode, m_temporary)
                                : CreateNewFile(m_temporary, createMode);
     if (m_fd < 0) {
