@@ -240,18 +240,21 @@ std::optional<std::chrono::steady_clock::time_point> HTTPInputStream::GetHeadDea
     return m_deadline;
 }
 
-bool HTTPInputStream::IsHeadReady() const
+bool HTTPInputStream::IsHeadReady()
 {
     const size_t pending = GetBufferedSize();
     if (pending == 0)
         return false;
     if (IsDeadlinePassed() || (m_maxHeadSize > 0 && pending > m_maxHeadSize))
         return true;
+    // Only the bytes that came since the last look are looked at: a head sent a
+    // byte at a time costs no more than one sent at once.
     const std::string_view bytes(Pending(), pending);
-    if (bytes.find("\r\n\r\n") != std::string_view::npos)
+    const size_t searchFrom = m_waitSearched < 3 ? 0 : m_waitSearched - 3;
+    m_waitSearched = pending;
+    if (bytes.find("\r\n\r\n", searchFrom) != std::string_view::npos)
         return true;
-    size_t checked = 0;
-    return !StartsAsResponse(m_buffer, m_position) && !ScanRequestHead(Pending(), 0, pending, false, checked);
+    return !StartsAsResponse(m_buffer, m_position) && !ScanRequestHead(Pending(), m_waitChecked, pending, false, m_waitChecked);
 }
 
 bool HTTPInputStream::ReceiveHead(int timeoutMs)
@@ -293,6 +296,8 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
     // deadline counted from then.
     const bool keepDeadline = m_headDeadlineArmed && m_deadlineArmed;
     m_headDeadlineArmed = false;
+    m_waitSearched = 0;
+    m_waitChecked = 0;
     ResetBody();
     m_failureStatus = 0;
     // The head object is kept from message to message.

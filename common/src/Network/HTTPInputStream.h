@@ -99,7 +99,7 @@ private:
     void ArmHeadDeadline();
     bool IsDeadlinePassed() const;
     // Whether the pending bytes can be handed to ReadHeaders without waiting.
-    bool IsHeadReady() const;
+    bool IsHeadReady();
     // Appends one receive's bytes to the buffer for the next head.
     void AppendReceived(int64_t count);
     void Compact();
@@ -136,6 +136,9 @@ private:
     bool m_deadlineArmed = false;
     // Set while the deadline runs for a head that ReadHeaders has not read yet.
     bool m_headDeadlineArmed = false;
+    // How far IsHeadReady has looked through the pending bytes of the next head.
+    size_t m_waitSearched = 0;
+    size_t m_waitChecked = 0;
     std::chrono::steady_clock::time_point m_deadline;
     int m_failureStatus = 0;
     size_t m_checkedHead = 0;
