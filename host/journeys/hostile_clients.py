@@ -52,8 +52,10 @@ class SlowClients:
 
     def answered(self):
         """How many slow connections have had an answer, or were closed, so far."""
-        readable, _, _ = select.select(self.sockets, [], [], 0)
-        return len(readable)
+        poller = select.poll()
+        for connection in self.sockets:
+            poller.register(connection, select.POLLIN)
+        return len(poller.poll(0))
 
     def close(self):
         self.stopping.set()
