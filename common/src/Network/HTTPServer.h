@@ -3,7 +3,9 @@
 // of a range with its own thread; accepted connections wait in one queue, first in,
 // first out, for a pool of at most 64 worker threads, made on demand and kept,
 // which read requests, route them (ReceivedRequest) and keep a connection open for
-// its next request for up to 60 seconds.
+// its next request for up to 60 seconds. While connections wait for a worker, a
+// kept-alive connection between requests, and one whose request head is still
+// coming in, wait without a worker and return to the queue when bytes arrive.
 //
 // Routes map path patterns to handlers: "element/wall/(id)" passes the trailing
 // segment as the parameter id, "temp/(path*)" passes the rest of the path; the
