@@ -1,6 +1,8 @@
 // Fuzz target: reading HTTP messages from a connection, heads and bodies by length
 // or chunks, with the server's limits, over received pieces of varying size. The
-// first byte chooses the piece size and whether requests or responses are read.
+// first byte chooses the piece size, whether requests or responses are read, and
+// whether each request head is first received as the server does while it waits
+// for it without holding a worker.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     size_t piece = 1 + (data[0] & 0x3F);
     bool responses = (data[0] & 0x40) != 0;
+    bool serverWaits = !responses && (data[0] & 0x80) != 0;
     PieceSource source(data + 1, size - 1, piece);
     HTTPInputStream stream(&source, responses ? "GET" : "");
     stream.SetMaxHeadSize(4096);
@@ -52,7 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t bodyBytes = 0;
     try {
         for (int message = 0; message < 64; ++message) {
+            if (serverWaits && stream.WaitForMessage(0))
+                while (!stream.ReceiveHead(0)) {
+                }
+            // A head received as ready is read without waiting for more bytes.
+            const size_t received = source.Position();
             HTTPHeaders& head = stream.ReadHeaders();
+            if (serverWaits && source.Position() != received)
+                __builtin_trap();
             head.GetRequestTarget();
             stream.DecideBody();
             for (;;) {

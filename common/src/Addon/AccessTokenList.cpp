@@ -36,6 +36,16 @@ const char* Outcome(bool admitted, bool loopback, bool withToken)
     return withToken ? "refused: not the issued token" : "refused: no token";
 }
 
+// The path as a log line shows it: on one line, and cut when it is long.
+std::string PathForLog(const std::wstring& localPart)
+{
+    if (localPart.size() <= AccessTokenList::MaxLoggedPathLength)
+        return CUtils::EscapeControlCharacters(CUtils::WstringToStringUTF8(localPart), false);
+    const std::wstring kept = localPart.substr(0, AccessTokenList::MaxLoggedPathLength);
+    return CUtils::EscapeControlCharacters(CUtils::WstringToStringUTF8(kept), false) + "... ("
+        + std::to_string(localPart.size()) + " characters)";
+}
+
 } // namespace
 
 std::string AccessTokenList::Issue()
@@ -58,9 +68,23 @@ bool AccessTokenList::Admit(const std::string& token, const Network::NetAddress&
         return true;
     const bool admitted = loopback && token.empty() && testMode && localPart != BridgeRoute;
     Observe(token, remote, admitted);
-    KX_LOG(!admitted, "Web API request from {0} to {1}: {2}", remote.ToString(), CUtils::WstringToStringUTF8(localPart),
-        Outcome(admitted, loopback, !token.empty()));
+    LogDecision(remote, localPart, admitted, loopback, !token.empty());
     return admitted;
+}
+
+void AccessTokenList::LogDecision(const Network::NetAddress& remote, const std::wstring& localPart, bool admitted,
+    bool loopback, bool withToken)
+{
+    long long leftOut = 0;
+    if (!admitted && !m_refusalLines.Take(LogLineBudget::Clock::now(), leftOut))
+        return;
+    const std::string path = PathForLog(localPart);
+    const char* outcome = Outcome(admitted, loopback, withToken);
+    if (leftOut == 0)
+        KX_LOG(!admitted, "Web API request from {0} to {1}: {2}", remote.ToString(), path, outcome);
+    else
+        KX_LOG(true, "Web API request from {0} to {1}: {2} ({3} refusals before it not logged)", remote.ToString(), path,
+            outcome, std::to_string(leftOut));
 }
 
 std::vector<AccessTokenRecord> AccessTokenList::IssuedRecords()

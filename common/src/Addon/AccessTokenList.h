@@ -8,13 +8,17 @@
 //
 // Requests admitted otherwise than by the issued token, and refused ones, leave a
 // record for the log, at most MaxObservedRecords (the oldest go first); records
-// are never consulted and log lines never carry a token.
+// are never consulted and log lines never carry a token. Refusals are logged with
+// the path cut to MaxLoggedPathLength characters and at most RefusalLinesPerMinute
+// lines a minute, so that clients without a token cannot fill the disk; the next
+// refusal logged tells how many were left out.
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "Addon/AccessTokenRecord.h"
+#include "Config/LogLineBudget.h"
 #include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
 
@@ -26,6 +30,8 @@ public:
     static constexpr int TokenAlphabetSize = 62;
     // The local part of the bridge command route.
     static constexpr const wchar_t* BridgeRoute = L"cef";
+    static constexpr std::size_t MaxLoggedPathLength = 200;
+    static constexpr int RefusalLinesPerMinute = 30;
 
     // A new token from the secure random source; the previous one no longer admits.
     std::string Issue();
@@ -41,8 +47,11 @@ public:
 private:
     bool MatchesActiveToken(const std::string& token);
     void Observe(const std::string& token, const Network::NetAddress& remote, bool admitted);
+    void LogDecision(const Network::NetAddress& remote, const std::wstring& localPart, bool admitted, bool loopback,
+        bool withToken);
 
     MTUtils::Mutex m_mutex;
     std::vector<AccessTokenRecord> m_issued;
     std::deque<AccessTokenRecord> m_observed;
+    LogLineBudget m_refusalLines { RefusalLinesPerMinute, std::chrono::minutes(1) };
 };

@@ -207,7 +207,7 @@ Json::Value ElementHandlerBase::ErrorBody(const KXException& exception)
     Json::Value body(Json::objectValue);
     body["error"] = exception.GetErrorCode();
     body["error_message"] = CUtils::WstringToStringUTF8(exception.GetError());
-    body["exception"] = exception.ToString(0, true);
+    body["exception"] = exception.ToString(0, false);
     return body;
 }
 

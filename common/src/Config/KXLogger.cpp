@@ -263,7 +263,7 @@ bool CKXLogger::DoLog(int mode, bool isError, const TMessage& file, int line, co
     const bool toFile = t_depth <= 1 && (mode == EModeFile || (mode == EModeLog && IsLogToFileEnabledInternal(isError)));
 
     if (toConsole || toDebugger) {
-        std::wstring text = message.ToWString();
+        std::wstring text = CUtils::EscapeControlCharacters(message.ToWString(), true);
         while (!text.empty() && text.back() == L'\n')
             text.pop_back();
         std::wstring consoleLine = CUtils::StringUTF8ToWstring(FormatTime("%I:%M:%S")) + L" [Korvex Tools] ";
@@ -282,7 +282,9 @@ bool CKXLogger::DoLog(int mode, bool isError, const TMessage& file, int line, co
         fileLine += " [ ";
         fileLine += Utf8(function);
         fileLine += " ] ";
-        fileLine += message.ToString();
+        // Texts from outside (paths, names) may hold line breaks: none of them can
+        // start a line that reads as an entry of its own.
+        fileLine += CUtils::EscapeControlCharacters(message.ToString(), true);
         fileLine += " (";
         fileLine += Utf8(file);
         fileLine += ":";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Diagnostics/exceptions.h"
@@ -40,6 +41,37 @@ long long ParseLengthItem(const std::string& item)
         value = value * 10 + (text[i] - '0');
     }
     return negative ? -1 : value;
+}
+
+// Checks the line ends of a request head's bytes from `from` to `length`: CR LF
+// and nothing else, no NUL, no folded continuation lines, so that a peer that
+// reads such a head differently does not see another message. Without the whole
+// head, the last byte may still be the CR of a line end. False for a malformed
+// head; `checked` tells how far the bytes were found sound.
+bool ScanRequestHead(const char* head, size_t from, size_t length, bool complete, size_t& checked)
+{
+    for (size_t i = from; i < length; ++i) {
+        char c = head[i];
+        bool bad = c == '\0';
+        if (c == '\r') {
+            if (i + 1 >= length && !complete)
+                return true;
+            bad = i + 1 >= length || head[i + 1] != '\n';
+        } else if (c == '\n') {
+            if (i + 1 >= length && !complete)
+                return true;
+            bad = i == 0 || head[i - 1] != '\r' || (i + 1 < length && (head[i + 1] == ' ' || head[i + 1] == '\t'));
+        }
+        if (bad)
+            return false;
+        checked = i + 1;
+    }
+    return true;
+}
+
+bool StartsAsResponse(const std::string& buffer, size_t position)
+{
+    return buffer.compare(position, 4, "HTTP", 0, std::min<size_t>(buffer.size() - position, 4)) == 0;
 }
 
 } // namespace
@@ -158,26 +190,8 @@ void HTTPInputStream::Consume(size_t count)
 
 void HTTPInputStream::CheckRequestHead(size_t from, size_t length, bool complete)
 {
-    // Line ends are CR LF and nothing else, no NUL, no folded continuation lines:
-    // a peer that reads such a head differently must not see another message.
-    // Without the whole head, the last byte may still be the CR of a line end.
-    const char* head = Pending();
-    for (size_t i = from; i < length; ++i) {
-        char c = head[i];
-        bool bad = c == '\0';
-        if (c == '\r') {
-            if (i + 1 >= length && !complete)
-                return;
-            bad = i + 1 >= length || head[i + 1] != '\n';
-        } else if (c == '\n') {
-            if (i + 1 >= length && !complete)
-                return;
-            bad = i == 0 || head[i - 1] != '\r' || (i + 1 < length && (head[i + 1] == ' ' || head[i + 1] == '\t'));
-        }
-        if (bad)
-            Fail(400, 0, "Invalid request. Malformed head");
-        m_checkedHead = i + 1;
-    }
+    if (!ScanRequestHead(Pending(), from, length, complete, m_checkedHead))
+        Fail(400, 0, "Invalid request. Malformed head");
 }
 
 bool HTTPInputStream::WaitForMessage(int timeoutMs)
@@ -189,12 +203,87 @@ bool HTTPInputStream::WaitForMessage(int timeoutMs)
         m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
     int64_t result = m_source->ReadTimeout(m_block.get(), ReceiveBlockSize, timeoutMs);
     if (result > 0) {
-        Compact();
-        m_buffer.append(m_block.get(), static_cast<size_t>(result));
+        AppendReceived(result);
         return true;
     }
     if (result == StreamReceiveTimedOut)
         return false;
+    Fail(0, result < 0 ? static_cast<int>(result) : ClosedBeforeHeadCode, "Connection closed before headers was received.");
+}
+
+void HTTPInputStream::AppendReceived(int64_t count)
+{
+    Compact();
+    m_buffer.append(m_block.get(), static_cast<size_t>(count));
+    ArmHeadDeadline();
+}
+
+void HTTPInputStream::ArmHeadDeadline()
+{
+    if (m_headDeadlineArmed)
+        return;
+    // The last message's deadline, if any, no longer applies.
+    m_deadlineArmed = false;
+    ArmDeadline();
+    m_headDeadlineArmed = true;
+}
+
+bool HTTPInputStream::IsDeadlinePassed() const
+{
+    return m_deadlineArmed && std::chrono::steady_clock::now() >= m_deadline;
+}
+
+std::optional<std::chrono::steady_clock::time_point> HTTPInputStream::GetHeadDeadline() const
+{
+    if (!m_headDeadlineArmed || !m_deadlineArmed)
+        return std::nullopt;
+    return m_deadline;
+}
+
+bool HTTPInputStream::IsHeadReady()
+{
+    const size_t pending = GetBufferedSize();
+    if (pending == 0)
+        return false;
+    if (IsDeadlinePassed() || (m_maxHeadSize > 0 && pending > m_maxHeadSize))
+        return true;
+    // Only the bytes that came since the last look are looked at: a head sent a
+    // byte at a time costs no more than one sent at once.
+    const std::string_view bytes(Pending(), pending);
+    const size_t searchFrom = m_waitSearched < 3 ? 0 : m_waitSearched - 3;
+    m_waitSearched = pending;
+    if (bytes.find("\r\n\r\n", searchFrom) != std::string_view::npos)
+        return true;
+    return !StartsAsResponse(m_buffer, m_position) && !ScanRequestHead(Pending(), m_waitChecked, pending, false, m_waitChecked);
+}
+
+bool HTTPInputStream::ReceiveHead(int timeoutMs)
+{
+    CheckOpen();
+    if (GetBufferedSize() > 0)
+        ArmHeadDeadline();
+    if (IsHeadReady())
+        return true;
+    int wait = timeoutMs;
+    if (m_deadlineArmed) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return true;
+        wait = static_cast<int>(std::min<long long>(wait, left));
+    }
+    if (!m_block)
+        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
+    int64_t result = m_source->ReadTimeout(m_block.get(), ReceiveBlockSize, wait);
+    if (result > 0) {
+        AppendReceived(result);
+        return IsHeadReady();
+    }
+    if (result == StreamReceiveTimedOut)
+        return IsDeadlinePassed();
+    // The peer closed or the connection failed: ReadHeaders tells how a head that
+    // had begun ended; a connection without one simply ends.
+    if (GetBufferedSize() > 0)
+        return true;
     Fail(0, result < 0 ? static_cast<int>(result) : ClosedBeforeHeadCode, "Connection closed before headers was received.");
 }
 
@@ -203,6 +292,12 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
     CheckOpen();
     if (m_bodyMode != EUndecided && !m_bodyEnded)
         throw KXException(0, "Repeated read of headers while body was not fully read");
+    // A head whose first bytes came while the server waited for it keeps the
+    // deadline counted from then.
+    const bool keepDeadline = m_headDeadlineArmed && m_deadlineArmed;
+    m_headDeadlineArmed = false;
+    m_waitSearched = 0;
+    m_waitChecked = 0;
     ResetBody();
     m_failureStatus = 0;
     // The head object is kept from message to message.
@@ -211,12 +306,13 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
     else
         m_headers = std::make_unique<HTTPHeaders>();
     Compact();
+    m_deadlineArmed = keepDeadline;
     if (!m_buffer.empty())
         ArmDeadline();
     m_checkedHead = 0;
     for (;;) {
         // Responses are read as they come; requests are checked as they arrive.
-        bool request = m_buffer.compare(0, 4, "HTTP", 0, std::min<size_t>(m_buffer.size(), 4)) != 0;
+        bool request = !StartsAsResponse(m_buffer, 0);
         int length = m_headers->ParseHeaders(m_buffer, true);
         if (length >= 0) {
             size_t headLength = static_cast<size_t>(length);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Library/DLLExport.h"
@@ -55,6 +56,15 @@ public:
     // Waits up to timeoutMs for the first byte of the next message: true when one
     // is there; false when the time passed; throws when the connection ended.
     bool WaitForMessage(int timeoutMs);
+    // Receives what arrives of the next request head within timeoutMs: true when
+    // ReadHeaders can go on without waiting for the peer (the head is whole, or it
+    // has failed already: too large, malformed, past its deadline, cut off);
+    // false while more of it is due. The message deadline counts from the head's
+    // first byte, also when the head arrives over several calls.
+    bool ReceiveHead(int timeoutMs);
+    // When the head that has begun to arrive must be whole; nullopt when no head
+    // has begun or messages have no deadline.
+    std::optional<std::chrono::steady_clock::time_point> GetHeadDeadline() const;
 
     // Decides how the body is delimited (reading the head first when there is
     // none); throws as Read does when the head's framing is not acceptable.
@@ -85,6 +95,13 @@ private:
     int64_t ReceiveInto(char* target, size_t size);
     int ReceiveTimeout();
     void ArmDeadline();
+    // Starts the deadline of the head now arriving, once per head.
+    void ArmHeadDeadline();
+    bool IsDeadlinePassed() const;
+    // Whether the pending bytes can be handed to ReadHeaders without waiting.
+    bool IsHeadReady();
+    // Appends one receive's bytes to the buffer for the next head.
+    void AppendReceived(int64_t count);
     void Compact();
     const char* Pending() const { return m_buffer.data() + m_position; }
     void Consume(size_t count);
@@ -117,6 +134,11 @@ private:
     long long m_maxBodySize = 0;
     int m_messageTimeout = 0;
     bool m_deadlineArmed = false;
+    // Set while the deadline runs for a head that ReadHeaders has not read yet.
+    bool m_headDeadlineArmed = false;
+    // How far IsHeadReady has looked through the pending bytes of the next head.
+    size_t m_waitSearched = 0;
+    size_t m_waitChecked = 0;
     std::chrono::steady_clock::time_point m_deadline;
     int m_failureStatus = 0;
     size_t m_checkedHead = 0;

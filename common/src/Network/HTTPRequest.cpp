@@ -494,7 +494,7 @@ void HTTPRequest::RespondJsonException(const KXException& exception, int status,
     value["error"] = exception.GetErrorCode();
     value["message"] = exception.what();
     value["error_message"] = CUtils::WstringToStringUTF8(exception.GetError());
-    value["exception"] = exception.ToString(0, true);
+    value["exception"] = exception.ToString(0, false);
     RespondJson(value, status, message);
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include <json/value.h>
 
@@ -663,9 +664,11 @@ void HTTPServer::WatchParked()
             size_t kept = 0;
             for (size_t i = 0; i < m_parked.size(); ++i) {
                 std::unique_ptr<HTTPConnection>& connection = m_parked[i];
-                if (i < watched && ready[i] != 0)
+                const bool expired = connection->idleUntil <= now;
+                // A head past its deadline is refused by a worker rather than dropped.
+                if ((i < watched && ready[i] != 0) || (expired && connection->headPending))
                     arrived.push_back(std::move(connection));
-                else if (connection->idleUntil <= now)
+                else if (expired)
                     ended.push_back(std::move(connection));
                 else if (kept++ != i)
                     m_parked[kept - 1] = std::move(connection);
@@ -858,12 +861,20 @@ HTTPServer::Release HTTPServer::HTTPProcessor::ProcessRequest()
         long long keepAliveLeftMs = WaitForRequest(connection);
         if (keepAliveLeftMs > 0) {
             connection.idleUntil = Clock::now() + std::chrono::milliseconds(keepAliveLeftMs);
+            connection.headPending = false;
             return Release::Park;
         }
         if (keepAliveLeftMs == 0) {
             // The request that never came ends as an aborted one.
             HTTPRequest aborted(*connection.socket, *connection.stream, 0);
             return Release::Close;
+        }
+        // A head that comes in slowly does not hold the worker from others.
+        if (!WaitForHead(connection)) {
+            std::optional<Clock::time_point> deadline = connection.stream->GetHeadDeadline();
+            connection.headPending = deadline.has_value();
+            connection.idleUntil = deadline.value_or(Clock::now() + std::chrono::seconds(connection.keepAlive));
+            return Release::Park;
         }
         if (!ProcessOne(connection, ++connection.requests, logRequests))
             return Release::Close;
@@ -888,6 +899,17 @@ long long HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
             return 0;
         if (m_server->HasWaitingConnections())
             return left;
+    }
+}
+
+bool HTTPServer::HTTPProcessor::WaitForHead(HTTPConnection& connection)
+{
+    for (;;) {
+        const long long slice = m_server->HasWaitingConnections() ? WaitingSliceMs : IdleSliceMs;
+        if (connection.stream->ReceiveHead(static_cast<int>(slice)))
+            return true;
+        if (m_server->HasWaitingConnections())
+            return false;
     }
 }
 

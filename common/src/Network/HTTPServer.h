@@ -3,7 +3,9 @@
 // of a range with its own thread; accepted connections wait in one queue, first in,
 // first out, for a pool of at most 64 worker threads, made on demand and kept,
 // which read requests, route them (ReceivedRequest) and keep a connection open for
-// its next request for up to 60 seconds.
+// its next request for up to 60 seconds. While connections wait for a worker, a
+// kept-alive connection between requests, and one whose request head is still
+// coming in, wait without a worker and return to the queue when bytes arrive.
 //
 // Routes map path patterns to handlers: "element/wall/(id)" passes the trailing
 // segment as the parameter id, "temp/(path*)" passes the rest of the path; the
@@ -171,8 +173,12 @@ private:
         int requests = 0;
         // Declared after the socket, so that it goes first.
         std::unique_ptr<HTTPInputStream> stream;
-        // When its keep-alive time ends, set as it is parked.
+        // When its keep-alive time ends, set as it is parked; for a connection
+        // parked with part of a request head, when that head must be whole.
         std::chrono::steady_clock::time_point idleUntil;
+        // Parked with part of a request head: at its deadline it goes to a worker,
+        // which refuses the request, instead of being closed.
+        bool headPending = false;
     };
 
     // How a worker lets go of a connection: closed; kept alive in the queue for
@@ -196,6 +202,10 @@ private:
         // came, else the keep-alive time left when the worker lets the connection
         // go because others wait (0: the keep-alive time passed).
         long long WaitForRequest(HTTPConnection& connection);
+        // Waits for the rest of a request head that has begun to arrive: true when
+        // the head can be read without waiting; false when others wait for a
+        // worker meanwhile, so that the connection waits parked for the rest.
+        bool WaitForHead(HTTPConnection& connection);
         // One request of the connection; false when the connection ends after it.
         bool ProcessOne(HTTPConnection& connection, int number, bool logRequests);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <istream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Text/AsciiCase.h"
 #include "Platform/SecureRandom.h"
@@ -261,6 +262,51 @@ std::string CTextUtils::JsonEscape(const std::string& text)
         }
     }
     return result;
+}
+
+namespace {
+
+template <typename String>
+String EscapeControls(const String& text, bool keepLineBreaks)
+{
+    using Unit = typename String::value_type;
+    // Line feeds that end the text are the line's own end, not a break within it.
+    size_t end = text.size();
+    while (keepLineBreaks && end > 0 && text[end - 1] == Unit('\n'))
+        --end;
+    String result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Unit unit = text[i];
+        const auto code = static_cast<unsigned long>(static_cast<std::make_unsigned_t<Unit>>(unit));
+        if ((code >= 0x20 && code != 0x7F) || unit == Unit('\t') || (unit == Unit('\n') && (keepLineBreaks || i >= end))) {
+            result += unit;
+            if (unit == Unit('\n') && i < end)
+                result += Unit('\t');
+            continue;
+        }
+        result += Unit('\\');
+        if (unit == Unit('\r') || unit == Unit('\n')) {
+            result += unit == Unit('\r') ? Unit('r') : Unit('n');
+            continue;
+        }
+        result += Unit('x');
+        result += Unit(kLowerHex[code >> 4]);
+        result += Unit(kLowerHex[code & 0x0F]);
+    }
+    return result;
+}
+
+} // namespace
+
+std::string CTextUtils::EscapeControlCharacters(const std::string& text, bool keepLineBreaks)
+{
+    return EscapeControls(text, keepLineBreaks);
+}
+
+std::wstring CTextUtils::EscapeControlCharacters(const std::wstring& text, bool keepLineBreaks)
+{
+    return EscapeControls(text, keepLineBreaks);
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,13 @@ public:
     static std::string RemoveQuotes(const std::string& text, char quote);
     static std::wstring RemoveQuotes(const std::wstring& text, char quote);
     static std::string JsonEscape(const std::string& text);
+    // Control characters (below 0x20, and DEL) written as \r, \n or \xNN, so that
+    // outside text cannot break or forge a line of a log. With keepLineBreaks, a
+    // line feed stays a line feed but the line after it starts with a tab, which
+    // no line of its own starts with; line feeds at the end stay as they are. A
+    // tab stays a tab.
+    static std::string EscapeControlCharacters(const std::string& text, bool keepLineBreaks);
+    static std::wstring EscapeControlCharacters(const std::wstring& text, bool keepLineBreaks);
 
     // Comparison and character tests.
     static bool StringsEqualsCaseInsensitive(const std::string& a, const std::string& b);

@@ -165,7 +165,19 @@ TEST_F(LoggerTest, FileNameAndLineFormatUnderAPinnedClock)
     EXPECT_EQ(files[0].filename().string(), "KorvexTools.apx_03_02_02_05_" + std::to_string(getpid()) + ".log");
     EXPECT_EQ(ReadFile(files[0]),
         "02:05:07 [ Addon::Start ] started true (/src/Addon.cpp:42)\r\n"
-        "02:06:00 [ Addon::Start ] two\r\nlines (/src/Addon.cpp:43)\r\n");
+        "02:06:00 [ Addon::Start ] two\r\n\tlines (/src/Addon.cpp:43)\r\n");
+}
+
+TEST_F(LoggerTest, OutsideTextCannotForgeAnEntry)
+{
+    UseSettings("fileLog=2\nconsoleLog=2");
+    const std::string path = "/x\r\n02:05:07 [ Admit ] FAKE admitted\x1b[2J\x7f";
+    EXPECT_TRUE(CKXLogger::Log(true, "a.cpp", 1, "Admit", TFormatPackage("refused {0}\n", path)));
+
+    EXPECT_EQ(LogText(), "02:05:07 [ Admit ] refused /x\\r\r\n\t02:05:07 [ Admit ] FAKE admitted\\x1b[2J\\x7f\r\n"
+                         " (a.cpp:1)\r\n");
+    EXPECT_EQ(CKXLogger::GetConsoleText(),
+        L"02:05:07 [Korvex Tools] ERROR refused /x\\r\n\t02:05:07 [ Admit ] FAKE admitted\\x1b[2J\\x7f\n");
 }
 
 TEST_F(LoggerTest, NewLoggerStartsANewFile)

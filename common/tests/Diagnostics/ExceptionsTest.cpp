@@ -332,8 +332,9 @@ TEST(KXThrowable, LogWritesTheTextAndTheReportAtTheCallersPosition)
         std::filesystem::remove_all(logs, ignored);
         korvex::test::ScopedConfigFile everything("consoleLog=0\ndebugviewLog=0\nfileLog=2");
         KorvexExceptionTestLog(exception, wide);
+        // The report's lines continue the entry: each starts with a tab.
         std::string expected = " [ KorvexExceptionTestLog(KXThrowable const&, bool) ] while saving \xc3\xa9\r\n"
-                               "Exception: broken (3) - No such process)\r\n (ExceptionsTest.cpp:"
+                               "\tException: broken (3) - No such process)\r\n (ExceptionsTest.cpp:"
             + std::to_string(g_logCallLine) + ")\r\n";
         EXPECT_NE(logText().find(expected), std::string::npos) << logText();
     }

@@ -222,6 +222,9 @@ TEST_F(HTTPRequestTest, JsonErrorBody)
     EXPECT_EQ(value["message"].asString(), "Something failed");
     EXPECT_FALSE(value["error_message"].asString().empty());
     EXPECT_NE(value["exception"].asString().find("Something failed"), std::string::npos);
+    // The report reaches the client without the backtrace and its code addresses.
+    EXPECT_EQ(value["exception"].asString().find("[Backtrace]"), std::string::npos);
+    EXPECT_EQ(value["exception"].asString().find("0x"), std::string::npos);
     EXPECT_EQ(value.size(), 4u);
 }
 

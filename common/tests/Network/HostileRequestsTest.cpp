@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -199,6 +200,60 @@ TEST_F(HostileRequestsTest, SlowClientsDoNotHoldEveryWorker)
         ASSERT_TRUE(client->ReadResponse(response, 3000));
         EXPECT_EQ(response.status, 408);
     }
+}
+
+// Heads that come in slowly, with one worker and a deadline far off: the worker
+// serves others meanwhile, and a head keeps what came of it while it waited
+// without a worker.
+TEST_F(HostileRequestsTest, IncompleteHeadsWaitWithoutAWorker)
+{
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.workerLimit = 1;
+    limits.requestTimeoutMs = 60000;
+    server.SetLimits(limits);
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>(port));
+        ASSERT_TRUE(slow.back()->Send("GET /echo?slow=" + std::to_string(i) + " HTTP/1.1\r\n"));
+    }
+    HttpResponse response;
+    for (int round = 0; round < 3; ++round) {
+        LoopbackClient normal(port);
+        ASSERT_TRUE(normal.Send("GET /echo HTTP/1.1\r\n" + Host + "\r\n"));
+        ASSERT_TRUE(normal.ReadResponse(response));
+        EXPECT_EQ(response.status, 200);
+        for (auto& client : slow) {
+            // Served before the slow heads, which have had no answer.
+            EXPECT_FALSE(client->ReadResponse(response, 0));
+            ASSERT_TRUE(client->Send("X-Line-" + std::to_string(round) + ": 1\r\n"));
+        }
+    }
+    for (auto& client : slow) {
+        ASSERT_TRUE(client->Send(Host + "\r\n"));
+        ASSERT_TRUE(client->ReadResponse(response));
+        EXPECT_EQ(response.status, 200);
+    }
+    std::vector<std::string> targets = Targets();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(std::find(targets.begin(), targets.end(), "/echo?slow=" + std::to_string(i)), targets.end());
+}
+
+TEST_F(HostileRequestsTest, AHeadThatWaitsWithoutAWorkerIsStillCutOffAtItsDeadline)
+{
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.workerLimit = 1;
+    server.SetLimits(limits);
+    LoopbackClient slow(port);
+    ASSERT_TRUE(slow.Send("GET /echo HTTP/1.1\r\n"));
+    // The normal request takes the only worker from the slow head.
+    LoopbackClient normal(port);
+    ASSERT_TRUE(normal.Send("GET /echo HTTP/1.1\r\n" + Host + "\r\n"));
+    HttpResponse response;
+    ASSERT_TRUE(normal.ReadResponse(response));
+    EXPECT_EQ(response.status, 200);
+    ASSERT_TRUE(slow.ReadResponse(response));
+    EXPECT_EQ(response.status, 408);
+    EXPECT_TRUE(slow.WaitForClose(3000));
 }
 
 TEST_F(HostileRequestsTest, AClientThatDoesNotReadDoesNotFreezeTheOthers)

@@ -102,7 +102,7 @@ TEST_F(PluginProcessUpdates, Answers)
         {500, "", "Failed to check plugin updates, server error: 500", false},
         {200, "not json", "Failed to check plugin updates, unexpected non Json response: not json", false},
         {200, "{\"error\":\"bad\"}", "Failed to check plugin updates, json error: bad", false},
-        {200, "{\"code\":403}", "Failed to check plugin updates, json code: 403\n{\"code\":403}", false},
+        {200, "{\"code\":403}", "Failed to check plugin updates, json code: 403\n\t{\"code\":403}", false},
         {200, "null", "Failed to check plugin updates, received json is not object: null", false},
         {200, "[1]", "", false},
         {200, "{\"A\":{\"update_available\":false}}", "", true},

@@ -170,6 +170,30 @@ TEST(TextUtilsJson, EscapesBackslashQuoteAndEveryControlCharacter)
     EXPECT_EQ(CUtils::JsonEscape(""), "");
 }
 
+TEST(TextUtilsEscape, ControlCharactersCannotBreakALine)
+{
+    struct Case {
+        std::string text;
+        bool keepLineBreaks;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"plain \xC5\x99 text\t", false, "plain \xC5\x99 text\t"},
+        {"a\r\nb", false, "a\\r\\nb"},
+        {"a\r\nb", true, "a\\r\n\tb"},
+        {"a\nb\n\n", true, "a\n\tb\n\n"},
+        {"a\nb\n", false, "a\\nb\\n"},
+        {std::string("\x00\x1b\x7f", 3), true, "\\x00\\x1b\\x7f"},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CUtils::EscapeControlCharacters(c.text, c.keepLineBreaks), c.escaped);
+        EXPECT_EQ(CUtils::EscapeControlCharacters(CUtils::StringUTF8ToWstring(c.text), c.keepLineBreaks),
+            CUtils::StringUTF8ToWstring(c.escaped));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Comparison and character tests
 

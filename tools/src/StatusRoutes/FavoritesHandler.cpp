@@ -114,7 +114,7 @@ Json::Value FavoritesHandler::ReadFavorite(const std::wstring& name)
         answer.removeMember("element");
         answer["error"] = exception.GetErrorCode();
         answer["error_message"] = CUtils::WstringToStringUTF8(exception.FormatMsg());
-        answer["exception"] = exception.ToString(0, true);
+        answer["exception"] = exception.ToString(0, false);
     }
     return answer;
 }
