@@ -82,7 +82,7 @@ bool RunOpener(const char* function, const std::wstring& target)
         return false;
     }
     opener->Wait();
-    return opener->ExitCode().value_or(-1) == 0;
+    return opener->ExitCode().value_or(Platform::ChildProcess::LostExitCode) == 0;
 }
 
 } // namespace
@@ -135,7 +135,7 @@ int CProcessUtils::ExecProcessKX(const std::wstring& command, const std::wstring
         budget -= kExecPollMs;
     }
     if (ended)
-        return child->ExitCode().value_or(0);
+        return child->ExitCode().value_or(Platform::ChildProcess::LostExitCode);
     child->Kill();
     return kTimedOutExitCode;
 }
