@@ -17,7 +17,6 @@
 #include "MTUtils/UnlockedSection.h"
 #include "Platform/Keyboard.h"
 #include "Platform/SystemInfo.h"
-#include "Platform/WindowFocus.h"
 #include "Text/SecretRedaction.h"
 
 namespace {
@@ -305,10 +304,7 @@ void* CAddOnLogic::GetBridgeWindow()
 
 void CAddOnLogic::BringBridgeWindowForward()
 {
-    // The bridge's window lives in another process: the window layer records it
-    // as the one in front.
-    if (void* window = GetBridgeWindow())
-        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
+    CUtils::BringApplicationToForeground(GetBridgeWindow());
 }
 
 bool CAddOnLogic::IsBridgeRunning()

@@ -11,6 +11,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/Processes.h"
+#include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "Text/SecretRedaction.h"
 #include "Text/TextConversions.h"
@@ -175,14 +176,20 @@ bool CProcessUtils::GetProcessWindowHandle(unsigned long, void*& window)
     return false;
 }
 
-void CProcessUtils::BringApplicationToForeground(void*)
+// Windows here are the window layer's records, whatever process shows them:
+// bringing one forward makes it the one in front, which the focus listeners hear of.
+void CProcessUtils::BringApplicationToForeground(void* window)
 {
+    if (window != nullptr)
+        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
 }
 
 void CProcessUtils::BringProcessToForeground(long long processId)
 {
     void* window = nullptr;
-    if (!GetProcessWindowHandle(static_cast<unsigned long>(processId), window))
+    if (GetProcessWindowHandle(static_cast<unsigned long>(processId), window))
+        BringApplicationToForeground(window);
+    else
         KX_LOG_AS(true, "CUtils::BringProcessToForeground", "Could not find window for process ID: {0}", processId);
 }
 
