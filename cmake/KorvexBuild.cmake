@@ -28,6 +28,14 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 add_library(korvex_flags INTERFACE)
 target_compile_options(korvex_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# A warning in our own code fails the build (CI's included), so that none creeps
+# in. Only the code of our targets is judged: the packages' headers come in as
+# system headers, where the compiler stays silent. Judged with g++, the compiler
+# the builds and CI use; the on-demand clang builds for fuzzing only warn.
+option(KORVEX_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors (g++)" ON)
+if(KORVEX_WARNINGS_AS_ERRORS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(korvex_flags INTERFACE -Werror)
+endif()
 target_compile_definitions(korvex_flags INTERFACE _FILE_OFFSET_BITS=64)
 # g++ warns when a class uses a type of an anonymous namespace from a file other
 # than the one compiled, which in a unity build is every source of a batch.

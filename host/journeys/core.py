@@ -1,5 +1,5 @@
-"""The journeys of a person's day: elements, attributes, packages, exports, the base add-on's services and
-the temporary files, each through the web API of a korvex-host of its own."""
+"""The journeys of a person's day: elements, attributes, packages, exports, the base add-on's services, the
+temporary files and the add-on's languages, each through the web API of a korvex-host of its own."""
 import json
 import os
 
@@ -219,6 +219,26 @@ def journey_exports(options):
 
 
 
+def journey_language(options):
+    """The add-on names its languages: each has its short code and its name, and the current one is among them."""
+    run = HostRun(options, "language", sample_project(options))
+    run.start()
+    for route in ["info", "localization"]:
+        answer = run.get(route)
+        expect(answer.status == 200, "%s: %r" % (route, answer))
+        state = answer.json()
+        # The state of info holds the localisation route's answer as a member.
+        state = state.get("localization", state)
+        languages = state.get("LANGUAGES")
+        expect(isinstance(languages, list) and languages, "%s lists the languages: %r" % (route, state))
+        for language in languages:
+            expect(language.get("code") and language.get("name"), "%s names each language: %r" % (route, languages))
+        current = state.get("CURRENT_LANGUAGE")
+        expect(current in [language["code"] for language in languages],
+               "%s: the current language %r is one listed" % (route, current))
+    run.stop()
+
+
 JOURNEYS = {
     "elements": journey_elements,
     "attributes": journey_attributes,
@@ -226,4 +246,5 @@ JOURNEYS = {
     "exports": journey_exports,
     "base-services": journey_base_services,
     "temporary-files": journey_temporary_files,
+    "language": journey_language,
 }

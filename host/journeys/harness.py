@@ -96,6 +96,12 @@ class HostRun:
             source = os.path.join(options.addons, entry)
             if os.path.exists(source):
                 os.symlink(source, os.path.join(self.addons, entry))
+        # The strings database beside the add-ons, as the host in the build's folder finds it; copied, since the
+        # add-ons add the keys it lacks.
+        for entry in ["korvextools_loc.db", "loc.db"]:
+            source = os.path.join(options.addons, entry)
+            if os.path.exists(source):
+                shutil.copyfile(source, os.path.join(self.addons, entry))
         for folder in ["data", "home", "tmp", "runtime", "bin"]:
             os.makedirs(os.path.join(self.root, folder), mode=0o700)
         # Files and web pages the add-ons open go to this stand-in, which only records them.

@@ -115,6 +115,8 @@ Addon::~Addon()
         StopConcurrentServices();
         StopServer();
         m_fileProcessor.reset();
+        // No listener is left for the items-version checks.
+        CheckForNewItemsVersion(nullptr);
         m_tempHandler.reset();
         m_favoritesHandler.reset();
     } catch (...) {

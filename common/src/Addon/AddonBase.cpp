@@ -415,6 +415,9 @@ void AddonBase::StopConcurrentServices()
         if (message.kind == EUndoableOperation)
             delete static_cast<UndoableOperation*>(message.data);
     }
+    // The process is not marked as terminating here: the host unloads the add-on
+    // and lives on, and what this copy of the library frees from now on (the
+    // add-on's objects among it) goes back to the host's memory manager.
     // The items checker, stopped above, may have waited for the main thread; with
     // the queue released it ends. It is joined now, while the library is loaded: a
     // thread that first runs while the library is being unloaded waits for the

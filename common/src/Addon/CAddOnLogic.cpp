@@ -19,7 +19,6 @@
 #include "Platform/Keyboard.h"
 #include "Platform/Processes.h"
 #include "Platform/SystemInfo.h"
-#include "Platform/WindowFocus.h"
 #include "Text/SecretRedaction.h"
 
 namespace {
@@ -312,10 +311,7 @@ void* CAddOnLogic::GetBridgeWindow()
 
 void CAddOnLogic::BringBridgeWindowForward()
 {
-    // The bridge's window lives in another process: the window layer records it
-    // as the one in front.
-    if (void* window = GetBridgeWindow())
-        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
+    CUtils::BringApplicationToForeground(GetBridgeWindow());
 }
 
 bool CAddOnLogic::IsBridgeRunning()

@@ -170,7 +170,9 @@ std::string ElementHandlerBase::FeaturesToText(int mask)
     for (std::size_t bit = 0; bit < std::size(FeatureWords); ++bit) {
         if ((mask & (1 << bit)) == 0)
             continue;
-        words += (words.empty() ? "" : ",") + std::string(FeatureWords[bit]);
+        if (!words.empty())
+            words += ',';
+        words += FeatureWords[bit];
     }
     return words.empty() ? words : "[" + words + "]";
 }

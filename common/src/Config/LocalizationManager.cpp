@@ -33,13 +33,27 @@ const char* const kCreateStringTable =
     "CREATE TABLE IF NOT EXISTS \"string\" (\"id\" integer NOT NULL PRIMARY KEY AUTOINCREMENT, \"key\" TEXT NOT NULL, "
     "\"language\" integer, \"value\" TEXT NOT NULL, \"approved\" integer)";
 const char* const kLanguageIdQuery = "SELECT id FROM \"language\" WHERE \"full_code\" LIKE ?";
-const char* const kLanguageInsert = "INSERT INTO \"language\" (\"full_code\") VALUES (?)";
+// A language the check adds is named in full, so that the languages read back
+// from the file carry their short code and display name.
+const char* const kLanguageInsert = "INSERT INTO \"language\" (\"full_code\", \"short_code\", \"display_name\", "
+                                    "\"windows_id\", \"osx_id\") VALUES (?, ?, ?, ?, ?)";
+// A row that an earlier check added with its full code alone gets the rest.
+const char* const kLanguageNaming = "UPDATE \"language\" SET \"short_code\" = ?2, \"display_name\" = ?3, "
+                                    "\"windows_id\" = ?4, \"osx_id\" = ?5 WHERE \"full_code\" = ?1 AND "
+                                    "IFNULL(\"short_code\", '') = ''";
 const char* const kKeyValueQuery = "SELECT value FROM \"string\" WHERE \"key\" LIKE ? AND \"language\" LIKE ?";
 const char* const kKeyInsert = "INSERT INTO \"string\" (\"key\" , \"language\" , \"value\", \"approved\") "
                                "SELECT ?, language.id, ?, 0 FROM \"language\" WHERE full_code = ?";
 const char* const kLanguagesQuery = "SELECT full_code, short_code, display_name, windows_id, osx_id FROM language "
                                     "ORDER BY short_code<>'en', id";
 const char* const kLookup = "SELECT value FROM current_string WHERE key = ?";
+
+// The values of kLanguageInsert and kLanguageNaming for the language.
+std::vector<DBValue> LanguageRow(const TLang& language)
+{
+    return {language.full_code, language.short_code, CUtils::WstringToStringUTF8(language.display_name),
+        language.windows_id, language.osx_id};
+}
 
 std::wstring Widen(const char* key)
 {
@@ -239,6 +253,8 @@ void LocalizationManager::EnsureStrings(sqlite3* file)
     // IMMEDIATE takes the write lock at once, so a second writer waits at the
     // start rather than failing when its read lock would have to grow.
     const bool inTransaction = CDBAccess::ExecuteStatement(file, "BEGIN IMMEDIATE", m_listener) == SQLITE_OK;
+    for (const TLang& language : m_languages)
+        CDBAccess::ExecuteStatement(file, kLanguageNaming, LanguageRow(language), m_listener);
     for (int code = 0; code < kLocalizedStringCount; ++code) {
         const std::string key = LocalizedStringKey(static_cast<LocalizedStringCode>(code));
         for (const TLang& language : m_languages) {
@@ -246,7 +262,7 @@ void LocalizationManager::EnsureStrings(sqlite3* file)
             for (int pass = 0; pass < 2 && id.empty(); ++pass) {
                 id = CDBAccess::QuerySingleValue(file, kLanguageIdQuery, {language.full_code}, m_listener);
                 if (id.empty() && pass == 0)
-                    CDBAccess::ExecuteStatement(file, kLanguageInsert, {language.full_code}, m_listener);
+                    CDBAccess::ExecuteStatement(file, kLanguageInsert, LanguageRow(language), m_listener);
             }
             if (id.empty())
                 continue;

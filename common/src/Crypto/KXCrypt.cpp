@@ -278,9 +278,14 @@ void KXCrypt::WriteEncryptedFile(const std::wstring& path, const std::string& ke
         throw KXException(0, "Encryption method not supported");
     }
     std::string content = firstLine;
-    if (!header.empty())
-        content += " " + std::to_string(header.size() + 1) + "\n" + header;
-    content += "\n" + body;
+    if (!header.empty()) {
+        content += ' ';
+        content += std::to_string(header.size() + 1);
+        content += '\n';
+        content += header;
+    }
+    content += '\n';
+    content += body;
     WriteEncryptedContent(path, content, overwrite);
 }
 

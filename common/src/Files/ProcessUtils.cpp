@@ -11,6 +11,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/Processes.h"
+#include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "Text/SecretRedaction.h"
 #include "Text/TextConversions.h"
@@ -82,7 +83,7 @@ bool RunOpener(const char* function, const std::wstring& target)
         return false;
     }
     opener->Wait();
-    return opener->ExitCode().value_or(-1) == 0;
+    return opener->ExitCode().value_or(Platform::ChildProcess::LostExitCode) == 0;
 }
 
 } // namespace
@@ -135,7 +136,7 @@ int CProcessUtils::ExecProcessKX(const std::wstring& command, const std::wstring
         budget -= kExecPollMs;
     }
     if (ended)
-        return child->ExitCode().value_or(0);
+        return child->ExitCode().value_or(Platform::ChildProcess::LostExitCode);
     child->Kill();
     return kTimedOutExitCode;
 }
@@ -175,14 +176,20 @@ bool CProcessUtils::GetProcessWindowHandle(unsigned long, void*& window)
     return false;
 }
 
-void CProcessUtils::BringApplicationToForeground(void*)
+// Windows here are the window layer's records, whatever process shows them:
+// bringing one forward makes it the one in front, which the focus listeners hear of.
+void CProcessUtils::BringApplicationToForeground(void* window)
 {
+    if (window != nullptr)
+        Platform::WindowFocus::SetForeground(reinterpret_cast<Platform::WindowHandle>(window));
 }
 
 void CProcessUtils::BringProcessToForeground(long long processId)
 {
     void* window = nullptr;
-    if (!GetProcessWindowHandle(static_cast<unsigned long>(processId), window))
+    if (GetProcessWindowHandle(static_cast<unsigned long>(processId), window))
+        BringApplicationToForeground(window);
+    else
         KX_LOG_AS(true, "CUtils::BringProcessToForeground", "Could not find window for process ID: {0}", processId);
 }
 

@@ -39,7 +39,10 @@ std::string HeaderLine(const std::vector<int32_t>& materials, const std::map<int
     for (const int32_t material : materials) {
         const auto found = names.find(material);
         const std::string name = found == names.end() ? std::string() : CUtils::WstringToStringUTF8(found->second);
-        line += ";" + QuotedCell("vol " + name) + ";" + QuotedCell("sur " + name);
+        line += ';';
+        line += QuotedCell("vol " + name);
+        line += ';';
+        line += QuotedCell("sur " + name);
     }
     return line + kLineEnd;
 }

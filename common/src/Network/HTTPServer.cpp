@@ -202,13 +202,23 @@ void HTTPServer::PublishRoutes()
     m_routeTableNumber.store(number, std::memory_order_release);
 }
 
-const HTTPServer::RouteTable& HTTPServer::CurrentRoutes()
+HTTPServer::KeptRoutes*& HTTPServer::WorkerRoutes()
+{
+    // A plain pointer: a thread that ends leaves nothing of it to destroy, so the
+    // library needs no thread-exit destructor and can be unloaded.
+    static thread_local KeptRoutes* kept = nullptr;
+    return kept;
+}
+
+const HTTPServer::RouteTable& HTTPServer::CurrentRoutes(KeptRoutes& loaded)
 {
     // Holds only the routes' texts: their handlers stay the routes' own.
-    static thread_local std::shared_ptr<const RouteTable> kept;
-    if (!kept || kept->number != m_routeTableNumber.load(std::memory_order_acquire))
-        kept = m_routeSnapshot.load();
-    return *kept;
+    KeptRoutes* kept = WorkerRoutes();
+    if (kept == nullptr)
+        kept = &loaded;
+    if (!*kept || (*kept)->number != m_routeTableNumber.load(std::memory_order_acquire))
+        *kept = m_routeSnapshot.load();
+    return **kept;
 }
 
 void HTTPServer::RegisterRequestHandler(MHTTPRequestHandler& handler, const std::wstring& pattern, unsigned int flags)
@@ -256,7 +266,8 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
     bool withParameters = false;
     {
         // The table as it is now; changes made meanwhile apply to later requests.
-        const std::vector<Route>& routes = CurrentRoutes().routes;
+        KeptRoutes loaded;
+        const std::vector<Route>& routes = CurrentRoutes(loaded).routes;
         for (size_t i = routes.size(); i-- > 0;) {
             const Route& route = routes[i];
             if (path.compare(0, route.prefix.size(), route.prefix) != 0)
@@ -969,6 +980,8 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
         close = true;
     } else {
         const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
+        // Routing on this thread keeps its table with this worker.
+        WorkerRoutes() = &m_keptRoutes;
         try {
             m_server->ReceivedRequest(request);
         } catch (const KXException& exception) {
@@ -981,6 +994,7 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
             close = true;
             KX_LOG_AS(true, function, "Error - Exception (...) while processing request");
         }
+        WorkerRoutes() = nullptr;
     }
     m_request = nullptr;
     return !request.FinishResponse(close);

@@ -160,6 +160,8 @@ private:
         unsigned long long number = 0;
         std::vector<Route> routes;
     };
+    // A table that a thread routes by, kept while it is current.
+    using KeptRoutes = std::shared_ptr<const RouteTable>;
 
     // One accepted connection; owns its socket and its message stream.
     struct HTTPConnection {
@@ -215,6 +217,8 @@ private:
         HTTPConnection* m_connection = nullptr;
         // Set while a request of the connection is being handled.
         std::atomic<HTTPRequest*> m_request { nullptr };
+        // The route table this worker routed by last.
+        KeptRoutes m_keptRoutes;
     };
 
     // The index page.
@@ -253,9 +257,12 @@ private:
     // Publishes the route table to the routing of requests; the caller holds the
     // server mutex.
     void PublishRoutes();
-    // The table to route a request of this thread by: the one the thread kept
-    // while it is current.
-    const RouteTable& CurrentRoutes();
+    // The table to route a request of this thread by: the one the thread's
+    // worker kept while it is current; on a thread that is no worker of the
+    // server, the current table, held by `loaded`.
+    const RouteTable& CurrentRoutes(KeptRoutes& loaded);
+    // Where the worker that runs on this thread keeps its table; null on other threads.
+    static KeptRoutes*& WorkerRoutes();
     void StopWorker(HTTPProcessor& worker);
     // The status to refuse a request with before routing, 0 to serve it.
     int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
@@ -291,7 +298,7 @@ private:
     int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;
     // A copy of the route table made on every change, which requests are routed
-    // by without taking the server mutex, and its number. A thread keeps the copy
+    // by without taking the server mutex, and its number. A worker keeps the copy
     // it routed by last and reads only the number while it stays current, so
     // that workers do not meet at the copy's reference count on every request.
     std::atomic<std::shared_ptr<const RouteTable>> m_routeSnapshot;

@@ -336,7 +336,7 @@ void ChildProcess::Collect(bool block)
         return; // still running
     m_ended = true;
     if (result < 0) {
-        m_exitCode = 0; // collected elsewhere: the code is lost
+        m_exitCode = LostExitCode; // collected elsewhere: how it ended is unknown
         m_statusLost = true;
     } else if (WIFEXITED(status)) {
         m_exitCode = WEXITSTATUS(status);

@@ -63,12 +63,14 @@ public:
     void Wait();
     // Ends the program (SIGKILL) unless it has already ended, and collects it.
     void Kill();
-    // The exit code once the program has ended: its exit status, or 128 plus the
-    // number of the signal that ended it. Nothing while it runs.
+    // What ExitCode answers for a program whose exit status could not be
+    // collected: no exit status or signal gives it, and it is not success.
+    static constexpr int LostExitCode = -1;
+    // The exit code once the program has ended: its exit status, 128 plus the
+    // number of the signal that ended it, or LostExitCode. Nothing while it runs.
     std::optional<int> ExitCode();
     // True when the program has ended but its exit status could not be collected
-    // (someone else reaped it, or children are reaped automatically): ExitCode
-    // then answers 0, which says nothing about how the program ended.
+    // (someone else reaped it, or children are reaped automatically).
     bool ExitStatusLost();
 
 private:

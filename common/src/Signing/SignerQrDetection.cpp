@@ -212,7 +212,9 @@ std::string SignerInterface::ComputeFileChecksum(const std::wstring& path)
         crc.Update(piece, static_cast<unsigned int>(count));
     std::string key = HexDigits(crc.Value());
     DirEntry entry;
-    if (CUtils::FileInfo(path, entry) == 0)
-        key += "-" + std::to_string(entry.size);
+    if (CUtils::FileInfo(path, entry) == 0) {
+        key += '-';
+        key += std::to_string(entry.size);
+    }
     return key;
 }

@@ -3,6 +3,7 @@
 // when the window cannot be made or refuses a change.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
+#include "Platform/WindowFocus.h"
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
 #include "support/TempDir.h"
@@ -105,6 +107,16 @@ TEST_F(NativeProgressWindowTest, AnOperationOnTheMainThreadShowsPhasesAndTenthsA
     for (const Step& step : closed.steps)
         EXPECT_EQ(step.thread, std::this_thread::get_id());
     EXPECT_EQ(window->Result(), 0);
+}
+
+// The window shows in front of the host's window, which comes forward the same
+// way as the bridge's window does for message 13.
+TEST_F(NativeProgressWindowTest, ShowingBringsTheHostWindowForward)
+{
+    Platform::WindowFocus::SetForeground(Platform::WindowFocus::OtherProcessWindow);
+    EXPECT_EQ(window->Show(L"Import", 1), 0);
+    EXPECT_EQ(Platform::WindowFocus::Foreground(), reinterpret_cast<std::uintptr_t>(&m_mainWindow));
+    Platform::HostLoop::Drain();
 }
 
 TEST_F(NativeProgressWindowTest, AWorkersOperationChangesTheWindowOnTheMainThreadOnly)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <chrono>
@@ -219,9 +220,31 @@ TEST_F(LocalizationTest, FreshFolderGetsADatabaseWithEveryKey)
     EXPECT_EQ(LocalizationManager::GetW(LocalizedStringCode::STR_OK), L"STR_OK");
     EXPECT_EQ(Current(), "cs-CZ");
     const std::filesystem::path created = m_dir / "loc.db";
-    EXPECT_EQ(QueryColumn(created, "SELECT full_code FROM language"), std::vector<std::string>{"cs-CZ"});
+    // The language added is named in full, as the language routes show it.
+    EXPECT_EQ(QueryColumn(created, "SELECT full_code || '/' || short_code || '/' || display_name || '/' || windows_id "
+                                   "|| '/' || osx_id FROM language"),
+        std::vector<std::string>{"cs-CZ/cs/Češťina/5/cs-CZ"});
     EXPECT_EQ(QueryColumn(created, "SELECT count(*) FROM string"),
         std::vector<std::string>{std::to_string(kLocalizedStringCount)});
+    const std::vector<TLang>& languages = LocalizationManager::GetLanguagesList();
+    ASSERT_EQ(languages.size(), 1u);
+    EXPECT_EQ(languages[0].short_code, "cs");
+    EXPECT_EQ(languages[0].display_name, L"Češťina");
+    EXPECT_TRUE(m_listener.messages.empty());
+}
+
+// A file that an earlier start filled in knows the language by its full code
+// alone: the next start names it, and leaves named languages as they are.
+TEST_F(LocalizationTest, ALanguageKnownOnlyByItsFullCodeIsNamed)
+{
+    ExecuteSql(m_file, "INSERT INTO language (full_code) VALUES ('cs-CZ')");
+    ExecuteSql(m_file, "DELETE FROM language WHERE id = 1");
+    Start("", "en_GB");
+    LocalizationManager::GetInstance();
+    EXPECT_EQ(QueryColumn(m_file, "SELECT short_code || '/' || display_name FROM language WHERE full_code = 'cs-CZ'"),
+        std::vector<std::string>{"cs/Češťina"});
+    EXPECT_EQ(QueryColumn(m_file, "SELECT short_code || '/' || display_name FROM language WHERE full_code = 'en-GB'"),
+        std::vector<std::string>{"en/English"});
     EXPECT_TRUE(m_listener.messages.empty());
 }
 
@@ -269,7 +292,8 @@ TEST_F(LocalizationTest, StatementFailuresReachTheListener)
     ASSERT_FALSE(m_listener.messages.empty());
     for (int code : m_listener.codes)
         EXPECT_EQ(code, 1);
-    EXPECT_NE(m_listener.messages.front().find("full_code"), std::string::npos);
+    EXPECT_TRUE(std::any_of(m_listener.messages.begin(), m_listener.messages.end(),
+        [](const std::string& message) { return message.find("full_code") != std::string::npos; }));
 }
 
 TEST_F(LocalizationTest, NoLanguageRowShowsTheErrorBox)

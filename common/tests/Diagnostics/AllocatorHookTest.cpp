@@ -12,6 +12,7 @@
 
 #include "Diagnostics/AllocatorHook.h"
 #include "Diagnostics/KXHookedObject.h"
+#include "support/TestAddon.h"
 
 namespace {
 
@@ -403,5 +404,30 @@ TEST(HookedObject, NoBlockFromTheHost)
         // A size that cannot be padded for alignment is refused before the host is asked.
         EXPECT_EQ(KXHookedObject::operator new(SIZE_MAX - 8, Align64, std::nothrow), nullptr);
         EXPECT_EQ(HostA::releases, 0);
+    });
+}
+
+// The host unloads an add-on and lives on, its memory manager with it: an
+// add-on's services stop at unload, and what the add-on's copy of the library
+// frees afterwards (the add-on object and its handlers, as they are destroyed)
+// still goes back to the host. Were stopping to mark the process as terminating,
+// every such release would be dropped, and each unload would leak.
+TEST(HookedObject, StoppingAnAddonsServicesKeepsReleasingToTheHost)
+{
+    RunInFreshProcess([] {
+        SetAllocator(HostA::Allocate, HostA::Release);
+        Small* made = new Small;
+        void* const block = made;
+        {
+            korvex::test::TestAddon addon;
+            addon.StopConcurrentServices();
+            EXPECT_FALSE(IsProcessTerminating());
+            const int released = HostA::releases;
+            delete made;
+            EXPECT_EQ(HostA::releases, released + 1);
+            EXPECT_EQ(HostA::lastReleased, block);
+        }
+        // The add-on's own objects went back as well.
+        EXPECT_EQ(HostA::releases, HostA::allocations);
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/IgnoredChildSignals.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "Platform/WindowTable.h"
@@ -212,6 +213,21 @@ TEST_F(OpenerTest, ExistingFilesGoToTheOpenerByTheirAbsolutePath)
     EXPECT_TRUE(CUtils::OpenWebPage(CUtils::StringUTF8ToWstring((m_dir / "-model.xml").string())));
     EXPECT_FALSE(CUtils::OpenFile(CUtils::StringUTF8ToWstring((m_dir / "missing.xml").string()), true));
     EXPECT_FALSE(CUtils::OpenFile(CUtils::StringUTF8ToWstring(m_dir.Path().string()), false));
+}
+
+// Without an exit status (children reaped by the system) nothing says the
+// program or the opener succeeded.
+TEST_F(ProcessTest, AnExitStatusThatCannotBeCollectedIsNoSuccess)
+{
+    korvex::test::IgnoredChildSignals reaped;
+    EXPECT_NE(CUtils::ExecProcessKX(Command(), L"exit 0", 60000), 0);
+}
+
+TEST_F(OpenerTest, AnOpenerWhoseExitStatusIsLostGivesFalse)
+{
+    korvex::test::IgnoredChildSignals reaped;
+    EXPECT_FALSE(CUtils::OpenWebPage(L"https://example.invalid/"));
+    EXPECT_EQ(Handed(), "https://example.invalid/\n");
 }
 
 TEST_F(OpenerTest, AnOpenerThatFailsGivesFalse)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Processes.h"
+#include "support/IgnoredChildSignals.h"
 
 using Platform::ChildProcess;
 
@@ -43,6 +44,21 @@ TEST(SplitCommandLine, FollowsTheQuoteAndBackslashRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Platform::SplitCommandLine(c.line), c.arguments) << c.line;
+}
+
+// A program that ended with 0 but whose status nobody could collect is not taken
+// for one that succeeded.
+TEST(ChildProcess, AnExitStatusThatCannotBeCollectedIsNoSuccess)
+{
+    std::unique_ptr<ChildProcess> child;
+    {
+        korvex::test::IgnoredChildSignals reaped;
+        ASSERT_EQ(ChildProcess::Start({kHelper, "exit", "0"}, child), 0);
+        child->Wait();
+    }
+    EXPECT_TRUE(child->ExitStatusLost());
+    EXPECT_EQ(child->ExitCode(), ChildProcess::LostExitCode);
+    EXPECT_NE(ChildProcess::LostExitCode, 0);
 }
 
 TEST(ChildProcess, ReportsExitCodesAndEndsPrograms)

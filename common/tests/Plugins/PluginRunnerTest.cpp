@@ -13,7 +13,9 @@
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
 #include "Plugins/PluginManager.h"
+#include "Platform/Processes.h"
 #include "Plugins/PluginModule.h"
+#include "support/IgnoredChildSignals.h"
 #include "support/PluginFixture.h"
 
 namespace korvex::test {
@@ -204,6 +206,18 @@ TEST_F(PluginProcessRunner, Requests)
         EXPECT_EQ(output, c.output);
         record.CloseRunner();
     }
+}
+
+// A runner that answered and ended (with 3) while the system reaped it: its
+// exit status is lost, and the request does not count as done.
+TEST_F(PluginProcessRunner, ARunnerWhoseExitStatusIsLostFailsTheRequest)
+{
+    Use(PluginFixture::V120);
+    korvex::test::IgnoredChildSignals reaped;
+    ASSERT_EQ(Start(), "");
+    std::string output;
+    EXPECT_EQ(record.Execute("{\"runner\":\"nonul\"}", output), Platform::ChildProcess::LostExitCode);
+    EXPECT_EQ(output, "{\"version\":\"1.2.0\",\"console\":\"console of 1.2.0\\n\"}");
 }
 
 TEST_F(PluginProcessRunner, ARequestToADeadRunnerFailsAtTheWrite)

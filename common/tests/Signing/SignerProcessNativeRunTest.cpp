@@ -13,6 +13,7 @@
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SignerChildRun.h"
 #include "Signing/SignerProcessFixture.h"
+#include "support/IgnoredChildSignals.h"
 
 namespace fs = std::filesystem;
 
@@ -252,22 +253,6 @@ TEST_F(SignerProcessNativeRun, ExecuteCommandMergesTheOutputAndSummarises)
     EXPECT_EQ(RecordedArguments(), Arguments{"--flag"});
 }
 
-// Children are reaped by the system while SIGCHLD is ignored, as in a host that
-// ignores it: nobody can then collect an exit status.
-class IgnoredChildSignals {
-public:
-    IgnoredChildSignals()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGCHLD, &ignore, &m_previous);
-    }
-    ~IgnoredChildSignals() { sigaction(SIGCHLD, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous {};
-};
-
 TEST_F(SignerProcessNativeRun, AnExitStatusThatCannotBeCollectedIsAFailure)
 {
     korvex::test::TempDir folder{"korvex-signer-reaped"};
@@ -276,7 +261,7 @@ TEST_F(SignerProcessNativeRun, AnExitStatusThatCannotBeCollectedIsAFailure)
         Script(0, {"Signed and validated file at: /out/a_signed.pdf"}).toStyledString());
     CommandResult result;
     {
-        IgnoredChildSignals reaped;
+        korvex::test::IgnoredChildSignals reaped;
         result = m_helper.ExecuteCommand({korvex::test::WidePath(folder / "kxsigner_win.exe")}, true, nullptr);
     }
     EXPECT_EQ(result.exitCode, CommandResult::NoExitCode) << "not the 0 of a signer that succeeded";

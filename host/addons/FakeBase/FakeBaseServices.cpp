@@ -138,8 +138,11 @@ std::string EntryNames(GSHandle list)
     CountEntries(list, count);
     for (Int32 index = 1; index <= count; ++index) {
         Host::CommandParameter entry;
-        if (LookUpAt(list, index, entry) == NoError && entry.name != nullptr)
-            names += (names.empty() ? "" : " ") + std::string(entry.name);
+        if (LookUpAt(list, index, entry) == NoError && entry.name != nullptr) {
+            if (!names.empty())
+                names += ' ';
+            names += entry.name;
+        }
     }
     return names;
 }

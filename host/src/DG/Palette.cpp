@@ -56,7 +56,7 @@ Palette* Call(const char* name, short dialogId, Arguments... arguments)
     if (!GS::MainThreadCheck::Check(name))
         return nullptr;
     std::string line = std::string(name) + " " + std::to_string(dialogId);
-    ((line += " " + Argument(arguments)), ...);
+    ((line += ' ', line += Argument(arguments)), ...);
     Table().calls.push_back(line);
     auto found = Table().palettes.find(dialogId);
     return found == Table().palettes.end() ? nullptr : &found->second;

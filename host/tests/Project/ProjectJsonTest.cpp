@@ -49,9 +49,9 @@ TEST(ProjectJson, BuiltProjectsRoundTripWithUserDataDeletedAttributesAndBytes)
     element.quantities["volume"] = 1.25;
     element.body = HostProject::Body{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
     element.ifcProperties.push_back({"Pset_WallCommon", "IsExternal", 0, 2, {"true"}});
-    element.ifcAttributes.push_back({"Tag", "W-01"});
+    element.ifcAttributes.push_back({"Tag", "W-01", ""});
     builder.Get().SolidLinks().push_back({wall, slab, FourCharCode("SSUB"), 4});
-    builder.Get().Favourites().push_back({GS::UniString::FromUtf8("Thick wall"), element});
+    builder.Get().Favourites().push_back({GS::UniString::FromUtf8("Thick wall"), element, {}, {}, {}, {}});
     builder.Select({wall}).SetModuleData({1, 2}, "PROJECT_SETTINGS", "<KorvexUserData/>");
     const std::string dump = HostProject::DumpProjectText(builder.Get());
     const HostProject::ProjectLoad loaded = HostProject::LoadProject(dump);

@@ -19,8 +19,10 @@ GSErrCode AddPackedParameter(AddonCommands::ParameterList& list, const char* nam
     std::size_t count, int index)
 {
     std::string entry = name;
-    if (index >= 0)
-        entry += "_" + std::to_string(index);
+    if (index >= 0) {
+        entry += '_';
+        entry += std::to_string(index);
+    }
     if (entry.size() >= PackedParameterNameSize)
         return APIERR_BADPARS;
     return list.AddText(entry.c_str(), PackedParameterText(bytes, count));

@@ -95,8 +95,10 @@ Int16 CACDocumentCreator::MakeVectorFill(const TACTransformation& transformation
         (std::fabs(transformation.m11 + transformation.m10) + std::fabs(transformation.m01 + transformation.m00)) * 0.5;
     const double scale = UsablePatternScale(hatch.patternScale);
     std::string name = CUtils::WstringToStringUTF8(hatch.patternName);
-    if (scale != 1.0)
-        name += " " + CUtils::FromDouble(scale);
+    if (scale != 1.0) {
+        name += ' ';
+        name += CUtils::FromDouble(scale);
+    }
     API_Attribute attribute{};
     attribute.header.type = Host::FillAttribute;
     attribute.header.flags = kVectorFillFlags;

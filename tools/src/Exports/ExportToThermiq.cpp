@@ -151,8 +151,12 @@ std::string FormatThermiqSummary(const GeometryConvertorInput& converted)
     const int values[] = {counts.total, counts.failed, counts.ok, counts.cut, counts.colliding,
         counts.result2 + counts.result3, counts.result2, counts.result3};
     std::string text = LocalizationManager::Get(LocalizedStringCode::STR_THERMIQ_EXPORT_SUMMARY);
-    for (int slot = 0; slot < 8; ++slot)
-        text = CUtils::ReplaceAll(text, "<" + std::to_string(slot) + ">", std::to_string(values[slot]));
+    for (int slot = 0; slot < 8; ++slot) {
+        std::string placeholder = "<";
+        placeholder += std::to_string(slot);
+        placeholder += '>';
+        text = CUtils::ReplaceAll(text, placeholder, std::to_string(values[slot]));
+    }
     return text;
 }
 

@@ -43,11 +43,6 @@ Rects RectsOf(const std::vector<DG::Item*>& items)
     return rects;
 }
 
-std::ostream& operator<<(std::ostream& out, const DG::Rect& r)
-{
-    return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}
-
 TEST(LayoutKit, PlacesItemsByItsRules)
 {
     const std::vector<LayoutCase> cases = {

@@ -169,7 +169,7 @@ TEST_F(CompositeTest, TheFavoriteFolderComesFromTheRecordOrTheFirstFavoriteOrIsT
         SCOPED_TRACE(c.why);
         Host().NewProject();
         if (c.otherFavorite) {
-            HostProject::Favourite other{GS::UniString::FromUtf8("Old"), {}, {GS::UniString::FromUtf8("Mine")}};
+            HostProject::Favourite other{GS::UniString::FromUtf8("Old"), {}, {GS::UniString::FromUtf8("Mine")}, {}, {}, {}};
             other.element.record.header.type = Host::WallElement;
             Project().Favourites().push_back(other);
         }
@@ -186,7 +186,7 @@ TEST_F(CompositeTest, TheFavoriteFolderComesFromTheRecordOrTheFirstFavoriteOrIsT
 TEST_F(CompositeTest, AFavoriteNameInUseIsDeletedAndCreatedOnce)
 {
     Start();
-    HostProject::Favourite taken{GS::UniString::FromUtf8("Stena"), {}, {}};
+    HostProject::Favourite taken{GS::UniString::FromUtf8("Stena"), {}, {}, {}, {}, {}};
     Project().Favourites().push_back(taken);
     CompositeStruct record = Composite("Stena");
     record.addToFavorites = true;
@@ -199,8 +199,8 @@ TEST_F(CompositeTest, AFavoriteNameInUseIsDeletedAndCreatedOnce)
 TEST_F(CompositeTest, ANameThatStaysInUseEndsTheFavoritesAfterOneDelete)
 {
     Start();
-    Project().Favourites().push_back(HostProject::Favourite{GS::UniString::FromUtf8("Stena"), {}, {}});
-    Project().Favourites().push_back(HostProject::Favourite{GS::UniString::FromUtf8("Stena"), {}, {}});
+    Project().Favourites().push_back(HostProject::Favourite{GS::UniString::FromUtf8("Stena"), {}, {}, {}, {}, {}});
+    Project().Favourites().push_back(HostProject::Favourite{GS::UniString::FromUtf8("Stena"), {}, {}, {}, {}, {}});
     Project().Environment().failingCalls.insert("ACAPI_Favorite_Create");
     CompositeStruct record = Composite("Stena");
     record.addToFavorites = true;

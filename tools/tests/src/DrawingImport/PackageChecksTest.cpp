@@ -26,8 +26,9 @@ void ExpectReadings(const PackageTextCase (&cases)[N], bool (*read)(const std::w
     for (const PackageTextCase& row : cases) {
         std::wstring value;
         EXPECT_EQ(read(row.text, value), row.accepted) << row.why;
-        if (row.accepted)
+        if (row.accepted) {
             EXPECT_EQ(value, row.value) << row.why;
+        }
     }
 }
 

@@ -141,10 +141,12 @@ TEST_F(CustomDataRoutes, ProjectUserDataThroughTheBaseAddon)
             EXPECT_EQ(StatusLine(response), c.statusLine) << c.why;
         else
             EXPECT_EQ(response.status, 400) << c.why;
-        if (c.contentType != nullptr)
+        if (c.contentType != nullptr) {
             EXPECT_EQ(response.Header("Content-Type"), c.contentType) << c.why;
-        if (c.answer != nullptr)
+        }
+        if (c.answer != nullptr) {
             EXPECT_EQ(response.body, c.answer) << c.why;
+        }
     }
     // The document's JSON form goes back and forth unchanged.
     const HttpResponse empty = Request("GET", "project_data?type=user_data&module=J&format=json");
