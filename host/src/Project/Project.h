@@ -21,6 +21,7 @@
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
 #include "Project/ProjectEnvironment.h"
+#include "Project/ProjectJournals.h"
 #include "Project/ProjectLookups.h"
 #include "Project/ProjectRecords.h"
 
@@ -48,8 +49,7 @@ public:
     // project's order. The first number of the element's bodies and their count;
     // false when there is no such element.
     bool NumberBodies(const API_Guid& guid, Int32& first, Int32& count) const;
-    // The body of that number and its element; null when there is none. Numbers
-    // stay those that NumberBodies gave while that element has as many bodies.
+    // The body of that number and its element; null when there is none.
     const Model3DBody* FindBody(Int32 number, const ProjectElement*& owner) const;
     // An element is editable unless its layer is locked or hidden.
     bool IsEditable(const ProjectElement& element) const;
@@ -120,6 +120,10 @@ public:
     std::vector<Host::TraceSetup>& TraceSetups() { return m_traceSetups; }
     const std::vector<Host::TraceSetup>& TraceSetups() const { return m_traceSetups; }
 
+    // Exchanges the project's call journals with those given (empty ones take
+    // them out of the project, for a copy of the model alone).
+    void SwapJournals(ProjectJournals& journals);
+
     // Where the project was saved (UTF-8 path); none while it is untitled.
     const std::optional<std::string>& FileLocation() const { return m_fileLocation; }
     void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
@@ -127,6 +131,8 @@ public:
 private:
     // Where the element of that GUID stands in the list.
     std::optional<std::size_t> PositionOf(const API_Guid& guid) const;
+    // How many 3D bodies the element at that position has.
+    Int32 BodyCount(std::size_t position) const;
 
     // A deque: an added element moves no other (drawings add a million), and
     // an element stays where it is while others are added.
@@ -155,7 +161,7 @@ private:
     CatalogueState m_catalogue;
     ProjectEnvironment m_environment;
     DrawingState m_drawing;
-    // Look-up aids: element positions and the bodies numbered last.
+    // Look-up aids: element positions and the 3D model's body numbers.
     mutable ProjectLookups m_lookups;
 };
 
