@@ -1,7 +1,9 @@
 #include "Project/Project.h"
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 #include "GS/Guid.h"
 
@@ -21,22 +23,22 @@ Project::Project()
 API_Guid Project::AddElement(ProjectElement element)
 {
     // A random GUID the project makes is new; only one that comes with the
-    // element can be taken already, and looking for it costs a walk of the list.
+    // element can be taken already.
     if (element.record.header.guid == API_Guid{})
         element.record.header.guid = GS::Guid::Generate().ToAPIGuid();
-    else if (FindElement(element.record.header.guid) != nullptr)
+    else if (std::as_const(*this).FindElement(element.record.header.guid) != nullptr)
         return API_Guid{};
-    m_elements.push_back(std::move(element));
+    m_elements.push_back(std::make_shared<ProjectElement>(std::move(element)));
     m_lookups.ForgetBodyNumbers();
-    m_lookups.SetPosition(m_elements.back().Guid(), m_elements.size() - 1);
-    return m_elements.back().Guid();
+    m_lookups.SetPosition(m_elements.back()->Guid(), m_elements.size() - 1);
+    return m_elements.back()->Guid();
 }
 
 std::optional<std::size_t> Project::PositionOf(const API_Guid& guid) const
 {
     const auto checked = [this, &guid]() -> std::optional<std::size_t> {
         if (const std::optional<std::size_t> position = m_lookups.Position(guid))
-            if (*position < m_elements.size() && m_elements[*position].Guid() == guid)
+            if (*position < m_elements.size() && m_elements[*position]->Guid() == guid)
                 return position;
         return std::nullopt;
     };
@@ -58,13 +60,13 @@ ProjectElement* Project::FindElement(const API_Guid& guid)
         return nullptr;
     // The caller may change the element's bodies.
     m_lookups.ForgetBodyNumbers();
-    return &m_elements[*position];
+    return &Own(*position);
 }
 
 const ProjectElement* Project::FindElement(const API_Guid& guid) const
 {
     const std::optional<std::size_t> position = PositionOf(guid);
-    return position ? &m_elements[*position] : nullptr;
+    return position ? m_elements[*position].get() : nullptr;
 }
 
 bool Project::RemoveElement(const API_Guid& guid)
@@ -76,23 +78,33 @@ bool Project::RemoveElement(const API_Guid& guid)
     m_lookups.ForgetBodyNumbers();
     std::erase(m_selection, guid);
     std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
-    for (ProjectElement& other : m_elements)
-        std::erase_if(other.relations, [&guid](const Relation& relation) { return relation.element == guid; });
+    const auto relatesToIt = [&guid](const Relation& relation) { return relation.element == guid; };
+    for (std::size_t other = 0; other < m_elements.size(); ++other)
+        if (std::any_of(m_elements[other]->relations.begin(), m_elements[other]->relations.end(), relatesToIt))
+            std::erase_if(Own(other).relations, relatesToIt);
     return true;
 }
 
 std::vector<API_Guid> Project::Elements(Int32 type) const
 {
     std::vector<API_Guid> guids;
-    for (const ProjectElement& element : m_elements)
-        if (type == Host::NoElement || element.Type() == type)
-            guids.push_back(element.Guid());
+    for (const std::shared_ptr<ProjectElement>& element : m_elements)
+        if (type == Host::NoElement || element->Type() == type)
+            guids.push_back(element->Guid());
     return guids;
+}
+
+ProjectElement& Project::Own(std::size_t position)
+{
+    std::shared_ptr<ProjectElement>& element = m_elements[position];
+    if (element.use_count() > 1)
+        element = std::make_shared<ProjectElement>(*element);
+    return *element;
 }
 
 Int32 Project::BodyCount(std::size_t position) const
 {
-    return static_cast<Int32>(m_elements[position].model3D.size());
+    return static_cast<Int32>(m_elements[position]->model3D.size());
 }
 
 bool Project::NumberBodies(const API_Guid& guid, Int32& first, Int32& count) const
@@ -113,7 +125,7 @@ const Model3DBody* Project::FindBody(Int32 number, const ProjectElement*& owner)
         owner = nullptr;
         return nullptr;
     }
-    owner = &m_elements[*position];
+    owner = m_elements[*position].get();
     const Int32 first = m_lookups.NumberedBodies(*position, m_elements.size(), count).first;
     return &owner->model3D[static_cast<std::size_t>(number - first)];
 }

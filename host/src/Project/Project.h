@@ -4,9 +4,12 @@
 // its index), stories, the selection, module data by add-on and name, library
 // parts, favourites, worksheets and connected libraries, the current database and
 // the drawing scale, solid-element links, the environment (autotexts, place, offset,
-// trace references). A value: copying it is how the host keeps undo steps.
+// trace references). A value: copying it is how the host keeps undo steps. Copies
+// share their elements until one of them hands an element out to change, which
+// then gets a copy of its own: an undo step costs the elements a step changes.
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -131,12 +134,16 @@ public:
 private:
     // Where the element of that GUID stands in the list.
     std::optional<std::size_t> PositionOf(const API_Guid& guid) const;
+    // The element at that position as this project's own, to change: copied
+    // first while a copy of the project shares it.
+    ProjectElement& Own(std::size_t position);
     // How many 3D bodies the element at that position has.
     Int32 BodyCount(std::size_t position) const;
 
     // A deque: an added element moves no other (drawings add a million), and
-    // an element stays where it is while others are added.
-    std::deque<ProjectElement> m_elements;
+    // an element stays where it is while others are added. Shared with copies
+    // of the project until changed (Own).
+    std::deque<std::shared_ptr<ProjectElement>> m_elements;
     std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
     std::vector<Host::Story> m_stories;
     Int16 m_activeStory = 0;
