@@ -1,7 +1,7 @@
 // The suite at scale: korvex-host of this build, started as scripts/run starts it
 // (a data folder of its own), serves generated projects of 2,000, 10,000 and
-// 50,000 elements (walls, slabs, zones and objects with composites, quantities, a
-// 3D body and user data), and this process drives its web API over the loopback
+// 50,000 elements (walls, slabs, zones and objects with composites, quantities
+// and user data), and this process drives its web API over the loopback
 // address with a client of its own: one connection per thread, kept alive.
 //
 // Rows, each with its goal:
@@ -49,7 +49,6 @@
 
 #include "Addon/AddonBase.h"
 #include "GS/Guid.h"
-#include "Project/Model3D.h"
 #include "Project/ProjectJson.h"
 #include "harness/InProcessTools.h"
 #include "harness/Summary.h"
@@ -136,7 +135,8 @@ std::vector<HostProject::ProjectElement> Templates(const HostProject::Project& s
 }
 
 // The sample's attributes, stories and library parts with `count` elements: the
-// four kinds in turn, or walls only; each element has a box as its 3D body.
+// four kinds in turn, or walls only. (The project's JSON form carries no 3D
+// model, so the elements have no 3D bodies.)
 HostProject::Project Generate(int count, bool wallsOnly)
 {
     HostProject::ProjectLoad loaded = HostProject::LoadProjectFile(HostDir + "/SampleProject.json");
@@ -150,12 +150,19 @@ HostProject::Project Generate(int count, bool wallsOnly)
     for (int i = 0; i < count; ++i) {
         HostProject::ProjectElement element = templates[wallsOnly ? 0 : static_cast<std::size_t>(i) % templates.size()];
         element.record.header.guid = API_Guid{};
-        const double x = (i % 100) * 12.0;
-        const double y = (i / 100) * 10.0;
-        element.model3D = {HostProject::BoxBody({x, y, 0.0}, {x + 10.0, y + 0.485, 3.0})};
         project.AddElement(std::move(element));
     }
     return project;
+}
+
+// The project as korvex-host reads it, without indentation: the host reads
+// project files of up to 64 MB.
+std::string ProjectText(const HostProject::Project& project)
+{
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["precision"] = 15;
+    return Json::writeString(writer, HostProject::DumpProject(project));
 }
 
 // ---- korvex-host ----
@@ -174,11 +181,7 @@ public:
         for (const char* folder : {"data", "home", "tmp", "runtime"})
             fs::create_directories(m_root / folder);
         const fs::path projectFile = m_root / "project.json";
-        // Without indentation: the host reads project files of up to 64 MB.
-        Json::StreamWriterBuilder writer;
-        writer["indentation"] = "";
-        writer["precision"] = 15;
-        std::ofstream(projectFile) << Json::writeString(writer, HostProject::DumpProject(project));
+        std::ofstream(projectFile) << ProjectText(project);
         std::printf("  project file %.1f MB\n", static_cast<double>(fs::file_size(projectFile)) / 1e6);
         Start(projectFile);
     }
@@ -422,7 +425,7 @@ ElementTimes TimeElementRoutes(const HostProcess& host, int elements, Outcome& o
 {
     ElementTimes times;
     times.elements = elements;
-    const int rounds = elements >= 50000 ? 1 : 3;
+    const int rounds = elements >= 50000 ? 3 : 5;
     for (const char* kind : ElementKinds) {
         const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
         const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(kind), rounds, outcome);
@@ -578,7 +581,11 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     std::string inProcessAnswer;
     double inProcess = 0.0;
     {
-        korvex::bench::InProcessTools tools{HostProject::Project(walls)};
+        // The project as the host has it: read back from the text the host reads.
+        HostProject::ProjectLoad loaded = HostProject::LoadProject(ProjectText(walls));
+        if (!loaded.project)
+            return outcome.Fail("the project does not load back: " + loaded.error);
+        korvex::bench::InProcessTools tools{std::move(*loaded.project)};
         const std::string token = tools.Token();
         for (int round = 0; round < rounds; ++round) {
             const Clock::time_point start = Clock::now();
@@ -597,9 +604,17 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     HostProcess host(walls);
     std::string hostAnswer;
     BestTime(host.Port(), host.Token(), route, 1, outcome, &hostAnswer);
-    if (hostAnswer != inProcessAnswer)
-        std::printf("  the answers differ in size: host %zu bytes, in process %zu bytes\n", hostAnswer.size(),
-            inProcessAnswer.size());
+    if (hostAnswer != inProcessAnswer) {
+        outcome.Fail("the host's answer differs from the one made in process");
+        const std::size_t at = static_cast<std::size_t>(
+            std::mismatch(hostAnswer.begin(), hostAnswer.end(), inProcessAnswer.begin(), inProcessAnswer.end()).first -
+            hostAnswer.begin());
+        const std::size_t from = at > 60 ? at - 60 : 0;
+        std::printf("  the answers differ at byte %zu (host %zu bytes, in process %zu bytes)\n  host:       %s\n"
+                    "  in process: %s\n",
+            at, hostAnswer.size(), inProcessAnswer.size(), hostAnswer.substr(from, 160).c_str(),
+            inProcessAnswer.substr(from, 160).c_str());
+    }
     else
         std::printf("  identical answers of %zu bytes\n", hostAnswer.size());
     const LoadResult result = Drive(host.Port(), host.Token(), 8, std::max(16, Scaled(24)), [&route](int) {
