@@ -67,6 +67,8 @@ const std::string HostDir = KORVEX_HOST_ADDON_DIR;
 const std::string ReadFlags = "array=1&geometry=1&placement=1&attributes=1&quantities=1&user_data=1&ifc=1";
 const char* const ElementKinds[] = {"wall", "slab", "zone", "object"};
 constexpr int Connections[] = {1, 8, 64, 256};
+// Each step of a connection sweep runs at least this long (times the scale).
+constexpr double SweepSeconds = 2.0;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
@@ -313,11 +315,11 @@ struct LoadResult {
     }
 };
 
-// `total` requests over `connections` connections, each thread on its own
-// connection kept alive (opened again when the server closes it); request n is
-// made by `make(n)`.
+// At least `total` requests over `connections` connections, and more until
+// `atLeastSeconds` have passed, each thread on its own connection kept alive
+// (opened again when the server closes it); request n is made by `make(n)`.
 LoadResult Drive(int port, const std::string& token, int connections, int total,
-    const std::function<Request(int)>& make)
+    const std::function<Request(int)>& make, double atLeastSeconds = 0.0)
 {
     std::atomic<int> next{0};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
@@ -329,7 +331,7 @@ LoadResult Drive(int port, const std::string& token, int connections, int total,
         threads.emplace_back([&, c]() {
             const std::size_t slot = static_cast<std::size_t>(c);
             std::unique_ptr<korvex::test::LoopbackClient> client;
-            for (int n = next++; n < total; n = next++) {
+            for (int n = next++; n < total || Seconds(start) < atLeastSeconds; n = next++) {
                 const std::string bytes = RequestBytes(make(n), token, true);
                 const Clock::time_point sent = Clock::now();
                 korvex::test::HttpResponse response;
@@ -456,7 +458,7 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     double p99At64 = 0.0;
     for (int connections : Connections) {
         const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
-        const LoadResult result = Drive(host.Port(), host.Token(), connections, total, make);
+        const LoadResult result = Drive(host.Port(), host.Token(), connections, total, make, SweepSeconds * Scale);
         if (result.failures > 0)
             outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
                          std::to_string(result.failures) + " failed, the first " + result.firstFailure);
