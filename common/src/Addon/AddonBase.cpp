@@ -397,8 +397,10 @@ void AddonBase::StopConcurrentServices()
         AddonBase* self = this;
         g_currentAddon.compare_exchange_strong(self, nullptr);
         for (QueuedUserMessage& message : m_queue) {
-            if (message.result)
+            if (message.result) {
                 message.result->result = ResultStopped;
+                message.result->answered.Notify();
+            }
         }
         dropped.swap(m_queue);
         m_stopping = true;

@@ -370,6 +370,9 @@ private:
         int result = ResultPending;
         // Set once the main thread has taken the message.
         bool taken = false;
+        // Wakes the sender alone when its answer is there or the queue stops
+        // (with the add-on's mutex); other senders sleep on.
+        MTUtils::CondVar answered;
     };
     // The data of EHandleRequestInUIThread.
     struct RequestCall {

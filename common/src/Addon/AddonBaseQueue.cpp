@@ -31,7 +31,7 @@ int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bo
     // A message already taken is waited for even when stopping: its handler
     // uses the sender's data.
     while (slot->result == ResultPending && !(m_stopping && !slot->taken)) {
-        if (!m_condition.Wait(m_mutex, limit == 0 ? -1 : limit) && limit != 0 && !slot->taken)
+        if (!slot->answered.Wait(m_mutex, limit == 0 ? -1 : limit) && limit != 0 && !slot->taken)
             break;
     }
     if (slot->result != ResultPending && !m_stopping && pauseAfter) {
@@ -106,14 +106,16 @@ bool AddonBase::HandleMessageQueue()
     if (message.result) {
         MTUtils::LockedSection lock(m_mutex);
         message.result->result = result;
-        m_condition.Broadcast();
+        message.result->answered.Notify();
     }
     return true;
 }
 
 int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
 {
-    const std::wstring title = LocalizationManager::GetW(LocalizedStringCode::STR_OPERATION_RESULT);
+    // The alert's title is read from the localisation database only when a
+    // handler failed, not for every message.
+    const auto title = []() { return LocalizationManager::GetW(LocalizedStringCode::STR_OPERATION_RESULT); };
     try {
         const int result = HandleUserMessage(kind, value, data);
         KX_LOG(false, "HandleUserMessage command: {0} res: {1}", static_cast<int>(kind), result);
@@ -124,14 +126,14 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
         KX_LOG(true, "HandleMessageQueue KXException {0}", exception.ToString(0, true));
         ShowAlert(L"Error in HandleMessageQueue - request " + std::to_wstring(static_cast<int>(kind)) + L" exc:" +
                 exception.ToWstring(0, false),
-            title);
+            title());
     } catch (const std::exception& exception) {
         KX_LOG(true, "HandleMessageQueue std::exception");
         KX_LOG(true, "HandleMessageQueue std::exception {0}", exception.what());
-        ShowAlert(L"Error in HandleMessageQueue - exc: " + CUtils::StringUTF8ToWstring(exception.what()), title);
+        ShowAlert(L"Error in HandleMessageQueue - exc: " + CUtils::StringUTF8ToWstring(exception.what()), title());
     } catch (...) {
         KX_LOG(true, "HandleMessageQueue Exception (...)");
-        ShowAlert(L"Error in HandleMessageQueue - exc (...) ", title);
+        ShowAlert(L"Error in HandleMessageQueue - exc (...) ", title());
     }
     return ResultHandlerThrew;
 }

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "Diagnostics/Backtrace.h"
 #include "Diagnostics/ExceptionLog.h"
@@ -59,10 +62,34 @@ int CCrashHandling::UnhandledExceptionHandler(unsigned int code, const Platform:
     return 0;
 }
 
+namespace {
+
+// Whether the debug monitor runs. Looking costs a walk of every process of the
+// machine, and the guard asks before each message of the hidden window (each
+// request the web API hands to the main thread). The usual answer, that it does
+// not run, is kept for DebugMonitorAnswerMs: a monitor started meanwhile is seen
+// that much later. That it runs is looked up every time, so that the reporter
+// is never loaded after the monitor ended.
+bool DebugMonitorRunning()
+{
+    using Clock = std::chrono::steady_clock;
+    static std::mutex mutex;
+    static std::optional<Clock::time_point> absentSince;
+    const std::lock_guard lock(mutex);
+    const Clock::time_point now = Clock::now();
+    if (absentSince && now - *absentSince < std::chrono::milliseconds(CCrashHandling::DebugMonitorAnswerMs))
+        return false;
+    long long processId = 0;
+    const bool running = CUtils::IsProcessRunning(L"Korvex_DebugMonitor.NET.exe", true, processId);
+    absentSince = running ? std::nullopt : std::optional<Clock::time_point>(now);
+    return running;
+}
+
+} // namespace
+
 int CCrashHandling::CrashHandlerAddVideo()
 {
-    long long processId = 0;
-    if (CUtils::IsProcessRunning(L"Korvex_DebugMonitor.NET.exe", true, processId))
+    if (DebugMonitorRunning())
         Platform::RequestCrashReportVideo(CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath()));
     return 0;
 }

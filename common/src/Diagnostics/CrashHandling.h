@@ -16,8 +16,11 @@ public:
     // 0: the fault goes on to the handling that was there before the guard.
     static int UnhandledExceptionHandler(unsigned int code, const Platform::FaultRecord* info);
     // Asks the crash reporter for a screen video while the maker's debug monitor
-    // ("Korvex_DebugMonitor.NET.exe") runs. Always 0.
+    // ("Korvex_DebugMonitor.NET.exe") runs. Finding it takes a walk of all
+    // processes: the answer that it does not run is kept for DebugMonitorAnswerMs,
+    // the answer that it runs is looked up anew on every call. Always 0.
     static int CrashHandlerAddVideo();
+    static constexpr int DebugMonitorAnswerMs = 3000;
     // False when the module id contains "ZWCAD": that host runs our code unguarded.
     static bool SupportCrashHandling();
     // Looks for the crash reporter and its sender in the module folder; no other effect.

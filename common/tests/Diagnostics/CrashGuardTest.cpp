@@ -23,6 +23,7 @@
 #include "Platform/HostLoop.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
+#include "support/UpdaterRecord.h"
 
 namespace {
 
@@ -338,7 +339,12 @@ TEST(CrashReporter, VideoIsRequestedFromTheModuleFoldersReporterWhileTheMonitorR
     {
         FakeDebugMonitor monitor(temp.Path());
         ASSERT_TRUE(monitor.Running());
-        EXPECT_EQ(CUtils::CrashHandlerAddVideo(), 0);
+        // The answer that no monitor runs is kept for a while: the monitor is seen
+        // once that answer has run out, and from then on every guard asks anew.
+        EXPECT_TRUE(korvex::test::WaitUntil([&folder] {
+            CUtils::CrashHandlerAddVideo();
+            return Platform::IsCrashReporterLoaded(folder.string());
+        }, std::chrono::seconds(30)));
         RunCrashGuarded([] {});
     }
     unsetenv("KORVEX_TEST_CRASH_REPORTER_RECORD");

@@ -1,6 +1,9 @@
 #include "Project/Project.h"
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 #include "GS/Guid.h"
 
@@ -20,40 +23,50 @@ Project::Project()
 API_Guid Project::AddElement(ProjectElement element)
 {
     // A random GUID the project makes is new; only one that comes with the
-    // element can be taken already, and looking for it costs a walk of the list.
+    // element can be taken already.
     if (element.record.header.guid == API_Guid{})
         element.record.header.guid = GS::Guid::Generate().ToAPIGuid();
-    else if (FindElement(element.record.header.guid) != nullptr)
+    else if (std::as_const(*this).FindElement(element.record.header.guid) != nullptr)
         return API_Guid{};
-    m_elements.push_back(std::move(element));
-    m_lookups.SetPosition(m_elements.back().Guid(), m_elements.size() - 1);
-    return m_elements.back().Guid();
+    m_elements.push_back(std::make_shared<ProjectElement>(std::move(element)));
+    m_lookups.ForgetBodyNumbers();
+    m_lookups.SetPosition(m_elements.back()->Guid(), m_elements.size() - 1);
+    return m_elements.back()->Guid();
 }
 
 std::optional<std::size_t> Project::PositionOf(const API_Guid& guid) const
 {
-    if (const std::optional<std::size_t> position = m_lookups.Position(guid))
-        if (*position < m_elements.size() && m_elements[*position].Guid() == guid)
-            return position;
-    auto found = std::find_if(m_elements.begin(), m_elements.end(), [&guid](const ProjectElement& element) {
-        return element.Guid() == guid;
-    });
-    if (found == m_elements.end())
+    const auto checked = [this, &guid]() -> std::optional<std::size_t> {
+        if (const std::optional<std::size_t> position = m_lookups.Position(guid))
+            if (*position < m_elements.size() && m_elements[*position]->Guid() == guid)
+                return position;
         return std::nullopt;
-    const std::size_t position = static_cast<std::size_t>(found - m_elements.begin());
-    m_lookups.SetPosition(guid, position);
-    return position;
+    };
+    if (const std::optional<std::size_t> position = checked())
+        return position;
+    // A hint that no longer holds (elements before it were removed), or
+    // positions not known since a copy: every position is taken anew, once.
+    const bool stale = m_lookups.Position(guid).has_value();
+    if (!stale && m_lookups.KnowsEveryPosition())
+        return std::nullopt;
+    m_lookups.SetEveryPosition(Elements());
+    return checked();
 }
 
 ProjectElement* Project::FindElement(const API_Guid& guid)
 {
     const std::optional<std::size_t> position = PositionOf(guid);
-    return position ? &m_elements[*position] : nullptr;
+    if (!position)
+        return nullptr;
+    // The caller may change the element's bodies.
+    m_lookups.ForgetBodyNumbers();
+    return &Own(*position);
 }
 
 const ProjectElement* Project::FindElement(const API_Guid& guid) const
 {
-    return const_cast<Project*>(this)->FindElement(guid);
+    const std::optional<std::size_t> position = PositionOf(guid);
+    return position ? m_elements[*position].get() : nullptr;
 }
 
 bool Project::RemoveElement(const API_Guid& guid)
@@ -62,56 +75,59 @@ bool Project::RemoveElement(const API_Guid& guid)
     if (!position)
         return false;
     m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(*position));
+    m_lookups.ForgetBodyNumbers();
     std::erase(m_selection, guid);
     std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
-    for (ProjectElement& other : m_elements)
-        std::erase_if(other.relations, [&guid](const Relation& relation) { return relation.element == guid; });
+    const auto relatesToIt = [&guid](const Relation& relation) { return relation.element == guid; };
+    for (std::size_t other = 0; other < m_elements.size(); ++other)
+        if (std::any_of(m_elements[other]->relations.begin(), m_elements[other]->relations.end(), relatesToIt))
+            std::erase_if(Own(other).relations, relatesToIt);
     return true;
 }
 
 std::vector<API_Guid> Project::Elements(Int32 type) const
 {
     std::vector<API_Guid> guids;
-    for (const ProjectElement& element : m_elements)
-        if (type == Host::NoElement || element.Type() == type)
-            guids.push_back(element.Guid());
+    for (const std::shared_ptr<ProjectElement>& element : m_elements)
+        if (type == Host::NoElement || element->Type() == type)
+            guids.push_back(element->Guid());
     return guids;
+}
+
+ProjectElement& Project::Own(std::size_t position)
+{
+    std::shared_ptr<ProjectElement>& element = m_elements[position];
+    if (element.use_count() > 1)
+        element = std::make_shared<ProjectElement>(*element);
+    return *element;
+}
+
+Int32 Project::BodyCount(std::size_t position) const
+{
+    return static_cast<Int32>(m_elements[position]->model3D.size());
 }
 
 bool Project::NumberBodies(const API_Guid& guid, Int32& first, Int32& count) const
 {
-    first = 1;
-    for (const ProjectElement& element : m_elements) {
-        count = static_cast<Int32>(element.model3D.size());
-        if (element.Guid() == guid) {
-            m_lookups.SetLastNumbered({guid, first, count});
-            return true;
-        }
-        first += count;
-    }
-    return false;
+    const std::optional<std::size_t> position = PositionOf(guid);
+    if (!position)
+        return false;
+    std::tie(first, count) = m_lookups.NumberedBodies(*position, m_elements.size(),
+        [this](std::size_t at) { return BodyCount(at); });
+    return true;
 }
 
 const Model3DBody* Project::FindBody(Int32 number, const ProjectElement*& owner) const
 {
-    // The bodies of the element numbered last are asked for one after another.
-    if (const std::optional<ProjectLookups::NumberedBodies> last = m_lookups.LastNumbered())
-        if (number >= last->first && number < last->first + last->count) {
-            owner = FindElement(last->element);
-            if (owner != nullptr && static_cast<Int32>(owner->model3D.size()) == last->count)
-                return &owner->model3D[static_cast<std::size_t>(number - last->first)];
-        }
-    Int32 first = 1;
-    for (const ProjectElement& element : m_elements) {
-        const Int32 count = static_cast<Int32>(element.model3D.size());
-        if (number >= first && number < first + count) {
-            owner = &element;
-            return &element.model3D[static_cast<std::size_t>(number - first)];
-        }
-        first += count;
+    const auto count = [this](std::size_t at) { return BodyCount(at); };
+    const std::optional<std::size_t> position = m_lookups.BodyOwner(number, m_elements.size(), count);
+    if (!position) {
+        owner = nullptr;
+        return nullptr;
     }
-    owner = nullptr;
-    return nullptr;
+    owner = m_elements[*position].get();
+    const Int32 first = m_lookups.NumberedBodies(*position, m_elements.size(), count).first;
+    return &owner->model3D[static_cast<std::size_t>(number - first)];
 }
 
 bool Project::IsEditable(const ProjectElement& element) const
@@ -170,6 +186,21 @@ Int16 Project::FindAttributeByName(Int32 type, const GS::UniString& name) const
         if (const ProjectAttribute* attribute = FindAttribute(type, index); attribute != nullptr && attribute->name == name)
             return static_cast<Int16>(index);
     return 0;
+}
+
+void Project::SwapJournals(ProjectJournals& journals)
+{
+    m_readCalls.swap(journals.readCalls);
+    m_edits.changes.swap(journals.changes);
+    m_edits.edits.swap(journals.edits);
+    m_edits.deletions.swap(journals.deletions);
+    m_edits.parameterCalls.swap(journals.parameterCalls);
+    m_edits.writeCalls.swap(journals.writeCalls);
+    m_catalogue.calls.swap(journals.catalogueCalls);
+    m_drawing.calls.swap(journals.drawingCalls);
+    m_environment.changes.swap(journals.environmentChanges);
+    m_environment.switches.swap(journals.switches);
+    m_environment.saves.swap(journals.saves);
 }
 
 } // namespace HostProject

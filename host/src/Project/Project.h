@@ -4,9 +4,12 @@
 // its index), stories, the selection, module data by add-on and name, library
 // parts, favourites, worksheets and connected libraries, the current database and
 // the drawing scale, solid-element links, the environment (autotexts, place, offset,
-// trace references). A value: copying it is how the host keeps undo steps.
+// trace references). A value: copying it is how the host keeps undo steps. Copies
+// share their elements until one of them hands an element out to change, which
+// then gets a copy of its own: an undo step costs the elements a step changes.
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
 #include "Project/ProjectEnvironment.h"
+#include "Project/ProjectJournals.h"
 #include "Project/ProjectLookups.h"
 #include "Project/ProjectRecords.h"
 
@@ -48,8 +52,7 @@ public:
     // project's order. The first number of the element's bodies and their count;
     // false when there is no such element.
     bool NumberBodies(const API_Guid& guid, Int32& first, Int32& count) const;
-    // The body of that number and its element; null when there is none. Numbers
-    // stay those that NumberBodies gave while that element has as many bodies.
+    // The body of that number and its element; null when there is none.
     const Model3DBody* FindBody(Int32 number, const ProjectElement*& owner) const;
     // An element is editable unless its layer is locked or hidden.
     bool IsEditable(const ProjectElement& element) const;
@@ -120,6 +123,10 @@ public:
     std::vector<Host::TraceSetup>& TraceSetups() { return m_traceSetups; }
     const std::vector<Host::TraceSetup>& TraceSetups() const { return m_traceSetups; }
 
+    // Exchanges the project's call journals with those given (empty ones take
+    // them out of the project, for a copy of the model alone).
+    void SwapJournals(ProjectJournals& journals);
+
     // Where the project was saved (UTF-8 path); none while it is untitled.
     const std::optional<std::string>& FileLocation() const { return m_fileLocation; }
     void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
@@ -127,10 +134,16 @@ public:
 private:
     // Where the element of that GUID stands in the list.
     std::optional<std::size_t> PositionOf(const API_Guid& guid) const;
+    // The element at that position as this project's own, to change: copied
+    // first while a copy of the project shares it.
+    ProjectElement& Own(std::size_t position);
+    // How many 3D bodies the element at that position has.
+    Int32 BodyCount(std::size_t position) const;
 
     // A deque: an added element moves no other (drawings add a million), and
-    // an element stays where it is while others are added.
-    std::deque<ProjectElement> m_elements;
+    // an element stays where it is while others are added. Shared with copies
+    // of the project until changed (Own).
+    std::deque<std::shared_ptr<ProjectElement>> m_elements;
     std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
     std::vector<Host::Story> m_stories;
     Int16 m_activeStory = 0;
@@ -155,7 +168,7 @@ private:
     CatalogueState m_catalogue;
     ProjectEnvironment m_environment;
     DrawingState m_drawing;
-    // Look-up aids: element positions and the bodies numbered last.
+    // Look-up aids: element positions and the 3D model's body numbers.
     mutable ProjectLookups m_lookups;
 };
 

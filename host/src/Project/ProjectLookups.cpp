@@ -1,5 +1,7 @@
 #include "Project/ProjectLookups.h"
 
+#include <algorithm>
+
 namespace HostProject {
 
 ProjectLookups& ProjectLookups::operator=(const ProjectLookups& other)
@@ -7,7 +9,8 @@ ProjectLookups& ProjectLookups::operator=(const ProjectLookups& other)
     if (this != &other) {
         const std::lock_guard lock(m_mutex);
         m_positions.clear();
-        m_lastNumbered.reset();
+        m_everyPosition = false;
+        m_firstBodies.clear();
     }
     return *this;
 }
@@ -25,16 +28,57 @@ void ProjectLookups::SetPosition(const API_Guid& guid, std::size_t position)
     m_positions[guid] = position;
 }
 
-std::optional<ProjectLookups::NumberedBodies> ProjectLookups::LastNumbered() const
+bool ProjectLookups::KnowsEveryPosition() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_lastNumbered;
+    return m_everyPosition;
 }
 
-void ProjectLookups::SetLastNumbered(const NumberedBodies& bodies)
+void ProjectLookups::SetEveryPosition(const std::vector<API_Guid>& guids)
 {
     const std::lock_guard lock(m_mutex);
-    m_lastNumbered = bodies;
+    m_positions.clear();
+    m_positions.reserve(guids.size());
+    for (std::size_t position = 0; position < guids.size(); ++position)
+        m_positions.emplace(guids[position], position);
+    m_everyPosition = true;
+}
+
+const std::vector<Int32>& ProjectLookups::FirstNumbers(std::size_t elements, const BodyCount& count) const
+{
+    if (m_firstBodies.size() != elements + 1) {
+        m_firstBodies.assign(1, 1);
+        m_firstBodies.reserve(elements + 1);
+        for (std::size_t position = 0; position < elements; ++position)
+            m_firstBodies.push_back(m_firstBodies.back() + count(position));
+    }
+    return m_firstBodies;
+}
+
+std::pair<Int32, Int32> ProjectLookups::NumberedBodies(std::size_t position, std::size_t elements,
+    const BodyCount& count) const
+{
+    const std::lock_guard lock(m_mutex);
+    const std::vector<Int32>& first = FirstNumbers(elements, count);
+    return {first[position], first[position + 1] - first[position]};
+}
+
+std::optional<std::size_t> ProjectLookups::BodyOwner(Int32 number, std::size_t elements, const BodyCount& count) const
+{
+    const std::lock_guard lock(m_mutex);
+    const std::vector<Int32>& first = FirstNumbers(elements, count);
+    if (number < first.front() || number >= first.back())
+        return std::nullopt;
+    // The last element that starts at or before the number; elements without
+    // bodies start where the next one does and are passed over.
+    const auto after = std::upper_bound(first.begin(), first.end(), number);
+    return static_cast<std::size_t>(after - first.begin()) - 1;
+}
+
+void ProjectLookups::ForgetBodyNumbers()
+{
+    const std::lock_guard lock(m_mutex);
+    m_firstBodies.clear();
 }
 
 } // namespace HostProject

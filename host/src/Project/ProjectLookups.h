@@ -1,14 +1,19 @@
 #pragma once
 // What the project remembers to answer look-ups fast: where an element stands in
-// its list, by GUID, and the bodies the 3D model numbered last. Both are hints that
-// the project checks on every use, since tests change the project directly; a
-// copy of the project starts without them. Safe from any thread.
+// its list, by GUID, and the 3D model's body numbers of every element. Positions
+// are hints that the project checks on every use; the body numbers are counted
+// anew after every change the project cannot see into (it forgets them whenever
+// it hands out an element to change, adds or removes one). A copy of the project
+// starts without either. Safe from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Api/ApiGuid.h"
 #include "GS/GSTypes.h"
@@ -17,22 +22,30 @@ namespace HostProject {
 
 class ProjectLookups {
 public:
-    // The bodies of one element in the 3D model's numbering.
-    struct NumberedBodies {
-        API_Guid element;
-        Int32 first = 0;
-        Int32 count = 0;
-    };
+    // How many bodies the element at a position has.
+    using BodyCount = std::function<Int32(std::size_t position)>;
 
     ProjectLookups() = default;
-    ProjectLookups(const ProjectLookups&) {}
+    ProjectLookups(const ProjectLookups&) : m_everyPosition(false) {}
     ProjectLookups& operator=(const ProjectLookups&);
 
     std::optional<std::size_t> Position(const API_Guid& guid) const;
     void SetPosition(const API_Guid& guid, std::size_t position);
+    // Whether every element has its position here (true from an empty project on,
+    // while elements are only added; a copy starts without positions): then a
+    // GUID without one belongs to no element.
+    bool KnowsEveryPosition() const;
+    // Takes the position of every element, `guids` in the list's order.
+    void SetEveryPosition(const std::vector<API_Guid>& guids);
 
-    std::optional<NumberedBodies> LastNumbered() const;
-    void SetLastNumbered(const NumberedBodies& bodies);
+    // The first body number of the element at the position (of `elements`) and
+    // its body count; the numbers are counted once, element after element from 1,
+    // when they are not known.
+    std::pair<Int32, Int32> NumberedBodies(std::size_t position, std::size_t elements, const BodyCount& count) const;
+    // The position of the element whose bodies include that number; none when no
+    // element has it.
+    std::optional<std::size_t> BodyOwner(Int32 number, std::size_t elements, const BodyCount& count) const;
+    void ForgetBodyNumbers();
 
 private:
     // The host makes its GUIDs from random bytes: their two halves mixed spread well.
@@ -45,9 +58,15 @@ private:
         }
     };
 
+    // Counts the numbers when they are not known; with the mutex held.
+    const std::vector<Int32>& FirstNumbers(std::size_t elements, const BodyCount& count) const;
+
     mutable std::mutex m_mutex;
     std::unordered_map<API_Guid, std::size_t, GuidHash> m_positions;
-    std::optional<NumberedBodies> m_lastNumbered;
+    bool m_everyPosition = true;
+    // The first body number by position, and one more entry: the number after the
+    // last body. Empty while not known.
+    mutable std::vector<Int32> m_firstBodies;
 };
 
 } // namespace HostProject

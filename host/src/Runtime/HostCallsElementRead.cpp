@@ -8,6 +8,7 @@
 // project's read calls with their arguments.
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "Api/ErrorCodes.h"
@@ -28,7 +29,8 @@ GSErrCode WithElement(const char* call, const API_Guid& guid, const void* requir
         return APIERR_NOPLAN;
     if (required == nullptr)
         return APIERR_BADPARS;
-    HostProject::ProjectElement* element = project->FindElement(guid);
+    // Read through the project as it stands: nothing of the element changes.
+    const HostProject::ProjectElement* element = std::as_const(*project).FindElement(guid);
     if (element == nullptr)
         return APIERR_BADID;
     if (const GSErrCode failure = element->Failure(call); failure != NoError)
@@ -210,7 +212,7 @@ const HostProject::SolidLink* FindLink(const HostProject::Project& project, cons
 template <typename Value, typename Read>
 GSErrCode ReadLink(const char* call, const API_Guid& target, const API_Guid& op, Value* out, Read read)
 {
-    return WithElement(call, target, out, [&](HostProject::Project& project, HostProject::ProjectElement&) {
+    return WithElement(call, target, out, [&](HostProject::Project& project, const HostProject::ProjectElement&) {
         const HostProject::SolidLink* link = FindLink(project, target, op);
         if (link == nullptr)
             return APIERR_BADID;
@@ -223,7 +225,7 @@ GSErrCode ReadLink(const char* call, const API_Guid& target, const API_Guid& op,
 template <typename Self, typename Other>
 GSErrCode LinkedElements(const char* call, const API_Guid& guid, GS::Array<API_Guid>* out, Self self, Other other)
 {
-    return WithElement(call, guid, out, [&](HostProject::Project& project, HostProject::ProjectElement&) {
+    return WithElement(call, guid, out, [&](HostProject::Project& project, const HostProject::ProjectElement&) {
         out->Clear();
         for (const HostProject::SolidLink& link : project.SolidLinks())
             if (link.*self == guid)
@@ -240,7 +242,7 @@ GSErrCode ACAPI_Element_GetQuantities(Host::ModuleToken, const API_Guid& guid, c
     API_Quantities* quantities, const Host::QuantityMask* mask)
 {
     return WithElement("ACAPI_Element_GetQuantities", guid, quantities,
-        [&](HostProject::Project& project, HostProject::ProjectElement& element) {
+        [&](HostProject::Project& project, const HostProject::ProjectElement& element) {
             LogQuantityRequest(project, element, parameters, mask);
             Host::ElementQuantity values;
             if (!FillQuantities(element, values))
@@ -264,7 +266,7 @@ GSErrCode ACAPI_Element_GetWallRelations(Host::ModuleToken, const API_Guid& guid
     GS::Array<API_Guid>* related)
 {
     return WithElement("ACAPI_Element_GetWallRelations", guid, related,
-        [&](HostProject::Project&, HostProject::ProjectElement& element) {
+        [&](HostProject::Project&, const HostProject::ProjectElement& element) {
             const Int32 connection = WallConnectionOf(relationKind);
             if (element.Type() != Host::WallElement || connection == 0)
                 return APIERR_BADPARS;
@@ -279,7 +281,7 @@ GSErrCode ACAPI_Element_GetWallRelations(Host::ModuleToken, const API_Guid& guid
 GSErrCode ACAPI_Element_GetZoneRelations(Host::ModuleToken, const API_Guid& guid, Host::ZoneRelations* relations)
 {
     return WithElement("ACAPI_Element_GetZoneRelations", guid, relations,
-        [&](HostProject::Project&, HostProject::ProjectElement& element) {
+        [&](HostProject::Project&, const HostProject::ProjectElement& element) {
             if (element.Type() != Host::ZoneElement)
                 return APIERR_BADPARS;
             *relations = Host::ZoneRelations{};
@@ -327,7 +329,7 @@ GSErrCode ACAPI_Element_GetIFCAttributes(Host::ModuleToken, const API_Guid& guid
     GS::Array<API_IFCAttribute>* attributes)
 {
     return WithElement("ACAPI_Element_GetIFCAttributes", guid, attributes,
-        [&](HostProject::Project&, HostProject::ProjectElement& element) {
+        [&](HostProject::Project&, const HostProject::ProjectElement& element) {
             attributes->Clear();
             for (const HostProject::IfcAttribute& attribute : element.ifcAttributes)
                 attributes->Push({GS::UniString::FromUtf8(attribute.name), GS::UniString::FromUtf8(attribute.value),

@@ -6,6 +6,8 @@
 // (APIERR_NOTEDITABLE).
 #include <algorithm>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "Api/ErrorCodes.h"
 #include "GS/Blocks.h"
@@ -63,15 +65,20 @@ GSErrCode ReadHeights(const HostProject::ProjectElement& element, API_ElementMem
     return NewItemsHandle(heights, memo.heights);
 }
 
-// The element the header names for a user-data call, or why there is none.
-GSErrCode FindForUserData(const Host::ElementHeader* header, const void* userData, HostProject::ProjectElement*& element)
+// The element the header names for a user-data call, or why there is none; a
+// const element for a read.
+template <typename Element>
+GSErrCode FindForUserData(const Host::ElementHeader* header, const void* userData, Element*& element)
 {
     HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
     if (header == nullptr || userData == nullptr)
         return APIERR_BADPARS;
-    element = project->FindElement(header->guid);
+    if constexpr (std::is_const_v<Element>)
+        element = std::as_const(*project).FindElement(header->guid);
+    else
+        element = project->FindElement(header->guid);
     return element == nullptr ? APIERR_BADID : NoError;
 }
 
@@ -181,7 +188,7 @@ GSErrCode ACAPI_Element_Delete(Host::ModuleToken, Host::ElementHeader** headers,
 GSErrCode ACAPI_Element_GetUserData(Host::ModuleToken token, const Host::ElementHeader* header,
     API_ElementUserData* userData, UInt32)
 {
-    HostProject::ProjectElement* element = nullptr;
+    const HostProject::ProjectElement* element = nullptr;
     if (const GSErrCode error = FindForUserData(header, userData, element); error != NoError)
         return error;
     auto stored = element->userData.find(Caller(token).Id());

@@ -6,6 +6,9 @@
 // (APIERR_BADPARS); a call named in the project's failing calls answers
 // APIERR_GENERAL.
 #include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "Api/ErrorCodes.h"
 #include "Runtime/CallContext.h"
@@ -15,19 +18,27 @@ using namespace HostRuntime;
 
 namespace {
 
+// Runs `body` with the element's records; a body that takes them as const reads
+// them through the project as it stands.
 template <typename Body>
 GSErrCode WithElement(const char* call, const API_Guid& guid, Body body)
 {
     HostProject::Project* project = OpenProject();
     if (project == nullptr)
         return APIERR_NOPLAN;
-    HostProject::ProjectElement* element = project->FindElement(guid);
-    if (element == nullptr)
-        return APIERR_BADID;
-    return project->Environment().Fails(call) ? APIERR_GENERAL : body(element->ifcPropertyRecords);
+    const auto run = [&](auto* element) {
+        if (element == nullptr)
+            return APIERR_BADID;
+        return project->Environment().Fails(call) ? APIERR_GENERAL : body(element->ifcPropertyRecords);
+    };
+    if constexpr (std::is_invocable_v<Body, const std::vector<HostProject::ElementIfcProperty>&>)
+        return run(std::as_const(*project).FindElement(guid));
+    else
+        return run(project->FindElement(guid));
 }
 
-auto StoredNamed(std::vector<HostProject::ElementIfcProperty>& records, const API_IFCPropertyHead& head)
+template <typename Records>
+auto StoredNamed(Records& records, const API_IFCPropertyHead& head)
 {
     return std::find_if(records.begin(), records.end(), [&head](const HostProject::ElementIfcProperty& record) {
         return record.stored && record.property.head.propertySetName == head.propertySetName &&
@@ -44,7 +55,7 @@ GSErrCode ACAPI_Element_GetIFCProperties(Host::ModuleToken, const API_Guid& guid
 {
     if (properties == nullptr)
         return APIERR_BADPARS;
-    return WithElement("ACAPI_Element_GetIFCProperties", guid, [&](std::vector<HostProject::ElementIfcProperty>& records) {
+    return WithElement("ACAPI_Element_GetIFCProperties", guid, [&](const std::vector<HostProject::ElementIfcProperty>& records) {
         properties->Clear();
         for (const HostProject::ElementIfcProperty& record : records)
             if (record.stored || (!storedOnly && StoredNamed(records, record.property.head) == records.end()))

@@ -1,5 +1,7 @@
 #include "Runtime/UndoStack.h"
 
+#include <utility>
+
 #include "Api/ErrorCodes.h"
 
 namespace HostRuntime {
@@ -17,6 +19,24 @@ GSErrCode RunBody(const std::function<GSErrCode()>& body)
 
 } // namespace
 
+UndoStack::Step UndoStack::Before(HostProject::Project& project)
+{
+    HostProject::ProjectJournals journals;
+    project.SwapJournals(journals);
+    Step step{project, journals.Lengths()};
+    project.SwapJournals(journals);
+    return step;
+}
+
+void UndoStack::Restore(HostProject::Project& project, Step step)
+{
+    HostProject::ProjectJournals journals;
+    project.SwapJournals(journals);
+    project = std::move(step.before);
+    journals.CutTo(step.journalLengths);
+    project.SwapJournals(journals);
+}
+
 GSErrCode UndoStack::Run(HostProject::Project& project, const std::string& name, const std::function<GSErrCode()>& body)
 {
     if (!body)
@@ -27,15 +47,18 @@ GSErrCode UndoStack::Run(HostProject::Project& project, const std::string& name,
         --m_depth;
         return result;
     }
-    HostProject::Project before = project;
+    Step step = Before(project);
     ++m_depth;
     const GSErrCode result = RunBody(body);
     --m_depth;
     if (result != NoError) {
-        project = std::move(before);
+        Restore(project, std::move(step));
         return result;
     }
-    m_steps.push_back(Step{name, std::move(before)});
+    m_steps.push_back(std::move(step));
+    if (m_steps.size() > Depth)
+        m_steps.pop_front();
+    m_names.push_back(name);
     return NoError;
 }
 
@@ -43,17 +66,10 @@ bool UndoStack::Undo(HostProject::Project& project)
 {
     if (m_steps.empty() || m_depth > 0)
         return false;
-    project = std::move(m_steps.back().before);
+    Restore(project, std::move(m_steps.back()));
     m_steps.pop_back();
+    m_names.pop_back();
     return true;
-}
-
-std::vector<std::string> UndoStack::StepNames() const
-{
-    std::vector<std::string> names;
-    for (const Step& step : m_steps)
-        names.push_back(step.name);
-    return names;
 }
 
 } // namespace HostRuntime

@@ -123,3 +123,49 @@ TEST(Project, BodiesAreNumberedElementAfterElementAndFollowChanges)
     EXPECT_EQ(project.FindBody(3, owner), nullptr);
     EXPECT_FALSE(project.NumberBodies(GS::Guid::Generate().ToAPIGuid(), first, count));
 }
+
+// Elements with no bodies, some with several: each element's numbers follow the
+// bodies of all elements before it, and a body number finds the element that has
+// it, also after elements are added and removed.
+TEST(Project, BodyNumbersFollowEveryElementBeforeAndAddedOrRemovedOnes)
+{
+    ProjectBuilder builder;
+    const HostProject::Model3DBody box = HostProject::BoxBody({0, 0, 0}, {1, 1, 1});
+    const std::size_t bodies[] = {2, 0, 1, 0, 0, 3};
+    std::vector<API_Guid> guids;
+    for (std::size_t count : bodies) {
+        guids.push_back(builder.AddWall(Host::WallData()));
+        builder.Get().FindElement(guids.back())->model3D.assign(count, box);
+    }
+    Project project = builder.Build();
+    const Int32 expectedFirst[] = {1, 3, 3, 4, 4, 4};
+    for (std::size_t i = 0; i < guids.size(); ++i) {
+        Int32 first = 0, count = 0;
+        ASSERT_TRUE(project.NumberBodies(guids[i], first, count));
+        EXPECT_EQ(first, expectedFirst[i]) << i;
+        EXPECT_EQ(count, static_cast<Int32>(bodies[i])) << i;
+    }
+    const std::size_t owners[] = {0, 0, 2, 5, 5, 5};
+    for (Int32 number = 1; number <= 6; ++number) {
+        const HostProject::ProjectElement* owner = nullptr;
+        ASSERT_NE(project.FindBody(number, owner), nullptr) << number;
+        EXPECT_EQ(owner->Guid(), guids[owners[number - 1]]) << number;
+    }
+    const HostProject::ProjectElement* owner = nullptr;
+    EXPECT_EQ(project.FindBody(7, owner), nullptr);
+
+    ASSERT_TRUE(project.RemoveElement(guids[0]));
+    HostProject::ProjectElement added;
+    added.record.header.type = Host::WallElement;
+    added.model3D = {box, box};
+    const API_Guid last = project.AddElement(added);
+    Int32 first = 0, count = 0;
+    ASSERT_TRUE(project.NumberBodies(guids[5], first, count));
+    EXPECT_EQ(first, 2);
+    ASSERT_TRUE(project.NumberBodies(last, first, count));
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(count, 2);
+    ASSERT_NE(project.FindBody(6, owner), nullptr);
+    EXPECT_EQ(owner->Guid(), last);
+    EXPECT_EQ(project.FindBody(7, owner), nullptr);
+}

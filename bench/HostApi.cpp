@@ -1,0 +1,671 @@
+// The suite at scale: korvex-host of this build, started as scripts/run starts it
+// (a data folder of its own), serves generated projects of 2,000, 10,000 and
+// 50,000 elements (walls, slabs, zones and objects with composites, quantities
+// and user data), and this process drives its web API over the loopback
+// address with a client of its own: one connection per thread, kept alive.
+//
+// Rows, each with its goal:
+// - per element: every element route with all read flags, the time per element
+//   at 50,000 elements over the time per element at 2,000 (linear growth);
+// - connections: the status, attribute and element routes and a mix with writes
+//   at 1, 8, 64 and 256 connections; req/s at 64 and 256 against the best of 1
+//   and 8, and the 99th percentile at 64 against 64 / req/s;
+// - one-thread limit: the 10,000-wall element list through the host at 8
+//   connections (geometry, quantities and attributes) against the same answer
+//   made in this process, one request at a time (the tools add-on's object in the
+//   host stand-in, as bench/ElementRead runs it): the limit of a host with one
+//   main thread;
+// - RSS: the host's resident memory after 10,000 small user-data writes mixed
+//   with 50,000 reads against that after the first 100 writes;
+// - slowest of 100 sequential: right after the run at 256 connections, 100
+//   requests one after another on fresh connections, the slowest against their
+//   median (stalls).
+// The first argument scales the request counts (default 1; 0.2 for a quick look).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <json/writer.h>
+
+#include "Addon/AddonBase.h"
+#include "GS/Guid.h"
+#include "Project/ProjectJson.h"
+#include "harness/InProcessTools.h"
+#include "harness/Summary.h"
+#include "support/HostLoopPump.h"
+#include "support/LoopbackHttp.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const std::string Benchmark = "HostApi";
+const std::string HostDir = KORVEX_HOST_ADDON_DIR;
+const std::string ReadFlags = "array=1&geometry=1&placement=1&attributes=1&quantities=1&user_data=1&ifc=1";
+const char* const ElementKinds[] = {"wall", "slab", "zone", "object"};
+constexpr int Connections[] = {1, 8, 64, 256};
+// Each step of a connection sweep runs at least this long (times the scale).
+constexpr double SweepSeconds = 2.0;
+// The base add-on's user data, as the sample project keeps it.
+const Host::ModuleId UserDataOwner{1263489624, 2};
+
+double Scale = 1.0;
+
+int Scaled(int count)
+{
+    return std::max(1, static_cast<int>(count * Scale));
+}
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string Thousands(long long value)
+{
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// ---- The projects ----
+
+// One element of each kind, from the sample project: a composite wall with its
+// quantities and user data, a composite slab, a zone, and an object made here;
+// each carries the wall's user data.
+std::vector<HostProject::ProjectElement> Templates(const HostProject::Project& sample)
+{
+    std::vector<HostProject::ProjectElement> templates;
+    const auto first = [&sample](Int32 type, const std::function<bool(const HostProject::ProjectElement&)>& fits) {
+        for (const API_Guid& guid : sample.Elements(type))
+            if (const HostProject::ProjectElement* element = sample.FindElement(guid); fits(*element))
+                return *element;
+        throw std::runtime_error("the sample project lacks an element of type " + std::to_string(type));
+    };
+    const auto composite = [](const HostProject::ProjectElement& element) {
+        return element.Type() == Host::WallElement ? element.record.wall.structure == Host::CompositeStructure
+                                                   : element.record.slab.structure == Host::CompositeStructure;
+    };
+    const auto any = [](const HostProject::ProjectElement&) { return true; };
+    templates.push_back(first(Host::WallElement, [&composite](const HostProject::ProjectElement& element) {
+        return composite(element) && !element.quantities.empty() && !element.userData.empty();
+    }));
+    templates.push_back(first(Host::SlabElement, composite));
+    templates.push_back(first(Host::ZoneElement, any));
+    HostProject::ProjectElement object;
+    object.record.header.type = Host::ObjectElement;
+    object.record.header.layer = 1;
+    object.record.object.libraryPart = 1;
+    object.record.object.width = 0.8;
+    object.record.object.depth = 0.6;
+    object.record.object.height = 0.9;
+    templates.push_back(std::move(object));
+    for (HostProject::ProjectElement& element : templates) {
+        element.userData = templates.front().userData;
+        element.relations.clear();
+        element.zoneRelated.clear();
+    }
+    return templates;
+}
+
+// The sample's attributes, stories and library parts with `count` elements: the
+// four kinds in turn, or walls only. (The project's JSON form carries no 3D
+// model, so the elements have no 3D bodies.)
+HostProject::Project Generate(int count, bool wallsOnly)
+{
+    HostProject::ProjectLoad loaded = HostProject::LoadProjectFile(HostDir + "/SampleProject.json");
+    if (!loaded.project)
+        throw std::runtime_error("the sample project does not load: " + loaded.error);
+    HostProject::Project project = std::move(*loaded.project);
+    const std::vector<HostProject::ProjectElement> templates = Templates(project);
+    for (const API_Guid& guid : project.Elements())
+        project.RemoveElement(guid);
+    project.Selection().clear();
+    for (int i = 0; i < count; ++i) {
+        HostProject::ProjectElement element = templates[wallsOnly ? 0 : static_cast<std::size_t>(i) % templates.size()];
+        element.record.header.guid = API_Guid{};
+        project.AddElement(std::move(element));
+    }
+    return project;
+}
+
+// The project as korvex-host reads it, without indentation: the host reads
+// project files of up to 64 MB.
+std::string ProjectText(const HostProject::Project& project)
+{
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["precision"] = 15;
+    return Json::writeString(writer, HostProject::DumpProject(project));
+}
+
+// ---- korvex-host ----
+
+// korvex-host with both add-ons of this build on a project of its own, in a
+// folder of its own that holds its data, home and temporary folders, until the
+// object ends (SIGTERM, as Ctrl-C ends scripts/run).
+class HostProcess {
+public:
+    explicit HostProcess(const HostProject::Project& project)
+    {
+        char pattern[] = "/tmp/korvex-hostapi-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        m_root = pattern;
+        for (const char* folder : {"data", "home", "tmp", "runtime"})
+            fs::create_directories(m_root / folder);
+        const fs::path projectFile = m_root / "project.json";
+        std::ofstream(projectFile) << ProjectText(project);
+        std::printf("  project file %.1f MB\n", static_cast<double>(fs::file_size(projectFile)) / 1e6);
+        Start(projectFile);
+    }
+    ~HostProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            for (int waited = 0; waited < 600 && waitpid(m_pid, &status, WNOHANG) == 0; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (waitpid(m_pid, &status, WNOHANG) == 0) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+            }
+        }
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    int Port() const { return m_port; }
+    const std::string& Token() const { return m_token; }
+    pid_t Pid() const { return m_pid; }
+
+    // The resident memory of the host, in bytes.
+    long long Rss() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atoll(line.c_str() + 6) * 1024;
+        return 0;
+    }
+
+private:
+    void Start(const fs::path& projectFile)
+    {
+        const std::string host = HostDir + "/korvex-host";
+        std::vector<std::string> arguments = {host, "--project", projectFile.string(), "--open-web-interface"};
+        std::vector<std::string> environment = {"KORVEX_PROGRAMDATA=" + (m_root / "data").string(),
+            "HOME=" + (m_root / "home").string(), "TMPDIR=" + (m_root / "tmp").string(),
+            "XDG_RUNTIME_DIR=" + (m_root / "runtime").string(), "LC_ALL=C.UTF-8", "TZ=UTC"};
+        if (const char* path = std::getenv("PATH"))
+            environment.push_back(std::string("PATH=") + path);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string out = (m_root / "stdout.log").string();
+        const std::string err = (m_root / "stderr.log").string();
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        const int spawned = posix_spawn(&m_pid, host.c_str(), &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0)
+            throw std::runtime_error("korvex-host does not start: " + host);
+        const std::regex access(R"(web API: http://127\.0\.0\.1:(\d+)/ - access token ([A-Za-z0-9]+))");
+        const Clock::time_point start = Clock::now();
+        while (Seconds(start) < 300.0) {
+            std::ifstream log(out);
+            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            std::smatch found;
+            if (std::regex_search(text, found, access)) {
+                m_port = std::stoi(found[1]);
+                m_token = found[2];
+                std::printf("  korvex-host ready in %.1f s\n", Seconds(start));
+                return;
+            }
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                throw std::runtime_error("korvex-host ended before it announced the web API");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        throw std::runtime_error("korvex-host announced no web API within 300 s");
+    }
+
+    fs::path m_root;
+    pid_t m_pid = 0;
+    int m_port = 0;
+    std::string m_token;
+};
+
+// ---- The client ----
+
+struct Request {
+    std::string method;
+    std::string route;
+    std::string body;
+};
+
+std::string RequestBytes(const Request& request, const std::string& token, bool keepAlive)
+{
+    std::string bytes = request.method + " /" + request.route + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!token.empty())
+        bytes += std::string(AddonBase::AccessTokenHeader) + ": " + token + "\r\n";
+    if (!request.body.empty())
+        bytes += "Content-Type: application/json\r\nContent-Length: " + std::to_string(request.body.size()) + "\r\n";
+    bytes += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    return bytes + "\r\n" + request.body;
+}
+
+struct LoadResult {
+    double seconds = 0.0;
+    // Per request, in seconds, in no particular order.
+    std::vector<double> latencies;
+    int failures = 0;
+    std::string firstFailure;
+
+    double PerSecond() const { return seconds > 0 ? static_cast<double>(latencies.size()) / seconds : 0.0; }
+    double Percentile(double share) const
+    {
+        if (latencies.empty())
+            return 0.0;
+        std::vector<double> sorted = latencies;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t at = std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())));
+        return sorted[at];
+    }
+};
+
+// At least `total` requests over `connections` connections, and more until
+// `atLeastSeconds` have passed, each thread on its own connection kept alive
+// (opened again when the server closes it); request n is made by `make(n)`.
+LoadResult Drive(int port, const std::string& token, int connections, int total,
+    const std::function<Request(int)>& make, double atLeastSeconds = 0.0)
+{
+    std::atomic<int> next{0};
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
+    std::vector<int> failures(static_cast<std::size_t>(connections), 0);
+    std::vector<std::string> firstFailure(static_cast<std::size_t>(connections));
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < connections; ++c) {
+        threads.emplace_back([&, c]() {
+            const std::size_t slot = static_cast<std::size_t>(c);
+            std::unique_ptr<korvex::test::LoopbackClient> client;
+            for (int n = next++; n < total || Seconds(start) < atLeastSeconds; n = next++) {
+                const std::string bytes = RequestBytes(make(n), token, true);
+                const Clock::time_point sent = Clock::now();
+                korvex::test::HttpResponse response;
+                bool answered = false;
+                for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
+                    if (!client || !client->IsConnected())
+                        client = std::make_unique<korvex::test::LoopbackClient>(port);
+                    answered = client->Send(bytes) && client->ReadResponse(response, 600000);
+                    if (!answered)
+                        client.reset();
+                }
+                if (!answered || response.status != 200) {
+                    if (failures[slot]++ == 0)
+                        firstFailure[slot] = "status " + std::to_string(response.status) + ": " +
+                                             response.body.substr(0, 200);
+                    client.reset();
+                    continue;
+                }
+                latencies[slot].push_back(Seconds(sent));
+                const std::string connection = response.Header("Connection");
+                if (connection == "close" || connection == "Close")
+                    client.reset();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    LoadResult result;
+    result.seconds = Seconds(start);
+    for (std::size_t c = 0; c < latencies.size(); ++c) {
+        result.latencies.insert(result.latencies.end(), latencies[c].begin(), latencies[c].end());
+        result.failures += failures[c];
+        if (result.firstFailure.empty())
+            result.firstFailure = firstFailure[c];
+    }
+    return result;
+}
+
+// One request on a fresh connection: its answer and time.
+std::pair<korvex::test::HttpResponse, double> Once(int port, const std::string& token, const Request& request)
+{
+    const Clock::time_point start = Clock::now();
+    korvex::test::HttpResponse response =
+        korvex::test::Exchange(port, RequestBytes(request, token, false), 600000);
+    return {std::move(response), Seconds(start)};
+}
+
+// ---- The rows ----
+
+struct Outcome {
+    bool allMet = true;
+    bool failed = false;
+
+    void Row(bool met) { allMet = allMet && met; }
+    void Fail(const std::string& what)
+    {
+        std::printf("FAILED: %s\n", what.c_str());
+        failed = true;
+    }
+};
+
+std::string ElementRoute(const std::string& kind)
+{
+    return "element/" + kind + "?" + ReadFlags;
+}
+
+// The best time of `rounds` reads of the route (one at a time), checked for 200.
+double BestTime(int port, const std::string& token, const std::string& route, int rounds, Outcome& outcome,
+    std::string* body = nullptr)
+{
+    double best = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        auto [response, seconds] = Once(port, token, {"GET", route, ""});
+        if (response.status != 200) {
+            outcome.Fail("GET /" + route + " answered " + std::to_string(response.status));
+            return 0.0;
+        }
+        if (round == 0 || seconds < best)
+            best = seconds;
+        if (body != nullptr)
+            *body = std::move(response.body);
+    }
+    return best;
+}
+
+struct ElementTimes {
+    int elements = 0;
+    // Seconds per element of the kind, by kind.
+    std::vector<double> perElement;
+};
+
+ElementTimes TimeElementRoutes(const HostProcess& host, int elements, Outcome& outcome)
+{
+    ElementTimes times;
+    times.elements = elements;
+    const int rounds = elements >= 50000 ? 3 : 5;
+    for (const char* kind : ElementKinds) {
+        const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
+        const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(kind), rounds, outcome);
+        times.perElement.push_back(seconds / ofKind);
+        std::printf("  GET /element/%-6s (%s of them, all read flags): %8.3f s, %7.1f us per element\n", kind,
+            Thousands(ofKind).c_str(), seconds, seconds / ofKind * 1e6);
+    }
+    return times;
+}
+
+void LinearRows(const ElementTimes& small, const ElementTimes& large, Outcome& outcome)
+{
+    for (std::size_t k = 0; k < std::size(ElementKinds); ++k) {
+        const double ratio = large.perElement[k] / small.perElement[k];
+        outcome.Row(korvex::bench::SummaryAtMost(Benchmark,
+            std::string("element/") + ElementKinds[k] + " time per element at " + Thousands(large.elements) +
+                " over at " + Thousands(small.elements) + " (linear)",
+            ratio, 1.3));
+    }
+}
+
+// A connection sweep of one kind of request: req/s at each count, the rows, and
+// the 99th percentile at 64 connections.
+void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
+    const std::function<Request(int)>& make, Outcome& outcome)
+{
+    std::vector<double> perSecond;
+    double p99At64 = 0.0;
+    for (int connections : Connections) {
+        const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
+        const LoadResult result = Drive(host.Port(), host.Token(), connections, total, make, SweepSeconds * Scale);
+        if (result.failures > 0)
+            outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
+                         std::to_string(result.failures) + " failed, the first " + result.firstFailure);
+        perSecond.push_back(result.PerSecond());
+        if (connections == 64)
+            p99At64 = result.Percentile(0.99);
+        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms\n",
+            name.c_str(), connections, static_cast<int>(result.latencies.size()), result.PerSecond(),
+            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3);
+    }
+    const double best = std::max(perSecond[0], perSecond[1]);
+    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 64 connections over the best of 1 and 8",
+        perSecond[2] / best, 0.9));
+    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 256 connections over the best of 1 and 8",
+        perSecond[3] / best, 0.9));
+    const double bound = 64.0 / perSecond[2];
+    outcome.Row(korvex::bench::SummaryAtMost(Benchmark, name + " p99 at 64 connections over 64 / req/s",
+        p99At64 / bound, 2.0));
+}
+
+// 100 requests one after another on fresh connections: the slowest against the median.
+void StallRow(const HostProcess& host, const std::string& after, Outcome& outcome)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 100; ++i) {
+        auto [response, seconds] = Once(host.Port(), host.Token(), {"GET", "info", ""});
+        if (response.status != 200)
+            outcome.Fail("GET /info after the sweep answered " + std::to_string(response.status));
+        times.push_back(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = (times[49] + times[50]) / 2;
+    std::printf("  100 sequential GET /info after %s: median %.2f ms, slowest %.2f ms\n", after.c_str(), median * 1e3,
+        times.back() * 1e3);
+    outcome.Row(korvex::bench::SummaryAtMost(Benchmark, "slowest of 100 sequential requests after " + after +
+        " over their median (stall)", times.back() / median, 10.0));
+}
+
+// The element and user-data routes of the mix: reads of single elements with all
+// read flags, and writes of a small piece of user data.
+struct Mix {
+    std::vector<std::pair<std::string, std::string>> elements; // kind, GUID text
+
+    explicit Mix(const HostProject::Project& project)
+    {
+        for (const API_Guid& guid : project.Elements()) {
+            const Int32 type = project.FindElement(guid)->Type();
+            const char* kind = type == Host::WallElement ? "wall"
+                : type == Host::SlabElement             ? "slab"
+                : type == Host::ZoneElement             ? "zone"
+                                                        : "object";
+            elements.emplace_back(kind, GS::Guid(guid).ToString());
+        }
+    }
+    Request Read(int n) const
+    {
+        const auto& [kind, guid] = elements[static_cast<std::size_t>(n * 7919) % elements.size()];
+        return {"GET", "element/" + kind + "/" + guid + "?" + ReadFlags, ""};
+    }
+    Request Write(int n) const
+    {
+        const auto& [kind, guid] = elements[static_cast<std::size_t>(n * 104729) % elements.size()];
+        return {"POST", "element/" + kind + "/" + guid,
+            R"({"header": {}, "user_data": {"properties": {"unique": {"KX_BENCH": "value )" + std::to_string(n) +
+                R"("}}}})"};
+    }
+    // One write in every `every` requests, the others reads.
+    Request Mixed(int n, int every) const { return n % every == 0 ? Write(n / every) : Read(n); }
+};
+
+void SweepsAndStall(const HostProcess& host, const HostProject::Project& project, Outcome& outcome)
+{
+    const Mix mix(project);
+    Sweep(host, "GET /info", 4000, [](int) { return Request{"GET", "info", ""}; }, outcome);
+    StallRow(host, "256 connections of GET /info", outcome);
+    Sweep(host, "GET /attribute/building_material", 3000, [](int) {
+        return Request{"GET", "attribute/building_material?array=1&user_data=1", ""};
+    }, outcome);
+    Sweep(host, "GET /element/<kind>/<id>", 3000, [&mix](int n) { return mix.Read(n); }, outcome);
+    Sweep(host, "mix of element reads and writes (1 in 6)", 1200, [&mix](int n) { return mix.Mixed(n, 6); },
+        outcome);
+    StallRow(host, "256 connections of the mix", outcome);
+}
+
+void MemoryRow(const HostProcess& host, const HostProject::Project& project, Outcome& outcome)
+{
+    const Mix mix(project);
+    // A write, then five reads; 100 writes first, then up to 10,000.
+    const int firstWrites = 100;
+    const int allWrites = Scaled(10000);
+    const LoadResult first = Drive(host.Port(), host.Token(), 8, firstWrites * 6, [&mix](int n) {
+        return mix.Mixed(n, 6);
+    });
+    const long long afterFirst = host.Rss();
+    const LoadResult rest = Drive(host.Port(), host.Token(), 8, (allWrites - firstWrites) * 6, [&mix](int n) {
+        return mix.Mixed(n + firstWrites * 6, 6);
+    });
+    const long long afterAll = host.Rss();
+    if (first.failures + rest.failures > 0)
+        outcome.Fail("the writes and reads: " + std::to_string(first.failures + rest.failures) + " failed, the first " +
+                     first.firstFailure + rest.firstFailure);
+    std::printf("  RSS after %d writes (and %d reads): %.1f MB; after %s writes (and %s reads, %.1f s): %.1f MB\n",
+        firstWrites, firstWrites * 5, static_cast<double>(afterFirst) / 1e6, Thousands(allWrites).c_str(),
+        Thousands(allWrites * 5LL).c_str(), rest.seconds, static_cast<double>(afterAll) / 1e6);
+    const double grown = static_cast<double>(afterAll - afterFirst) / 1e6;
+    char measured[64];
+    std::snprintf(measured, sizeof measured, "%+.1f MB", grown);
+    outcome.Row(korvex::bench::SummaryRow(Benchmark,
+        "RSS after " + Thousands(allWrites) + " user-data writes and " + Thousands(allWrites * 5LL) +
+            " reads over RSS after the first 100 writes (memory)",
+        measured, "<= +64.0 MB", grown <= 64.0));
+}
+
+// The 10,000-wall list through the host at 8 connections against the same
+// answer made in process, one request at a time.
+void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
+{
+    // User data is read through the base add-on, which the in-process host does
+    // not load: the list with the other read flags.
+    const std::string route = "element/wall?array=1&geometry=1&quantities=1&attributes=1";
+    const int rounds = Scaled(5);
+    std::string inProcessAnswer;
+    double inProcess = 0.0;
+    {
+        // The project as the host has it: read back from the text the host reads.
+        HostProject::ProjectLoad loaded = HostProject::LoadProject(ProjectText(walls));
+        if (!loaded.project)
+            return outcome.Fail("the project does not load back: " + loaded.error);
+        korvex::bench::InProcessTools tools{std::move(*loaded.project)};
+        const std::string token = tools.Token();
+        for (int round = 0; round < rounds; ++round) {
+            const Clock::time_point start = Clock::now();
+            korvex::test::HttpResponse response = korvex::test::PumpWhile([&]() {
+                return korvex::test::Exchange(tools.Port(), RequestBytes({"GET", route, ""}, token, false), 600000);
+            });
+            const double seconds = Seconds(start);
+            if (response.status != 200)
+                return outcome.Fail("in process: GET /" + route + " answered " + std::to_string(response.status));
+            if (round == 0 || seconds < inProcess)
+                inProcess = seconds;
+            inProcessAnswer = std::move(response.body);
+        }
+    }
+    std::printf("  in process, one request at a time: %.3f s a list, %.2f lists/s\n", inProcess, 1.0 / inProcess);
+    HostProcess host(walls);
+    std::string hostAnswer;
+    BestTime(host.Port(), host.Token(), route, 1, outcome, &hostAnswer);
+    if (hostAnswer != inProcessAnswer) {
+        outcome.Fail("the host's answer differs from the one made in process");
+        const std::size_t at = static_cast<std::size_t>(
+            std::mismatch(hostAnswer.begin(), hostAnswer.end(), inProcessAnswer.begin(), inProcessAnswer.end()).first -
+            hostAnswer.begin());
+        const std::size_t from = at > 60 ? at - 60 : 0;
+        std::printf("  the answers differ at byte %zu (host %zu bytes, in process %zu bytes)\n  host:       %s\n"
+                    "  in process: %s\n",
+            at, hostAnswer.size(), inProcessAnswer.size(), hostAnswer.substr(from, 160).c_str(),
+            inProcessAnswer.substr(from, 160).c_str());
+    }
+    else
+        std::printf("  identical answers of %zu bytes\n", hostAnswer.size());
+    const LoadResult result = Drive(host.Port(), host.Token(), 8, std::max(16, Scaled(24)), [&route](int) {
+        return Request{"GET", route, ""};
+    });
+    if (result.failures > 0)
+        outcome.Fail("the wall list at 8 connections: " + result.firstFailure);
+    std::printf("  through korvex-host at 8 connections: %.2f lists/s (p50 %.2f s)\n", result.PerSecond(),
+        result.Percentile(0.5));
+    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark,
+        "10,000-wall list at 8 connections over the in-process one-thread limit", result.PerSecond() * inProcess,
+        0.8));
+}
+
+int Run()
+{
+    Outcome outcome;
+    std::optional<ElementTimes> small;
+    for (int elements : {2000, 10000, 50000}) {
+        std::printf("%s elements (walls, slabs, zones, objects in turn):\n", Thousands(elements).c_str());
+        const HostProject::Project project = Generate(elements, false);
+        const HostProcess host(project);
+        const ElementTimes times = TimeElementRoutes(host, elements, outcome);
+        if (elements == 2000) {
+            small = times;
+            MemoryRow(host, project, outcome);
+        } else if (elements == 10000) {
+            SweepsAndStall(host, project, outcome);
+        } else {
+            LinearRows(*small, times, outcome);
+        }
+    }
+    std::printf("10,000 walls:\n");
+    OneThreadLimitRow(Generate(10000, true), outcome);
+    if (outcome.failed)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        Scale = std::max(0.01, std::atof(argv[1]));
+    try {
+        return Run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
