@@ -114,8 +114,14 @@ void StepWriter::CheckWritable(const StepRecord& record)
 {
     if (!HoldsUnwritableReal(record.arguments))
         return;
-    const std::string which = record.id >= 0 ? "#" + std::to_string(record.id) + " " + record.name : record.name;
-    throw KXException(0, ("A real that cannot be written (NaN or negative infinity) stands in record " + which).c_str());
+    std::string message = "A real that cannot be written (NaN or negative infinity) stands in record ";
+    if (record.id >= 0) {
+        message += '#';
+        message += std::to_string(record.id);
+        message += ' ';
+    }
+    message += record.name;
+    throw KXException(0, message.c_str());
 }
 
 void StepWriter::AppendReal(std::string& out, double value)

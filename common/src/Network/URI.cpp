@@ -226,22 +226,29 @@ std::string URI::SerializeServerPart() const
     if (m_server.empty())
         return std::string();
     std::string result = CUtils::WstringToStringUTF8(m_server);
-    if (m_port > 0)
-        result += ":" + CUtils::FromInt(m_port);
+    if (m_port > 0) {
+        result += ':';
+        result += CUtils::FromInt(m_port);
+    }
     return result;
 }
 
 std::string URI::SerializeAddressPart() const
 {
-    std::string result = "/" + CUtils::WstringToStringUTF8(m_localPart);
+    std::string result = "/";
+    result += CUtils::WstringToStringUTF8(m_localPart);
     const char* separator = "?";
     for (const auto& [key, value] : m_parameters) {
         result += separator;
-        result += UrlEncode(key) + "=" + UrlEncode(value);
+        result += UrlEncode(key);
+        result += '=';
+        result += UrlEncode(value);
         separator = "&";
     }
-    if (!m_fragment.empty())
-        result += "#" + UrlEncode(m_fragment);
+    if (!m_fragment.empty()) {
+        result += '#';
+        result += UrlEncode(m_fragment);
+    }
     return result;
 }
 

@@ -142,7 +142,8 @@ bool LoopbackClient::ReadBody(HttpResponse& response, int timeoutMs)
             m_buffer.erase(0, size + 2);
         }
     }
-    size_t length = std::stoul("0" + response.Header("Content-Length"));
+    const std::string declared = response.Header("Content-Length");
+    size_t length = declared.empty() ? 0 : std::stoul(declared);
     while (m_buffer.size() < length)
         if (!Fill(left()))
             return false;
