@@ -97,7 +97,8 @@ private:
 
     std::string Bytes()
     {
-        const size_t length = std::min<size_t>(Byte() % 24, static_cast<size_t>(m_end - m_at));
+        const size_t wanted = Byte() % 24;
+        const size_t length = std::min(wanted, static_cast<size_t>(m_end - m_at));
         std::string bytes(reinterpret_cast<const char*>(m_at), length);
         m_at += length;
         return bytes;
