@@ -34,6 +34,20 @@ constexpr size_t RequestHeadRoom = 512;
 // The longest keep-alive taken from a server.
 constexpr long long MaxKeepAliveSeconds = 86400;
 
+// The headers every request starts with, made once.
+const HTTPHeaders& DefaultRequestHeaders()
+{
+    static const HTTPHeaders headers = [] {
+        HTTPHeaders defaults;
+        defaults.SetHeader("User-Agent", "KorvexConnector1.2");
+        defaults.SetHeader("Connection", "keep-alive");
+        defaults.SetHeader("Accept", "text/html;q=0.9,*/*;q=0.8");
+        defaults.SetHeader("Upgrade-Insecure-Requests", "1");
+        return defaults;
+    }();
+    return headers;
+}
+
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -45,10 +59,7 @@ HTTPConnector::HTTPConnector(const URI& target, WebAuthenticator* authenticator)
     : m_authenticator(authenticator)
     , m_target(target)
 {
-    m_requestHeaders.SetHeader("User-Agent", "KorvexConnector1.2");
-    m_requestHeaders.SetHeader("Connection", "keep-alive");
-    m_requestHeaders.SetHeader("Accept", "text/html;q=0.9,*/*;q=0.8");
-    m_requestHeaders.SetHeader("Upgrade-Insecure-Requests", "1");
+    m_requestHeaders = DefaultRequestHeaders();
     GetGlobalCookiesManager();
 }
 
