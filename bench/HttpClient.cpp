@@ -1,26 +1,36 @@
 // The HTTP client against libcurl on the local HTTP server: 10,000 GETs on one
 // kept-alive connection (our connector through its pool; curl with one reused
 // easy handle), then 200 requests each on a fresh TLS connection (a new pool or
-// a new easy handle every time). Both clients resume TLS sessions on fresh
+// a new easy handle every time). Both clients send the same request: curl is
+// given our connector's default headers. Both resume TLS sessions on fresh
 // connections the way each offers it: ours from the process-wide client
 // configuration, curl's through a share handle that holds its sessions; a third
-// row shows curl without that (a full handshake on every connection). Prints
-// requests per second and the ratios (ours / curl); the goal is at least curl's
-// rate on the first two rows (their goal rows).
+// row shows curl without that (a full handshake on every connection).
 //
-// The rounds of the two clients alternate, so that a change in the load of the
-// machine during the run falls on both alike; each client's best round counts.
+// The kept-alive GETs mostly measure the server and the loopback: a bare socket
+// client sending the same request bytes on one connection and reading the answer
+// by its Content-Length is the floor of the same run, and each client's time per
+// request above that floor is its own cost. The goals: our time above the floor
+// at most half of curl's; on fresh TLS connections at least curl's rate.
+//
+// The rounds of the clients alternate, so that a change in the load of the
+// machine during the run falls on all alike; each client's best round counts.
 //
 // libcurl is loaded at run time (dlopen "libcurl.so.4"); the TLS certificate is
 // made with the openssl program for the run and trusted by both clients.
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,6 +64,8 @@ struct Curl {
     CURLSH* (*shareInit)() = nullptr;
     CURLSHcode (*shareSetopt)(CURLSH*, CURLSHoption, ...) = nullptr;
     CURLSHcode (*shareCleanup)(CURLSH*) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+    void (*slistFreeAll)(curl_slist*) = nullptr;
 
     bool Load()
     {
@@ -68,7 +80,10 @@ struct Curl {
         shareInit = reinterpret_cast<CURLSH* (*)()>(dlsym(library, "curl_share_init"));
         shareSetopt = reinterpret_cast<CURLSHcode (*)(CURLSH*, CURLSHoption, ...)>(dlsym(library, "curl_share_setopt"));
         shareCleanup = reinterpret_cast<CURLSHcode (*)(CURLSH*)>(dlsym(library, "curl_share_cleanup"));
+        slistAppend = reinterpret_cast<curl_slist* (*)(curl_slist*, const char*)>(dlsym(library, "curl_slist_append"));
+        slistFreeAll = reinterpret_cast<void (*)(curl_slist*)>(dlsym(library, "curl_slist_free_all"));
         return globalInit && init && setopt && perform && cleanup && shareInit && shareSetopt && shareCleanup
+            && slistAppend && slistFreeAll
             && globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }
 };
@@ -134,10 +149,21 @@ bool OurGet(const std::string& url, SocketFactory& factory)
     }
 }
 
-bool CurlGet(Curl& curl, CURL* handle, const std::string& url, const std::string& caFile)
+// Our connector's default request headers, for curl to send too.
+curl_slist* OurHeaders(Curl& curl)
+{
+    curl_slist* headers = nullptr;
+    for (const char* header : { "Accept: text/html;q=0.9,*/*;q=0.8", "Connection: keep-alive",
+             "Upgrade-Insecure-Requests: 1", "User-Agent: KorvexConnector1.2", "Content-Length: 0" })
+        headers = curl.slistAppend(headers, header);
+    return headers;
+}
+
+bool CurlGet(Curl& curl, CURL* handle, const std::string& url, const std::string& caFile, curl_slist* headers)
 {
     std::string received;
     curl.setopt(handle, CURLOPT_URL, url.c_str());
+    curl.setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl.setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
     curl.setopt(handle, CURLOPT_WRITEDATA, &received);
     if (!caFile.empty())
@@ -148,10 +174,74 @@ bool CurlGet(Curl& curl, CURL* handle, const std::string& url, const std::string
     return result == CURLE_OK && received == Body;
 }
 
+// The least a client can do: one connection, the request's bytes as our
+// connector sends them, the answer read by its Content-Length.
+class BareClient {
+public:
+    explicit BareClient(int port)
+        : m_request("GET /bench HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+              + "\r\nAccept: text/html;q=0.9,*/*;q=0.8\r\nConnection: keep-alive\r\n"
+                "Upgrade-Insecure-Requests: 1\r\nUser-Agent: KorvexConnector1.2\r\nContent-Length: 0\r\n\r\n")
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(m_socket);
+            m_socket = -1;
+        }
+    }
+    ~BareClient()
+    {
+        if (m_socket >= 0)
+            close(m_socket);
+    }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+
+    bool Get()
+    {
+        if (m_socket < 0 || send(m_socket, m_request.data(), m_request.size(), 0) != static_cast<ssize_t>(m_request.size()))
+            return false;
+        size_t received = 0;
+        size_t expected = 0;
+        size_t headEnd = 0;
+        while (expected == 0 || received < expected) {
+            const ssize_t count = recv(m_socket, m_block + received, sizeof(m_block) - received, 0);
+            if (count <= 0)
+                return false;
+            received += static_cast<size_t>(count);
+            if (expected == 0) {
+                const char* end = static_cast<const char*>(memmem(m_block, received, "\r\n\r\n", 4));
+                const char* length = static_cast<const char*>(memmem(m_block, received, "Content-Length: ", 16));
+                if (end == nullptr || length == nullptr)
+                    continue;
+                headEnd = static_cast<size_t>(end - m_block) + 4;
+                expected = headEnd + std::strtoul(length + 16, nullptr, 10);
+            }
+        }
+        return received == expected && Body.compare(0, std::string::npos, m_block + headEnd, received - headEnd) == 0;
+    }
+
+private:
+    std::string m_request;
+    int m_socket = -1;
+    char m_block[4096];
+};
+
 void Row(const char* what, int requests, double ours, double theirs)
 {
     std::printf("%-28s %6d  ours %9.0f req/s  curl %9.0f req/s  ratio %5.2f\n", what, requests, ours, theirs,
         theirs > 0 ? ours / theirs : 0.0);
+}
+
+double MicrosecondsPerRequest(double rate)
+{
+    return rate > 0 ? 1e6 / rate : 0;
 }
 
 } // namespace
@@ -196,10 +286,13 @@ int main()
     const std::string secureUrl = "https://127.0.0.1:" + std::to_string(securePort) + "/bench";
     std::printf("Local server on ports %d (HTTP) and %d (HTTPS); best of %d rounds\n", plainPort, securePort, Rounds);
 
+    curl_slist* headers = OurHeaders(curl);
     DefaultSocketFactory pool;
     CURL* reused = curl.init();
+    BareClient bare(plainPort);
     const std::vector<double> kept = BestRates(KeptAliveRequests,
-        {[&] { return OurGet(plainUrl, pool); }, [&] { return CurlGet(curl, reused, plainUrl, ""); }});
+        {[&] { return OurGet(plainUrl, pool); }, [&] { return CurlGet(curl, reused, plainUrl, "", headers); },
+            [&] { return bare.Get(); }});
     curl.cleanup(reused);
 
     CURLSH* sessions = curl.shareInit();
@@ -208,7 +301,7 @@ int main()
         CURL* handle = curl.init();
         if (share != nullptr)
             curl.setopt(handle, CURLOPT_SHARE, share);
-        bool ok = CurlGet(curl, handle, secureUrl, caFile);
+        bool ok = CurlGet(curl, handle, secureUrl, caFile, headers);
         curl.cleanup(handle);
         return ok;
     };
@@ -219,11 +312,22 @@ int main()
          },
             [&] { return curlFresh(sessions); }, [&] { return curlFresh(nullptr); }});
     curl.shareCleanup(sessions);
+    curl.slistFreeAll(headers);
 
     Row("keep-alive GET", KeptAliveRequests, kept[0], kept[1]);
+    const double floor = MicrosecondsPerRequest(kept[2]);
+    const double ourAbove = MicrosecondsPerRequest(kept[0]) - floor;
+    const double curlAbove = MicrosecondsPerRequest(kept[1]) - floor;
+    std::printf("  bare socket floor: %.1f us per request; above it: ours %.1f us, curl %.1f us, ratio %.2f\n", floor,
+        ourAbove, curlAbove, curlAbove > 0 ? ourAbove / curlAbove : 0.0);
     Row("fresh TLS connection + GET", FreshTlsRequests, tls[0], tls[1]);
     Row("  curl without its sessions", FreshTlsRequests, tls[0], tls[2]);
-    korvex::bench::SummaryAtLeast("HttpClient keep-alive GET", "libcurl", kept[1] > 0 ? kept[0] / kept[1] : 0, 1.0);
+    // Time above the floor, ours over curl's (none above it counts as 0); a run in
+    // which a client failed, or curl stayed on the floor, fails the row.
+    const bool measured = kept[0] > 0 && kept[1] > 0 && kept[2] > 0 && curlAbove > 0;
+    const double aboveRatio = measured ? std::max(ourAbove, 0.0) / curlAbove : 0;
+    korvex::bench::SummaryRatio("HttpClient keep-alive GET, time above a bare socket", "libcurl", aboveRatio,
+        "<= " + korvex::bench::RatioText(0.5), measured && aboveRatio <= 0.5);
     korvex::bench::SummaryAtLeast("HttpClient fresh TLS + GET", "libcurl", tls[1] > 0 ? tls[0] / tls[1] : 0, 1.0);
 
     plain.StopServer();

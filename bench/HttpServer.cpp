@@ -1,23 +1,26 @@
-// The local HTTP server against civetweb (64 worker threads, keep-alive,
-// TCP_NODELAY: the same worker model) in one run: both serve the same small page
-// and the same 100 KB JSON answer (serialised by jsoncpp on every request, by a
-// compact writer from a builder made once on both sides; both answers are checked
-// against the expected texts first) on
-// loopback at 8, 64 and 128 kept-alive connections, five times in the order ours,
-// civetweb, civetweb, ours, ours, civetweb, ..., so that both meet the same load
-// of the machine; the best of the five runs counts (one run of a few seconds on
-// two cores varies by a tenth either way). wrk gives the requests per second; the p99 is
-// taken over every request of a closed loop of our own client threads, the
-// requests that a long wait kept it from sending counted too (wrk's p99 is printed
-// beside it for comparison). Both servers have 64 workers: civetweb
-// keeps one for each kept-alive connection, so at 128 connections half of them
-// wait while the others are served; ours has its connections take turns. Each
+// The local HTTP server against civetweb in one run: both serve the same small
+// page and the same 100 KB JSON answer on loopback at 8, 64 and 128 kept-alive
+// connections, and both answers are checked byte for byte against the expected
+// texts first. civetweb keeps one worker thread for each kept-alive connection, so
+// it runs with as many threads as the most connections of a run (every connection
+// is served); ours has at most 64 workers and has its connections take turns.
+// The JSON answer is written on every request from a value made once: ours with
+// its own compact writer, civetweb's handler with jsoncpp's stream writer built as
+// ours was before (the same text; the JSON rows name the peer "civetweb+jsoncpp").
+// Each load runs five times in the order ours, civetweb, civetweb, ours, ours,
+// civetweb, ..., so that both meet the same load of the machine; the best of the
+// five runs counts (one run of a few seconds on two cores varies by a tenth either
+// way). wrk gives the requests per second; the p99 is taken over every request of
+// a closed loop of our own client threads, the requests that a long wait kept it
+// from sending counted too (wrk's p99 is printed beside it for comparison). Each
 // connection's wait for the first byte of its first answer is measured too (a
-// connection never served counts the whole run, also as a sample of the p99)
-// and printed. Also prints the latency of the first
-// and of the later requests of a kept-alive connection, and the goal rows: the
-// small page at least 1.3 times civetweb's rate, the JSON page at least its rate
-// with a p99 no worse, at every concurrency.
+// connection never served counts the whole run, also as a sample of the p99) and
+// printed with the count of connections that never had a first byte (the most of
+// any run). Also prints the latency of the first and of the later requests of a
+// kept-alive connection, and the goal rows: the small page at least twice
+// civetweb's rate, the JSON page at least 1.3 times its rate with a p99 no worse,
+// at every concurrency. The number of cores the run may use is printed first: the
+// goals hold on all cores and pinned to two (taskset -c 0,1).
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -35,6 +38,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +57,7 @@ const char* const SmallPage =
     "<!DOCTYPE html><html><head><title>Korvex</title></head><body><p>Korvex web API</p></body></html>";
 
 const int Concurrencies[] = { 8, 64, 128 };
+const int MostConnections = Concurrencies[std::size(Concurrencies) - 1];
 const int WrkSeconds = 4;
 // Runs of each load on each server; the best counts.
 const int Runs = 5;
@@ -80,9 +85,9 @@ const Json::Value& Answer()
     return answer;
 }
 
-// Compact and without comments, with the other settings at their defaults: the
-// settings our server writes its JSON answers with. The builder is made once, as ours is, so that both
-// sides make a writer from it and write with it on every request, nothing more.
+// jsoncpp's stream writer, compact and without comments, with the other settings
+// at their defaults: the text our server's own writer writes. The builder is made
+// once, so that each request makes a writer from it and writes, nothing more.
 std::string Serialise(const Json::Value& value)
 {
     static const Json::StreamWriterBuilder builder = [] {
@@ -344,11 +349,12 @@ double Percentile(std::vector<double> values, int percent)
     return values[index];
 }
 
-// The better of two runs: the lower p99 and first-byte waits.
+// The better of two runs: the lower p99 and first-byte waits; of the connections
+// never served, the more.
 ClosedLoop Better(const ClosedLoop& a, const ClosedLoop& b)
 {
     return { std::min(a.p99Ms, b.p99Ms), std::min(a.firstByteMedianMs, b.firstByteMedianMs),
-        std::min(a.firstByteMaxMs, b.firstByteMaxMs), std::min(a.unserved, b.unserved) };
+        std::min(a.firstByteMaxMs, b.firstByteMaxMs), std::max(a.unserved, b.unserved) };
 }
 
 // A closed loop's client sends its next request only when the last is answered,
@@ -438,7 +444,8 @@ int main()
     while (!IsPortFree(civetPort))
         ++civetPort;
     std::string listening = "127.0.0.1:" + std::to_string(civetPort);
-    const char* options[] = { "listening_ports", listening.c_str(), "num_threads", "64", "enable_keep_alive", "yes",
+    const std::string civetThreads = std::to_string(MostConnections);
+    const char* options[] = { "listening_ports", listening.c_str(), "num_threads", civetThreads.c_str(), "enable_keep_alive", "yes",
         "tcp_nodelay", "1", "keep_alive_timeout_ms", "60000", nullptr };
     mg_init_library(0);
     mg_callbacks callbacks {};
@@ -450,9 +457,12 @@ int main()
     mg_set_request_handler(civet, "/small", CivetSmall, nullptr);
     mg_set_request_handler(civet, "/json", CivetJson, nullptr);
 
-    std::printf("Our server on port %d, civetweb on port %d; wrk -t 4 and a client thread per connection, %d s per run, "
-                "keep-alive, best of %d runs\n",
-        ourPorts.front(), civetPort, WrkSeconds, Runs);
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int coreCount = sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    std::printf("%d cores; our server on port %d, civetweb (%s threads) on port %d; wrk -t 4 and a client thread per "
+                "connection, %d s per run, keep-alive, best of %d runs\n",
+        coreCount, ourPorts.front(), civetThreads.c_str(), civetPort, WrkSeconds, Runs);
     // Both must give the same answers before their speeds mean anything.
     const std::string expectedJson = Serialise(Answer());
     for (int port : { ourPorts.front(), civetPort }) {
@@ -465,8 +475,8 @@ int main()
 
     // Warm both up, with as many connections as the most of a run: civetweb starts
     // its workers at once, ours as connections need them.
-    RunWrk(ourPorts.front(), "/small", Concurrencies[std::size(Concurrencies) - 1]);
-    RunWrk(civetPort, "/small", Concurrencies[std::size(Concurrencies) - 1]);
+    RunWrk(ourPorts.front(), "/small", MostConnections);
+    RunWrk(civetPort, "/small", MostConnections);
     struct Row {
         std::string page;
         int connections;
@@ -520,11 +530,12 @@ int main()
     for (const Row& row : rows) {
         const std::string name = "HttpServer " + row.page + " page, c=" + std::to_string(row.connections);
         if (row.page == "small") {
-            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb", row.throughputRatio, 1.3);
+            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb", row.throughputRatio, 2.0);
         } else {
-            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb", row.throughputRatio, 1.0);
+            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb+jsoncpp", row.throughputRatio, 1.3);
             // civetweb's p99 over ours: at least 1 when ours is no worse.
-            korvex::bench::SummaryAtLeast(name + ", p99", "civetweb", row.latencyRatio > 0 ? 1 / row.latencyRatio : 0, 1.0);
+            korvex::bench::SummaryAtLeast(
+                name + ", p99", "civetweb+jsoncpp", row.latencyRatio > 0 ? 1 / row.latencyRatio : 0, 1.0);
         }
     }
 

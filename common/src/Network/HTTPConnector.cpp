@@ -28,8 +28,25 @@ constexpr int MinimumTimeoutMs = 5000;
 // A receive that waited out its time-out (socket streams' result).
 constexpr int ReceiveTimedOut = -2;
 constexpr size_t BodyBlockSize = 65536;
+constexpr size_t SmallBodyBlockSize = 8192;
+// Room for a usual request head, so that assembling it allocates once.
+constexpr size_t RequestHeadRoom = 512;
 // The longest keep-alive taken from a server.
 constexpr long long MaxKeepAliveSeconds = 86400;
+
+// The headers every request starts with, made once.
+const HTTPHeaders& DefaultRequestHeaders()
+{
+    static const HTTPHeaders headers = [] {
+        HTTPHeaders defaults;
+        defaults.SetHeader("User-Agent", "KorvexConnector1.2");
+        defaults.SetHeader("Connection", "keep-alive");
+        defaults.SetHeader("Accept", "text/html;q=0.9,*/*;q=0.8");
+        defaults.SetHeader("Upgrade-Insecure-Requests", "1");
+        return defaults;
+    }();
+    return headers;
+}
 
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
@@ -42,10 +59,7 @@ HTTPConnector::HTTPConnector(const URI& target, WebAuthenticator* authenticator)
     : m_authenticator(authenticator)
     , m_target(target)
 {
-    m_requestHeaders.SetHeader("User-Agent", "KorvexConnector1.2");
-    m_requestHeaders.SetHeader("Connection", "keep-alive");
-    m_requestHeaders.SetHeader("Accept", "text/html;q=0.9,*/*;q=0.8");
-    m_requestHeaders.SetHeader("Upgrade-Insecure-Requests", "1");
+    m_requestHeaders = DefaultRequestHeaders();
     GetGlobalCookiesManager();
 }
 
@@ -238,8 +252,10 @@ void HTTPConnector::SendAndReadHead(bool streamed)
         m_inputStream.reset();
         m_state = EOpening;
         DiscardConnection();
-        const std::string url = CUtils::WstringToStringUTF8(m_target.GetProtocol()) + "://"
-            + m_target.SerializeServerPart() + m_target.SerializeAddressPart();
+        // The target's parts are written once for the pool's key and the request.
+        const std::string hostPart = m_target.SerializeServerPart();
+        const std::string addressPart = m_target.SerializeAddressPart();
+        const std::string url = CUtils::WstringToStringUTF8(m_target.GetProtocol()) + "://" + hostPart + addressPart;
         Network::Socket* socket = Factory().GetConnection(url, -1, m_proxy, nullptr, m_requestTimeoutMs);
         {
             std::lock_guard<std::mutex> guard(m_connectionLock);
@@ -248,7 +264,7 @@ void HTTPConnector::SendAndReadHead(bool streamed)
         const bool reused = Factory().IsReusedConnection(socket);
         socket->SetTimeout(m_requestTimeoutMs);
         m_state = ESending;
-        const std::string request = AssembleRequest();
+        const std::string request = AssembleRequest(hostPart, addressPart);
         bool sent = false;
         try {
             socket->Send(request.data(), request.size());
@@ -310,14 +326,16 @@ void HTTPConnector::EnsureClosingBoundary()
         m_requestBody += closing + "\r\n";
 }
 
-std::string HTTPConnector::AssembleRequest()
+std::string HTTPConnector::AssembleRequest(const std::string& hostPart, const std::string& addressPart)
 {
-    const std::string hostPart = m_target.SerializeServerPart();
-    std::string address = m_target.SerializeAddressPart();
-    if (address.empty())
-        address = "/";
-    std::string request = m_method + " " + address + " HTTP/1.1\r\n";
-    request += "Host: " + hostPart + "\r\n";
+    std::string request;
+    request.reserve(RequestHeadRoom + m_requestBody.size());
+    request += m_method;
+    request += ' ';
+    request += addressPart.empty() ? "/" : addressPart;
+    request += " HTTP/1.1\r\nHost: ";
+    request += hostPart;
+    request += "\r\n";
     m_requestHeaders.AppendHeaderLines(request);
     const bool chunked = !m_requestHeaders.GetHeader("Transfer-Encoding").empty();
     if (!chunked) {
@@ -391,10 +409,16 @@ void HTTPConnector::ReadBody()
 {
     if (m_state != EReceiving)
         throw KXIOException("Connector is not in receiving data state");
-    const auto block = std::make_unique_for_overwrite<char[]>(BodyBlockSize);
+    // A small body is read through the stack; a block on the heap only once one
+    // read fills that (a large block freed after every answer costs the heap more
+    // than a small answer costs to read).
+    char small[SmallBodyBlockSize];
+    std::unique_ptr<char[]> large;
+    char* block = small;
+    size_t blockSize = sizeof(small);
     int emptyReads = 0;
     for (;;) {
-        int64_t count = m_inputStream->Read(block.get(), BodyBlockSize);
+        int64_t count = m_inputStream->Read(block, blockSize);
         if (count < 0)
             break;
         if (count == 0) {
@@ -403,7 +427,12 @@ void HTTPConnector::ReadBody()
             continue;
         }
         emptyReads = 0;
-        m_receivedBody.append(block.get(), static_cast<size_t>(count));
+        m_receivedBody.append(block, static_cast<size_t>(count));
+        if (!large && static_cast<size_t>(count) == blockSize) {
+            large = std::make_unique_for_overwrite<char[]>(BodyBlockSize);
+            block = large.get();
+            blockSize = BodyBlockSize;
+        }
         if (m_maxBodySize > 0 && static_cast<long long>(m_receivedBody.size()) > m_maxBodySize)
             throw KXIOException("Response body too large");
     }

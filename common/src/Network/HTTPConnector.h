@@ -126,7 +126,8 @@ private:
     void OpenAndSend(bool streamed, bool freshOnly);
     void ReadHead();
     bool IsBodyDelivered() const;
-    std::string AssembleRequest();
+    // The request as sent, for the target's server and address parts as written.
+    std::string AssembleRequest(const std::string& hostPart, const std::string& addressPart);
     void EnsureClosingBoundary();
     void StoreCookies();
     // Applies a redirect answer: false when the Location gives no new target.

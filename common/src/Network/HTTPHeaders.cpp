@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <climits>
+#include <string_view>
+#include <utility>
 
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
@@ -37,9 +39,9 @@ std::string CapitalisedName(const std::string& name)
 
 } // namespace
 
-void HTTPHeaders::Insert(const std::string& name, const std::string& value)
+void HTTPHeaders::Insert(const std::string& name, std::string value)
 {
-    m_headers.emplace(CUtils::ToLowerCase(name), value);
+    m_headers.emplace(CUtils::ToLowerCase(name), std::move(value));
 }
 
 void HTTPHeaders::AddHeader(const std::string& name, const std::string& value)
@@ -112,20 +114,26 @@ int HTTPHeaders::ParseHeaders(std::string& buffer, bool withFirstLine)
     size_t end = buffer.find("\r\n\r\n");
     if (end == std::string::npos)
         return -1;
+    // The lines are looked at where they lie; only names and values are copied.
+    const std::string_view head(buffer.data(), end + 2);
     size_t start = 0;
     while (start < end) {
-        size_t lineEnd = buffer.find("\r\n", start);
-        std::string line = buffer.substr(start, lineEnd - start);
+        size_t lineEnd = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, lineEnd - start);
         start = lineEnd + 2;
         if (withFirstLine && m_firstLine.empty()) {
-            m_firstLine = line;
+            m_firstLine.assign(line);
             continue;
         }
         size_t split = line.find_first_of(" :");
-        if (split == std::string::npos)
-            Insert(line, std::string());
-        else
-            Insert(line.substr(0, split), CUtils::Trim(line.substr(split + 1), TrimmedCharacters));
+        if (split == std::string::npos) {
+            Insert(std::string(line), std::string());
+            continue;
+        }
+        std::string_view value = line.substr(split + 1);
+        const size_t first = value.find_first_not_of(TrimmedCharacters);
+        value = first == std::string_view::npos ? std::string_view() : value.substr(first, value.find_last_not_of(TrimmedCharacters) + 1 - first);
+        Insert(std::string(line.substr(0, split)), std::string(value));
     }
     return static_cast<int>(end + 4);
 }

@@ -60,7 +60,7 @@ public:
     static std::string GetStatusText(int status);
 
 private:
-    void Insert(const std::string& name, const std::string& value);
+    void Insert(const std::string& name, std::string value);
 
     std::multimap<std::string, std::string> m_headers;
     std::string m_firstLine;

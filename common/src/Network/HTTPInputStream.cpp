@@ -161,13 +161,26 @@ int64_t HTTPInputStream::ReceiveInto(char* target, size_t size)
 
 int64_t HTTPInputStream::Receive()
 {
-    if (!m_block)
-        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
-    int64_t result = ReceiveInto(m_block.get(), ReceiveBlockSize);
-    if (result > 0) {
-        m_buffer.append(m_block.get(), static_cast<size_t>(result));
+    int timeout = ReceiveTimeout();
+    if (timeout < 0)
+        return StreamReceiveTimedOut;
+    int64_t result = ReceiveBlock(timeout);
+    if (result > 0)
         ArmDeadline();
-    }
+    return result;
+}
+
+int64_t HTTPInputStream::ReceiveBlock(int timeoutMs)
+{
+    char small[FirstReceiveBlockSize];
+    char* const block = m_block ? m_block.get() : small;
+    const size_t size = m_block ? ReceiveBlockSize : sizeof(small);
+    const int64_t result = m_source->ReadTimeout(block, size, timeoutMs);
+    if (result > 0)
+        m_buffer.append(block, static_cast<size_t>(result));
+    // A receive that filled the small block: more comes, in larger pieces from now on.
+    if (!m_block && result == static_cast<int64_t>(size))
+        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
     return result;
 }
 
@@ -199,23 +212,21 @@ bool HTTPInputStream::WaitForMessage(int timeoutMs)
     CheckOpen();
     if (GetBufferedSize() > 0)
         return true;
-    if (!m_block)
-        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
-    int64_t result = m_source->ReadTimeout(m_block.get(), ReceiveBlockSize, timeoutMs);
-    if (result > 0) {
-        AppendReceived(result);
+    int64_t result = ReceiveHeadPart(timeoutMs);
+    if (result > 0)
         return true;
-    }
     if (result == StreamReceiveTimedOut)
         return false;
     Fail(0, result < 0 ? static_cast<int>(result) : ClosedBeforeHeadCode, "Connection closed before headers was received.");
 }
 
-void HTTPInputStream::AppendReceived(int64_t count)
+int64_t HTTPInputStream::ReceiveHeadPart(int timeoutMs)
 {
     Compact();
-    m_buffer.append(m_block.get(), static_cast<size_t>(count));
-    ArmHeadDeadline();
+    int64_t result = ReceiveBlock(timeoutMs);
+    if (result > 0)
+        ArmHeadDeadline();
+    return result;
 }
 
 void HTTPInputStream::ArmHeadDeadline()
@@ -271,13 +282,9 @@ bool HTTPInputStream::ReceiveHead(int timeoutMs)
             return true;
         wait = static_cast<int>(std::min<long long>(wait, left));
     }
-    if (!m_block)
-        m_block = std::make_unique_for_overwrite<char[]>(ReceiveBlockSize);
-    int64_t result = m_source->ReadTimeout(m_block.get(), ReceiveBlockSize, wait);
-    if (result > 0) {
-        AppendReceived(result);
+    int64_t result = ReceiveHeadPart(wait);
+    if (result > 0)
         return IsHeadReady();
-    }
     if (result == StreamReceiveTimedOut)
         return IsDeadlinePassed();
     // The peer closed or the connection failed: ReadHeaders tells how a head that

@@ -22,7 +22,11 @@
 
 class DLLExport HTTPInputStream : public InputStream {
 public:
-    // Bytes handed to one receive of the source.
+    // Bytes handed to one receive of the source: a small block on the stack first
+    // (most messages are small, and a large block made and freed for each response
+    // of a client costs the heap more than reading it), a large one kept by the
+    // stream from the first receive that fills the small one.
+    static constexpr size_t FirstReceiveBlockSize = 16384;
     static constexpr size_t ReceiveBlockSize = 65536;
 
     // The source is borrowed. `method` is that of the request a response answers
@@ -92,6 +96,8 @@ private:
     void CheckOpen() const;
     // One receive of the source into the buffer; its result.
     int64_t Receive();
+    // One receive of the source into the buffer with that time-out; its result.
+    int64_t ReceiveBlock(int timeoutMs);
     int64_t ReceiveInto(char* target, size_t size);
     int ReceiveTimeout();
     void ArmDeadline();
@@ -100,8 +106,9 @@ private:
     bool IsDeadlinePassed() const;
     // Whether the pending bytes can be handed to ReadHeaders without waiting.
     bool IsHeadReady();
-    // Appends one receive's bytes to the buffer for the next head.
-    void AppendReceived(int64_t count);
+    // One receive of the source for the next head, the head's deadline armed by
+    // its first bytes; its result.
+    int64_t ReceiveHeadPart(int timeoutMs);
     void Compact();
     const char* Pending() const { return m_buffer.data() + m_position; }
     void Consume(size_t count);

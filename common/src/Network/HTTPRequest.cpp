@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <ostream>
 
-#include <json/writer.h>
+#include <json/value.h>
 
 #include "Config/KXLogger.h"
+#include "Formats/CompactJsonWriter.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/ChunkedStreamBuffer.h"
 #include "Network/HTTPInputStream.h"
@@ -37,23 +37,6 @@ long long Now()
 const char* ResponseVersion(const HTTPHeaders& head)
 {
     return head.GetProtocolVersion() == "HTTP/1.0" ? "HTTP/1.0" : "HTTP/1.1";
-}
-
-// A compact JSON writer for one answer (a writer keeps state while it writes).
-// Made per answer, not kept per thread: a thread-local with a destructor would
-// tie the library to every thread that ever answered, which outlives an add-on's
-// unloading on the host's main thread.
-// Comments are left out: the reader keeps those of a request body with its values,
-// and an answer that carried them would be no JSON a browser reads.
-std::unique_ptr<Json::StreamWriter> CompactJsonWriter()
-{
-    static const Json::StreamWriterBuilder builder = [] {
-        Json::StreamWriterBuilder compact;
-        compact["indentation"] = "";
-        compact["commentStyle"] = "None";
-        return compact;
-    }();
-    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
 }
 
 } // namespace
@@ -476,9 +459,11 @@ void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::s
             // A response to HEAD carries no body, not even the last chunk.
             Send(head);
         } else {
+            // Compact and without comments: the reader keeps those of a request
+            // body with its values, and an answer that carried them would be no
+            // JSON a browser reads.
             ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
-            std::ostream text(&chunks);
-            CompactJsonWriter()->write(value, &text);
+            CompactJsonWriter::Write(value, chunks);
             chunks.Finish();
         }
     } catch (...) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <json/value.h>
-#include <json/writer.h>
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
@@ -13,6 +12,7 @@
 #include "BaseClient/ModuleCommandCall.h"
 #include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
+#include "Formats/CompactJsonWriter.h"
 #include "Formats/JsonUtils.h"
 #include "Library/utils.h"
 #include "Files/NativePath.h"
@@ -34,13 +34,6 @@ constexpr Int32 kPreferencesVersion = 1;
 std::string Utf8(const std::wstring& text)
 {
     return CUtils::WstringToStringUTF8(text);
-}
-
-std::string CompactJson(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
 }
 
 // The saved project's file (wide path), or a refusal answered.
@@ -153,7 +146,7 @@ void AddonCustomDataHandler::HandleProjectUserData(HTTPRequest& request, const s
         }
         Json::Value out;
         document.ToJson(out);
-        request.RespondHttp(CompactJson(out), 200, kJsonContent);
+        request.RespondHttp(CompactJsonWriter::ToString(out), 200, kJsonContent);
         return;
     }
     if (body == nullptr) {
