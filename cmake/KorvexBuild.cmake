@@ -28,11 +28,23 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 add_library(korvex_flags INTERFACE)
 target_compile_options(korvex_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
-# A warning in our own code fails the build (CI's included), so that none creeps
-# in. Only the code of our targets is judged: the packages' headers come in as
-# system headers, where the compiler stays silent. Judged with g++, the compiler
-# the builds and CI use; the on-demand clang builds for fuzzing only warn.
-option(KORVEX_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors (g++)" ON)
+# g++ 12, optimising, reports the standard library's own string and vector copies
+# as overflowing, overread or overlapping (-Wrestrict, -Wstringop-overflow,
+# -Wstringop-overread, -Warray-bounds) depending on what it inlines where: in a
+# unity build, on which sources happen to share a batch, so the reports come and
+# go with unrelated changes (a push_back of a string literal among them). They are
+# not about our code; the sanitizers of the test build check the same accesses as
+# they run.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvex_flags INTERFACE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+endif()
+# A warning in our own code fails the build of the test configuration, the one CI
+# builds, so that none creeps in; a release build only reports them, so that a
+# newer compiler's new warnings do not stop a user's build. Only the code of our
+# targets is judged: the packages' headers come in as system headers, where the
+# compiler stays silent. Judged with g++, the compiler the builds and CI use; the
+# on-demand clang builds for fuzzing only warn.
+option(KORVEX_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors (g++)" ${KORVEX_TESTS})
 if(KORVEX_WARNINGS_AS_ERRORS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(korvex_flags INTERFACE -Werror)
 endif()
