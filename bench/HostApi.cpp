@@ -20,7 +20,9 @@
 // - slowest of 100 sequential: right after the run at 256 connections, 100
 //   requests one after another on fresh connections, the slowest against their
 //   median (stalls).
-// The first argument scales the request counts (default 1; 0.2 for a quick look).
+// The first argument scales the request counts (default 1; 0.2 for a quick look);
+// a second one runs only the named part: "elements" (the per-element rows with
+// the sweeps and the memory row) or "limit" (the one-thread limit row).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -73,6 +75,8 @@ constexpr double SweepSeconds = 2.0;
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
 double Scale = 1.0;
+// The part to run alone, or empty for all.
+std::string Only;
 
 int Scaled(int count)
 {
@@ -605,7 +609,8 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     std::printf("  in process, one request at a time: %.3f s a list, %.2f lists/s\n", inProcess, 1.0 / inProcess);
     HostProcess host(walls);
     std::string hostAnswer;
-    BestTime(host.Port(), host.Token(), route, 1, outcome, &hostAnswer);
+    const double hostOnce = BestTime(host.Port(), host.Token(), route, rounds, outcome, &hostAnswer);
+    std::printf("  through korvex-host, one request at a time: %.3f s a list\n", hostOnce);
     if (hostAnswer != inProcessAnswer) {
         outcome.Fail("the host's answer differs from the one made in process");
         const std::size_t at = static_cast<std::size_t>(
@@ -636,6 +641,8 @@ int Run()
     Outcome outcome;
     std::optional<ElementTimes> small;
     for (int elements : {2000, 10000, 50000}) {
+        if (Only == "limit")
+            break;
         std::printf("%s elements (walls, slabs, zones, objects in turn):\n", Thousands(elements).c_str());
         const HostProject::Project project = Generate(elements, false);
         const HostProcess host(project);
@@ -649,8 +656,10 @@ int Run()
             LinearRows(*small, times, outcome);
         }
     }
-    std::printf("10,000 walls:\n");
-    OneThreadLimitRow(Generate(10000, true), outcome);
+    if (Only != "elements") {
+        std::printf("10,000 walls:\n");
+        OneThreadLimitRow(Generate(10000, true), outcome);
+    }
     if (outcome.failed)
         return 1;
     return 0;
@@ -662,6 +671,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         Scale = std::max(0.01, std::atof(argv[1]));
+    if (argc > 2)
+        Only = argv[2];
     try {
         return Run();
     } catch (const std::exception& error) {

@@ -25,10 +25,19 @@ std::filesystem::path IsolatedDataFolder()
     return pattern;
 }
 
+// As korvex-host runs: without the read journal, which only tests read.
+HostRuntime::HostOptions InProcessHostOptions()
+{
+    HostRuntime::HostOptions options;
+    options.journalReads = false;
+    return options;
+}
+
 } // namespace
 
 InProcessHost::InProcessHost(HostProject::Project project)
     : m_dataFolder(IsolatedDataFolder())
+    , m_host(InProcessHostOptions())
 {
     const std::string loaded = m_host.Load(std::filesystem::path(KORVEX_HOST_ADDON_DIR) / "test" / "KorvexTestAddon.apx");
     if (!loaded.empty()) {

@@ -232,6 +232,8 @@ int main(int argc, char** argv)
     HostRuntime::HostOptions options;
     options.scriptedUserInterface = false;
     options.echo = true;
+    // Nothing here reads the read journal; kept, it would grow with every read.
+    options.journalReads = false;
     if (arguments.toolsFirst)
         options.initializeFirst = {"KorvexTools", "KorvexBase", "KorvexFakeBase"};
     HostRuntime::AddonHost host(options);

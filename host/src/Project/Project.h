@@ -110,6 +110,16 @@ public:
     // filter>", "GSTO <flags>").
     std::vector<std::string>& ReadCalls() { return m_readCalls; }
     const std::vector<std::string>& ReadCalls() const { return m_readCalls; }
+    // Adds the line `describe()` makes to the read journal; the line is made only
+    // while the journal is kept (the default). It grows with every element read
+    // (a line per element of a list with quantities) while the project is open.
+    template <typename Describe>
+    void JournalRead(Describe describe)
+    {
+        if (m_keepReadCalls)
+            m_readCalls.push_back(describe());
+    }
+    void KeepReadCalls(bool keep) { m_keepReadCalls = keep; }
     ProjectEnvironment& Environment() { return m_environment; }
     const ProjectEnvironment& Environment() const { return m_environment; }
     // Element groups, the drawing call log and the regularisation switches.
@@ -161,6 +171,7 @@ private:
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
     std::vector<std::string> m_readCalls;
+    bool m_keepReadCalls = true;
     std::optional<std::string> m_fileLocation;
     // The worksheet windows: trace set-ups.
     std::vector<Host::TraceSetup> m_traceSetups;

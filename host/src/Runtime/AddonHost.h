@@ -55,6 +55,9 @@ struct HostOptions {
     std::set<GSType> refusedInstallations;
     // Echo debug output, reports and beeps to standard error.
     bool echo = false;
+    // Keep the open project's read journal (HostProject::Project::ReadCalls), for
+    // tests; korvex-host, which serves people for hours, does not.
+    bool journalReads = true;
     std::string mainWindowTitle = "Korvex host";
 };
 

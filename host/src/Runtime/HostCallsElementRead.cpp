@@ -160,10 +160,12 @@ std::string MaskText(const Host::QuantityMask* mask)
 void LogQuantityRequest(HostProject::Project& project, const HostProject::ProjectElement& element,
     const Host::QuantityParameters* parameters, const Host::QuantityMask* mask)
 {
-    char size[32];
-    std::snprintf(size, sizeof size, "%g", parameters == nullptr ? 0.0 : parameters->minOpeningSize);
-    project.ReadCalls().push_back("ACAPI_Element_GetQuantities " + GS::Guid(element.Guid()).ToString() + " " + size +
-                                  " " + MaskText(mask));
+    project.JournalRead([&]() {
+        char size[32];
+        std::snprintf(size, sizeof size, "%g", parameters == nullptr ? 0.0 : parameters->minOpeningSize);
+        return "ACAPI_Element_GetQuantities " + GS::Guid(element.Guid()).ToString() + " " + size + " " +
+               MaskText(mask);
+    });
 }
 
 // The list of a zone's relations by its index in the record's order.

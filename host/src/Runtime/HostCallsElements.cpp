@@ -148,9 +148,10 @@ GSErrCode ACAPI_Element_GetElemList(Host::ModuleToken, Int32 type, GS::Array<API
         return APIERR_NOPLAN;
     if (guids == nullptr)
         return APIERR_BADPARS;
-    project->ReadCalls().push_back("ACAPI_Element_GetElemList " + std::to_string(type) + " " +
-                                   std::to_string(filterBits) + " " + std::to_string(variation) + " " +
-                                   GS::Guid(renovationFilter).ToString());
+    project->JournalRead([&]() {
+        return "ACAPI_Element_GetElemList " + std::to_string(type) + " " + std::to_string(filterBits) + " " +
+               std::to_string(variation) + " " + GS::Guid(renovationFilter).ToString();
+    });
     guids->Clear();
     for (const API_Guid& guid : project->Elements(type))
         guids->Push(guid);

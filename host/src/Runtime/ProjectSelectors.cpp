@@ -52,9 +52,12 @@ GSErrCode WithProjectCall(const char* call, const void* required, Body body)
 GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
 {
     return WithProjectCall("GSTO", par1, [par1, par2](HostProject::Project& project) {
-        char flags[32];
-        std::snprintf(flags, sizeof flags, "GSTO 0x%jx", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(par2)));
-        project.ReadCalls().push_back(flags);
+        project.JournalRead([par2]() {
+            char flags[32];
+            std::snprintf(flags, sizeof flags, "GSTO 0x%jx",
+                static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(par2)));
+            return std::string(flags);
+        });
         auto* info = static_cast<Host::StoryInfo*>(par1);
         *info = Host::StoryInfo{};
         const std::vector<Host::Story>& stories = project.Stories();

@@ -10,6 +10,7 @@
 #include "GS/MainThreadCheck.h"
 #include "Platform/HostLoop.h"
 #include "Project/ProjectBuilder.h"
+#include "Runtime/HostCalls.h"
 #include "support/HostFixture.h"
 
 using namespace korvex::test;
@@ -194,4 +195,20 @@ TEST_F(Faithfulness, AnUnexpectedDialogIsCancelledAndRecorded)
     EXPECT_THAT(DG::DialogScript::Failures(),
         ElementsAre("Modal dialog \"Korvex test question\" was not expected; it was cancelled"));
     DG::DialogScript::Reset();
+}
+
+TEST_F(Faithfulness, AHostToldNotToJournalReadsKeepsNoReadCalls)
+{
+    // As korvex-host runs for hours: reads leave no lines behind, in the project
+    // it opened and in a new one.
+    HostRuntime::HostOptions options;
+    options.journalReads = false;
+    StartWithProject(options);
+    GS::Array<API_Guid> walls;
+    ASSERT_EQ(HostCalls::ACAPI_Element_GetElemList(0, Host::WallElement, &walls, 0, 0, API_Guid{}), NoError);
+    EXPECT_EQ(walls.GetSize(), 2u);
+    EXPECT_TRUE(Host().GetProject().ReadCalls().empty());
+    Host().NewProject();
+    ASSERT_EQ(HostCalls::ACAPI_Element_GetElemList(0, Host::WallElement, &walls, 0, 0, API_Guid{}), NoError);
+    EXPECT_TRUE(Host().GetProject().ReadCalls().empty());
 }
