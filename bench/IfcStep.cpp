@@ -438,7 +438,9 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
         return run.ok && seconds > 0 ? mb / seconds : 0.0;
     };
     const auto micros = [](const ChildRun& run, const char* key) { return run.result[key].asDouble() * 1e6; };
-    const double open = row("open MB/s (ours with its indexes)", rate(ours, {"open"}), rate(theirs, {"open"}), true);
+    // Our open builds its indexes, web-ifc's does not: shown for what each open costs,
+    // compared (a goal) only as open + GlobalId index on both sides.
+    row("open MB/s (ours with its indexes, web-ifc without)", rate(ours, {"open"}), rate(theirs, {"open"}), true);
     const double openIndexed =
         row("open + GlobalId index MB/s", rate(ours, {"open"}), rate(theirs, {"open", "index"}), true);
     std::printf("  %-46s web-ifc %.3f s (CreateIfcGuidToExpressIdMapping; ours is inside its open)\n",
@@ -469,7 +471,6 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
         std::printf("  web-ifc did not finish: the goals of this size are not met\n");
     const std::string what = std::to_string(megabytes) + " MB";
     using korvex::bench::SummaryAtLeast;
-    SummaryAtLeast("STEP open (ours with its indexes) " + what, "web-ifc (open alone)", open, 1.0);
     SummaryAtLeast("STEP open + GlobalId index " + what, "web-ifc (open + GUID map)", openIndexed, 1.0);
     SummaryAtLeast("STEP open + index peak memory, net of idle " + what, "web-ifc", memory, 1.0);
     SummaryAtLeast("STEP look-up by GlobalId, each once " + what, "web-ifc", byGuid, 5.0);
