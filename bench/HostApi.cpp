@@ -322,8 +322,9 @@ struct LoadResult {
 // At least `total` requests over `connections` connections, and more until
 // `atLeastSeconds` have passed, each thread on its own connection kept alive
 // (opened again when the server closes it); request n is made by `make(n)`.
+// With `expected`, an answer with other bytes counts as a failure.
 LoadResult Drive(int port, const std::string& token, int connections, int total,
-    const std::function<Request(int)>& make, double atLeastSeconds = 0.0)
+    const std::function<Request(int)>& make, double atLeastSeconds = 0.0, const std::string* expected = nullptr)
 {
     std::atomic<int> next{0};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
@@ -347,10 +348,11 @@ LoadResult Drive(int port, const std::string& token, int connections, int total,
                     if (!answered)
                         client.reset();
                 }
-                if (!answered || response.status != 200) {
+                const bool differs = expected != nullptr && response.body != *expected;
+                if (!answered || response.status != 200 || differs) {
                     if (failures[slot]++ == 0)
-                        firstFailure[slot] = "status " + std::to_string(response.status) + ": " +
-                                             response.body.substr(0, 200);
+                        firstFailure[slot] = (differs ? "an answer that differs, status " : "status ") +
+                                             std::to_string(response.status) + ": " + response.body.substr(0, 200);
                     client.reset();
                     continue;
                 }
@@ -624,9 +626,9 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     }
     else
         std::printf("  identical answers of %zu bytes\n", hostAnswer.size());
-    const LoadResult result = Drive(host.Port(), host.Token(), 8, std::max(16, Scaled(24)), [&route](int) {
-        return Request{"GET", route, ""};
-    });
+    const LoadResult result = Drive(
+        host.Port(), host.Token(), 8, std::max(16, Scaled(24)), [&route](int) { return Request{"GET", route, ""}; },
+        0.0, &inProcessAnswer);
     if (result.failures > 0)
         outcome.Fail("the wall list at 8 connections: " + result.firstFailure);
     std::printf("  through korvex-host at 8 connections: %.2f lists/s (p50 %.2f s)\n", result.PerSecond(),

@@ -505,8 +505,11 @@ int main()
                     loop = run == 0 ? closed : Better(loop, closed);
                 }
             }
-            double throughputRatio = peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
-            double latencyRatio = peerLoop.p99Ms > 0 ? ourLoop.p99Ms / peerLoop.p99Ms : 0;
+            // A run with socket errors or answers other than 2xx is no result: its row fails.
+            const bool clean = our.errors.empty() && peer.errors.empty();
+            double throughputRatio =
+                clean && peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
+            double latencyRatio = clean && peerLoop.p99Ms > 0 ? ourLoop.p99Ms / peerLoop.p99Ms : 0;
             std::printf("%-6s %5d | %12.0f %12.0f %6.2f | %7.2fms %7.2fms %6.2f | %7.2fms %7.2fms | "
                         "%.2f / %.2f ms, %.0f / %.0f ms, %d / %d\n",
                 page + 1, connections, our.requestsPerSecond, peer.requestsPerSecond, throughputRatio, ourLoop.p99Ms,
@@ -529,13 +532,15 @@ int main()
     std::printf("\n");
     for (const Row& row : rows) {
         const std::string name = "HttpServer " + row.page + " page, c=" + std::to_string(row.connections);
+        // civetweb gets a thread per connection; ours keeps its own 64 workers.
+        const std::string threads = " (a thread per connection; ours 64 workers)";
         if (row.page == "small") {
-            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb", row.throughputRatio, 2.0);
+            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb" + threads, row.throughputRatio, 2.0);
         } else {
-            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb+jsoncpp", row.throughputRatio, 1.3);
+            korvex::bench::SummaryAtLeast(name + ", req/s", "civetweb+jsoncpp" + threads, row.throughputRatio, 1.3);
             // civetweb's p99 over ours: at least 1 when ours is no worse.
             korvex::bench::SummaryAtLeast(
-                name + ", p99", "civetweb+jsoncpp", row.latencyRatio > 0 ? 1 / row.latencyRatio : 0, 1.0);
+                name + ", p99", "civetweb+jsoncpp" + threads, row.latencyRatio > 0 ? 1 / row.latencyRatio : 0, 1.0);
         }
     }
 
