@@ -174,7 +174,8 @@ void CompactJsonWriter::WriteArray(const Json::Value& value)
     // read as null.
     m_text += '[';
     Json::ArrayIndex expected = 0;
-    for (auto element = value.begin(); element != value.end(); ++element) {
+    // A target that stopped taking the text ends the walk: nothing more reaches it.
+    for (auto element = value.begin(); element != value.end() && !m_failed; ++element) {
         for (; expected < element.index(); ++expected)
             m_text += expected == 0 ? "null" : ",null";
         if (expected > 0)
@@ -190,7 +191,7 @@ void CompactJsonWriter::WriteObject(const Json::Value& value)
 {
     m_text += '{';
     bool first = true;
-    for (auto member = value.begin(); member != value.end(); ++member) {
+    for (auto member = value.begin(); member != value.end() && !m_failed; ++member) {
         if (!first)
             m_text += ',';
         first = false;
