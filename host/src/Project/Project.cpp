@@ -74,7 +74,7 @@ bool Project::RemoveElement(const API_Guid& guid)
     const std::optional<std::size_t> position = PositionOf(guid);
     if (!position)
         return false;
-    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(*position));
+    m_elements.erase(*position);
     m_lookups.ForgetBodyNumbers();
     std::erase(m_selection, guid);
     std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
@@ -88,15 +88,17 @@ bool Project::RemoveElement(const API_Guid& guid)
 std::vector<API_Guid> Project::Elements(Int32 type) const
 {
     std::vector<API_Guid> guids;
-    for (const std::shared_ptr<ProjectElement>& element : m_elements)
-        if (type == Host::NoElement || element->Type() == type)
-            guids.push_back(element->Guid());
+    for (std::size_t position = 0; position < m_elements.size(); ++position) {
+        const ProjectElement& element = *m_elements[position];
+        if (type == Host::NoElement || element.Type() == type)
+            guids.push_back(element.Guid());
+    }
     return guids;
 }
 
 ProjectElement& Project::Own(std::size_t position)
 {
-    std::shared_ptr<ProjectElement>& element = m_elements[position];
+    std::shared_ptr<ProjectElement>& element = m_elements.Slot(position);
     if (element.use_count() > 1)
         element = std::make_shared<ProjectElement>(*element);
     return *element;
