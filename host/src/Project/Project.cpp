@@ -140,7 +140,7 @@ bool Project::IsEditable(const ProjectElement& element) const
 
 Int16 Project::AddAttribute(ProjectAttribute attribute)
 {
-    std::vector<std::optional<ProjectAttribute>>& kind = m_attributes[attribute.record.header.type];
+    std::vector<std::optional<ProjectAttribute>>& kind = OwnAttributes()[attribute.record.header.type];
     attribute.record.header.index = static_cast<Int16>(kind.size() + 1);
     if (attribute.record.header.guid == API_Guid{})
         attribute.record.header.guid = GS::Guid::Generate().ToAPIGuid();
@@ -150,8 +150,8 @@ Int16 Project::AddAttribute(ProjectAttribute attribute)
 
 Project::AttributeLookup Project::Lookup(Int32 type, Int32 index) const
 {
-    auto kind = m_attributes.find(type);
-    if (kind == m_attributes.end() || index < 1 || static_cast<std::size_t>(index) > kind->second.size())
+    auto kind = m_attributes->find(type);
+    if (kind == m_attributes->end() || index < 1 || static_cast<std::size_t>(index) > kind->second.size())
         return AttributeLookup::OutOfRange;
     return kind->second[index - 1] ? AttributeLookup::Present : AttributeLookup::Deleted;
 }
@@ -160,26 +160,35 @@ ProjectAttribute* Project::FindAttribute(Int32 type, Int32 index)
 {
     if (Lookup(type, index) != AttributeLookup::Present)
         return nullptr;
-    return &*m_attributes[type][index - 1];
+    return &*OwnAttributes()[type][index - 1];
 }
 
 const ProjectAttribute* Project::FindAttribute(Int32 type, Int32 index) const
 {
-    return const_cast<Project*>(this)->FindAttribute(type, index);
+    if (Lookup(type, index) != AttributeLookup::Present)
+        return nullptr;
+    return &*m_attributes->at(type)[static_cast<std::size_t>(index - 1)];
+}
+
+Project::AttributeKinds& Project::OwnAttributes()
+{
+    if (m_attributes.use_count() > 1)
+        m_attributes = std::make_shared<AttributeKinds>(*m_attributes);
+    return *m_attributes;
 }
 
 bool Project::DeleteAttribute(Int32 type, Int32 index)
 {
     if (Lookup(type, index) != AttributeLookup::Present)
         return false;
-    m_attributes[type][index - 1].reset();
+    OwnAttributes()[type][index - 1].reset();
     return true;
 }
 
 Int32 Project::AttributeCount(Int32 type) const
 {
-    auto kind = m_attributes.find(type);
-    return kind == m_attributes.end() ? 0 : static_cast<Int32>(kind->second.size());
+    auto kind = m_attributes->find(type);
+    return kind == m_attributes->end() ? 0 : static_cast<Int32>(kind->second.size());
 }
 
 Int16 Project::FindAttributeByName(Int32 type, const GS::UniString& name) const

@@ -142,11 +142,16 @@ public:
     void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
 
 private:
+    using AttributeKinds = std::map<Int32, std::vector<std::optional<ProjectAttribute>>>;
+
     // Where the element of that GUID stands in the list.
     std::optional<std::size_t> PositionOf(const API_Guid& guid) const;
     // The element at that position as this project's own, to change: copied
     // first while a copy of the project shares it.
     ProjectElement& Own(std::size_t position);
+    // The attributes as this project's own, to change: copied first while a copy
+    // of the project shares them.
+    AttributeKinds& OwnAttributes();
     // How many 3D bodies the element at that position has.
     Int32 BodyCount(std::size_t position) const;
 
@@ -154,7 +159,9 @@ private:
     // add a million), and an element stays where it is while others are added.
     // Shared with copies of the project until changed (Own), in chunks.
     ElementList m_elements;
-    std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
+    // The attributes by kind, shared with copies of the project (an undo step's)
+    // until one of them changes an attribute (OwnAttributes).
+    std::shared_ptr<AttributeKinds> m_attributes = std::make_shared<AttributeKinds>();
     std::vector<Host::Story> m_stories;
     Int16 m_activeStory = 0;
     // The story settings' numbering switch.

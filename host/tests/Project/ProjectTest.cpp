@@ -28,6 +28,39 @@ TEST(Project, AttributeIndicesStayWhenAttributesAreDeleted)
     EXPECT_EQ(project.FindAttribute(Host::PenAttribute, 3)->record.header.index, 3);
 }
 
+// The attributes of a copy (an undo step's) are shared with the project until
+// either changes one; reading leaves them shared.
+TEST(Project, ACopyAndItsProjectChangeTheirAttributesApart)
+{
+    ProjectBuilder builder;
+    builder.AddPen("One", {}, 0.1);
+    builder.AddPen("Two", {}, 0.2);
+    Project project = builder.Build();
+    const Project before = project;
+    EXPECT_EQ(std::as_const(project).FindAttribute(Host::PenAttribute, 2), before.FindAttribute(Host::PenAttribute, 2))
+        << "read, they stay shared";
+
+    project.FindAttribute(Host::PenAttribute, 1)->name = GS::UniString::FromUtf8("Changed");
+    EXPECT_TRUE(project.DeleteAttribute(Host::PenAttribute, 2));
+    HostProject::ProjectAttribute added;
+    added.record.header.type = Host::PenAttribute;
+    EXPECT_EQ(project.AddAttribute(added), 3);
+
+    EXPECT_EQ(before.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("One")), 1);
+    EXPECT_EQ(before.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Changed")), 0);
+    EXPECT_EQ(before.Lookup(Host::PenAttribute, 2), Project::AttributeLookup::Present);
+    EXPECT_EQ(before.AttributeCount(Host::PenAttribute), 2);
+    EXPECT_EQ(project.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Changed")), 1);
+    EXPECT_EQ(project.Lookup(Host::PenAttribute, 2), Project::AttributeLookup::Deleted);
+    EXPECT_EQ(project.AttributeCount(Host::PenAttribute), 3);
+
+    // The copy, changed in turn, leaves the project as it is.
+    Project copy = before;
+    EXPECT_TRUE(copy.DeleteAttribute(Host::PenAttribute, 1));
+    EXPECT_EQ(project.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Changed")), 1);
+    EXPECT_EQ(before.Lookup(Host::PenAttribute, 1), Project::AttributeLookup::Present);
+}
+
 TEST(Project, ElementsOnLockedOrHiddenLayersAreNotEditable)
 {
     ProjectBuilder builder;
