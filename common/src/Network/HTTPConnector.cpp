@@ -17,6 +17,7 @@
 #include "Network/SocketFactory.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "Text/AsciiCase.h"
 
 namespace {
 
@@ -204,7 +205,10 @@ Network::Socket* HTTPConnector::HeldConnection()
 
 bool HTTPConnector::IsSecureTarget() const
 {
-    return CUtils::StringsEqualsCaseInsensitive(m_target.GetProtocol(), L"https");
+    const std::wstring& protocol = m_target.GetProtocol();
+    const wchar_t secure[] = L"https";
+    return protocol.size() == std::size(secure) - 1
+        && std::equal(protocol.begin(), protocol.end(), secure, [](wchar_t a, wchar_t b) { return AsciiLower(a) == b; });
 }
 
 void HTTPConnector::Connect()
@@ -360,8 +364,11 @@ void HTTPConnector::StoreCookies()
 {
     if (m_responseHeaders.GetStatusCode() <= 0)
         return;
+    const std::vector<std::string> cookies = m_responseHeaders.GetHeaders("Set-Cookie");
+    if (cookies.empty())
+        return;
     const std::string host = CUtils::WstringToStringUTF8(m_target.GetServer());
-    for (const std::string& value : m_responseHeaders.GetHeaders("Set-Cookie"))
+    for (const std::string& value : cookies)
         GetGlobalCookiesManager().SetCookie(host, value);
 }
 
