@@ -344,13 +344,17 @@ std::string HTTPConnector::AssembleRequest(const std::string& hostPart, const st
     const bool chunked = !m_requestHeaders.GetHeader("Transfer-Encoding").empty();
     if (!chunked) {
         EnsureClosingBoundary();
-        request += "Content-Length: " + std::to_string(m_requestBody.size()) + "\r\n";
+        request += "Content-Length: ";
+        request += std::to_string(m_requestBody.size());
+        request += "\r\n";
     }
     if (m_requestHeaders.GetHeader("Cookie").empty()) {
         std::string cookies = GetGlobalCookiesManager().GenerateCookiesHeaderForHost(
             CUtils::WstringToStringUTF8(m_target.GetServer()), IsSecureTarget());
-        if (!cookies.empty())
-            request += cookies + "\r\n";
+        if (!cookies.empty()) {
+            request += cookies;
+            request += "\r\n";
+        }
     }
     if (m_requestHeaders.GetHeader("Connection").empty())
         request += "Connection: close\r\n";

@@ -127,14 +127,14 @@ void HTTPHeaders::SetHeader(const std::string& name, const std::string& value)
         Insert(name, value);
 }
 
-const std::string& HTTPHeaders::GetHeader(const std::string& name) const
+const std::string& HTTPHeaders::GetHeader(std::string_view name) const
 {
     static const std::string empty;
     const std::string* value = Find(LowerCaseName(name).View());
     return value == nullptr ? empty : *value;
 }
 
-bool HTTPHeaders::GetHeader(const std::string& name, long long& value) const
+bool HTTPHeaders::GetHeader(std::string_view name, long long& value) const
 {
     const std::string& text = GetHeader(name);
     if (text.empty() || !CUtils::IsIntegerNumber(text.c_str()))
@@ -147,7 +147,7 @@ bool HTTPHeaders::GetHeader(const std::string& name, long long& value) const
     return true;
 }
 
-bool HTTPHeaders::GetHeaderPart(const std::string& name, const std::string& part, std::string& value) const
+bool HTTPHeaders::GetHeaderPart(std::string_view name, std::string_view part, std::string& value) const
 {
     value.clear();
     const std::string& header = GetHeader(name);
@@ -176,7 +176,7 @@ bool HTTPHeaders::GetHeaderPart(const std::string& name, const std::string& part
     return false;
 }
 
-std::vector<std::string> HTTPHeaders::GetHeaders(const std::string& name) const
+std::vector<std::string> HTTPHeaders::GetHeaders(std::string_view name) const
 {
     std::vector<std::string> values;
     const LowerCaseName lower(name);

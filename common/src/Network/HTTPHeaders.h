@@ -24,14 +24,14 @@ public:
     void SetHeader(const std::string& name, const std::string& value);
 
     // The first value added under the name; an empty string when there is none.
-    const std::string& GetHeader(const std::string& name) const;
+    const std::string& GetHeader(std::string_view name) const;
     // True and the value when the header is a decimal integer with an optional sign.
-    bool GetHeader(const std::string& name, long long& value) const;
+    bool GetHeader(std::string_view name, long long& value) const;
     // A parameter inside the first value ("name=value" items separated by ';');
     // an empty part asks for the item without '='.
-    bool GetHeaderPart(const std::string& name, const std::string& part, std::string& value) const;
+    bool GetHeaderPart(std::string_view name, std::string_view part, std::string& value) const;
     // Every value of the name, in the order added.
-    std::vector<std::string> GetHeaders(const std::string& name) const;
+    std::vector<std::string> GetHeaders(std::string_view name) const;
 
     // Parses a head out of received bytes: -1 when the buffer holds no complete
     // head yet (nothing changes), else the number of bytes the head took. The
