@@ -1,4 +1,4 @@
-// The HTTP client against libcurl on the local HTTP server: 10,000 GETs on one
+// The HTTP client against libcurl on the local HTTP server: rounds of GETs on one
 // kept-alive connection (our connector through its pool; curl with one reused
 // easy handle), then 200 requests each on a fresh TLS connection (a new pool or
 // a new easy handle every time). Both clients send the same request: curl is
@@ -50,9 +50,13 @@
 
 namespace {
 
-constexpr int KeptAliveRequests = 10000;
+// The kept-alive rounds are short and many: the cost of waking a waiting thread
+// on this machine changes from second to second by several times a client's own
+// cost, and with short rounds in turns every client meets the quiet spells too.
+constexpr int KeptAliveRequests = 4000;
+constexpr int KeptAliveRounds = 15;
 constexpr int FreshTlsRequests = 200;
-constexpr int Rounds = 5;
+constexpr int FreshTlsRounds = 5;
 const std::string Body = "hello from the bench";
 
 struct Curl {
@@ -127,10 +131,10 @@ double RoundRate(int requests, const std::function<bool()>& request)
 }
 
 // The best rate of each client, their rounds taken in turns.
-std::vector<double> BestRates(int requests, const std::vector<std::function<bool()>>& clients)
+std::vector<double> BestRates(int rounds, int requests, const std::vector<std::function<bool()>>& clients)
 {
     std::vector<double> best(clients.size(), 0.0);
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (size_t client = 0; client < clients.size(); ++client)
             best[client] = std::max(best[client], RoundRate(requests, clients[client]));
     }
@@ -284,13 +288,14 @@ int main()
     }
     const std::string plainUrl = "http://127.0.0.1:" + std::to_string(plainPort) + "/bench";
     const std::string secureUrl = "https://127.0.0.1:" + std::to_string(securePort) + "/bench";
-    std::printf("Local server on ports %d (HTTP) and %d (HTTPS); best of %d rounds\n", plainPort, securePort, Rounds);
+    std::printf("Local server on ports %d (HTTP) and %d (HTTPS); best of %d rounds kept alive, %d on fresh TLS\n",
+        plainPort, securePort, KeptAliveRounds, FreshTlsRounds);
 
     curl_slist* headers = OurHeaders(curl);
     DefaultSocketFactory pool;
     CURL* reused = curl.init();
     BareClient bare(plainPort);
-    const std::vector<double> kept = BestRates(KeptAliveRequests,
+    const std::vector<double> kept = BestRates(KeptAliveRounds, KeptAliveRequests,
         {[&] { return OurGet(plainUrl, pool); }, [&] { return CurlGet(curl, reused, plainUrl, "", headers); },
             [&] { return bare.Get(); }});
     curl.cleanup(reused);
@@ -305,7 +310,7 @@ int main()
         curl.cleanup(handle);
         return ok;
     };
-    const std::vector<double> tls = BestRates(FreshTlsRequests,
+    const std::vector<double> tls = BestRates(FreshTlsRounds, FreshTlsRequests,
         {[&] {
              DefaultSocketFactory fresh;
              return OurGet(secureUrl, fresh);

@@ -70,29 +70,42 @@ void DefaultSocketFactory::TrimIdle()
     }
 }
 
+const URI& DefaultSocketFactory::KeyOf(const std::string& url, int port)
+{
+    if (!m_lastKey || url != m_lastUrl || port != m_lastPort) {
+        URI key(url);
+        if (port != -1)
+            key.SetHostPort(port);
+        m_lastKey = std::move(key);
+        m_lastUrl = url;
+        m_lastPort = port;
+    }
+    return *m_lastKey;
+}
+
 Network::Socket* DefaultSocketFactory::GetConnection(const std::string& url, int port, Proxy* proxy,
     WebAuthenticator* authenticator, int timeoutMs)
 {
-    URI key(url);
-    if (port != -1)
-        key.SetHostPort(port);
+    std::optional<URI> key;
     {
         MTUtils::LockedSection section(m_lock);
+        const URI& wanted = KeyOf(url, port);
         Sweep(Now());
         for (PoolEntry& entry : m_entries) {
-            if (entry.inUse || !entry.key.HostEquals(key))
+            if (entry.inUse || !entry.key.HostEquals(wanted))
                 continue;
             entry.inUse = true;
             entry.expiry = 0;
             ++entry.uses;
             return entry.socket;
         }
+        key.emplace(wanted);
     }
     // Opening may take long (name look-up, proxies, TLS): without the lock.
-    Network::Socket* socket = ProxyTraversal::OpenConnection(key, proxy ? *proxy : *m_proxy,
+    Network::Socket* socket = ProxyTraversal::OpenConnection(*key, proxy ? *proxy : *m_proxy,
         authenticator ? *authenticator : static_cast<WebAuthenticator&>(*this), m_credentials, timeoutMs);
     MTUtils::LockedSection section(m_lock);
-    m_entries.push_back(PoolEntry{socket, key, true, 0, 0});
+    m_entries.push_back(PoolEntry{socket, std::move(*key), true, 0, 0});
     return socket;
 }
 

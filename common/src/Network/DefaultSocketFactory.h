@@ -11,6 +11,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
@@ -60,6 +62,9 @@ private:
     using Entries = std::list<PoolEntry>;
 
     int64_t Now() const;
+    // Under the lock: the pool's key of the URL with the port (-1: the URL's). A
+    // client asks for the same URL again and again: the last one is kept parsed.
+    const URI& KeyOf(const std::string& url, int port);
     // Under the lock: removes idle entries that expired or whose connection closed.
     void Sweep(int64_t now);
     // Under the lock: closes the idle entries beyond the limit.
@@ -71,4 +76,7 @@ private:
     std::unique_ptr<Proxy> m_proxy;
     CredentialCache m_credentials;
     Clock m_clock;
+    std::string m_lastUrl;
+    int m_lastPort = -1;
+    std::optional<URI> m_lastKey;
 };

@@ -17,6 +17,7 @@
 #include "Network/SocketFactory.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "Text/AsciiCase.h"
 
 namespace {
 
@@ -204,7 +205,10 @@ Network::Socket* HTTPConnector::HeldConnection()
 
 bool HTTPConnector::IsSecureTarget() const
 {
-    return CUtils::StringsEqualsCaseInsensitive(m_target.GetProtocol(), L"https");
+    const std::wstring& protocol = m_target.GetProtocol();
+    const wchar_t secure[] = L"https";
+    return protocol.size() == std::size(secure) - 1
+        && std::equal(protocol.begin(), protocol.end(), secure, [](wchar_t a, wchar_t b) { return AsciiLower(a) == b; });
 }
 
 void HTTPConnector::Connect()
@@ -340,13 +344,17 @@ std::string HTTPConnector::AssembleRequest(const std::string& hostPart, const st
     const bool chunked = !m_requestHeaders.GetHeader("Transfer-Encoding").empty();
     if (!chunked) {
         EnsureClosingBoundary();
-        request += "Content-Length: " + std::to_string(m_requestBody.size()) + "\r\n";
+        request += "Content-Length: ";
+        request += std::to_string(m_requestBody.size());
+        request += "\r\n";
     }
     if (m_requestHeaders.GetHeader("Cookie").empty()) {
         std::string cookies = GetGlobalCookiesManager().GenerateCookiesHeaderForHost(
             CUtils::WstringToStringUTF8(m_target.GetServer()), IsSecureTarget());
-        if (!cookies.empty())
-            request += cookies + "\r\n";
+        if (!cookies.empty()) {
+            request += cookies;
+            request += "\r\n";
+        }
     }
     if (m_requestHeaders.GetHeader("Connection").empty())
         request += "Connection: close\r\n";
@@ -360,8 +368,11 @@ void HTTPConnector::StoreCookies()
 {
     if (m_responseHeaders.GetStatusCode() <= 0)
         return;
+    const std::vector<std::string> cookies = m_responseHeaders.GetHeaders("Set-Cookie");
+    if (cookies.empty())
+        return;
     const std::string host = CUtils::WstringToStringUTF8(m_target.GetServer());
-    for (const std::string& value : m_responseHeaders.GetHeaders("Set-Cookie"))
+    for (const std::string& value : cookies)
         GetGlobalCookiesManager().SetCookie(host, value);
 }
 

@@ -1,6 +1,7 @@
 #include "Network/HTTPHeaders.h"
 
 #include <algorithm>
+#include <array>
 
 #include <climits>
 #include <string_view>
@@ -8,10 +9,12 @@
 
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "Text/AsciiCase.h"
 
 namespace {
 
-const char* const TrimmedCharacters = " \r\n\t";
+// Heads of up to this many headers are put in order for writing on the stack.
+constexpr size_t StackOrderLimit = 32;
 
 bool HoldsLineBreakOrNul(const std::string& text)
 {
@@ -24,24 +27,87 @@ void RefuseLineBreaks(const std::string& name, const std::string& value)
         throw KXException(0, "Header name or value contains CR, LF or NUL");
 }
 
-// content-type -> Content-Type
-std::string CapitalisedName(const std::string& name)
+// Appends the name with its first character and every character after a '-' in
+// upper case: content-type -> Content-Type.
+void AppendCapitalisedName(std::string& out, const std::string& name)
 {
-    std::string result = name;
+    const size_t start = out.size();
+    out += name;
     bool upper = true;
-    for (char& c : result) {
-        if (upper && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        upper = c == '-';
+    for (size_t i = start; i < out.size(); ++i) {
+        if (upper)
+            out[i] = AsciiUpper(out[i]);
+        upper = out[i] == '-';
     }
-    return result;
+}
+
+// The lower-case form of a header name, on the stack unless the name is long: a
+// look-up needs no copy of the name on the heap.
+class LowerCaseName {
+public:
+    explicit LowerCaseName(std::string_view name)
+    {
+        char* target = m_small;
+        if (name.size() > sizeof(m_small)) {
+            m_large.resize(name.size());
+            target = m_large.data();
+        }
+        for (size_t i = 0; i < name.size(); ++i)
+            target[i] = AsciiLower(name[i]);
+        m_view = std::string_view(target, name.size());
+    }
+    LowerCaseName(const LowerCaseName&) = delete;
+    LowerCaseName& operator=(const LowerCaseName&) = delete;
+
+    std::string_view View() const { return m_view; }
+
+private:
+    char m_small[64];
+    std::string m_large;
+    std::string_view m_view;
+};
+
+bool IsHeaderBlank(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+std::string_view TrimmedHeaderText(std::string_view text)
+{
+    while (!text.empty() && IsHeaderBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsHeaderBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The text without a quote at its start and one at its end (either alone too),
+// when it has at least two characters.
+std::string_view WithoutQuotes(std::string_view text)
+{
+    if (text.size() < 2)
+        return text;
+    if (text.front() == '"')
+        text.remove_prefix(1);
+    if (text.back() == '"')
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace
 
-void HTTPHeaders::Insert(const std::string& name, std::string value)
+void HTTPHeaders::Insert(std::string_view name, std::string value)
 {
-    m_headers.emplace(CUtils::ToLowerCase(name), std::move(value));
+    m_headers.emplace_back(std::string(LowerCaseName(name).View()), std::move(value));
+}
+
+const std::string* HTTPHeaders::Find(std::string_view lowerName) const
+{
+    for (const Header& header : m_headers) {
+        if (header.first == lowerName)
+            return &header.second;
+    }
+    return nullptr;
 }
 
 void HTTPHeaders::AddHeader(const std::string& name, const std::string& value)
@@ -53,19 +119,22 @@ void HTTPHeaders::AddHeader(const std::string& name, const std::string& value)
 void HTTPHeaders::SetHeader(const std::string& name, const std::string& value)
 {
     RefuseLineBreaks(name, value);
-    m_headers.erase(CUtils::ToLowerCase(name));
+    const LowerCaseName lower(name);
+    m_headers.erase(std::remove_if(m_headers.begin(), m_headers.end(),
+                        [&lower](const Header& header) { return header.first == lower.View(); }),
+        m_headers.end());
     if (!value.empty())
         Insert(name, value);
 }
 
-const std::string& HTTPHeaders::GetHeader(const std::string& name) const
+const std::string& HTTPHeaders::GetHeader(std::string_view name) const
 {
     static const std::string empty;
-    auto found = m_headers.find(CUtils::ToLowerCase(name));
-    return found == m_headers.end() ? empty : found->second;
+    const std::string* value = Find(LowerCaseName(name).View());
+    return value == nullptr ? empty : *value;
 }
 
-bool HTTPHeaders::GetHeader(const std::string& name, long long& value) const
+bool HTTPHeaders::GetHeader(std::string_view name, long long& value) const
 {
     const std::string& text = GetHeader(name);
     if (text.empty() || !CUtils::IsIntegerNumber(text.c_str()))
@@ -78,18 +147,25 @@ bool HTTPHeaders::GetHeader(const std::string& name, long long& value) const
     return true;
 }
 
-bool HTTPHeaders::GetHeaderPart(const std::string& name, const std::string& part, std::string& value) const
+bool HTTPHeaders::GetHeaderPart(std::string_view name, std::string_view part, std::string& value) const
 {
     value.clear();
     const std::string& header = GetHeader(name);
     if (header.empty())
         return false;
-    for (const std::string& rawItem : CUtils::Split(header, ';', false, false)) {
-        std::string item = CUtils::Trim(rawItem, TrimmedCharacters);
+    // Items separated by ';' (a ';' at the very end gives no empty item after it).
+    const std::string_view items(header);
+    size_t position = 0;
+    while (position < items.size()) {
+        size_t next = items.find(';', position);
+        if (next == std::string_view::npos)
+            next = items.size();
+        const std::string_view item = TrimmedHeaderText(items.substr(position, next - position));
+        position = next + 1;
         size_t equals = item.find('=');
-        if (equals != std::string::npos) {
-            if (item.compare(0, equals, part) == 0 && equals == part.size()) {
-                value = CUtils::RemoveQuotes(item.substr(equals + 1), '"');
+        if (equals != std::string_view::npos) {
+            if (item.substr(0, equals) == part) {
+                value = WithoutQuotes(item.substr(equals + 1));
                 return true;
             }
         } else if (part.empty()) {
@@ -100,12 +176,14 @@ bool HTTPHeaders::GetHeaderPart(const std::string& name, const std::string& part
     return false;
 }
 
-std::vector<std::string> HTTPHeaders::GetHeaders(const std::string& name) const
+std::vector<std::string> HTTPHeaders::GetHeaders(std::string_view name) const
 {
     std::vector<std::string> values;
-    auto range = m_headers.equal_range(CUtils::ToLowerCase(name));
-    for (auto it = range.first; it != range.second; ++it)
-        values.push_back(it->second);
+    const LowerCaseName lower(name);
+    for (const Header& header : m_headers) {
+        if (header.first == lower.View())
+            values.push_back(header.second);
+    }
     return values;
 }
 
@@ -116,6 +194,7 @@ int HTTPHeaders::ParseHeaders(std::string& buffer, bool withFirstLine)
         return -1;
     // The lines are looked at where they lie; only names and values are copied.
     const std::string_view head(buffer.data(), end + 2);
+    m_headers.reserve(m_headers.size() + static_cast<size_t>(std::count(head.begin(), head.end(), '\n')));
     size_t start = 0;
     while (start < end) {
         size_t lineEnd = head.find("\r\n", start);
@@ -123,17 +202,17 @@ int HTTPHeaders::ParseHeaders(std::string& buffer, bool withFirstLine)
         start = lineEnd + 2;
         if (withFirstLine && m_firstLine.empty()) {
             m_firstLine.assign(line);
+            m_statusCode = ReadStatusCode();
             continue;
         }
-        size_t split = line.find_first_of(" :");
-        if (split == std::string::npos) {
-            Insert(std::string(line), std::string());
+        size_t split = 0;
+        while (split < line.size() && line[split] != ' ' && line[split] != ':')
+            ++split;
+        if (split == line.size()) {
+            Insert(line, std::string());
             continue;
         }
-        std::string_view value = line.substr(split + 1);
-        const size_t first = value.find_first_not_of(TrimmedCharacters);
-        value = first == std::string_view::npos ? std::string_view() : value.substr(first, value.find_last_not_of(TrimmedCharacters) + 1 - first);
-        Insert(std::string(line.substr(0, split)), std::string(value));
+        Insert(line.substr(0, split), std::string(TrimmedHeaderText(line.substr(split + 1))));
     }
     return static_cast<int>(end + 4);
 }
@@ -143,10 +222,28 @@ void HTTPHeaders::AppendHeaderLines(std::string& out) const
     // A parsed head keeps its values as received; none of them may end a line early.
     for (const auto& [name, value] : m_headers)
         RefuseLineBreaks(name, value);
-    for (const auto& [name, value] : m_headers) {
-        out += CapitalisedName(name);
+    // Written in the order of the names, the headers of one name in the order added.
+    const auto byName = [](const Header* a, const Header* b) { return a->first < b->first; };
+    std::array<const Header*, StackOrderLimit> onStack;
+    std::vector<const Header*> onHeap;
+    const Header** order = onStack.data();
+    if (m_headers.size() > onStack.size()) {
+        onHeap.resize(m_headers.size());
+        order = onHeap.data();
+    }
+    const size_t count = m_headers.size();
+    for (size_t i = 0; i < count; ++i)
+        order[i] = &m_headers[i];
+    if (count > onStack.size()) {
+        std::stable_sort(order, order + count, byName);
+    } else {
+        for (size_t i = 1; i < count; ++i)
+            std::rotate(std::upper_bound(order, order + i, order[i], byName), order + i, order + i + 1);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        AppendCapitalisedName(out, order[i]->first);
         out += ": ";
-        out += value;
+        out += order[i]->second;
         out += "\r\n";
     }
 }
@@ -196,6 +293,11 @@ std::string HTTPHeaders::GetStatusCodeText() const
 
 int HTTPHeaders::GetStatusCode() const
 {
+    return m_statusCode;
+}
+
+int HTTPHeaders::ReadStatusCode() const
+{
     std::string text = GetStatusCodeText();
     if (text.empty())
         return -1;
@@ -211,6 +313,7 @@ void HTTPHeaders::Clear()
 {
     m_headers.clear();
     m_firstLine.clear();
+    m_statusCode = -1;
 }
 
 std::string HTTPHeaders::GetStatusText(int status)

@@ -3,8 +3,9 @@
 // line or status line), with the head parser, the header-line writer, parameter
 // look-up inside header values, the words of the first line and the reason
 // phrases by status code.
-#include <map>
+#include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Library/DLLExport.h"
@@ -23,14 +24,14 @@ public:
     void SetHeader(const std::string& name, const std::string& value);
 
     // The first value added under the name; an empty string when there is none.
-    const std::string& GetHeader(const std::string& name) const;
+    const std::string& GetHeader(std::string_view name) const;
     // True and the value when the header is a decimal integer with an optional sign.
-    bool GetHeader(const std::string& name, long long& value) const;
+    bool GetHeader(std::string_view name, long long& value) const;
     // A parameter inside the first value ("name=value" items separated by ';');
     // an empty part asks for the item without '='.
-    bool GetHeaderPart(const std::string& name, const std::string& part, std::string& value) const;
+    bool GetHeaderPart(std::string_view name, std::string_view part, std::string& value) const;
     // Every value of the name, in the order added.
-    std::vector<std::string> GetHeaders(const std::string& name) const;
+    std::vector<std::string> GetHeaders(std::string_view name) const;
 
     // Parses a head out of received bytes: -1 when the buffer holds no complete
     // head yet (nothing changes), else the number of bytes the head took. The
@@ -60,8 +61,21 @@ public:
     static std::string GetStatusText(int status);
 
 private:
-    void Insert(const std::string& name, std::string value);
+    using Header = std::pair<std::string, std::string>;
+    using Headers = std::vector<Header>;
 
-    std::multimap<std::string, std::string> m_headers;
+    // Adds the header after the others (the name lower-cased).
+    void Insert(std::string_view name, std::string value);
+    // The status code of the first line (-1 when it is no status line).
+    int ReadStatusCode() const;
+    // The first value of the lower-cased name, or null.
+    const std::string* Find(std::string_view lowerName) const;
+
+    // In the order added, names lower-cased. A head has few headers: a look-up
+    // walks them, and one block of memory holds them all, so a head is made,
+    // copied and freed with few allocations.
+    Headers m_headers;
     std::string m_firstLine;
+    // Read from the first line when it is set: the code is asked for often.
+    int m_statusCode = -1;
 };

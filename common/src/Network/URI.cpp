@@ -1,6 +1,8 @@
 #include "Network/URI.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 #include "Library/utils.h"
@@ -62,6 +64,22 @@ void PercentDecode(const Text& text, Out emitDecoded, Copied copied)
     }
 }
 
+// UTF-8 text as wide text; ASCII, the usual URL, is widened directly.
+std::wstring WideUrlText(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+        return std::wstring(text.begin(), text.end());
+    return CUtils::StringUTF8ToWstring(std::string(text));
+}
+
+// Wide text as UTF-8; ASCII is narrowed directly.
+std::string Utf8UrlText(const std::wstring& text)
+{
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<uint32_t>(c) < 128; }))
+        return std::string(text.begin(), text.end());
+    return CUtils::WstringToStringUTF8(text);
+}
+
 } // namespace
 
 URI::URI(const char* text)
@@ -81,18 +99,18 @@ URI::URI(const std::wstring& text)
 
 void URI::ParseUtf8(const std::string& text)
 {
-    std::string rest = text;
-    size_t separator = SchemeSeparator(text);
-    if (separator != std::string::npos) {
-        m_protocol = CUtils::StringUTF8ToWstring(text.substr(0, separator));
-        rest = text.substr(separator + 3);
+    std::string_view rest(text);
+    size_t separator = SchemeSeparator(rest);
+    if (separator != std::string_view::npos) {
+        m_protocol = WideUrlText(rest.substr(0, separator));
+        rest.remove_prefix(separator + 3);
     }
     size_t slash = rest.find('/');
-    std::string serverPart = rest.substr(0, slash);
+    std::string_view serverPart = rest.substr(0, slash);
     if (!serverPart.empty())
-        SetServerPart(CUtils::StringUTF8ToWstring(serverPart));
-    if (slash != std::string::npos)
-        ParseAfterServer(CUtils::StringUTF8ToWstring(rest.substr(slash)));
+        SetServerPart(WideUrlText(serverPart));
+    if (slash != std::string_view::npos)
+        ParseAfterServer(WideUrlText(rest.substr(slash)));
 }
 
 void URI::ParseWide(const std::wstring& text)
@@ -124,7 +142,7 @@ void URI::SetServerPart(const std::wstring& serverPart)
         m_port = -1;
         return;
     }
-    m_server = serverPart.substr(0, colon);
+    m_server.assign(serverPart, 0, colon);
     m_port = static_cast<int>(CUtils::ToLongLong(serverPart.substr(colon + 1), 10, 0));
 }
 
@@ -136,12 +154,14 @@ void URI::ParseAfterServer(std::wstring rest)
         rest.erase(hash);
     }
     size_t question = rest.find(L'?');
-    m_localPart = UrlDecode(rest.substr(0, question));
+    m_localPart = UrlDecode(question == std::wstring::npos ? rest : rest.substr(0, question));
     size_t first = m_localPart.find_first_not_of(L'/');
-    if (first == std::wstring::npos)
+    if (first == std::wstring::npos) {
         m_localPart.clear();
-    else
-        m_localPart = m_localPart.substr(first, m_localPart.find_last_not_of(L'/') - first + 1);
+    } else {
+        m_localPart.erase(m_localPart.find_last_not_of(L'/') + 1);
+        m_localPart.erase(0, first);
+    }
     if (question != std::wstring::npos)
         ParseQuery(rest.substr(question + 1));
 }
@@ -225,7 +245,7 @@ std::string URI::SerializeServerPart() const
 {
     if (m_server.empty())
         return std::string();
-    std::string result = CUtils::WstringToStringUTF8(m_server);
+    std::string result = Utf8UrlText(m_server);
     if (m_port > 0) {
         result += ':';
         result += CUtils::FromInt(m_port);
@@ -236,7 +256,7 @@ std::string URI::SerializeServerPart() const
 std::string URI::SerializeAddressPart() const
 {
     std::string result = "/";
-    result += CUtils::WstringToStringUTF8(m_localPart);
+    result += Utf8UrlText(m_localPart);
     const char* separator = "?";
     for (const auto& [key, value] : m_parameters) {
         result += separator;
@@ -256,7 +276,7 @@ std::string URI::ToString() const
 {
     std::string result;
     if (!m_protocol.empty())
-        result = CUtils::WstringToStringUTF8(m_protocol) + "://";
+        result = Utf8UrlText(m_protocol) + "://";
     return result + SerializeServerPart() + SerializeAddressPart();
 }
 
@@ -291,6 +311,9 @@ std::string URI::UrlDecode8(const std::string& text)
 
 std::wstring URI::UrlDecode(const std::wstring& text)
 {
+    // ASCII text without escapes reads as itself (the most common path and name).
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c != L'%' && static_cast<uint32_t>(c) < 128; }))
+        return text;
     std::wstring decoded;
     bool bytesOnly = true;
     PercentDecode(

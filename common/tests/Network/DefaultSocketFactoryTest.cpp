@@ -180,6 +180,39 @@ TEST_F(ConnectionPoolTest, ReleaseRules)
     EXPECT_EQ(m_factory.GetIdleCount(), 1u);
 }
 
+TEST_F(ConnectionPoolTest, EachRequestIsKeyedByItsOwnUrlAndPort)
+{
+    LoopbackPeer first([](PeerConnection& connection) { connection.ReadToEnd(); });
+    LoopbackPeer second([](PeerConnection& connection) { connection.ReadToEnd(); });
+    const std::string url = first.Url("/x");
+    auto get = [this](const std::string& target, int port) {
+        return m_factory.GetConnection(target, port, nullptr, nullptr, SocketFactory::DefaultTimeoutMs);
+    };
+    Network::Socket* toFirst = get(url, -1);
+    EXPECT_EQ(toFirst->GetRemoteAddress().GetPort(), first.Port());
+    m_factory.ReleaseConnection(toFirst, 10);
+    // The same URL with another port is another target.
+    Network::Socket* toSecond = get(url, second.Port());
+    EXPECT_NE(toSecond, toFirst);
+    EXPECT_EQ(toSecond->GetRemoteAddress().GetPort(), second.Port());
+    m_factory.ReleaseConnection(toSecond, 10);
+    // Asked in turns, each finds its own idle connection again.
+    for (int round = 0; round < 2; ++round) {
+        Network::Socket* again = get(url, -1);
+        EXPECT_EQ(again, toFirst);
+        m_factory.ReleaseConnection(again, 10);
+        again = get(second.Url("/x"), -1);
+        EXPECT_EQ(again, toSecond);
+        m_factory.ReleaseConnection(again, 10);
+        again = get(url, second.Port());
+        EXPECT_EQ(again, toSecond);
+        m_factory.ReleaseConnection(again, 10);
+    }
+    Network::Socket* otherPath = get(url + "/y", -1);
+    EXPECT_NE(otherPath, toFirst);
+    m_factory.ReleaseConnection(otherPath, 0);
+}
+
 TEST_F(ConnectionPoolTest, IdleConnectionsAreCapped)
 {
     LoopbackPeer peer([](PeerConnection& connection) { connection.ReadToEnd(); });

@@ -106,6 +106,13 @@ TEST(HTTPHeaders, HeaderParameters)
         {"form-data; Name=x", "name", false, ""},
         {"form-data; name=x", "nam", false, ""},
         {"a=1", "", false, ""},
+        {"a=1;", "", false, ""},
+        {"a=1;;b=2", "", true, ""},
+        {" timeout=5 ; max=100", "timeout", true, "5"},
+        {"timeout = 5", "timeout", false, ""},
+        {"x=\"5", "x", true, "5"},
+        {"x=5\"", "x", true, "5"},
+        {"x=\"", "x", true, "\""},
     };
     for (const Case& c : cases) {
         HTTPHeaders head;
@@ -220,6 +227,62 @@ TEST(HTTPHeaders, WritesCapitalisedLinesInNameOrder)
         "Set-Cookie: b=2\r\n"
         "Set-Cookie: a=1\r\n"
         "X-Korvex-Access-Token: t\r\n");
+}
+
+TEST(HTTPHeaders, ManyHeadersAreWrittenInNameOrder)
+{
+    // More headers than a usual head, added in reverse name order, every name
+    // twice in different cases; and a name longer than usual.
+    HTTPHeaders head;
+    const std::string longName(100, 'N');
+    head.AddHeader(longName, "long");
+    for (int i = 39; i >= 0; --i) {
+        const std::string name = "x-" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        head.AddHeader(name, "first");
+        head.AddHeader("X-" + name.substr(2), "second");
+    }
+    EXPECT_EQ(head.GetHeader(std::string(100, 'n')), "long");
+    EXPECT_EQ(head.GetHeaders("X-07"), (std::vector<std::string>{"first", "second"}));
+    std::string out;
+    head.AppendHeaderLines(out);
+    std::string expected = "N" + std::string(99, 'n') + ": long\r\n";
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "X-" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        expected += name + ": first\r\n" + name + ": second\r\n";
+    }
+    EXPECT_EQ(out, expected);
+
+    head.SetHeader(std::string(100, 'n'), "");
+    head.SetHeader("x-07", "only");
+    EXPECT_EQ(head.GetHeader(longName), "");
+    EXPECT_EQ(head.GetHeaders("X-07"), std::vector<std::string>{"only"});
+}
+
+TEST(HTTPHeaders, ParsedHeadersKeepTheirOrderPerName)
+{
+    HTTPHeaders head;
+    std::string buffer = "HTTP/1.1 200 OK\r\nVia: b\r\nset-cookie: 1\r\nAge: 3\r\nSet-Cookie: 2\r\nSET-COOKIE: 3\r\n\r\n";
+    ASSERT_GT(head.ParseHeaders(buffer, true), 0);
+    EXPECT_EQ(head.GetHeaders("Set-Cookie"), (std::vector<std::string>{"1", "2", "3"}));
+    std::string out;
+    head.AppendHeaderLines(out);
+    EXPECT_EQ(out, "Age: 3\r\nSet-Cookie: 1\r\nSet-Cookie: 2\r\nSet-Cookie: 3\r\nVia: b\r\n");
+}
+
+TEST(HTTPHeaders, StatusCodeFollowsTheFirstLine)
+{
+    HTTPHeaders head;
+    std::string buffer = "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n";
+    ASSERT_GT(head.ParseHeaders(buffer, true), 0);
+    HTTPHeaders copy(head);
+    EXPECT_EQ(copy.GetStatusCode(), 302);
+    head.Clear();
+    EXPECT_EQ(head.GetStatusCode(), -1);
+    buffer = "HTTP/1.1 204 No Content\r\n\r\n";
+    ASSERT_GT(head.ParseHeaders(buffer, true), 0);
+    EXPECT_EQ(head.GetStatusCode(), 204);
+    copy = head;
+    EXPECT_EQ(copy.GetStatusCode(), 204);
 }
 
 TEST(HTTPHeaders, CopiesAreIndependent)

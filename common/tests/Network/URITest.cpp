@@ -58,6 +58,13 @@ TEST(URI, ParsesTheTextIntoItsParts)
         {"URL in the query, wide", "", L"/cb?u=https://evil/x", L"", L"", -1, L"cb", {{L"u", L"https://evil/x"}}, L""},
         {"URL in the path", "", L"/go/http://evil/x", L"", L"", -1, L"go/http://evil/x", {}, L""},
         {"URL in the fragment", "/p#http://evil", L"", L"", L"", -1, L"p", {}, L"http://evil"},
+        // Text beyond ASCII, with and without escapes, in every part.
+        {"UTF-8 beyond ASCII", "h\xC3\xA9ttp://h\xC3\xB4st:81/a/%C3%A4?\xC3\xA9=\xC3\xB6#f", L"", L"h\u00e9ttp",
+            L"h\u00f4st", 81, L"a/\u00e4", {{L"\u00e9", L"\u00f6"}}, L"f"},
+        // Beside a character beyond one byte, escapes stay single characters.
+        {"wide beyond ASCII", "", L"http://h\u00f4st/\u0416/%C3%BC", L"http", L"h\u00f4st", -1, L"\u0416/\u00c3\u00bc", {},
+            L""},
+        {"wide bytes read as UTF-8", "", L"/\u00c3\u00bc", L"", L"", -1, L"\u00fc", {}, L""},
     };
     for (const ParseCase& c : cases) {
         URI uri = Parse(c);
@@ -87,6 +94,7 @@ TEST(URI, Serialises)
         {"hostname:abc/p", "hostname/p"},
         {"/p?b=2&a=x%20y%2F#f%20g", "/p?a=x%20y%2F&b=2#f%20g"},
         {"/%C3%BC%20x", "/\xC3\xBC x"},
+        {"http://h\xC3\xB4st:81/\xC3\xBC?\xC3\xA9=1", "http://h\xC3\xB4st:81/\xC3\xBC?%C3%A9=1"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(URI(text).ToString(), expected) << text;
