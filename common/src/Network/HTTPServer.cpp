@@ -14,12 +14,14 @@
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
+#include "MTUtils/WorkerGroup.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/HTTPRequest.h"
 #include "Network/Socket.h"
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/NamedMutex.h"
+#include "Platform/SystemClock.h"
 #include "Platform/TcpSockets.h"
 #include "Platform/WakeSignal.h"
 #include "Text/SecretRedaction.h"
@@ -40,6 +42,14 @@ constexpr long long IdleSliceMs = 100;
 // How long a kept-alive connection keeps its worker without a request while
 // others wait: a busy client's next request comes sooner.
 constexpr long long WaitingSliceMs = 5;
+// How long a worker that has just answered looks for the connection's next
+// request before it sleeps, handing its core to any other thread that wants it
+// meanwhile: a client that sends its next request right away (a page loading its
+// parts, a script) is served without the worker's wake-up in between.
+constexpr auto LookAheadTime = std::chrono::microseconds(50);
+// A connection whose worker fell asleep before its next request came is looked
+// for again once a request comes this soon after.
+constexpr auto QuickRequestGap = std::chrono::microseconds(500);
 // How long a worker serves one busy connection before it lets one that waits
 // have its turn: long next to the cost of a turn, short next to a person's wait.
 constexpr auto TurnLength = std::chrono::milliseconds(10);
@@ -354,6 +364,7 @@ void HTTPServer::HandleRequest(HTTPRequest& request)
 
 HTTPServer::HTTPServer(const std::string& name)
     : m_name(name)
+    , m_lookerLimit(static_cast<int>(MTUtils::WorkerGroup::UsableProcessors() / 2))
 {
     m_limits.maxBodyBytes = ReadBodyLimitSetting(m_limits.maxBodyBytes, m_listenAllAllowed);
     MTUtils::LockedSection lock(m_mutex);
@@ -901,16 +912,48 @@ long long HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
     // slices: when other connections wait for a worker meanwhile, it gives its
     // worker up and waits parked for the rest of that time.
     long long left = static_cast<long long>(connection.keepAlive) * 1000;
+    const bool seen = connection.quick && LookForRequest(connection);
+    const Clock::time_point asleep = Clock::now();
     for (;;) {
         const long long slice = std::clamp<long long>(left, 1, m_server->HasWaitingConnections() ? WaitingSliceMs : IdleSliceMs);
-        if (connection.stream->WaitForMessage(static_cast<int>(slice)))
+        if (connection.stream->WaitForMessage(static_cast<int>(slice))) {
+            if (!seen)
+                connection.quick = Clock::now() - asleep < QuickRequestGap;
             return -1;
+        }
         left -= slice;
         if (left <= 0)
             return 0;
         if (m_server->HasWaitingConnections())
             return left;
     }
+}
+
+bool HTTPServer::HTTPProcessor::LookForRequest(HTTPConnection& connection)
+{
+    if (connection.stream->GetBufferedSize() > 0)
+        return true;
+    // Only a plain connection shows its next request in its socket; TLS may hold
+    // it decrypted.
+    if (connection.socket->GetState() != Network::Socket::EConnected)
+        return false;
+    // Workers that look at once are held to half the cores the process may use:
+    // more would only hand the cores to each other while the clients wait for them.
+    std::atomic<int>& lookers = m_server->m_lookers;
+    if (lookers.fetch_add(1, std::memory_order_relaxed) >= m_server->m_lookerLimit) {
+        lookers.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    const int descriptor = connection.socket->GetDescriptor();
+    const Clock::time_point until = Clock::now() + LookAheadTime;
+    bool seen = false;
+    do {
+        seen = Platform::TcpHasInput(descriptor);
+        if (!seen)
+            Platform::SleepMilliseconds(0);
+    } while (!seen && Clock::now() < until);
+    lookers.fetch_sub(1, std::memory_order_relaxed);
+    return seen;
 }
 
 bool HTTPServer::HTTPProcessor::WaitForHead(HTTPConnection& connection)
