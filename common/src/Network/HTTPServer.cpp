@@ -45,11 +45,13 @@ constexpr long long WaitingSliceMs = 5;
 // How long a worker that has just answered looks for the connection's next
 // request before it sleeps, handing its core to any other thread that wants it
 // meanwhile: a client that sends its next request right away (a page loading its
-// parts, a script) is served without the worker's wake-up in between.
+// parts, a script) is served without the worker's wake-up in between. A
+// connection whose request did not come in that time is looked for again once a
+// request of it comes that soon after its worker fell asleep.
 constexpr auto LookAheadTime = std::chrono::microseconds(50);
-// A connection whose worker fell asleep before its next request came is looked
-// for again once a request comes this soon after.
-constexpr auto QuickRequestGap = std::chrono::microseconds(500);
+// A look whose yield of the core takes longer than this has had to wait for
+// another thread to run.
+constexpr auto YieldTaken = std::chrono::microseconds(10);
 // How long a worker serves one busy connection before it lets one that waits
 // have its turn: long next to the cost of a turn, short next to a person's wait.
 constexpr auto TurnLength = std::chrono::milliseconds(10);
@@ -58,6 +60,16 @@ constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
 constexpr int ParkingFailurePauseMs = 10;
 
 using Clock = std::chrono::steady_clock;
+
+// How many workers may look for their connection's next request at once, on a
+// process that may use `cores` cores: none on two cores or fewer, where the
+// clients and the server already take turns at every core and a look only takes
+// it from the client whose request it waits for; half of the rest beyond those
+// two on more.
+int LookerLimit(unsigned cores)
+{
+    return cores > 2 ? static_cast<int>((cores - 2) / 2) : 0;
+}
 
 bool DebugOutputOn()
 {
@@ -364,7 +376,7 @@ void HTTPServer::HandleRequest(HTTPRequest& request)
 
 HTTPServer::HTTPServer(const std::string& name)
     : m_name(name)
-    , m_lookerLimit(static_cast<int>(MTUtils::WorkerGroup::UsableProcessors() / 2))
+    , m_lookerLimit(LookerLimit(MTUtils::WorkerGroup::UsableProcessors()))
 {
     m_limits.maxBodyBytes = ReadBodyLimitSetting(m_limits.maxBodyBytes, m_listenAllAllowed);
     MTUtils::LockedSection lock(m_mutex);
@@ -918,7 +930,7 @@ long long HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
         const long long slice = std::clamp<long long>(left, 1, m_server->HasWaitingConnections() ? WaitingSliceMs : IdleSliceMs);
         if (connection.stream->WaitForMessage(static_cast<int>(slice))) {
             if (!seen)
-                connection.quick = Clock::now() - asleep < QuickRequestGap;
+                connection.quick = Clock::now() - asleep < LookAheadTime;
             return -1;
         }
         left -= slice;
@@ -937,7 +949,7 @@ bool HTTPServer::HTTPProcessor::LookForRequest(HTTPConnection& connection)
     // it decrypted.
     if (connection.socket->GetState() != Network::Socket::EConnected)
         return false;
-    // Workers that look at once are held to half the cores the process may use:
+    // Workers that look at once are held to a share of the cores (LookerLimit):
     // more would only hand the cores to each other while the clients wait for them.
     std::atomic<int>& lookers = m_server->m_lookers;
     if (lookers.fetch_add(1, std::memory_order_relaxed) >= m_server->m_lookerLimit) {
@@ -947,11 +959,17 @@ bool HTTPServer::HTTPProcessor::LookForRequest(HTTPConnection& connection)
     const int descriptor = connection.socket->GetDescriptor();
     const Clock::time_point until = Clock::now() + LookAheadTime;
     bool seen = false;
-    do {
-        seen = Platform::TcpHasInput(descriptor);
-        if (!seen)
-            Platform::SleepMilliseconds(0);
-    } while (!seen && Clock::now() < until);
+    for (Clock::time_point now = Clock::now(); now < until;) {
+        if ((seen = Platform::TcpHasInput(descriptor)))
+            break;
+        // A yield that took long gave the core to another thread: the core is
+        // wanted, and looking on would only take turns with that thread.
+        Platform::SleepMilliseconds(0);
+        const Clock::time_point before = now;
+        now = Clock::now();
+        if (now - before > YieldTaken)
+            break;
+    }
     lookers.fetch_sub(1, std::memory_order_relaxed);
     return seen;
 }
