@@ -1,6 +1,8 @@
 #include "Addon/ElementHandlerBase.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include "Addon/AddonBase.h"
 #include "Addon/IBeamHandler.h"
@@ -20,6 +22,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Elements/CreateElementInfo.h"
 #include "Elements/ElementJson.h"
+#include "Formats/CompactJsonWriter.h"
 #include "Formats/JsonUtils.h"
 #include "Formats/TStringId.h"
 #include "Library/utils.h"
@@ -111,6 +114,25 @@ void BindKind(auto& slot, Interface* handler, void (Interface::*list)(std::vecto
     slot.set = [handler, set](int flags, TElementInfo& info) {
         return (handler->*set)(flags, static_cast<Record*>(&info));
     };
+}
+
+// The flags of the element at `index` of a list of `count`: its place in the batch.
+int BatchFlags(int flags, int index, int count)
+{
+    int elementFlags = flags | (count << ElementHandlerBase::BatchSizeShift);
+    if (index == 0)
+        elementFlags |= ElementHandlerBase::FlagFirstOfBatch;
+    if (index == count - 1)
+        elementFlags |= ElementHandlerBase::FlagLastOfBatch;
+    return elementFlags;
+}
+
+// Whether an id comes more than once; `order` holds the positions of the ids in
+// the order of their names.
+bool HasRepeatedId(const std::vector<std::string>& ids, const std::vector<std::size_t>& order)
+{
+    return std::adjacent_find(order.begin(), order.end(),
+               [&ids](std::size_t left, std::size_t right) { return ids[left] == ids[right]; }) != order.end();
 }
 
 } // namespace
@@ -251,11 +273,12 @@ void ElementHandlerBase::HandleRead(HTTPRequest& request, TElementType type, con
     uri.GetParameter(L"min_opening_size", minOpeningSize);
     ReadQueryFlag(uri, L"solid_operations", FlagSolidOperations, flags);
     try {
+        if (id.empty()) {
+            request.RespondJsonText(ElementsAnswerText(type, flags, minOpeningSize));
+            return;
+        }
         Json::Value answer;
-        if (!id.empty())
-            HandleElement(type, id, flags | SingleElement, minOpeningSize, answer);
-        else
-            HandleElements(type, flags, minOpeningSize, answer["elements"]);
+        HandleElement(type, id, flags | SingleElement, minOpeningSize, answer);
         request.RespondJson(answer);
     } catch (const KXException& exception) {
         request.RespondJson(ErrorBody(exception), 500);
@@ -295,14 +318,62 @@ void ElementHandlerBase::HandleElements(TElementType type, int flags, double min
     ListElements(type, ids);
     const int count = static_cast<int>(ids.size());
     for (int i = 0; i < count; ++i) {
-        int elementFlags = flags | (count << BatchSizeShift);
-        if (i == 0)
-            elementFlags |= FlagFirstOfBatch;
-        if (i == count - 1)
-            elementFlags |= FlagLastOfBatch;
         Json::Value& slot = (flags & FlagArray) ? out[i] : out[ids[i]];
-        HandleElement(type, ids[i], elementFlags, minOpeningSize, slot);
+        HandleElement(type, ids[i], BatchFlags(flags, i, count), minOpeningSize, slot);
     }
+}
+
+std::string ElementHandlerBase::ElementsAnswerText(TElementType type, int flags, double minOpeningSize)
+{
+    std::vector<std::string> ids;
+    ListElements(type, ids);
+    if (ids.empty())
+        return R"({"elements":null})";
+    // The keyed form is an object: its members go in the order of their names.
+    std::vector<std::size_t> order(ids.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const bool keyed = (flags & FlagArray) == 0;
+    if (keyed) {
+        std::sort(order.begin(), order.end(), [&ids](std::size_t left, std::size_t right) { return ids[left] < ids[right]; });
+        // An id listed twice merges its elements into one member: left to the tree.
+        if (HasRepeatedId(ids, order)) {
+            Json::Value answer;
+            HandleElements(type, flags, minOpeningSize, answer["elements"]);
+            return CompactJsonWriter::ToString(answer);
+        }
+    }
+    // Each element's text is written as soon as it is read, so that no tree of the
+    // whole list is built (and freed) at once; the elements are read in list order.
+    // The array form goes straight into the answer, the keyed one is put in order
+    // after.
+    std::string answer = keyed ? R"({"elements":{)" : R"({"elements":[)";
+    std::string keyedTexts;
+    std::string& target = keyed ? keyedTexts : answer;
+    std::vector<std::size_t> begins(ids.size() + 1);
+    const int count = static_cast<int>(ids.size());
+    for (int i = 0; i < count; ++i) {
+        if (!keyed && i > 0)
+            answer += ',';
+        Json::Value element;
+        HandleElement(type, ids[i], BatchFlags(flags, i, count), minOpeningSize, element);
+        begins[i] = target.size();
+        CompactJsonWriter::Append(element, target);
+    }
+    begins[ids.size()] = target.size();
+    if (!keyed) {
+        answer += "]}";
+        return answer;
+    }
+    answer.reserve(answer.size() + keyedTexts.size() + ids.size() * (ids.front().size() + 4) + 2);
+    for (std::size_t i : order) {
+        if (i != order.front())
+            answer += ',';
+        CompactJsonWriter::Append(Json::Value(ids[i]), answer);
+        answer += ':';
+        answer.append(keyedTexts, begins[i], begins[i + 1] - begins[i]);
+    }
+    answer += "}}";
+    return answer;
 }
 
 void ElementHandlerBase::HandleElement(TElementType type, const std::string& id, int flags, double minOpeningSize,

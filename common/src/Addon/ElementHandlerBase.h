@@ -138,6 +138,9 @@ private:
     // The header and, as the flags say, the placement and attributes of a posted element.
     static void ReadPostedShape(TElementInfo& info, int flags, const Json::Value& element);
     void HandleRead(HTTPRequest& request, TElementType type, const std::string& id);
+    // The answer to a list read as compact JSON text, byte for byte what
+    // HandleElements' tree writes as, made one element at a time.
+    std::string ElementsAnswerText(TElementType type, int flags, double minOpeningSize);
     void HandleModification(HTTPRequest& request, TElementType type, const std::string& id);
 
     AddonBase* m_owner = nullptr;

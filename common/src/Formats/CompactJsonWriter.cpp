@@ -106,9 +106,18 @@ CompactJsonWriter::CompactJsonWriter(std::streambuf* target)
 
 std::string CompactJsonWriter::ToString(const Json::Value& value)
 {
+    std::string text;
+    Append(value, text);
+    return text;
+}
+
+void CompactJsonWriter::Append(const Json::Value& value, std::string& text)
+{
+    // The writer writes onto the caller's text in place: no copy of what it holds.
     CompactJsonWriter writer(nullptr);
+    writer.m_text.swap(text);
     writer.WriteValue(value);
-    return std::move(writer.m_text);
+    writer.m_text.swap(text);
 }
 
 void CompactJsonWriter::Write(const Json::Value& value, std::streambuf& target)

@@ -22,6 +22,9 @@ class DLLExport CompactJsonWriter {
 public:
     // The whole text.
     static std::string ToString(const Json::Value& value);
+    // The text appended to `text`, which keeps what it held and its capacity (a
+    // list answer joins the texts of its elements, one after another).
+    static void Append(const Json::Value& value, std::string& text);
     // The text into `target`, in pieces of a few kilobytes; a piece the target
     // does not take whole ends the writing (the peer of a socket is gone).
     static void Write(const Json::Value& value, std::streambuf& target);

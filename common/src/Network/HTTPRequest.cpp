@@ -446,12 +446,27 @@ OutputStream* HTTPRequest::RespondDelayed(int status, const std::string& message
 
 void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::string& message)
 {
+    // Compact and without comments: the reader keeps those of a request body with
+    // its values, and an answer that carried them would be no JSON a browser reads.
+    DoRespondJson(status, message, [&value](std::streambuf& chunks) { CompactJsonWriter::Write(value, chunks); });
+}
+
+void HTTPRequest::RespondJsonText(const std::string& text, int status, const std::string& message)
+{
+    DoRespondJson(status, message, [&text](std::streambuf& chunks) {
+        chunks.sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    });
+}
+
+void HTTPRequest::DoRespondJson(int status, const std::string& message,
+    const std::function<void(std::streambuf&)>& writeBody)
+{
     MTUtils::LockedSection lock(m_mutex);
     DoCheckValid(true);
     m_responseHeaders.AddHeader("Content-Type", "application/json");
-    // The writer writes straight into the chunk that goes out next; the head goes
-    // with the first chunk and the last chunk with the end of the body, so a small
-    // answer leaves in one send, and the text is never built whole.
+    // The body goes straight into the chunk that goes out next; the head goes with
+    // the first chunk and the last chunk with the end of the body, so a small
+    // answer leaves in one send.
     std::string head;
     DoBeginChunked(status, message, &head);
     try {
@@ -459,11 +474,8 @@ void HTTPRequest::RespondJson(const Json::Value& value, int status, const std::s
             // A response to HEAD carries no body, not even the last chunk.
             Send(head);
         } else {
-            // Compact and without comments: the reader keeps those of a request
-            // body with its values, and an answer that carried them would be no
-            // JSON a browser reads.
             ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
-            CompactJsonWriter::Write(value, chunks);
+            writeBody(chunks);
             chunks.Finish();
         }
     } catch (...) {

@@ -8,6 +8,7 @@
 // Every public operation takes the request's own mutex, so a handler may answer
 // from another thread while the worker waits.
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,6 +85,8 @@ public:
     void RespondHttp(std::string&& body, int status = 200, const std::string& contentType = "text/html",
         const std::string& message = std::string());
     void RespondJson(const Json::Value& value, int status = 200, const std::string& message = std::string());
+    // Answers with JSON text made beforehand, with RespondJson's head and framing.
+    void RespondJsonText(const std::string& text, int status = 200, const std::string& message = std::string());
     void RespondJsonException(const KXException& exception, int status = 500, const std::string& message = std::string());
     void RespondMultipart(const MultipartBody& body, int status = 200, const std::string& message = std::string());
     // Writes the head at once; the caller writes the body through the stream and
@@ -125,6 +128,8 @@ private:
     // Sets a streamed response: its head goes out at once or, with `held`, is
     // appended there to go out with the first chunk.
     void DoBeginChunked(int status, const std::string& message, std::string* held);
+    // A JSON response whose body `writeBody` writes into the chunks (none for HEAD).
+    void DoRespondJson(int status, const std::string& message, const std::function<void(std::streambuf&)>& writeBody);
     // Records that the whole streamed response went out and wakes its waiters.
     void DoMarkResponseSent();
     void Send(const std::string& bytes);

@@ -15,11 +15,14 @@
 #include "Addon/ElementHandlerBase.h"
 #include "Addon/IWallHandler.h"
 #include "Diagnostics/exceptions.h"
+#include "Formats/CompactJsonWriter.h"
 #include "Library/utils.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/HostLoopPump.h"
+#include "support/ElementRecordFixture.h"
 #include "support/LoopbackHttp.h"
+#include "support/TempDir.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -268,6 +271,70 @@ TEST_P(ElementRoutesTest, AModifiedElementIsReadFromTheHostThenOverlaid)
     EXPECT_EQ(calls[0].flags, ElementHandlerBase::SingleElement | ElementHandlerBase::FlagAttributes);
     EXPECT_EQ(calls[1].operation, "set");
     EXPECT_EQ(calls[1].layer, 9) << "the posted header overlays what the host gave (layer 3)";
+}
+
+// A list answer is made one element at a time; its bytes are those of the whole
+// list's tree written at once, in both forms and with every read flag.
+TEST_P(ElementRoutesTest, ListAnswersAreTheBytesOfTheWholeTree)
+{
+    const Json::Value fixture =
+        ParseJson(ReadFile(std::filesystem::path(KORVEX_TEST_DATA_DIR) / "Ifc" / "elements.json"));
+    const Json::Value& wall = fixture["wall"][0];
+    addon.Elements()->SetFiller([&wall](int flags, TElementInfo& info) { FillFromFixture(wall, flags, info); });
+    // Listed out of name order; names that are prefixes of others, past ASCII, with
+    // a quote, and one that differs only in case.
+    const std::vector<std::string> many{"w2", "w10", "w1", "W1", "w1\xc3\xa9", "w\"q", "a", "w1x", "\xe2\x82\xac"};
+    struct Case {
+        std::vector<std::string> ids;
+        const char* query;
+    };
+    const std::string everyFlag = "geometry=1&placement=1&attributes=1&quantities=1&user_data=1&ifc=1&solid_operations=1";
+    const Case cases[] = {
+        {{}, ""},
+        {{}, "array=1"},
+        {{"w1"}, ""},
+        {{"w1"}, "array=1"},
+        {many, ""},
+        {many, "array=1"},
+        {many, "quantities=1&attributes=1"},
+        {many, "array=1&geometry=1&user_data=1"},
+        {{"w3", "w1", "w3"}, ""},
+        {{"w3", "w1", "w3"}, "array=1"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& query : {std::string(c.query), std::string(c.query) + (*c.query ? "&" : "") + everyFlag}) {
+            SCOPED_TRACE(query + " with " + std::to_string(c.ids.size()) + " elements");
+            addon.Elements()->Store(EElementWall, c.ids);
+            const HttpResponse response = Request("GET", "element/wall?" + query);
+            ASSERT_EQ(response.status, 200) << response.body;
+            EXPECT_EQ(response.Header("Content-Type"), "application/json");
+            EXPECT_TRUE(response.chunked);
+
+            // The tree, with the flags the query gave the elements.
+            const std::vector<ElementCall> gets = addon.Elements()->CallsOf("get");
+            const int given = c.ids.empty() ? 0 : gets.back().flags;
+            const int flags = given & ~(ElementHandlerBase::FlagFirstOfBatch | ElementHandlerBase::FlagLastOfBatch |
+                                          (~0 << ElementHandlerBase::BatchSizeShift));
+            Json::Value tree;
+            addon.Elements()->HandleElements(EElementWall, flags, 0.0, tree["elements"]);
+            EXPECT_EQ(response.body, CompactJsonWriter::ToString(tree));
+        }
+    }
+    addon.Elements()->Store(EElementWall, {});
+    EXPECT_EQ(Request("GET", "element/wall").body, R"({"elements":null})") << "an empty list";
+}
+
+TEST_P(ElementRoutesTest, AnElementFailingInTheMiddleOfAListAnswersOnlyTheError)
+{
+    addon.Elements()->Store(EElementWall, {"w1", kFailingId, "w3"});
+    for (const char* target : {"element/wall", "element/wall?array=1"}) {
+        SCOPED_TRACE(target);
+        const HttpResponse response = Request("GET", target);
+        EXPECT_EQ(response.status, 500);
+        const Json::Value body = ParseJson(response.body);
+        EXPECT_EQ(body.getMemberNames(), (std::vector<std::string>{"error", "error_message", "exception"}));
+        EXPECT_EQ(body["error"].asInt(), kFailingCode);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Marshalling, ElementRoutesTest, ::testing::Bool(),

@@ -74,7 +74,7 @@ bool Project::RemoveElement(const API_Guid& guid)
     const std::optional<std::size_t> position = PositionOf(guid);
     if (!position)
         return false;
-    m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(*position));
+    m_elements.erase(*position);
     m_lookups.ForgetBodyNumbers();
     std::erase(m_selection, guid);
     std::erase_if(m_solidLinks, [&guid](const SolidLink& link) { return link.target == guid || link.operatorElement == guid; });
@@ -88,15 +88,17 @@ bool Project::RemoveElement(const API_Guid& guid)
 std::vector<API_Guid> Project::Elements(Int32 type) const
 {
     std::vector<API_Guid> guids;
-    for (const std::shared_ptr<ProjectElement>& element : m_elements)
-        if (type == Host::NoElement || element->Type() == type)
-            guids.push_back(element->Guid());
+    for (std::size_t position = 0; position < m_elements.size(); ++position) {
+        const ProjectElement& element = *m_elements[position];
+        if (type == Host::NoElement || element.Type() == type)
+            guids.push_back(element.Guid());
+    }
     return guids;
 }
 
 ProjectElement& Project::Own(std::size_t position)
 {
-    std::shared_ptr<ProjectElement>& element = m_elements[position];
+    std::shared_ptr<ProjectElement>& element = m_elements.Slot(position);
     if (element.use_count() > 1)
         element = std::make_shared<ProjectElement>(*element);
     return *element;
@@ -138,7 +140,7 @@ bool Project::IsEditable(const ProjectElement& element) const
 
 Int16 Project::AddAttribute(ProjectAttribute attribute)
 {
-    std::vector<std::optional<ProjectAttribute>>& kind = m_attributes[attribute.record.header.type];
+    std::vector<std::optional<ProjectAttribute>>& kind = OwnAttributes()[attribute.record.header.type];
     attribute.record.header.index = static_cast<Int16>(kind.size() + 1);
     if (attribute.record.header.guid == API_Guid{})
         attribute.record.header.guid = GS::Guid::Generate().ToAPIGuid();
@@ -148,8 +150,8 @@ Int16 Project::AddAttribute(ProjectAttribute attribute)
 
 Project::AttributeLookup Project::Lookup(Int32 type, Int32 index) const
 {
-    auto kind = m_attributes.find(type);
-    if (kind == m_attributes.end() || index < 1 || static_cast<std::size_t>(index) > kind->second.size())
+    auto kind = m_attributes->find(type);
+    if (kind == m_attributes->end() || index < 1 || static_cast<std::size_t>(index) > kind->second.size())
         return AttributeLookup::OutOfRange;
     return kind->second[index - 1] ? AttributeLookup::Present : AttributeLookup::Deleted;
 }
@@ -158,26 +160,35 @@ ProjectAttribute* Project::FindAttribute(Int32 type, Int32 index)
 {
     if (Lookup(type, index) != AttributeLookup::Present)
         return nullptr;
-    return &*m_attributes[type][index - 1];
+    return &*OwnAttributes()[type][index - 1];
 }
 
 const ProjectAttribute* Project::FindAttribute(Int32 type, Int32 index) const
 {
-    return const_cast<Project*>(this)->FindAttribute(type, index);
+    if (Lookup(type, index) != AttributeLookup::Present)
+        return nullptr;
+    return &*m_attributes->at(type)[static_cast<std::size_t>(index - 1)];
+}
+
+Project::AttributeKinds& Project::OwnAttributes()
+{
+    if (m_attributes.use_count() > 1)
+        m_attributes = std::make_shared<AttributeKinds>(*m_attributes);
+    return *m_attributes;
 }
 
 bool Project::DeleteAttribute(Int32 type, Int32 index)
 {
     if (Lookup(type, index) != AttributeLookup::Present)
         return false;
-    m_attributes[type][index - 1].reset();
+    OwnAttributes()[type][index - 1].reset();
     return true;
 }
 
 Int32 Project::AttributeCount(Int32 type) const
 {
-    auto kind = m_attributes.find(type);
-    return kind == m_attributes.end() ? 0 : static_cast<Int32>(kind->second.size());
+    auto kind = m_attributes->find(type);
+    return kind == m_attributes->end() ? 0 : static_cast<Int32>(kind->second.size());
 }
 
 Int16 Project::FindAttributeByName(Int32 type, const GS::UniString& name) const

@@ -7,7 +7,6 @@
 // trace references). A value: copying it is how the host keeps undo steps. Copies
 // share their elements until one of them hands an element out to change, which
 // then gets a copy of its own: an undo step costs the elements a step changes.
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "Project/CatalogueState.h"
 #include "Project/DrawingState.h"
 #include "Project/EditState.h"
+#include "Project/ElementList.h"
 #include "Project/ProjectAttribute.h"
 #include "Project/ProjectElement.h"
 #include "Project/ProjectEnvironment.h"
@@ -142,19 +142,26 @@ public:
     void SetFileLocation(std::optional<std::string> location) { m_fileLocation = std::move(location); }
 
 private:
+    using AttributeKinds = std::map<Int32, std::vector<std::optional<ProjectAttribute>>>;
+
     // Where the element of that GUID stands in the list.
     std::optional<std::size_t> PositionOf(const API_Guid& guid) const;
     // The element at that position as this project's own, to change: copied
     // first while a copy of the project shares it.
     ProjectElement& Own(std::size_t position);
+    // The attributes as this project's own, to change: copied first while a copy
+    // of the project shares them.
+    AttributeKinds& OwnAttributes();
     // How many 3D bodies the element at that position has.
     Int32 BodyCount(std::size_t position) const;
 
-    // A deque: an added element moves no other (drawings add a million), and
-    // an element stays where it is while others are added. Shared with copies
-    // of the project until changed (Own).
-    std::deque<std::shared_ptr<ProjectElement>> m_elements;
-    std::map<Int32, std::vector<std::optional<ProjectAttribute>>> m_attributes;
+    // Each element is held by pointer: an added element moves no other (drawings
+    // add a million), and an element stays where it is while others are added.
+    // Shared with copies of the project until changed (Own), in chunks.
+    ElementList m_elements;
+    // The attributes by kind, shared with copies of the project (an undo step's)
+    // until one of them changes an attribute (OwnAttributes).
+    std::shared_ptr<AttributeKinds> m_attributes = std::make_shared<AttributeKinds>();
     std::vector<Host::Story> m_stories;
     Int16 m_activeStory = 0;
     // The story settings' numbering switch.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "Api/ErrorCodes.h"
 #include "GS/UniString.h"
@@ -242,7 +243,7 @@ void AddonHost::Select(const std::vector<API_Guid>& guids)
     std::vector<API_Guid>& selection = m_project->Selection();
     selection.clear();
     for (const API_Guid& guid : guids)
-        if (m_project->FindElement(guid) != nullptr && std::find(selection.begin(), selection.end(), guid) == selection.end())
+        if (std::as_const(*m_project).FindElement(guid) != nullptr && std::find(selection.begin(), selection.end(), guid) == selection.end())
             selection.push_back(guid);
     Host::SelectionInfo info;
     info.kind = selection.empty() ? Host::SelectionEmpty : Host::SelectionElements;

@@ -1,6 +1,7 @@
 #include "Runtime/AttributeStore.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Api/ErrorCodes.h"
@@ -133,7 +134,8 @@ bool IsAttributeType(Int32 type)
     return HostProject::FindKind(HostProject::AttributeKinds(), type) != nullptr;
 }
 
-GSErrCode LookupAttribute(HostProject::Project& project, Int32 type, Int32 index, HostProject::ProjectAttribute*& attribute)
+GSErrCode LookupAttribute(const HostProject::Project& project, Int32 type, Int32 index,
+    const HostProject::ProjectAttribute*& attribute)
 {
     if (!IsAttributeType(type))
         return APIERR_BADID;
@@ -145,6 +147,15 @@ GSErrCode LookupAttribute(HostProject::Project& project, Int32 type, Int32 index
     case HostProject::Project::AttributeLookup::Present:
         break;
     }
+    attribute = project.FindAttribute(type, index);
+    return NoError;
+}
+
+GSErrCode LookupAttribute(HostProject::Project& project, Int32 type, Int32 index, HostProject::ProjectAttribute*& attribute)
+{
+    const HostProject::ProjectAttribute* found = nullptr;
+    if (const GSErrCode error = LookupAttribute(std::as_const(project), type, index, found); error != NoError)
+        return error;
     attribute = project.FindAttribute(type, index);
     return NoError;
 }

@@ -13,6 +13,9 @@ namespace HostRuntime {
 bool IsAttributeType(Int32 type);
 // The attribute the type and index name, or the error that says why there is none.
 GSErrCode LookupAttribute(HostProject::Project& project, Int32 type, Int32 index, HostProject::ProjectAttribute*& attribute);
+// The same, to read only: the project keeps sharing its attributes with its copies.
+GSErrCode LookupAttribute(const HostProject::Project& project, Int32 type, Int32 index,
+    const HostProject::ProjectAttribute*& attribute);
 // The name the header asks for: its unicode name when it carries one, else its byte name.
 GS::UniString RequestedName(const Host::AttributeHeader& header);
 void LogAttributeCall(HostProject::Project& project, const char* call, Int32 type, Int32 index);

@@ -4,6 +4,8 @@
 // answers APIERR_NOPLAN; a kind the host does not have gives APIERR_BADID, an
 // index past the kind's last APIERR_BADINDEX, a deleted attribute APIERR_DELETED
 // and a name nothing has APIERR_BADNAME.
+#include <utility>
+
 #include "Api/ErrorCodes.h"
 #include "Runtime/AttributeStore.h"
 #include "Runtime/CallContext.h"
@@ -51,8 +53,8 @@ GSErrCode ACAPI_Attribute_Get(Host::ModuleToken, API_Attribute* attribute)
             return APIERR_BADNAME;
     }
     LogAttributeCall(*project, "ACAPI_Attribute_Get", header.type, index);
-    HostProject::ProjectAttribute* stored = nullptr;
-    if (const GSErrCode error = LookupAttribute(*project, header.type, index, stored); error != NoError)
+    const HostProject::ProjectAttribute* stored = nullptr;
+    if (const GSErrCode error = LookupAttribute(std::as_const(*project), header.type, index, stored); error != NoError)
         return error;
     if (const GSErrCode error = stored->Failure("ACAPI_Attribute_Get"); error != NoError)
         return error;
@@ -139,8 +141,8 @@ GSErrCode ACAPI_Attribute_GetDefExt(Host::ModuleToken, Int32 type, Int16 index, 
         return APIERR_BADPARS;
     LogAttributeCall(*project, "ACAPI_Attribute_GetDefExt", type, index);
     *definition = API_AttributeDefExt{};
-    HostProject::ProjectAttribute* attribute = nullptr;
-    if (const GSErrCode error = LookupAttribute(*project, type, index, attribute); error != NoError)
+    const HostProject::ProjectAttribute* attribute = nullptr;
+    if (const GSErrCode error = LookupAttribute(std::as_const(*project), type, index, attribute); error != NoError)
         return error;
     if (!HasExtendedDefinition(type))
         return APIERR_BADID;

@@ -4,6 +4,8 @@
 // vector image), reading a fill's definition, the default element record of a
 // type, and favourites with their folders. Without an open project every call
 // answers APIERR_NOPLAN; each is written to the project's call log.
+#include <utility>
+
 #include "Api/ErrorCodes.h"
 #include "GS/Blocks.h"
 #include "Runtime/AttributeStore.h"
@@ -80,8 +82,8 @@ GSErrCode ACAPI_Attribute_GetDef(Host::ModuleToken, Int32 type, Int16 index, API
     return WithProject(definition, [&](HostProject::Project& project) {
         LogAttributeCall(project, "ACAPI_Attribute_GetDef", type, index);
         *definition = API_AttributeDef{};
-        HostProject::ProjectAttribute* stored = nullptr;
-        if (const GSErrCode error = LookupAttribute(project, type, index, stored); error != NoError)
+        const HostProject::ProjectAttribute* stored = nullptr;
+        if (const GSErrCode error = LookupAttribute(std::as_const(project), type, index, stored); error != NoError)
             return error;
         if (type != Host::FillAttribute && type != Host::LineTypeAttribute && type != Host::ZoneCategoryAttribute)
             return APIERR_BADID;

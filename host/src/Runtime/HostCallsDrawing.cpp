@@ -10,6 +10,7 @@
 // "ACAPI_ElementGroup_Create" make those calls answer APIERR_GENERAL. Every call
 // is written to the project's drawing log.
 #include <string>
+#include <utility>
 
 #include "Api/ErrorCodes.h"
 #include "GS/Blocks.h"
@@ -135,7 +136,7 @@ GSErrCode CreateGroup(HostProject::Project& project, const GS::Array<API_Guid>& 
     if (elements.GetSize() < 2)
         return APIERR_BADPARS;
     for (const API_Guid& guid : elements)
-        if (project.FindElement(guid) == nullptr)
+        if (std::as_const(project).FindElement(guid) == nullptr)
             return APIERR_BADID;
     HostProject::ElementGroup made{GS::Guid::Generate().ToAPIGuid(), parent == nullptr ? API_Guid{} : *parent,
         std::vector<API_Guid>(elements.begin(), elements.end())};

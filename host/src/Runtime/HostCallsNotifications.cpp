@@ -2,6 +2,7 @@
 // are accepted from Initialize on; elsewhere they are refused with
 // APIERR_REFUSEDCMD. A null handler removes the add-on's handler.
 #include <map>
+#include <utility>
 
 #include "Api/ErrorCodes.h"
 #include "Runtime/CallContext.h"
@@ -58,7 +59,7 @@ GSErrCode ACAPI_Element_AttachObserver(Host::ModuleToken token, const Host::Elem
         return APIERR_NOPLAN;
     if (header == nullptr)
         return APIERR_BADPARS;
-    if (project->FindElement(header->guid) == nullptr)
+    if (std::as_const(*project).FindElement(header->guid) == nullptr)
         return APIERR_BADID;
     return CurrentHost().Notifications().Attach(token, header->guid);
 }

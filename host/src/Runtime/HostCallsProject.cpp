@@ -2,6 +2,7 @@
 // environment and database groups (stories, the current database, worksheets, the
 // drawing scale). Without an open project they answer APIERR_NOPLAN.
 #include <algorithm>
+#include <utility>
 
 #include "Api/ErrorCodes.h"
 #include "GS/Blocks.h"
@@ -43,7 +44,7 @@ std::vector<Host::SelectionEntry> SelectedEntries(const HostProject::Project& pr
 GSErrCode ChangeSelection(HostProject::Project& project, const Host::SelectionEntry* entries, Int32 count, bool add)
 {
     for (Int32 i = 0; i < count; ++i)
-        if (project.FindElement(entries[i].guid) == nullptr)
+        if (std::as_const(project).FindElement(entries[i].guid) == nullptr)
             return APIERR_BADID;
     std::vector<API_Guid>& selection = project.Selection();
     if (!add && count == 0)

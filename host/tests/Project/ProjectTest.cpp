@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "GS/Guid.h"
 #include "Project/Model3D.h"
 #include "Project/ProjectBuilder.h"
@@ -24,6 +26,39 @@ TEST(Project, AttributeIndicesStayWhenAttributesAreDeleted)
     EXPECT_EQ(project.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Three")), 3);
     EXPECT_EQ(project.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Two")), 0) << "deleted";
     EXPECT_EQ(project.FindAttribute(Host::PenAttribute, 3)->record.header.index, 3);
+}
+
+// The attributes of a copy (an undo step's) are shared with the project until
+// either changes one; reading leaves them shared.
+TEST(Project, ACopyAndItsProjectChangeTheirAttributesApart)
+{
+    ProjectBuilder builder;
+    builder.AddPen("One", {}, 0.1);
+    builder.AddPen("Two", {}, 0.2);
+    Project project = builder.Build();
+    const Project before = project;
+    EXPECT_EQ(std::as_const(project).FindAttribute(Host::PenAttribute, 2), before.FindAttribute(Host::PenAttribute, 2))
+        << "read, they stay shared";
+
+    project.FindAttribute(Host::PenAttribute, 1)->name = GS::UniString::FromUtf8("Changed");
+    EXPECT_TRUE(project.DeleteAttribute(Host::PenAttribute, 2));
+    HostProject::ProjectAttribute added;
+    added.record.header.type = Host::PenAttribute;
+    EXPECT_EQ(project.AddAttribute(added), 3);
+
+    EXPECT_EQ(before.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("One")), 1);
+    EXPECT_EQ(before.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Changed")), 0);
+    EXPECT_EQ(before.Lookup(Host::PenAttribute, 2), Project::AttributeLookup::Present);
+    EXPECT_EQ(before.AttributeCount(Host::PenAttribute), 2);
+    EXPECT_EQ(project.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Changed")), 1);
+    EXPECT_EQ(project.Lookup(Host::PenAttribute, 2), Project::AttributeLookup::Deleted);
+    EXPECT_EQ(project.AttributeCount(Host::PenAttribute), 3);
+
+    // The copy, changed in turn, leaves the project as it is.
+    Project copy = before;
+    EXPECT_TRUE(copy.DeleteAttribute(Host::PenAttribute, 1));
+    EXPECT_EQ(project.FindAttributeByName(Host::PenAttribute, GS::UniString::FromUtf8("Changed")), 1);
+    EXPECT_EQ(before.Lookup(Host::PenAttribute, 1), Project::AttributeLookup::Present);
 }
 
 TEST(Project, ElementsOnLockedOrHiddenLayersAreNotEditable)
@@ -93,6 +128,53 @@ TEST(Project, AnElementStaysWhereItIsWhileOthersAreAdded)
     EXPECT_EQ(project.FindElement(first), found);
     EXPECT_EQ(project.Elements().size(), 1001u);
     EXPECT_EQ(project.Elements().front(), first);
+}
+
+// An undo step keeps a copy of the project: a copy and the project change apart,
+// element by element, in lists longer than a few hundred elements, whatever is
+// added, changed or removed on either side.
+TEST(Project, ACopyAndItsProjectChangeApart)
+{
+    Project project;
+    std::vector<API_Guid> guids;
+    for (int i = 0; i < 700; ++i)
+        guids.push_back(project.AddElement(HostProject::ProjectElement()));
+    const Project before = project;
+    const auto layerOf = [](const Project& of, const API_Guid& guid) { return std::as_const(of).FindElement(guid)->record.header.layer; };
+
+    for (const std::size_t at : {0, 255, 256, 600, 699})
+        project.FindElement(guids[at])->record.header.layer = 7;
+    EXPECT_TRUE(project.RemoveElement(guids[10]));
+    EXPECT_TRUE(project.RemoveElement(guids[511]));
+    const API_Guid added = project.AddElement(HostProject::ProjectElement());
+
+    std::vector<API_Guid> expected = guids;
+    expected.erase(expected.begin() + 511);
+    expected.erase(expected.begin() + 10);
+    expected.push_back(added);
+    EXPECT_EQ(project.Elements(), expected);
+    EXPECT_EQ(before.Elements(), guids) << "the copy keeps every element in its place";
+    for (const std::size_t at : {0, 255, 256, 600, 699}) {
+        EXPECT_EQ(layerOf(project, guids[at]), 7) << at;
+        EXPECT_NE(layerOf(before, guids[at]), 7) << at;
+    }
+    EXPECT_EQ(std::as_const(project).FindElement(guids[300]), before.FindElement(guids[300])) << "an unchanged element is shared";
+
+    // The copy, changed in turn, leaves the project as it is.
+    Project copy = before;
+    copy.FindElement(guids[257])->record.header.layer = 9;
+    EXPECT_TRUE(copy.RemoveElement(guids[0]));
+    EXPECT_EQ(layerOf(project, guids[257]), layerOf(before, guids[257]));
+    EXPECT_EQ(project.Elements(), expected);
+    EXPECT_EQ(before.Elements(), guids);
+    EXPECT_EQ(copy.Elements(), std::vector<API_Guid>(guids.begin() + 1, guids.end()));
+
+    // Removing every element empties the list, chunk by chunk, from the back.
+    for (auto guid = expected.rbegin(); guid != expected.rend(); ++guid)
+        ASSERT_TRUE(project.RemoveElement(*guid));
+    EXPECT_TRUE(project.Elements().empty());
+    EXPECT_EQ(project.FindElement(added), nullptr);
+    EXPECT_EQ(before.Elements(), guids);
 }
 
 TEST(Project, BodiesAreNumberedElementAfterElementAndFollowChanges)
