@@ -119,7 +119,10 @@ public:
     {
         MTUtils::LockedSection lock(m_handler.m_mutex);
         --m_handler.m_active;
-        m_handler.m_changed.Broadcast();
+        // Only a stopping handler waits for requests to end; the requests that
+        // wait for a change of the state are not woken by every request's end.
+        if (m_handler.m_stopped)
+            m_handler.m_changed.Broadcast();
     }
     ActiveRequest(const ActiveRequest&) = delete;
     ActiveRequest& operator=(const ActiveRequest&) = delete;
@@ -366,6 +369,12 @@ void StatusHandlerBase::HandleRequest(HTTPRequest& request)
             if (m_owner->HandleRequestInMainThread(*this, request, false))
                 return;
         }
+        // The state is copied under the status lock and sent without it, so that
+        // a slow client does not hold every other request of the handler.
+        if (path == "info") {
+            HandleInfo(request);
+            return;
+        }
         MTUtils::LockedSection lock(m_mutex);
         Dispatch(request, path);
     } catch (const KXException& exception) {
@@ -386,9 +395,7 @@ void StatusHandlerBase::HandleRequest(HTTPRequest& request)
 
 void StatusHandlerBase::Dispatch(HTTPRequest& request, const std::string& path)
 {
-    if (path == "info")
-        HandleInfo(request);
-    else if (path == AddonMember || path == PensMember)
+    if (path == AddonMember || path == PensMember)
         AnswerMember(request, path == AddonMember ? AddonMember : PensMember);
     else if (path == SelectionMember)
         HandleSelection(request);

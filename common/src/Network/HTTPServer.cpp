@@ -14,12 +14,14 @@
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
+#include "MTUtils/WorkerGroup.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/HTTPRequest.h"
 #include "Network/Socket.h"
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/NamedMutex.h"
+#include "Platform/SystemClock.h"
 #include "Platform/TcpSockets.h"
 #include "Platform/WakeSignal.h"
 #include "Text/SecretRedaction.h"
@@ -40,6 +42,16 @@ constexpr long long IdleSliceMs = 100;
 // How long a kept-alive connection keeps its worker without a request while
 // others wait: a busy client's next request comes sooner.
 constexpr long long WaitingSliceMs = 5;
+// How long a worker that has just answered looks for the connection's next
+// request before it sleeps, handing its core to any other thread that wants it
+// meanwhile: a client that sends its next request right away (a page loading its
+// parts, a script) is served without the worker's wake-up in between. A
+// connection whose request did not come in that time is looked for again once a
+// request of it comes that soon after its worker fell asleep.
+constexpr auto LookAheadTime = std::chrono::microseconds(50);
+// A look whose yield of the core takes longer than this has had to wait for
+// another thread to run.
+constexpr auto YieldTaken = std::chrono::microseconds(10);
 // How long a worker serves one busy connection before it lets one that waits
 // have its turn: long next to the cost of a turn, short next to a person's wait.
 constexpr auto TurnLength = std::chrono::milliseconds(10);
@@ -48,6 +60,16 @@ constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
 constexpr int ParkingFailurePauseMs = 10;
 
 using Clock = std::chrono::steady_clock;
+
+// How many workers may look for their connection's next request at once, on a
+// process that may use `cores` cores: none on two cores or fewer, where the
+// clients and the server already take turns at every core and a look only takes
+// it from the client whose request it waits for; half of the rest beyond those
+// two on more.
+int LookerLimit(unsigned cores)
+{
+    return cores > 2 ? static_cast<int>((cores - 2) / 2) : 0;
+}
 
 bool DebugOutputOn()
 {
@@ -354,6 +376,7 @@ void HTTPServer::HandleRequest(HTTPRequest& request)
 
 HTTPServer::HTTPServer(const std::string& name)
     : m_name(name)
+    , m_lookerLimit(LookerLimit(MTUtils::WorkerGroup::UsableProcessors()))
 {
     m_limits.maxBodyBytes = ReadBodyLimitSetting(m_limits.maxBodyBytes, m_listenAllAllowed);
     MTUtils::LockedSection lock(m_mutex);
@@ -901,16 +924,54 @@ long long HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
     // slices: when other connections wait for a worker meanwhile, it gives its
     // worker up and waits parked for the rest of that time.
     long long left = static_cast<long long>(connection.keepAlive) * 1000;
+    const bool seen = connection.quick && LookForRequest(connection);
+    const Clock::time_point asleep = Clock::now();
     for (;;) {
         const long long slice = std::clamp<long long>(left, 1, m_server->HasWaitingConnections() ? WaitingSliceMs : IdleSliceMs);
-        if (connection.stream->WaitForMessage(static_cast<int>(slice)))
+        if (connection.stream->WaitForMessage(static_cast<int>(slice))) {
+            if (!seen)
+                connection.quick = Clock::now() - asleep < LookAheadTime;
             return -1;
+        }
         left -= slice;
         if (left <= 0)
             return 0;
         if (m_server->HasWaitingConnections())
             return left;
     }
+}
+
+bool HTTPServer::HTTPProcessor::LookForRequest(HTTPConnection& connection)
+{
+    if (connection.stream->GetBufferedSize() > 0)
+        return true;
+    // Only a plain connection shows its next request in its socket; TLS may hold
+    // it decrypted.
+    if (connection.socket->GetState() != Network::Socket::EConnected)
+        return false;
+    // Workers that look at once are held to a share of the cores (LookerLimit):
+    // more would only hand the cores to each other while the clients wait for them.
+    std::atomic<int>& lookers = m_server->m_lookers;
+    if (lookers.fetch_add(1, std::memory_order_relaxed) >= m_server->m_lookerLimit) {
+        lookers.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    const int descriptor = connection.socket->GetDescriptor();
+    const Clock::time_point until = Clock::now() + LookAheadTime;
+    bool seen = false;
+    for (Clock::time_point now = Clock::now(); now < until;) {
+        if ((seen = Platform::TcpHasInput(descriptor)))
+            break;
+        // A yield that took long gave the core to another thread: the core is
+        // wanted, and looking on would only take turns with that thread.
+        Platform::SleepMilliseconds(0);
+        const Clock::time_point before = now;
+        now = Clock::now();
+        if (now - before > YieldTaken)
+            break;
+    }
+    lookers.fetch_sub(1, std::memory_order_relaxed);
+    return seen;
 }
 
 bool HTTPServer::HTTPProcessor::WaitForHead(HTTPConnection& connection)

@@ -181,6 +181,9 @@ private:
         // Parked with part of a request head: at its deadline it goes to a worker,
         // which refuses the request, instead of being closed.
         bool headPending = false;
+        // Its requests have come right after the answers: its worker looks for the
+        // next one for a moment before it sleeps.
+        bool quick = true;
     };
 
     // How a worker lets go of a connection: closed; kept alive in the queue for
@@ -204,6 +207,9 @@ private:
         // came, else the keep-alive time left when the worker lets the connection
         // go because others wait (0: the keep-alive time passed).
         long long WaitForRequest(HTTPConnection& connection);
+        // Looks for the next request of the connection for a moment, without
+        // sleeping: true once it has begun to arrive.
+        bool LookForRequest(HTTPConnection& connection);
         // Waits for the rest of a request head that has begun to arrive: true when
         // the head can be read without waiting; false when others wait for a
         // worker meanwhile, so that the connection waits parked for the rest.
@@ -294,6 +300,10 @@ private:
     std::vector<std::unique_ptr<HTTPProcessor>> m_workers;
     // Changed under the mutex, read without it by workers that look for waiting connections.
     std::atomic<int> m_idleWorkers { 0 };
+    // Workers looking for their connection's next request without sleeping, and
+    // how many may at once.
+    std::atomic<int> m_lookers { 0 };
+    const int m_lookerLimit;
     // Workers that a server thread is making without holding the mutex.
     int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;

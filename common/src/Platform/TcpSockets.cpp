@@ -273,6 +273,12 @@ bool TcpPeerAddress(int descriptor, Network::NetAddress& address)
     return true;
 }
 
+bool TcpHasInput(int descriptor)
+{
+    pollfd entry{descriptor, POLLIN, 0};
+    return poll(&entry, 1, 0) > 0;
+}
+
 bool TcpPeerClosed(int descriptor)
 {
     pollfd entry{descriptor, POLLIN | POLLRDHUP, 0};

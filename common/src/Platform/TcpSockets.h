@@ -47,6 +47,10 @@ int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
 // how many are ready: 0 when the time passed, less than 0 when the wait failed.
 int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& ready, int timeoutMs);
 
+// Whether the descriptor has input now (data, or its peer's close or a failure
+// to read); does not wait and reads nothing.
+bool TcpHasInput(int descriptor);
+
 bool TcpSetNonBlocking(int descriptor);
 
 // The local or remote address of a descriptor (with its port); false with errno
