@@ -13,7 +13,10 @@
 // reader on a file of one element); the peak of the whole run is printed too.
 // Our look-ups by GlobalId are run a second time, on the records the first pass
 // made: that row compares with our first pass, not with web-ifc, which reads each
-// record again on every GetLine. The goals: opening (alone and with the index) at
+// record again on every GetLine. Every look-up pass is timed in 20 runs of
+// consecutive items on both sides, and its time per look-up is the median run's:
+// a pass lasts a few tens of milliseconds, so that one stall of a shared machine
+// would otherwise decide the row. The goals: opening (alone and with the index) at
 // web-ifc's MB/s or more with no more memory, and each GlobalId looked up at
 // least five times as fast.
 //
@@ -206,14 +209,32 @@ long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
-// Seconds per item of a pass over `items`.
+// The runs of consecutive items a look-up pass is timed in, on both sides. A pass
+// of 20,000 look-ups lasts a few tens of milliseconds: timed whole, one stall of
+// a shared machine (another process's turn, a page reclaim) would be most of it.
+constexpr size_t TimedBlocks = 20;
+
+// Seconds per item of a pass over `items`, timed in TimedBlocks runs of
+// consecutive items (fewer when there are fewer items): the median run's time per
+// item (of an even number of runs, the upper middle one, as the peer script takes).
 template <typename Items, typename Work>
 double PerItem(const Items& items, Work&& work)
 {
-    const Clock::time_point begin = Clock::now();
-    for (const auto& item : items)
-        work(item);
-    return items.empty() ? 0.0 : Seconds(begin) / static_cast<double>(items.size());
+    const size_t blocks = std::min(items.size(), TimedBlocks);
+    std::vector<double> times;
+    for (size_t block = 0, begin = 0; block < blocks; ++block) {
+        const size_t end = items.size() * (block + 1) / blocks;
+        const Clock::time_point start = Clock::now();
+        for (size_t index = begin; index < end; ++index)
+            work(items[index]);
+        times.push_back(Seconds(start) / static_cast<double>(end - begin));
+        begin = end;
+    }
+    if (times.empty())
+        return 0.0;
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
 }
 
 // Child: open, save, then the look-ups: the ids listed in `idsFile`, the GlobalIds
@@ -330,7 +351,8 @@ ChildRun RunOurs(const fs::path& file, const RunFiles& files, const fs::path& id
 ChildRun RunWebIfc(const fs::path& file, const RunFiles& files, const fs::path& ids, const fs::path& guids)
 {
     return Run(korvex::test::WebIfcCommand(
-        {"bench", file.string(), files.out.string(), ids.string(), guids.string(), files.answers.string()}));
+        {"bench", file.string(), files.out.string(), ids.string(), guids.string(), files.answers.string(),
+            std::to_string(TimedBlocks)}));
 }
 
 // A run's peak once the file was open and indexed, in MB.
@@ -423,8 +445,9 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
     const ChildRun ours = RunOurs(file, oursFiles, idsFile, guidsFile);
     const ChildRun theirs = withPeer ? RunWebIfc(file, theirsFiles, idsFile, guidsFile) : ChildRun();
     const size_t guids = ReadLines(guidsFile).size();
-    std::printf("== %.1f MB, %zu records, %ld walls, %zu GlobalIds and %zu ids looked up (each once)\n", mb,
-        ours.result["lines"].asUInt64(), generated.elements, guids, ReadLines(idsFile).size());
+    std::printf("== %.1f MB, %zu records, %ld walls, %zu GlobalIds and %zu ids looked up (each once; per look-up: "
+                "the median of %zu timed runs)\n",
+        mb, ours.result["lines"].asUInt64(), generated.elements, guids, ReadLines(idsFile).size(), TimedBlocks);
     // `higher`: a rate, where more is better; else a cost, where less is.
     const auto row = [&](const char* what, double oursValue, double theirsValue, bool higher) {
         const double ratio = higher ? Ratio(oursValue, theirsValue) : Ratio(theirsValue, oursValue);

@@ -34,8 +34,23 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
     }
     fs.writeFileSync(out, JSON.stringify({schema: api.GetModelSchema(model), counts, lines, errors}));
   } else if (mode === 'bench') {
-    const [idsFile, guidsFile, answersFile] = process.argv.slice(6);
+    const [idsFile, guidsFile, answersFile, blocksText] = process.argv.slice(6);
     const readList = (path) => fs.readFileSync(path, 'utf8').split('\n').filter((line) => line.length > 0);
+    // Seconds per item of a pass, timed in `blocks` runs of consecutive items: the
+    // median run's time per item (a stall of the machine spoils one run, not the pass).
+    const perItem = (items, work) => {
+      const blocks = Math.min(items.length, Number(blocksText) || 1);
+      const times = [];
+      for (let block = 0, begin = 0; block < blocks; block++) {
+        const end = Math.floor(items.length * (block + 1) / blocks);
+        const start = now();
+        for (let index = begin; index < end; index++) work(items[index]);
+        times.push((now() - start) / (end - begin));
+        begin = end;
+      }
+      times.sort((a, b) => a - b);
+      return times.length ? times[Math.floor(times.length / 2)] : 0;
+    };
     const t0 = now();
     const model = api.OpenModel(new Uint8Array(fs.readFileSync(file)));
     const t1 = now();
@@ -46,25 +61,18 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
     const t3 = now();
     const ids = readList(idsFile).map(Number);
     let idsFound = 0;
-    const t4 = now();
-    for (const id of ids) idsFound += api.GetLine(model, id) ? 1 : 0;
-    const t5 = now();
+    const byId = perItem(ids, (id) => { idsFound += api.GetLine(model, id) ? 1 : 0; });
     const guids = readList(guidsFile);
     let guidsFound = 0;
-    const t6 = now();
-    for (const guid of guids) guidsFound += api.GetExpressIdFromGuid(model, guid) !== undefined ? 1 : 0;
-    const t7 = now();
+    const byGuidIndex = perItem(guids, (guid) => { guidsFound += api.GetExpressIdFromGuid(model, guid) !== undefined ? 1 : 0; });
     const answers = [];
-    for (const guid of guids) {
+    const byGuid = perItem(guids, (guid) => {
       const id = api.GetExpressIdFromGuid(model, guid);
       answers.push(id === undefined ? 0 : api.GetLine(model, id).expressID);
-    }
-    const t8 = now();
+    });
     fs.writeFileSync(answersFile, answers.join('\n') + '\n');
-    const each = (seconds, count) => count ? seconds / count : 0;
     console.log(JSON.stringify({open: t1 - t0, index: t2 - t1, save: t3 - t2, lines: api.GetAllLines(model).size(),
-      byId: each(t5 - t4, ids.length), byGuidIndex: each(t7 - t6, guids.length), byGuid: each(t8 - t7, guids.length),
-      idsFound, guidsFound, indexedPeakKB}));
+      byId, byGuidIndex, byGuid, idsFound, guidsFound, indexedPeakKB}));
   }
   process.exit(0);
 })().catch((e) => { console.error(String(e && e.stack || e)); process.exit(1); });

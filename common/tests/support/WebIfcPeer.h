@@ -19,14 +19,15 @@ std::string WebIfcMissing();
 // The command that runs the peer script under node: node <script> <module>
 // <arguments...>. The script's modes:
 //   report <file> <out>: writes the report of ReadWithWebIfc as JSON to <out>;
-//   bench <file> <out> <ids> <GlobalIds> <answers>: opens the file, builds the
+//   bench <file> <out> <ids> <GlobalIds> <answers> <blocks>: opens the file, builds the
 //     GlobalId map, saves the model to <out>, reads the records whose ids the file
 //     <ids> lists, then the records of the GlobalIds that the file <GlobalIds>
 //     lists (one a line each), writes the express id of each record found by
 //     GlobalId to the file <answers> (0 for none, one a line), and prints as JSON
 //     the seconds taken, "open", "index" (the GlobalId map), "save", per look-up
 //     "byId", "byGuidIndex" (the express id alone) and "byGuid" (the express id
-//     and its line), and "lines", "idsFound", "guidsFound" and "indexedPeakKB"
+//     and its line), each pass timed in <blocks> runs of consecutive items and
+//     given as the median run's time per item, and "lines", "idsFound", "guidsFound" and "indexedPeakKB"
 //     (the peak resident memory once the map was built).
 std::vector<std::string> WebIfcCommand(const std::vector<std::string>& arguments);
 // Runs that command; answers the exit code, what node printed goes to `output`.
