@@ -8,8 +8,9 @@
 // - per element: every element route with all read flags, the time per element
 //   at 50,000 elements over the time per element at 2,000 (linear growth);
 // - connections: the status, attribute and element routes and a mix with writes
-//   at 1, 8, 64 and 256 connections; req/s at 64 and 256 against the best of 1
-//   and 8, and the 99th percentile at 64 against 64 / req/s;
+//   at 1, 8, 64 and 256 connections, in three rounds, each count's best run
+//   counting; req/s at 64 and 256 against the best of 1 and 8, and the 99th
+//   percentile at 64 against 64 / req/s;
 // - one-thread limit: the 10,000-wall element list through the host at 8
 //   connections (geometry, quantities and attributes) against the same answer
 //   made in this process, one request at a time (the tools add-on's object in the
@@ -71,6 +72,8 @@ const char* const ElementKinds[] = {"wall", "slab", "zone", "object"};
 constexpr int Connections[] = {1, 8, 64, 256};
 // Each step of a connection sweep runs at least this long (times the scale).
 constexpr double SweepSeconds = 2.0;
+// Rounds of each connection sweep; each count's best run counts.
+constexpr int SweepRounds = 3;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
@@ -460,26 +463,38 @@ void LinearRows(const ElementTimes& small, const ElementTimes& large, Outcome& o
 void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     const std::function<Request(int)>& make, Outcome& outcome)
 {
-    std::vector<double> perSecond;
-    double p99At64 = 0.0;
-    for (int connections : Connections) {
-        const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
-        const LoadResult result = Drive(host.Port(), host.Token(), connections, total, make, SweepSeconds * Scale);
-        if (result.failures > 0)
-            outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
-                         std::to_string(result.failures) + " failed, the first " + result.firstFailure);
-        perSecond.push_back(result.PerSecond());
-        if (connections == 64)
-            p99At64 = result.Percentile(0.99);
-        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms\n",
-            name.c_str(), connections, static_cast<int>(result.latencies.size()), result.PerSecond(),
-            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3);
+    // Each count is driven in every round, the counts in turn, and its best run
+    // counts: a run of a few seconds on a shared machine swings by a tenth or more,
+    // and the rounds let a slow spell fall on all counts alike. Every round ends
+    // with 256 connections, which the stall row follows.
+    std::vector<LoadResult> best(std::size(Connections));
+    for (int round = 0; round < SweepRounds; ++round) {
+        for (std::size_t c = 0; c < std::size(Connections); ++c) {
+            const int connections = Connections[c];
+            const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
+            LoadResult result = Drive(host.Port(), host.Token(), connections, total, make, SweepSeconds * Scale);
+            if (result.failures > 0)
+                outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
+                             std::to_string(result.failures) + " failed, the first " + result.firstFailure);
+            if (round == 0 || result.PerSecond() > best[c].PerSecond())
+                best[c] = std::move(result);
+        }
     }
-    const double best = std::max(perSecond[0], perSecond[1]);
+    std::vector<double> perSecond;
+    for (std::size_t c = 0; c < std::size(Connections); ++c) {
+        const LoadResult& result = best[c];
+        perSecond.push_back(result.PerSecond());
+        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms (best of %d)\n",
+            name.c_str(), Connections[c], static_cast<int>(result.latencies.size()), result.PerSecond(),
+            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3, SweepRounds);
+    }
+    // The p99 of the best run at 64 connections, against that run's rate.
+    const double p99At64 = best[2].Percentile(0.99);
+    const double bestRate = std::max(perSecond[0], perSecond[1]);
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 64 connections over the best of 1 and 8",
-        perSecond[2] / best, 0.9));
+        perSecond[2] / bestRate, 0.9));
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 256 connections over the best of 1 and 8",
-        perSecond[3] / best, 0.9));
+        perSecond[3] / bestRate, 0.9));
     const double bound = 64.0 / perSecond[2];
     outcome.Row(korvex::bench::SummaryAtMost(Benchmark, name + " p99 at 64 connections over 64 / req/s",
         p99At64 / bound, 2.0));
