@@ -5,7 +5,10 @@
 // which read requests, route them (ReceivedRequest) and keep a connection open for
 // its next request for up to 60 seconds. While connections wait for a worker, a
 // kept-alive connection between requests, and one whose request head is still
-// coming in, wait without a worker and return to the queue when bytes arrive.
+// coming in, wait without a worker and return to the queue when bytes arrive. A
+// worker that has just answered a client whose requests come right after the
+// answers looks for the next one for a moment, while its core is not wanted,
+// before it sleeps.
 //
 // Routes map path patterns to handlers: "element/wall/(id)" passes the trailing
 // segment as the parameter id, "temp/(path*)" passes the rest of the path; the
