@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/LoopbackSocket.h"
 #include "harness/Summary.h"
 #include "Network/DefaultSocketFactory.h"
 #include "Network/HTTPConnector.h"
@@ -186,18 +187,8 @@ public:
         : m_request("GET /bench HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
               + "\r\nAccept: text/html;q=0.9,*/*;q=0.8\r\nConnection: keep-alive\r\n"
                 "Upgrade-Insecure-Requests: 1\r\nUser-Agent: KorvexConnector1.2\r\nContent-Length: 0\r\n\r\n")
+        , m_socket(korvex::bench::ConnectLoopback(port, 0))
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            close(m_socket);
-            m_socket = -1;
-        }
     }
     ~BareClient()
     {

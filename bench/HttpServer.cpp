@@ -47,6 +47,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "harness/LoopbackSocket.h"
 #include "harness/Summary.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
@@ -141,29 +142,9 @@ bool IsPortFree(int port)
 
 // The decoded body of a 200 answer (with a length or chunked) to a request that
 // closes the connection; empty for any other answer.
-// A connection to the port on 127.0.0.1 without delayed sends, whose receives
-// wait at most `waitSeconds` each; -1 when it cannot be made.
-int ConnectLoopback(int port, int waitSeconds)
-{
-    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    timeval wait { waitSeconds, 0 };
-    setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
 std::string FetchBody(int port, const std::string& path)
 {
-    int descriptor = ConnectLoopback(port, 5);
+    int descriptor = korvex::bench::ConnectLoopback(port, 5);
     std::string received;
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
     if (descriptor >= 0 && send(descriptor, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
@@ -283,7 +264,7 @@ ConnectionRun RequestLatencies(int port, const std::string& path, int count, Clo
     ConnectionRun run;
     std::vector<double>& latencies = run.latencies;
     const Clock::time_point connecting = Clock::now();
-    int descriptor = ConnectLoopback(port, 1);
+    int descriptor = korvex::bench::ConnectLoopback(port, 1);
     if (descriptor < 0) {
         run.firstByteUs = MicrosecondsSince(connecting);
         return run;
