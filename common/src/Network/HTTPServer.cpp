@@ -924,12 +924,14 @@ long long HTTPServer::HTTPProcessor::WaitForRequest(HTTPConnection& connection)
     // slices: when other connections wait for a worker meanwhile, it gives its
     // worker up and waits parked for the rest of that time.
     long long left = static_cast<long long>(connection.keepAlive) * 1000;
-    const bool seen = connection.quick && LookForRequest(connection);
-    const Clock::time_point asleep = Clock::now();
+    // Where no worker may look for the next request, nothing is measured for it.
+    const bool looking = m_server->m_lookerLimit > 0;
+    const bool seen = looking && connection.quick && LookForRequest(connection);
+    const Clock::time_point asleep = looking ? Clock::now() : Clock::time_point();
     for (;;) {
         const long long slice = std::clamp<long long>(left, 1, m_server->HasWaitingConnections() ? WaitingSliceMs : IdleSliceMs);
         if (connection.stream->WaitForMessage(static_cast<int>(slice))) {
-            if (!seen)
+            if (looking && !seen)
                 connection.quick = Clock::now() - asleep < LookAheadTime;
             return -1;
         }
@@ -957,9 +959,10 @@ bool HTTPServer::HTTPProcessor::LookForRequest(HTTPConnection& connection)
         return false;
     }
     const int descriptor = connection.socket->GetDescriptor();
-    const Clock::time_point until = Clock::now() + LookAheadTime;
+    Clock::time_point now = Clock::now();
+    const Clock::time_point until = now + LookAheadTime;
     bool seen = false;
-    for (Clock::time_point now = Clock::now(); now < until;) {
+    while (now < until) {
         if ((seen = Platform::TcpHasInput(descriptor)))
             break;
         // A yield that took long gave the core to another thread: the core is
