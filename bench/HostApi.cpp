@@ -436,7 +436,8 @@ ElementTimes TimeElementRoutes(const HostProcess& host, int elements, Outcome& o
 {
     ElementTimes times;
     times.elements = elements;
-    const int rounds = elements >= 50000 ? 3 : 5;
+    // The same number of reads at every size: each time per element is a best of as many.
+    const int rounds = 3;
     for (const char* kind : ElementKinds) {
         const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
         const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(kind), rounds, outcome);
@@ -623,7 +624,8 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
             inProcessAnswer = std::move(response.body);
         }
     }
-    std::printf("  in process, one request at a time: %.3f s a list, %.2f lists/s\n", inProcess, 1.0 / inProcess);
+    std::printf("  in process, one request at a time: %.3f s a list, %.2f lists/s (best of %d)\n", inProcess,
+        1.0 / inProcess, rounds);
     HostProcess host(walls);
     std::string hostAnswer;
     const double hostOnce = BestTime(host.Port(), host.Token(), route, rounds, outcome, &hostAnswer);
@@ -641,13 +643,18 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     }
     else
         std::printf("  identical answers of %zu bytes\n", hostAnswer.size());
-    const LoadResult result = Drive(
-        host.Port(), host.Token(), 8, std::max(16, Scaled(24)), [&route](int) { return Request{"GET", route, ""}; },
-        0.0, &inProcessAnswer);
-    if (result.failures > 0)
-        outcome.Fail("the wall list at 8 connections: " + result.firstFailure);
-    std::printf("  through korvex-host at 8 connections: %.2f lists/s (p50 %.2f s)\n", result.PerSecond(),
-        result.Percentile(0.5));
+    // As many runs as the in-process side's requests, the best counting on both sides.
+    LoadResult result;
+    for (int round = 0; round < rounds; ++round) {
+        LoadResult run = Drive(host.Port(), host.Token(), 8, std::max(16, Scaled(24)),
+            [&route](int) { return Request{"GET", route, ""}; }, 0.0, &inProcessAnswer);
+        if (run.failures > 0)
+            outcome.Fail("the wall list at 8 connections: " + run.firstFailure);
+        if (round == 0 || run.PerSecond() > result.PerSecond())
+            result = std::move(run);
+    }
+    std::printf("  through korvex-host at 8 connections: %.2f lists/s (p50 %.2f s, best of %d runs)\n",
+        result.PerSecond(), result.Percentile(0.5), rounds);
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark,
         "10,000-wall list at 8 connections over the in-process one-thread limit", result.PerSecond() * inProcess,
         0.8));

@@ -154,12 +154,14 @@ bool OurGet(const std::string& url, SocketFactory& factory)
     }
 }
 
-// Our connector's default request headers, for curl to send too.
+// Our connector's default request headers, for curl and the bare client to send too.
+const char* const ConnectorHeaders[] = { "Accept: text/html;q=0.9,*/*;q=0.8", "Connection: keep-alive",
+    "Upgrade-Insecure-Requests: 1", "User-Agent: KorvexConnector1.2", "Content-Length: 0" };
+
 curl_slist* OurHeaders(Curl& curl)
 {
     curl_slist* headers = nullptr;
-    for (const char* header : { "Accept: text/html;q=0.9,*/*;q=0.8", "Connection: keep-alive",
-             "Upgrade-Insecure-Requests: 1", "User-Agent: KorvexConnector1.2", "Content-Length: 0" })
+    for (const char* header : ConnectorHeaders)
         headers = curl.slistAppend(headers, header);
     return headers;
 }
@@ -184,10 +186,9 @@ bool CurlGet(Curl& curl, CURL* handle, const std::string& url, const std::string
 class BareClient {
 public:
     explicit BareClient(int port)
-        : m_request("GET /bench HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
-              + "\r\nAccept: text/html;q=0.9,*/*;q=0.8\r\nConnection: keep-alive\r\n"
-                "Upgrade-Insecure-Requests: 1\r\nUser-Agent: KorvexConnector1.2\r\nContent-Length: 0\r\n\r\n")
-        , m_socket(korvex::bench::ConnectLoopback(port, 0))
+        : m_request(RequestText(port))
+        // A server that stops answering fails the round instead of holding the run.
+        , m_socket(korvex::bench::ConnectLoopback(port, 5))
     {
     }
     ~BareClient()
@@ -223,6 +224,14 @@ public:
     }
 
 private:
+    static std::string RequestText(int port)
+    {
+        std::string text = "GET /bench HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+        for (const char* header : ConnectorHeaders)
+            text.append(header).append("\r\n");
+        return text + "\r\n";
+    }
+
     std::string m_request;
     int m_socket = -1;
     char m_block[4096];

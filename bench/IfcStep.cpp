@@ -1,7 +1,8 @@
 // STEP/IFC files: generated IFC files of about 5, 50 and 300 MB (elements with
 // property sets, quantities and escaped strings) are read and written by our
 // StepFile and by web-ifc under node (open, then save) in one run, and records are
-// looked up, the same lists on both sides: by id (distinct ids, shuffled), and by
+// looked up, the same lists on both sides: by id (distinct ids, shuffled, none of
+// a wall looked up by GlobalId after, whose record ours would keep), and by
 // the GlobalIds of the walls, each looked up once (min(20,000, walls), shuffled;
 // ours: FindRecordByGlobalId, which hands over the record; web-ifc:
 // GetExpressIdFromGuid and GetLine). The record id of every answer is checked
@@ -84,9 +85,14 @@ struct Generated {
     long lastId = 0;
 };
 
-// Writes an IFC file of about `bytes`, adding the walls' GlobalIds to `wallIds`
-// when given.
-Generated Generate(const fs::path& path, size_t bytes, std::vector<std::string>* wallIds = nullptr)
+// A wall of a generated file: its GlobalId and its record id.
+struct Wall {
+    std::string globalId;
+    long record = 0;
+};
+
+// Writes an IFC file of about `bytes`, adding its walls to `walls` when given.
+Generated Generate(const fs::path& path, size_t bytes, std::vector<Wall>* walls = nullptr)
 {
     static const char GuidAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
     std::mt19937_64 random(42);
@@ -118,8 +124,8 @@ Generated Generate(const fs::path& path, size_t bytes, std::vector<std::string>*
         ++element;
         const long point = add("#%ld=IFCCARTESIANPOINT((%.4f,%.4f,0.));\n", id, coordinate(random), coordinate(random));
         const std::string wallId = guid();
-        if (wallIds != nullptr)
-            wallIds->push_back(wallId);
+        if (walls != nullptr)
+            walls->push_back({wallId, id});
         const long wall = add("#%ld=IFCWALLSTANDARDCASE('%s',#5,'Wand \\X2\\00E4\\X0\\ %ld','It''s wall %ld',$,#%ld,$,'%s');\n",
             id, wallId.c_str(), element, element, point, Tag(element).c_str());
         std::vector<long> quantities;
@@ -285,15 +291,26 @@ int ReadOurs(const fs::path& path, const fs::path& out, const fs::path& idsFile,
 }
 
 // The looked-up lists of one file: the GlobalIds of min(Lookups, walls) walls and
-// min(Lookups, records) distinct record ids, each shuffled (a fixed draw).
-void WriteLookedUp(const fs::path& guidsFile, const fs::path& idsFile, std::vector<std::string> wallIds, long lastId)
+// min(Lookups, records) distinct record ids, each shuffled (a fixed draw). The ids
+// leave out the records of the looked-up walls: our reader keeps the records it
+// has built, and the GlobalId look-ups, which come after the ids, must each build
+// theirs as web-ifc does.
+void WriteLookedUp(const fs::path& guidsFile, const fs::path& idsFile, std::vector<Wall> walls, long lastId)
 {
     std::mt19937_64 random(11);
-    std::shuffle(wallIds.begin(), wallIds.end(), random);
-    wallIds.resize(std::min(wallIds.size(), Lookups));
-    WriteLines(guidsFile, wallIds);
-    std::vector<int64_t> ids(static_cast<size_t>(std::max(lastId, 0L)));
-    std::iota(ids.begin(), ids.end(), int64_t {1});
+    std::shuffle(walls.begin(), walls.end(), random);
+    walls.resize(std::min(walls.size(), Lookups));
+    std::vector<std::string> globalIds;
+    std::vector<char> lookedUpWall(static_cast<size_t>(std::max(lastId, 0L)) + 1, 0);
+    for (const Wall& wall : walls) {
+        globalIds.push_back(wall.globalId);
+        lookedUpWall[static_cast<size_t>(wall.record)] = 1;
+    }
+    WriteLines(guidsFile, globalIds);
+    std::vector<int64_t> ids;
+    for (long id = 1; id <= lastId; ++id)
+        if (lookedUpWall[static_cast<size_t>(id)] == 0)
+            ids.push_back(id);
     std::shuffle(ids.begin(), ids.end(), random);
     ids.resize(std::min(ids.size(), Lookups));
     WriteLines(idsFile, ids);
@@ -434,9 +451,9 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
     const RunFiles oursFiles(folder, "ours"), theirsFiles(folder, "web-ifc");
     Generated generated;
     {
-        std::vector<std::string> wallIds;
-        generated = Generate(file, megabytes << 20, &wallIds);
-        WriteLookedUp(guidsFile, idsFile, std::move(wallIds), generated.lastId);
+        std::vector<Wall> walls;
+        generated = Generate(file, megabytes << 20, &walls);
+        WriteLookedUp(guidsFile, idsFile, std::move(walls), generated.lastId);
     }
     const double size = static_cast<double>(fs::file_size(file));
     const double mb = size / 1e6;
@@ -512,9 +529,9 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--arguments")
         return MeasureArguments(argv[2]);
     if (argc == 6 && std::string(argv[1]) == "--write") {
-        std::vector<std::string> wallIds;
-        const Generated generated = Generate(argv[3], static_cast<size_t>(std::atol(argv[2])) << 20, &wallIds);
-        WriteLookedUp(argv[4], argv[5], std::move(wallIds), generated.lastId);
+        std::vector<Wall> walls;
+        const Generated generated = Generate(argv[3], static_cast<size_t>(std::atol(argv[2])) << 20, &walls);
+        WriteLookedUp(argv[4], argv[5], std::move(walls), generated.lastId);
         std::printf("%ld\n", generated.elements);
         return 0;
     }
