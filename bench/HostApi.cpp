@@ -437,7 +437,7 @@ ElementTimes TimeElementRoutes(const HostProcess& host, int elements, Outcome& o
     ElementTimes times;
     times.elements = elements;
     // The same number of reads at every size: each time per element is a best of as many.
-    const int rounds = 3;
+    const int rounds = 5;
     for (const char* kind : ElementKinds) {
         const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
         const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(kind), rounds, outcome);

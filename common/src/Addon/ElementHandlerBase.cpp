@@ -231,6 +231,8 @@ Json::Value ElementHandlerBase::ErrorBody(const KXException& exception)
     Json::Value body(Json::objectValue);
     body["error"] = exception.GetErrorCode();
     body["error_message"] = CUtils::WstringToStringUTF8(exception.GetError());
+    // The exception's text without its backtrace: an answer tells the client what
+    // failed, not the addresses and symbols of the process.
     body["exception"] = exception.ToString(0, false);
     return body;
 }

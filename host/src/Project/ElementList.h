@@ -40,10 +40,9 @@ public:
     // Removes the entry; those after it move up by one.
     void erase(std::size_t position)
     {
-        for (std::size_t at = position; at + 1 < m_size; ++at) {
-            Entry next = (*this)[at + 1];
-            Slot(at) = std::move(next);
-        }
+        // Each chunk is made the list's own as its first entry moves into the one before.
+        for (std::size_t at = position; at + 1 < m_size; ++at)
+            Slot(at) = std::move(Slot(at + 1));
         Chunk& last = OwnChunk(m_chunks.size() - 1);
         last.pop_back();
         if (last.empty())
