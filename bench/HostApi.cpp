@@ -2,7 +2,8 @@
 // (a data folder of its own), serves generated projects of 2,000, 10,000 and
 // 50,000 elements (walls, slabs, zones and objects with composites, quantities
 // and user data), and this process drives its web API over the loopback
-// address with a client of its own: one connection per thread, kept alive.
+// address with a client of its own (harness/LoadClient.h): connections kept
+// alive, served by four threads from epoll waits, as wrk serves them.
 //
 // Rows, each with its goal:
 // - per element: every element route with all read flags, the time per element
@@ -25,12 +26,17 @@
 // a second one runs only the named part: "elements" (the per-element rows with
 // the sweeps and the memory row) or "limit" (the one-thread limit row).
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,11 +45,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -54,6 +62,7 @@
 #include "GS/Guid.h"
 #include "Project/ProjectJson.h"
 #include "harness/InProcessTools.h"
+#include "harness/LoadClient.h"
 #include "harness/Summary.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackHttp.h"
@@ -303,80 +312,15 @@ std::string RequestBytes(const Request& request, const std::string& token, bool 
     return bytes + "\r\n" + request.body;
 }
 
-struct LoadResult {
-    double seconds = 0.0;
-    // Per request, in seconds, in no particular order.
-    std::vector<double> latencies;
-    int failures = 0;
-    std::string firstFailure;
+using korvex::bench::LoadResult;
 
-    double PerSecond() const { return seconds > 0 ? static_cast<double>(latencies.size()) / seconds : 0.0; }
-    double Percentile(double share) const
-    {
-        if (latencies.empty())
-            return 0.0;
-        std::vector<double> sorted = latencies;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t at = std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())));
-        return sorted[at];
-    }
-};
-
-// At least `total` requests over `connections` connections, and more until
-// `atLeastSeconds` have passed, each thread on its own connection kept alive
-// (opened again when the server closes it); request n is made by `make(n)`.
-// With `expected`, an answer with other bytes counts as a failure.
-LoadResult Drive(int port, const std::string& token, int connections, int total,
-    const std::function<Request(int)>& make, double atLeastSeconds = 0.0, const std::string* expected = nullptr)
+// A load run on the host of requests made by `make` (see korvex::bench::Drive).
+LoadResult Drive(const HostProcess& host, int connections, int total, const std::function<Request(int)>& make,
+    double atLeastSeconds = 0.0, const std::string* expected = nullptr)
 {
-    std::atomic<int> next{0};
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
-    std::vector<int> failures(static_cast<std::size_t>(connections), 0);
-    std::vector<std::string> firstFailure(static_cast<std::size_t>(connections));
-    const Clock::time_point start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < connections; ++c) {
-        threads.emplace_back([&, c]() {
-            const std::size_t slot = static_cast<std::size_t>(c);
-            std::unique_ptr<korvex::test::LoopbackClient> client;
-            for (int n = next++; n < total || Seconds(start) < atLeastSeconds; n = next++) {
-                const std::string bytes = RequestBytes(make(n), token, true);
-                const Clock::time_point sent = Clock::now();
-                korvex::test::HttpResponse response;
-                bool answered = false;
-                for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
-                    if (!client || !client->IsConnected())
-                        client = std::make_unique<korvex::test::LoopbackClient>(port);
-                    answered = client->Send(bytes) && client->ReadResponse(response, 600000);
-                    if (!answered)
-                        client.reset();
-                }
-                const bool differs = expected != nullptr && response.body != *expected;
-                if (!answered || response.status != 200 || differs) {
-                    if (failures[slot]++ == 0)
-                        firstFailure[slot] = (differs ? "an answer that differs, status " : "status ") +
-                                             std::to_string(response.status) + ": " + response.body.substr(0, 200);
-                    client.reset();
-                    continue;
-                }
-                latencies[slot].push_back(Seconds(sent));
-                const std::string connection = response.Header("Connection");
-                if (connection == "close" || connection == "Close")
-                    client.reset();
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    LoadResult result;
-    result.seconds = Seconds(start);
-    for (std::size_t c = 0; c < latencies.size(); ++c) {
-        result.latencies.insert(result.latencies.end(), latencies[c].begin(), latencies[c].end());
-        result.failures += failures[c];
-        if (result.firstFailure.empty())
-            result.firstFailure = firstFailure[c];
-    }
-    return result;
+    const std::string& token = host.Token();
+    return korvex::bench::Drive(host.Port(), connections, total,
+        [&make, &token](int n) { return RequestBytes(make(n), token, true); }, atLeastSeconds, expected);
 }
 
 // One request on a fresh connection: its answer and time.
@@ -469,14 +413,17 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     // and the rounds let a slow spell fall on all counts alike. Every round ends
     // with 256 connections, which the stall row follows.
     std::vector<LoadResult> best(std::size(Connections));
+    // Every round's rate, by count, for the printout.
+    std::vector<std::string> rates(std::size(Connections));
     for (int round = 0; round < SweepRounds; ++round) {
         for (std::size_t c = 0; c < std::size(Connections); ++c) {
             const int connections = Connections[c];
             const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
-            LoadResult result = Drive(host.Port(), host.Token(), connections, total, make, SweepSeconds * Scale);
+            LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale);
             if (result.failures > 0)
                 outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
                              std::to_string(result.failures) + " failed, the first " + result.firstFailure);
+            rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(result.PerSecond()));
             if (round == 0 || result.PerSecond() > best[c].PerSecond())
                 best[c] = std::move(result);
         }
@@ -485,9 +432,9 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     for (std::size_t c = 0; c < std::size(Connections); ++c) {
         const LoadResult& result = best[c];
         perSecond.push_back(result.PerSecond());
-        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms (best of %d)\n",
+        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms (best of %s)\n",
             name.c_str(), Connections[c], static_cast<int>(result.latencies.size()), result.PerSecond(),
-            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3, SweepRounds);
+            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3, rates[c].c_str());
     }
     // The p99 of the best run at 64 connections, against that run's rate.
     const double p99At64 = best[2].Percentile(0.99);
@@ -571,11 +518,11 @@ void MemoryRow(const HostProcess& host, const HostProject::Project& project, Out
     // A write, then five reads; 100 writes first, then up to 10,000.
     const int firstWrites = 100;
     const int allWrites = Scaled(10000);
-    const LoadResult first = Drive(host.Port(), host.Token(), 8, firstWrites * 6, [&mix](int n) {
+    const LoadResult first = Drive(host, 8, firstWrites * 6, [&mix](int n) {
         return mix.Mixed(n, 6);
     });
     const long long afterFirst = host.Rss();
-    const LoadResult rest = Drive(host.Port(), host.Token(), 8, (allWrites - firstWrites) * 6, [&mix](int n) {
+    const LoadResult rest = Drive(host, 8, (allWrites - firstWrites) * 6, [&mix](int n) {
         return mix.Mixed(n + firstWrites * 6, 6);
     });
     const long long afterAll = host.Rss();
@@ -646,7 +593,7 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     // As many runs as the in-process side's requests, the best counting on both sides.
     LoadResult result;
     for (int round = 0; round < rounds; ++round) {
-        LoadResult run = Drive(host.Port(), host.Token(), 8, std::max(16, Scaled(24)),
+        LoadResult run = Drive(host, 8, std::max(16, Scaled(24)),
             [&route](int) { return Request{"GET", route, ""}; }, 0.0, &inProcessAnswer);
         if (run.failures > 0)
             outcome.Fail("the wall list at 8 connections: " + run.firstFailure);
