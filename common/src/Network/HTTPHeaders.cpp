@@ -67,32 +67,8 @@ private:
     std::string_view m_view;
 };
 
-bool IsHeaderBlank(char c)
-{
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
-}
-
-std::string_view TrimmedHeaderText(std::string_view text)
-{
-    while (!text.empty() && IsHeaderBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsHeaderBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The text without a quote at its start and one at its end (either alone too),
-// when it has at least two characters.
-std::string_view WithoutQuotes(std::string_view text)
-{
-    if (text.size() < 2)
-        return text;
-    if (text.front() == '"')
-        text.remove_prefix(1);
-    if (text.back() == '"')
-        text.remove_suffix(1);
-    return text;
-}
+// The blanks around header text.
+constexpr std::string_view HeaderBlanks = " \r\n\t";
 
 } // namespace
 
@@ -160,12 +136,12 @@ bool HTTPHeaders::GetHeaderPart(std::string_view name, std::string_view part, st
         size_t next = items.find(';', position);
         if (next == std::string_view::npos)
             next = items.size();
-        const std::string_view item = TrimmedHeaderText(items.substr(position, next - position));
+        const std::string_view item = CUtils::Trim(items.substr(position, next - position), HeaderBlanks);
         position = next + 1;
         size_t equals = item.find('=');
         if (equals != std::string_view::npos) {
             if (item.substr(0, equals) == part) {
-                value = WithoutQuotes(item.substr(equals + 1));
+                value = CUtils::RemoveQuotes(item.substr(equals + 1), '"');
                 return true;
             }
         } else if (part.empty()) {
@@ -212,7 +188,7 @@ int HTTPHeaders::ParseHeaders(std::string& buffer, bool withFirstLine)
             Insert(line, std::string());
             continue;
         }
-        Insert(line.substr(0, split), std::string(TrimmedHeaderText(line.substr(split + 1))));
+        Insert(line.substr(0, split), std::string(CUtils::Trim(line.substr(split + 1), HeaderBlanks)));
     }
     return static_cast<int>(end + 4);
 }

@@ -153,6 +153,11 @@ std::wstring CTextUtils::Trim(const std::wstring& text, const std::wstring& char
     return TrimSet(text, characters);
 }
 
+std::string_view CTextUtils::Trim(std::string_view text, std::string_view characters)
+{
+    return TrimSet(text, characters);
+}
+
 std::wstring CTextUtils::RemoveTrailingWhiteSpaces(std::wstring text)
 {
     return TrimSet(text, std::wstring(L" \t\n"));
@@ -214,16 +219,18 @@ std::wstring CTextUtils::Quote(const std::wstring& text, char quote)
 
 std::string CTextUtils::RemoveQuotes(const std::string& text, char quote)
 {
+    return std::string(RemoveQuotes(std::string_view(text), quote));
+}
+
+std::string_view CTextUtils::RemoveQuotes(std::string_view text, char quote)
+{
+    // A quote at either end goes, alone too, when the text has two characters or more.
     if (text.size() < 2)
         return text;
-    const bool atStart = text.front() == quote;
-    const bool atEnd = text.back() == quote;
-    if (atStart && atEnd)
-        return text.substr(1, text.size() - 2);
-    if (atStart)
-        return text.substr(1);
-    if (atEnd)
-        return text.substr(0, text.size() - 1);
+    if (text.front() == quote)
+        text.remove_prefix(1);
+    if (text.back() == quote)
+        text.remove_suffix(1);
     return text;
 }
 

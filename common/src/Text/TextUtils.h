@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Library/DLLExport.h"
@@ -19,6 +20,8 @@ public:
     static std::wstring ToUpperCase(const std::wstring& text);
     static std::string Trim(const std::string& text, const std::string& characters);
     static std::wstring Trim(const std::wstring& text, const std::wstring& characters);
+    // The part of the text itself, without a copy.
+    static std::string_view Trim(std::string_view text, std::string_view characters);
     static std::wstring RemoveTrailingWhiteSpaces(std::wstring text);
     static std::vector<std::string> Split(const std::string& text, char separator, bool skipEmpty, bool trimItems);
     static std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator, bool skipEmpty, bool trimItems);
@@ -31,6 +34,7 @@ public:
     static std::wstring Quote(const std::wstring& text, char quote);
     static std::string RemoveQuotes(const std::string& text, char quote);
     static std::wstring RemoveQuotes(const std::wstring& text, char quote);
+    static std::string_view RemoveQuotes(std::string_view text, char quote);
     static std::string JsonEscape(const std::string& text);
     // Control characters (below 0x20, and DEL) written as \r, \n or \xNN, so that
     // outside text cannot break or forge a line of a log. With keepLineBreaks, a

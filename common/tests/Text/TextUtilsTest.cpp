@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Library/utils.h"
@@ -41,6 +42,7 @@ TEST(TextUtilsTrim, RemovesOnlyCharactersOfTheSetAtBothEnds)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CUtils::Trim(c.text, c.set), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(CUtils::Trim(std::string_view(c.text), std::string_view(c.set)), c.expected);
         EXPECT_EQ(CUtils::Trim(CUtils::StringUTF8ToWstring(c.text), CUtils::StringUTF8ToWstring(c.set)),
             CUtils::StringUTF8ToWstring(c.expected));
     }
@@ -156,6 +158,7 @@ TEST(TextUtilsQuotes, NarrowAndWideFormsRemoveQuotesDifferently)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CUtils::RemoveQuotes(c.text, '"'), c.narrow);
+        EXPECT_EQ(CUtils::RemoveQuotes(std::string_view(c.text), '"'), c.narrow);
         EXPECT_EQ(CUtils::RemoveQuotes(CUtils::StringUTF8ToWstring(c.text), '"'), CUtils::StringUTF8ToWstring(c.wide));
     }
 }
