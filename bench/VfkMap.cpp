@@ -277,6 +277,14 @@ int main(int argc, char** argv)
         std::printf("%ld lines\n", WriteArea(argv[2], options));
         return 0;
     }
+    // The orderings first, before the area is read: where their boundaries' segments
+    // land in memory would otherwise depend on what the allocator kept from reading
+    // a hundred thousand parcels.
+    constexpr int kOrderingRuns = 200;
+    constexpr int kFinishRuns = 5;
+    const PerBoundary ordering = OrderingSecondsPerBoundary(kOrderingRuns);
+    const PerBoundary finish = FinishSecondsPerBoundary(kFinishRuns);
+
     char folderTemplate[] = "/tmp/korvex-vfk-bench-XXXXXX";
     if (mkdtemp(folderTemplate) == nullptr)
         return 1;
@@ -322,10 +330,6 @@ int main(int argc, char** argv)
         gdalRead.texts.size(), same ? "the same" : "DIFFERENT");
     korvex::bench::SummaryRatio("VFK parcels and texts (cross-check)", "GDAL ogrinfo", same ? 1.0 : 0.0, "the same (1.00x)", same);
 
-    constexpr int kOrderingRuns = 200;
-    constexpr int kFinishRuns = 5;
-    const PerBoundary ordering = OrderingSecondsPerBoundary(kOrderingRuns);
-    const PerBoundary finish = FinishSecondsPerBoundary(kFinishRuns);
     std::printf("ordering the separate boundaries of one parcel (CPU time, best of %d): 10000: %.3f us, 100000: %.3f "
                 "us per boundary\n",
         kOrderingRuns, ordering.small * 1e6, ordering.large * 1e6);
