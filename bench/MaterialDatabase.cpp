@@ -507,7 +507,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            // A run that failed leaves its rates out, which fails its row.
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
             const std::pair<const char*, const char*> counters[] = {{"Ours", "ours_per_second"},
@@ -547,10 +548,12 @@ int main(int argc, char** argv)
     for (const auto& [operation, statistic] : operations) {
         const auto ours = reporter.rates.find(std::string(operation) + "Ours" + statistic);
         const auto baseline = reporter.rates.find(std::string(operation) + "Baseline" + statistic);
-        if (ours == reporter.rates.end() || baseline == reporter.rates.end() || ours->second <= 0)
-            continue;
-        const double ratio = baseline->second / ours->second;
         const std::string name = std::string(operation) + (*statistic != 0 ? " (best of each side)" : " (mean)");
+        if (ours == reporter.rates.end() || baseline == reporter.rates.end() || ours->second <= 0) {
+            korvex::bench::SummaryAtMost("Material database " + name, "plain SQLite", 0, 1.2);
+            continue;
+        }
+        const double ratio = baseline->second / ours->second;
         std::printf("%-32s %12.1f %12.1f %6.2f\n", name.c_str(), ours->second, baseline->second, ratio);
         korvex::bench::SummaryAtMost("Material database " + name, "plain SQLite", ratio, 1.2);
     }
