@@ -13,8 +13,11 @@
 // request above that floor is its own cost. The goals: our time above the floor
 // at most half of curl's; on fresh TLS connections at least curl's rate.
 //
-// The rounds of the clients alternate, so that a change in the load of the
-// machine during the run falls on all alike; each client's best round counts.
+// The rounds of the clients take turns, so that a change in the load of the
+// machine during the run falls on all alike. Kept alive, each client's time
+// above the floor is the median over the rounds of its round's time less the
+// floor's round beside it; on fresh TLS connections each client's best round
+// counts.
 //
 // libcurl is loaded at run time (dlopen "libcurl.so.4"); the TLS certificate is
 // made with the openssl program for the run and trusted by both clients.
@@ -54,8 +57,11 @@ namespace {
 // The kept-alive rounds are short and many: the cost of waking a waiting thread
 // on this machine changes from second to second by several times a client's own
 // cost, and with short rounds in turns every client meets the quiet spells too.
-constexpr int KeptAliveRequests = 4000;
-constexpr int KeptAliveRounds = 15;
+// A client's time above the floor is taken round by round against the floor's
+// round beside it, and its median over the rounds counts: a best round of one
+// side and a best round of the other may come from different spells.
+constexpr int KeptAliveRequests = 1000;
+constexpr int KeptAliveRounds = 61;
 constexpr int FreshTlsRequests = 200;
 constexpr int FreshTlsRounds = 5;
 const std::string Body = "hello from the bench";
@@ -120,26 +126,58 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
-// Requests per second of one round; 0 when an answer was wrong.
-double RoundRate(int requests, const std::function<bool()>& request)
+// Seconds per request of one round; 0 when an answer was wrong.
+double RoundSeconds(int requests, const std::function<bool()>& request)
 {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < requests; ++i) {
         if (!request())
             return 0;
     }
-    return requests / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / requests;
 }
 
-// The best rate of each client, their rounds taken in turns.
-std::vector<double> BestRates(int rounds, int requests, const std::vector<std::function<bool()>>& clients)
+// Each client's seconds per request in every round ([client][round]). The clients
+// take turns, one round each, every round starting with the next client, so that
+// a slow spell of the machine falls on all of them.
+std::vector<std::vector<double>> RoundsInTurns(int rounds, int requests, const std::vector<std::function<bool()>>& clients)
 {
-    std::vector<double> best(clients.size(), 0.0);
+    std::vector<std::vector<double>> seconds(clients.size(), std::vector<double>(static_cast<size_t>(rounds), 0.0));
     for (int round = 0; round < rounds; ++round) {
-        for (size_t client = 0; client < clients.size(); ++client)
-            best[client] = std::max(best[client], RoundRate(requests, clients[client]));
+        for (size_t turn = 0; turn < clients.size(); ++turn) {
+            const size_t client = (turn + static_cast<size_t>(round)) % clients.size();
+            seconds[client][static_cast<size_t>(round)] = RoundSeconds(requests, clients[client]);
+        }
     }
-    return best;
+    return seconds;
+}
+
+// True when no round of the client failed.
+bool AllAnswered(const std::vector<double>& rounds)
+{
+    return std::none_of(rounds.begin(), rounds.end(), [](double seconds) { return seconds <= 0; });
+}
+
+// The requests per second of the client's best round; 0 when a round failed.
+double BestRate(const std::vector<double>& rounds)
+{
+    return AllAnswered(rounds) ? 1 / *std::min_element(rounds.begin(), rounds.end()) : 0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each round's time per request above the floor's in the same round.
+std::vector<double> AboveFloor(const std::vector<double>& client, const std::vector<double>& floor)
+{
+    std::vector<double> above;
+    for (size_t round = 0; round < client.size(); ++round)
+        above.push_back(client[round] - floor[round]);
+    return above;
 }
 
 bool OurGet(const std::string& url, SocketFactory& factory)
@@ -243,11 +281,6 @@ void Row(const char* what, int requests, double ours, double theirs)
         theirs > 0 ? ours / theirs : 0.0);
 }
 
-double MicrosecondsPerRequest(double rate)
-{
-    return rate > 0 ? 1e6 / rate : 0;
-}
-
 } // namespace
 
 int main()
@@ -288,14 +321,15 @@ int main()
     }
     const std::string plainUrl = "http://127.0.0.1:" + std::to_string(plainPort) + "/bench";
     const std::string secureUrl = "https://127.0.0.1:" + std::to_string(securePort) + "/bench";
-    std::printf("Local server on ports %d (HTTP) and %d (HTTPS); best of %d rounds kept alive, %d on fresh TLS\n",
+    std::printf("Local server on ports %d (HTTP) and %d (HTTPS); clients in turns: median of %d rounds kept alive, "
+                "best of %d on fresh TLS\n",
         plainPort, securePort, KeptAliveRounds, FreshTlsRounds);
 
     curl_slist* headers = OurHeaders(curl);
     DefaultSocketFactory pool;
     CURL* reused = curl.init();
     BareClient bare(plainPort);
-    const std::vector<double> kept = BestRates(KeptAliveRounds, KeptAliveRequests,
+    const std::vector<std::vector<double>> kept = RoundsInTurns(KeptAliveRounds, KeptAliveRequests,
         {[&] { return OurGet(plainUrl, pool); }, [&] { return CurlGet(curl, reused, plainUrl, "", headers); },
             [&] { return bare.Get(); }});
     curl.cleanup(reused);
@@ -310,7 +344,7 @@ int main()
         curl.cleanup(handle);
         return ok;
     };
-    const std::vector<double> tls = BestRates(FreshTlsRounds, FreshTlsRequests,
+    const std::vector<std::vector<double>> tls = RoundsInTurns(FreshTlsRounds, FreshTlsRequests,
         {[&] {
              DefaultSocketFactory fresh;
              return OurGet(secureUrl, fresh);
@@ -319,21 +353,25 @@ int main()
     curl.shareCleanup(sessions);
     curl.slistFreeAll(headers);
 
-    Row("keep-alive GET", KeptAliveRequests, kept[0], kept[1]);
-    const double floor = MicrosecondsPerRequest(kept[2]);
-    const double ourAbove = MicrosecondsPerRequest(kept[0]) - floor;
-    const double curlAbove = MicrosecondsPerRequest(kept[1]) - floor;
-    std::printf("  bare socket floor: %.1f us per request; above it: ours %.1f us, curl %.1f us, ratio %.2f\n", floor,
-        ourAbove, curlAbove, curlAbove > 0 ? ourAbove / curlAbove : 0.0);
-    Row("fresh TLS connection + GET", FreshTlsRequests, tls[0], tls[1]);
-    Row("  curl without its sessions", FreshTlsRequests, tls[0], tls[2]);
-    // Time above the floor, ours over curl's (none above it counts as 0); a run in
-    // which a client failed, or curl stayed on the floor, fails the row.
-    const bool measured = kept[0] > 0 && kept[1] > 0 && kept[2] > 0 && curlAbove > 0;
+    // A run in which a client failed, or curl stayed on the floor, fails the row.
+    const bool answered = AllAnswered(kept[0]) && AllAnswered(kept[1]) && AllAnswered(kept[2]);
+    const double floor = Median(kept[2]) * 1e6;
+    const double ourAbove = Median(AboveFloor(kept[0], kept[2])) * 1e6;
+    const double curlAbove = Median(AboveFloor(kept[1], kept[2])) * 1e6;
+    Row("keep-alive GET (median)", KeptAliveRequests, 1 / Median(kept[0]), 1 / Median(kept[1]));
+    std::printf("  bare socket floor: %.1f us per request; above it (median of the rounds, each against the floor's "
+                "round beside it): ours %.1f us, curl %.1f us, ratio %.2f\n",
+        floor, ourAbove, curlAbove, curlAbove > 0 ? ourAbove / curlAbove : 0.0);
+    Row("fresh TLS connection + GET", FreshTlsRequests, BestRate(tls[0]), BestRate(tls[1]));
+    Row("  curl without its sessions", FreshTlsRequests, BestRate(tls[0]), BestRate(tls[2]));
+    // Time above the floor, ours over curl's (none above it counts as 0).
+    const bool measured = answered && curlAbove > 0;
     const double aboveRatio = measured ? std::max(ourAbove, 0.0) / curlAbove : 0;
-    korvex::bench::SummaryRatio("HttpClient keep-alive GET, time above a bare socket", "libcurl", aboveRatio,
+    korvex::bench::SummaryRatio("HttpClient keep-alive GET, time above a bare socket (medians)", "libcurl", aboveRatio,
         "<= " + korvex::bench::RatioText(0.5), measured && aboveRatio <= 0.5);
-    korvex::bench::SummaryAtLeast("HttpClient fresh TLS + GET", "libcurl", tls[1] > 0 ? tls[0] / tls[1] : 0, 1.0);
+    const double tlsOurs = BestRate(tls[0]);
+    const double tlsCurl = BestRate(tls[1]);
+    korvex::bench::SummaryAtLeast("HttpClient fresh TLS + GET", "libcurl", tlsCurl > 0 ? tlsOurs / tlsCurl : 0, 1.0);
 
     plain.StopServer();
     secure.StopServer();

@@ -9,8 +9,10 @@
 // the row, adds its missing attributes, looks the ids up and adds the value rows
 // the material lacks; a sandwich's insert looks its materials up, checks that its
 // name, its identifier and its user data's name are free, and adds its rows. The
-// inserts take turns, one by each side per iteration, each timed on its own (every
-// commit waits for the shared disk).
+// sides take turns in every operation, one by each side per iteration, each timed
+// on its own (every commit waits for the shared disk, and a slow spell of the
+// machine falls on both); the mean rate of each side counts, but for the full read
+// of every material, which takes seconds: two a side, and each side's best counts.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -395,30 +397,39 @@ template <typename Work> double Timed(Work work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One item made (untimed), then inserted by ours and by the baseline, taking turns
+// One item made (untimed), then handled by ours and by the baseline, taking turns
 // at going first, each timed on its own: every commit waits for the disk, which
 // other work on the machine shares, so the two sides are measured under the same
-// load rather than in runs seconds apart. Reports both rates as counters.
+// load rather than in runs seconds apart. Reports both sides' mean rates and
+// their best iterations' rates as counters.
 template <typename Make, typename Ours, typename Base>
 void Alternate(benchmark::State& state, Make make, Ours ours, Base baseline)
 {
     double oursSeconds = 0;
     double baselineSeconds = 0;
+    double oursBest = 0;
+    double baselineBest = 0;
+    auto add = [](double seconds, double& total, double& best) {
+        total += seconds;
+        best = best == 0 ? seconds : std::min(best, seconds);
+    };
     bool oursFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
         make();
         state.ResumeTiming();
         if (oursFirst)
-            oursSeconds += Timed(ours);
-        baselineSeconds += Timed(baseline);
+            add(Timed(ours), oursSeconds, oursBest);
+        add(Timed(baseline), baselineSeconds, baselineBest);
         if (!oursFirst)
-            oursSeconds += Timed(ours);
+            add(Timed(ours), oursSeconds, oursBest);
         oursFirst = !oursFirst;
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["ours_per_second"] = iterations / oursSeconds;
     state.counters["baseline_per_second"] = iterations / baselineSeconds;
+    state.counters["ours_best_per_second"] = 1 / oursBest;
+    state.counters["baseline_best_per_second"] = 1 / baselineBest;
 }
 
 void InsertMaterial(benchmark::State& state)
@@ -456,38 +467,37 @@ void InsertSandwich(benchmark::State& state)
         [&]() { space.baseline->InsertSandwich(sandwich, materials); });
 }
 
-void LoadAllOurs(benchmark::State& state)
+// Every material definition, read by each side in turn: a read takes seconds, and
+// runs of one side after the other would meet different spells of the machine.
+void LoadAll(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Space().ours->GetBuildingMaterialStructDefs().size());
-    state.SetItemsProcessed(state.iterations());
+    Workspace& space = Space();
+    size_t oursRead = 0;
+    size_t baselineRead = 0;
+    Alternate(
+        state, []() {}, [&]() { oursRead = space.ours->GetBuildingMaterialStructDefs().size(); },
+        [&]() { baselineRead = space.baseline->LoadAll(); });
+    if (oursRead != static_cast<size_t>(space.nextMaterial - 1) || baselineRead == 0)
+        state.SkipWithError("a side did not read every material");
 }
 
-void LoadAllBaseline(benchmark::State& state)
+void LookUp(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Space().baseline->LoadAll());
-    state.SetItemsProcessed(state.iterations());
-}
-
-void LookUpOurs(benchmark::State& state)
-{
+    Workspace& space = Space();
     int number = 0;
-    for (auto _ : state) {
-        const std::wstring id = L"KX_Wall " + std::to_wstring(1 + number++ % kSandwiches);
-        benchmark::DoNotOptimize(Space().ours->GetSandwichByKorvexID(id).layers.size());
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void LookUpBaseline(benchmark::State& state)
-{
-    int number = 0;
-    for (auto _ : state) {
-        const std::string id = "KX_Wall " + std::to_string(1 + number++ % kSandwiches);
-        benchmark::DoNotOptimize(Space().baseline->LookUp(id));
-    }
-    state.SetItemsProcessed(state.iterations());
+    std::string id;
+    std::wstring wideId;
+    Alternate(
+        state,
+        [&]() {
+            id = "KX_Wall " + std::to_string(1 + number++ % kSandwiches);
+            wideId = CUtils::StringUTF8ToWstring(id);
+        },
+        [&]() {
+            if (space.ours->GetSandwichByKorvexID(wideId).layers.empty())
+                state.SkipWithError("GetSandwichByKorvexID found no layers");
+        },
+        [&]() { benchmark::DoNotOptimize(space.baseline->LookUp(id)); });
 }
 
 // Keeps the operations per second of every benchmark for the ratios.
@@ -497,16 +507,16 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            // A run that failed leaves its rates out, which fails its row.
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end())
-                rates[name] = items->second;
-            for (const char* side : {"Ours", "Baseline"}) {
-                const std::string counter = side == std::string("Ours") ? "ours_per_second" : "baseline_per_second";
+            const std::pair<const char*, const char*> counters[] = {{"Ours", "ours_per_second"},
+                {"Baseline", "baseline_per_second"}, {"OursBest", "ours_best_per_second"},
+                {"BaselineBest", "baseline_best_per_second"}};
+            for (const auto& [key, counter] : counters) {
                 if (const auto rate = run.counters.find(counter); rate != run.counters.end())
-                    rates[name + side] = rate->second;
+                    rates[name + key] = rate->second;
             }
         }
     }
@@ -517,10 +527,10 @@ public:
 
 BENCHMARK(InsertMaterial)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
 BENCHMARK(InsertSandwich)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
-BENCHMARK(LoadAllOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(LoadAllBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(LookUpOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
-BENCHMARK(LookUpBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1);
+// A full read takes seconds a side: two each, taking turns at going first, and
+// each side's best counts.
+BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(LookUp)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
 
 int main(int argc, char** argv)
 {
@@ -530,15 +540,22 @@ int main(int argc, char** argv)
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nOperations per second (ours, baseline) and ratio (baseline rate / our rate; goal at most 1.2)\n");
-    std::printf("(inserts: the same statements on both sides, taking turns; see the top of bench/MaterialDatabase.cpp)\n");
-    for (const char* operation : {"InsertMaterial", "InsertSandwich", "LoadAll", "LookUp"}) {
-        const auto ours = reporter.rates.find(std::string(operation) + "Ours");
-        const auto baseline = reporter.rates.find(std::string(operation) + "Baseline");
-        if (ours == reporter.rates.end() || baseline == reporter.rates.end() || ours->second <= 0)
+    std::printf("(the same statements on both sides, taking turns; see the top of bench/MaterialDatabase.cpp)\n");
+    // The rate each row is judged by: the mean of many short operations, the best
+    // of the two full reads a side.
+    const std::pair<const char*, const char*> operations[] = {
+        {"InsertMaterial", ""}, {"InsertSandwich", ""}, {"LoadAll", "Best"}, {"LookUp", ""}};
+    for (const auto& [operation, statistic] : operations) {
+        const auto ours = reporter.rates.find(std::string(operation) + "Ours" + statistic);
+        const auto baseline = reporter.rates.find(std::string(operation) + "Baseline" + statistic);
+        const std::string name = std::string(operation) + (*statistic != 0 ? " (best of each side)" : " (mean)");
+        if (ours == reporter.rates.end() || baseline == reporter.rates.end() || ours->second <= 0) {
+            korvex::bench::SummaryAtMost("Material database " + name, "plain SQLite", 0, 1.2);
             continue;
+        }
         const double ratio = baseline->second / ours->second;
-        std::printf("%-16s %12.1f %12.1f %6.2f\n", operation, ours->second, baseline->second, ratio);
-        korvex::bench::SummaryAtMost(std::string("Material database ") + operation, "plain SQLite", ratio, 1.2);
+        std::printf("%-32s %12.1f %12.1f %6.2f\n", name.c_str(), ours->second, baseline->second, ratio);
+        korvex::bench::SummaryAtMost("Material database " + name, "plain SQLite", ratio, 1.2);
     }
     Space().ours.reset();
     Space().baseline.reset();

@@ -3,8 +3,8 @@
 // points: 10^4, 10^5 and 10^6 uniform points and a survey-like set, a tilted
 // 1000 × 1000 grid 700 km from the origin. Each run happens in a child process of
 // its own, which resets the peak resident size after the input is ready, so the
-// peak it reports is what the run added; each is run several times and its best
-// time taken (and its highest peak). Printed: points per second, peak bytes
+// peak it reports is what the run added; the sides take turns, several runs each,
+// and each side's best time is taken (and its highest peak). Printed: points per second, peak bytes
 // per point, and the ratios to CGAL (above 1 where ours is faster or smaller).
 // The goal: the whole GeoMesh::GetAsTriangles at CGAL's rate or more, with no
 // more memory per point, at every size.
@@ -96,17 +96,23 @@ Measure InChild(const std::function<size_t()>& work)
     return got == sizeof measure ? measure : Measure{};
 }
 
-// The best time of `runs` runs in children, and the highest peak: other work on
-// the machine only ever adds time.
-Measure BestInChild(int runs, const std::function<size_t()>& work)
+// Each side's best time of `runs` runs in children, and its highest peak: other
+// work on the machine only ever adds time. The sides take turns, one run each per
+// round and each round starting with the next side, so that a slow spell of the
+// machine falls on all of them rather than on the one measured at that moment.
+std::vector<Measure> BestInChildInTurns(int runs, const std::vector<std::function<size_t()>>& sides)
 {
-    Measure best = InChild(work);
-    for (int run = 1; run < runs; ++run) {
-        const Measure again = InChild(work);
-        const double peakBytes = std::max(best.peakBytes, again.peakBytes);
-        if (again.seconds > 0 && again.seconds < best.seconds)
-            best = again;
-        best.peakBytes = peakBytes;
+    std::vector<Measure> best(sides.size());
+    for (int run = 0; run < runs; ++run) {
+        for (size_t turn = 0; turn < sides.size(); ++turn) {
+            const size_t side = (turn + static_cast<size_t>(run)) % sides.size();
+            const Measure again = InChild(sides[side]);
+            Measure& kept = best[side];
+            const double peakBytes = std::max(kept.peakBytes, again.peakBytes);
+            if (again.seconds > 0 && (kept.seconds == 0 || again.seconds < kept.seconds))
+                kept = again;
+            kept.peakBytes = peakBytes;
+        }
     }
     return best;
 }
@@ -189,24 +195,28 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
     // A short run meets more of the machine's other work: the smaller the set, the
     // more runs on each side.
     const int runs = points.size() > 100000 ? 3 : (points.size() > 10000 ? 7 : 15);
-    const Measure cgal = BestInChild(runs, [&input] {
-        const Delaunay triangulation(input.begin(), input.end());
-        return triangulation.number_of_faces();
-    });
-    const Measure triangulation = BestInChild(runs, [&points] {
-        std::vector<std::array<uint32_t, 3>> corners;
-        const Terrain::DelaunayTriangulation ours(Terrain::QuantizePlan(points));
-        corners.reserve(ours.CountTriangles());
-        ours.ForEachTriangle([&corners](uint32_t a, uint32_t b, uint32_t c) { corners.push_back({a, b, c}); });
-        return corners.size();
-    });
     GeoMesh mesh;
     mesh.SetAllPoints(points);
-    const Measure records = BestInChild(runs, [&mesh] { return mesh.GetAsTriangles().size(); });
+    const std::vector<Measure> best = BestInChildInTurns(runs,
+        {[&input] {
+             const Delaunay triangulation(input.begin(), input.end());
+             return triangulation.number_of_faces();
+         },
+            [&points] {
+                std::vector<std::array<uint32_t, 3>> corners;
+                const Terrain::DelaunayTriangulation ours(Terrain::QuantizePlan(points));
+                corners.reserve(ours.CountTriangles());
+                ours.ForEachTriangle([&corners](uint32_t a, uint32_t b, uint32_t c) { corners.push_back({a, b, c}); });
+                return corners.size();
+            },
+            [&mesh] { return mesh.GetAsTriangles().size(); }});
+    const Measure& cgal = best[0];
+    const Measure& triangulation = best[1];
+    const Measure& records = best[2];
     const double n = static_cast<double>(points.size());
     const bool sameCount = cgal.triangles == triangulation.triangles && cgal.triangles == records.triangles;
-    std::printf("%s: %.0f points, %.0f triangles%s\n", name.c_str(), n, records.triangles,
-        sameCount ? "" : "  DIFFERENT COUNTS");
+    std::printf("%s: %.0f points, %.0f triangles%s; each side's best of %d runs, the sides in turns\n", name.c_str(), n,
+        records.triangles, sameCount ? "" : "  DIFFERENT COUNTS", runs);
     std::printf("    %-22s %12.0f points/s  %7.1f bytes/point\n", "cgal", n / cgal.seconds, cgal.peakBytes / n);
     PrintRow("ours, triangulation", n, triangulation, cgal);
     PrintRow("ours, with records", n, records, cgal);

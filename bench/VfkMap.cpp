@@ -12,7 +12,7 @@
 // be the same.
 //
 // A parcel with 10,000 and one with 100,000 boundaries (each a separate ring) are
-// ordered too, in turn, each the best of several runs in the thread's CPU time: the
+// ordered too, in turn, each the best of many runs in the thread's CPU time: the
 // time per boundary must stay flat (n log n at worst: at most log(100,000) /
 // log(10,000) = 1.25 times). The Finish of a fresh map holding them, which orders
 // them first, is printed too.
@@ -144,7 +144,11 @@ PerBoundary FinishSecondsPerBoundary(int runs)
 }
 
 // The ordering alone, again on maps finished already, the two sizes in turn so that
-// both meet the same machine; each the best of `runs`.
+// both meet the same machine, every run starting with the other size (the one
+// ordered second finds less of its data in the core's cache); each the best of
+// `runs`. The larger's data does not fit in the core's cache: other work on the
+// machine that fills the shared cache slows it more than the smaller, and many
+// short runs find the quiet moments.
 PerBoundary OrderingSecondsPerBoundary(int runs)
 {
     SeparateBoundaries small(kSmall);
@@ -153,7 +157,9 @@ PerBoundary OrderingSecondsPerBoundary(int runs)
     large.map.Finish();
     PerBoundary best {1e9, 1e9};
     for (int run = 0; run < runs; ++run) {
-        for (auto [boundaries, figure] : {std::pair {&small, &best.small}, std::pair {&large, &best.large}}) {
+        const std::pair<SeparateBoundaries*, double*> turns[2][2] = {
+            {{&small, &best.small}, {&large, &best.large}}, {{&large, &best.large}, {&small, &best.small}}};
+        for (auto [boundaries, figure] : turns[run % 2]) {
             std::vector<int32_t> order = boundaries->list;
             const double start = ThreadSeconds();
             const bool severalRings = boundaries->map.OrderBoundaries(order, boundaries->map.ParcelBoundaries());
@@ -271,6 +277,14 @@ int main(int argc, char** argv)
         std::printf("%ld lines\n", WriteArea(argv[2], options));
         return 0;
     }
+    // The orderings first, before the area is read: where their boundaries' segments
+    // land in memory would otherwise depend on what the allocator kept from reading
+    // a hundred thousand parcels.
+    constexpr int kOrderingRuns = 200;
+    constexpr int kFinishRuns = 5;
+    const PerBoundary ordering = OrderingSecondsPerBoundary(kOrderingRuns);
+    const PerBoundary finish = FinishSecondsPerBoundary(kFinishRuns);
+
     char folderTemplate[] = "/tmp/korvex-vfk-bench-XXXXXX";
     if (mkdtemp(folderTemplate) == nullptr)
         return 1;
@@ -316,10 +330,6 @@ int main(int argc, char** argv)
         gdalRead.texts.size(), same ? "the same" : "DIFFERENT");
     korvex::bench::SummaryRatio("VFK parcels and texts (cross-check)", "GDAL ogrinfo", same ? 1.0 : 0.0, "the same (1.00x)", same);
 
-    constexpr int kOrderingRuns = 50;
-    constexpr int kFinishRuns = 5;
-    const PerBoundary ordering = OrderingSecondsPerBoundary(kOrderingRuns);
-    const PerBoundary finish = FinishSecondsPerBoundary(kFinishRuns);
     std::printf("ordering the separate boundaries of one parcel (CPU time, best of %d): 10000: %.3f us, 100000: %.3f "
                 "us per boundary\n",
         kOrderingRuns, ordering.small * 1e6, ordering.large * 1e6);
