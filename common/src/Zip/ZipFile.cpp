@@ -85,9 +85,30 @@ struct CompressionPools {
 // itself, and the scheduler shares each processor between threads, so fewer
 // threads would only get a smaller share. (Unpacking, which waits on the file
 // system, takes fewer on a loaded machine.)
-struct MemberCompression {
+//
+// Members go to the threads in batches of about BatchSize bytes: every hand-over
+// wakes a thread (and the adding thread, once the queue has room again), which
+// costs a processor switch or two; handed over one by one, small members would
+// pay that for every few kilobytes compressed. What is left at the end goes
+// member by member, so that the threads run out of work together.
+class MemberCompression {
+public:
+    static constexpr size_t BatchSize = 128 * 1024;
+
     CompressionPools& pools = CompressionPools::Shared();
-    MTUtils::WorkerGroup workers {MTUtils::WorkerGroup::UsableProcessors()};
+
+    // Takes a member read into `job->bytes`; a batch that is full goes to the threads.
+    void Add(std::shared_ptr<PendingCompression> job);
+    // Hands over what is left and waits until every member added is compressed.
+    void Finish();
+
+private:
+    void HandOver(std::vector<std::shared_ptr<PendingCompression>> jobs);
+
+    std::vector<std::shared_ptr<PendingCompression>> m_batch;
+    size_t m_batchBytes = 0;
+    // Last: its threads end before the batches they hold go away.
+    MTUtils::WorkerGroup m_workers {MTUtils::WorkerGroup::UsableProcessors()};
 };
 
 namespace {
@@ -266,7 +287,46 @@ void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, const std::
     entry.compressedSize = entry.compressed.size();
 }
 
+// Compresses one member of a batch; its failure stays with it.
+void CompressJob(CompressionPools& pools, PendingCompression& job)
+{
+    try {
+        CompressMemberData(pools.deflaters, *job.bytes, job.result);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+    pools.KeepBuffer(std::move(job.bytes));
+}
+
 } // namespace
+
+void MemberCompression::Add(std::shared_ptr<PendingCompression> job)
+{
+    m_batchBytes += job->bytes->size();
+    m_batch.push_back(std::move(job));
+    if (m_batchBytes >= BatchSize) {
+        HandOver(std::move(m_batch));
+        m_batch.clear();
+        m_batchBytes = 0;
+    }
+}
+
+void MemberCompression::Finish()
+{
+    for (std::shared_ptr<PendingCompression>& job : m_batch)
+        HandOver({std::move(job)});
+    m_batch.clear();
+    m_batchBytes = 0;
+    m_workers.Wait();
+}
+
+void MemberCompression::HandOver(std::vector<std::shared_ptr<PendingCompression>> jobs)
+{
+    m_workers.Submit([this, jobs = std::move(jobs)] {
+        for (const std::shared_ptr<PendingCompression>& job : jobs)
+            CompressJob(pools, *job);
+    });
+}
 
 // ---------------------------------------------------------------------------
 // Construction and lifetime.
@@ -786,21 +846,14 @@ void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
     }
     Streams::ReadStream(data, *job->bytes);
     entry.compressing = job;
-    compression->workers.Submit([compression, job] {
-        try {
-            CompressMemberData(compression->pools.deflaters, *job->bytes, job->result);
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        compression->pools.KeepBuffer(std::move(job->bytes));
-    });
+    compression->Add(std::move(job));
 }
 
 void ZipFile::SettlePending() const
 {
     if (m_compression == nullptr)
         return;
-    m_compression->workers.Wait();
+    m_compression->Finish();
     for (auto entry = m_pending.begin(); entry != m_pending.end();) {
         const std::shared_ptr<PendingCompression> job = std::move(entry->compressing);
         entry->compressing = nullptr;
