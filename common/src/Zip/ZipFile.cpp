@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <filesystem>
+#include <limits>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -86,28 +89,32 @@ struct CompressionPools {
 // threads would only get a smaller share. (Unpacking, which waits on the file
 // system, takes fewer on a loaded machine.)
 //
-// Members go to the threads in batches of about BatchSize bytes: every hand-over
-// wakes a thread (and the adding thread, once the queue has room again), which
-// costs a processor switch or two; handed over one by one, small members would
-// pay that for every few kilobytes compressed. What is left at the end goes
-// member by member, so that the threads run out of work together.
+// Members wait in one queue, from which the threads take them one at a time. The
+// threads are woken once for every BatchSize bytes added, not for every member:
+// every wake-up (and every wake-up of the adding thread, once there is room for
+// more) costs a processor switch or two, which small members would pay for every
+// few kilobytes compressed. Taking single members keeps the threads' shares even
+// to the end.
 class MemberCompression {
 public:
     static constexpr size_t BatchSize = 128 * 1024;
 
     CompressionPools& pools = CompressionPools::Shared();
 
-    // Takes a member read into `job->bytes`; a batch that is full goes to the threads.
+    // Takes a member read into `job->bytes`; every BatchSize bytes wake a thread.
     void Add(std::shared_ptr<PendingCompression> job);
-    // Hands over what is left and waits until every member added is compressed.
+    // Has the threads take members until none waits, and waits until every member
+    // added is compressed.
     void Finish();
 
 private:
-    void HandOver(std::vector<std::shared_ptr<PendingCompression>> jobs);
+    // A thread's turn: it compresses waiting members, about `budget` bytes of them.
+    void Compress(size_t budget);
 
-    std::vector<std::shared_ptr<PendingCompression>> m_batch;
-    size_t m_batchBytes = 0;
-    // Last: its threads end before the batches they hold go away.
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<PendingCompression>> m_waiting;
+    size_t m_unannounced = 0; // bytes added since a thread was last woken
+    // Last: its threads end before the members they take go away.
     MTUtils::WorkerGroup m_workers {MTUtils::WorkerGroup::UsableProcessors()};
 };
 
@@ -302,30 +309,46 @@ void CompressJob(CompressionPools& pools, PendingCompression& job)
 
 void MemberCompression::Add(std::shared_ptr<PendingCompression> job)
 {
-    m_batchBytes += job->bytes->size();
-    m_batch.push_back(std::move(job));
-    if (m_batchBytes >= BatchSize) {
-        HandOver(std::move(m_batch));
-        m_batch.clear();
-        m_batchBytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_unannounced += job->bytes->size();
+        m_waiting.push_back(std::move(job));
+        if (m_unannounced < BatchSize)
+            return;
+        m_unannounced = 0;
     }
+    m_workers.Submit([this] { Compress(BatchSize); });
 }
 
 void MemberCompression::Finish()
 {
-    for (std::shared_ptr<PendingCompression>& job : m_batch)
-        HandOver({std::move(job)});
-    m_batch.clear();
-    m_batchBytes = 0;
+    size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_unannounced = 0;
+        waiting = m_waiting.size();
+    }
+    // No more threads than members: a question about the archive wakes none
+    // when every member is done.
+    for (size_t thread = 0; thread < std::min<size_t>(waiting, m_workers.Threads()); ++thread)
+        m_workers.Submit([this] { Compress(std::numeric_limits<size_t>::max()); });
     m_workers.Wait();
 }
 
-void MemberCompression::HandOver(std::vector<std::shared_ptr<PendingCompression>> jobs)
+void MemberCompression::Compress(size_t budget)
 {
-    m_workers.Submit([this, jobs = std::move(jobs)] {
-        for (const std::shared_ptr<PendingCompression>& job : jobs)
-            CompressJob(pools, *job);
-    });
+    for (size_t taken = 0; taken < budget;) {
+        std::shared_ptr<PendingCompression> job;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_waiting.empty())
+                return;
+            job = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        taken += job->bytes->size();
+        CompressJob(pools, *job);
+    }
 }
 
 // ---------------------------------------------------------------------------
