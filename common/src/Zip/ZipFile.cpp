@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <filesystem>
+#include <limits>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -85,9 +88,34 @@ struct CompressionPools {
 // itself, and the scheduler shares each processor between threads, so fewer
 // threads would only get a smaller share. (Unpacking, which waits on the file
 // system, takes fewer on a loaded machine.)
-struct MemberCompression {
+//
+// Members wait in one queue, from which the threads take them one at a time. The
+// threads are woken once for every BatchSize bytes added, not for every member:
+// every wake-up (and every wake-up of the adding thread, once there is room for
+// more) costs a processor switch or two, which small members would pay for every
+// few kilobytes compressed. Taking single members keeps the threads' shares even
+// to the end.
+class MemberCompression {
+public:
+    static constexpr size_t BatchSize = 128 * 1024;
+
     CompressionPools& pools = CompressionPools::Shared();
-    MTUtils::WorkerGroup workers {MTUtils::WorkerGroup::UsableProcessors()};
+
+    // Takes a member read into `job->bytes`; every BatchSize bytes wake a thread.
+    void Add(std::shared_ptr<PendingCompression> job);
+    // Has the threads take members until none waits, and waits until every member
+    // added is compressed.
+    void Finish();
+
+private:
+    // A thread's turn: it compresses waiting members, about `budget` bytes of them.
+    void Compress(size_t budget);
+
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<PendingCompression>> m_waiting;
+    size_t m_unannounced = 0; // bytes added since a thread was last woken
+    // Last: its threads end before the members they take go away.
+    MTUtils::WorkerGroup m_workers {MTUtils::WorkerGroup::UsableProcessors()};
 };
 
 namespace {
@@ -266,7 +294,62 @@ void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, const std::
     entry.compressedSize = entry.compressed.size();
 }
 
+// Compresses one member of a batch; its failure stays with it.
+void CompressJob(CompressionPools& pools, PendingCompression& job)
+{
+    try {
+        CompressMemberData(pools.deflaters, *job.bytes, job.result);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+    pools.KeepBuffer(std::move(job.bytes));
+}
+
 } // namespace
+
+void MemberCompression::Add(std::shared_ptr<PendingCompression> job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_unannounced += job->bytes->size();
+        m_waiting.push_back(std::move(job));
+        if (m_unannounced < BatchSize)
+            return;
+        m_unannounced = 0;
+    }
+    m_workers.Submit([this] { Compress(BatchSize); });
+}
+
+void MemberCompression::Finish()
+{
+    size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_unannounced = 0;
+        waiting = m_waiting.size();
+    }
+    // No more threads than members: a question about the archive wakes none
+    // when every member is done.
+    for (size_t thread = 0; thread < std::min<size_t>(waiting, m_workers.Threads()); ++thread)
+        m_workers.Submit([this] { Compress(std::numeric_limits<size_t>::max()); });
+    m_workers.Wait();
+}
+
+void MemberCompression::Compress(size_t budget)
+{
+    for (size_t taken = 0; taken < budget;) {
+        std::shared_ptr<PendingCompression> job;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_waiting.empty())
+                return;
+            job = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        taken += job->bytes->size();
+        CompressJob(pools, *job);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Construction and lifetime.
@@ -786,21 +869,14 @@ void ZipFile::StartCompression(InputStream& data, PendingZipEntry& entry)
     }
     Streams::ReadStream(data, *job->bytes);
     entry.compressing = job;
-    compression->workers.Submit([compression, job] {
-        try {
-            CompressMemberData(compression->pools.deflaters, *job->bytes, job->result);
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        compression->pools.KeepBuffer(std::move(job->bytes));
-    });
+    compression->Add(std::move(job));
 }
 
 void ZipFile::SettlePending() const
 {
     if (m_compression == nullptr)
         return;
-    m_compression->workers.Wait();
+    m_compression->Finish();
     for (auto entry = m_pending.begin(); entry != m_pending.end();) {
         const std::shared_ptr<PendingCompression> job = std::move(entry->compressing);
         entry->compressing = nullptr;

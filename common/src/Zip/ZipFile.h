@@ -27,7 +27,7 @@ class MZipAuthentizationCache;
 class OutputStream;
 class SeekableInputStream;
 class ZipFileMemberOutputStream;
-struct MemberCompression;
+class MemberCompression;
 
 class DLLExport ZipFile : public MZipDataSecurityProvider {
 public:

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Crypto/Crc32.h"
 #include "Diagnostics/exceptions.h"
 #include "Streams/InputStream.h"
 #include "Streams/StringInputStream.h"
@@ -92,6 +93,17 @@ protected:
         std::string output;
         EXPECT_EQ(RunTool({"unzip", "-t", ArchivePath(name).string()}, &output), 0) << output;
         EXPECT_EQ(RunTool({"7z", "t", ArchivePath(name).string()}, &output), 0) << output;
+    }
+
+    // The peers accept the archive, which holds exactly these (name, bytes) members.
+    template <typename Members>
+    void ExpectSavedAsGiven(const Members& members)
+    {
+        ExpectPeersAccept();
+        ZipFile reader(Archive(), nullptr, false, false, false);
+        EXPECT_EQ(reader.GetEntriesCount(), static_cast<int>(members.size()));
+        for (const auto& [name, data] : members)
+            EXPECT_EQ(ReadMember(reader, name), data) << CUtils::WstringToStringUTF8(name);
     }
 
     TempDir m_folder{"korvex-zip-write"};
@@ -226,11 +238,40 @@ TEST_F(ZipFileWriteTest, ManyMemoryMembersCompressedSideBySide)
         EXPECT_EQ(count, members.size());
         EXPECT_EQ(archive.Close(), 0);
     }
-    ExpectPeersAccept();
-    ZipFile reader(Archive(), nullptr, false, false, false);
-    EXPECT_EQ(reader.GetEntriesCount(), static_cast<int>(members.size()));
-    for (const auto& [name, data] : members)
-        EXPECT_EQ(ReadMember(reader, name), data) << CUtils::WstringToStringUTF8(name);
+    ExpectSavedAsGiven(members);
+}
+
+// Small members go to the threads a batch at a time. Members still waiting for
+// their batch are compressed when the archive is asked about them, and the members
+// added after that, tiny ones and one larger than a batch among them, still reach
+// the file.
+TEST_F(ZipFileWriteTest, SmallMembersWaitingForTheirBatchAreAnsweredAndSaved)
+{
+    std::vector<std::pair<std::wstring, std::string>> members;
+    for (int index = 0; index < 1500; ++index) {
+        const size_t size = index == 700 ? 400000 : static_cast<size_t>(index * 31 % 97);
+        members.emplace_back(L"tiny" + std::to_wstring(index % 4) + L"/t" + std::to_wstring(index), Mixed(size, index));
+    }
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        for (size_t index = 0; index < members.size(); ++index) {
+            StringInputStream stream(members[index].second);
+            archive.AddFile(members[index].first, stream, false);
+            if (index == 3 || index == 1000) {
+                // Too few bytes yet for a batch: the question has them compressed.
+                TZipFileEntry entry;
+                ASSERT_EQ(archive.FindEntry(members[index].first, entry, false), 0);
+                const std::string& data = members[index].second;
+                EXPECT_EQ(entry.uncompressedSize, data.size());
+                Crc32 crc;
+                crc.Update(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(data.size()));
+                EXPECT_EQ(entry.crc32, crc.Value());
+            }
+        }
+        EXPECT_EQ(archive.GetEntriesCount(), static_cast<int>(members.size()));
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ExpectSavedAsGiven(members);
 }
 
 // The members' compressed data does not depend on the threads: an archive made
