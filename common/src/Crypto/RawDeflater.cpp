@@ -12,10 +12,7 @@ RawDeflater::RawDeflater()
     : m_stream(std::make_unique<z_stream>())
     , m_room(std::make_unique_for_overwrite<unsigned char[]>(RoomSize))
 {
-    // zlib's largest hash table (memory level 9; the level stays the default):
-    // fewer positions share a hash chain, so the search for matches walks fewer
-    // candidates that cannot match, above all in data that hardly compresses.
-    if (deflateInit2(m_stream.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(m_stream.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw KXException(0, "Zlib initialization failed");
 }
 
