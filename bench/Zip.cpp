@@ -13,12 +13,15 @@
 // side. Every extracted tree, and the trees of the archives our creation made (as
 // unzip extracts them), is compared with the source, names and contents. Our
 // archive is made from memory members (compressed on the archive's threads,
-// written once at Close); the stream members' way, which writes each member
+// written once at Close, beside the archive's place, flushed to the disk and moved
+// into place); the peers' archives are flushed to the disk in their timed runs
+// too. The stream members' way, which writes each member
 // straight into the file, is timed beside it. Each side's processor time per run
 // is printed too: unlike the real time, it hardly depends on what else the
 // machine runs.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -200,6 +203,21 @@ fs::path Made(const std::string& who, unsigned threads)
     return Space().root / (who + "-" + std::to_string(threads) + ".zip");
 }
 
+// Flushes a peer's archive to the disk, and the folder's entry for it, as our
+// archive's save does before it counts as made (zip and 7-Zip leave both to the
+// system): so both sides' creation rows do the same work.
+bool MakeDurable(const fs::path& archive)
+{
+    bool flushed = true;
+    for (const fs::path& path : {archive, archive.parent_path()}) {
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        flushed = descriptor >= 0 && fsync(descriptor) == 0 && flushed;
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+    return flushed;
+}
+
 void ExtractOurs(benchmark::State& state, unsigned threads)
 {
     const Pinned pinned(threads);
@@ -327,7 +345,7 @@ void CreateZip(benchmark::State& state, unsigned threads)
     const fs::path path = Made("zip6", threads);
     for (auto _ : state) {
         fs::remove(path);
-        if (Run({"zip", "-q", "-r", "-6", path.string(), "."}, Space().source.string()) != 0)
+        if (Run({"zip", "-q", "-r", "-6", path.string(), "."}, Space().source.string()) != 0 || !MakeDurable(path))
             state.SkipWithError("zip failed");
     }
 }
@@ -344,8 +362,9 @@ void Create7Zip(benchmark::State& state, unsigned threads)
 {
     const Pinned pinned(threads);
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
+    const fs::path path = Made("7z", threads);
     for (auto _ : state)
-        if (Make7Zip(Made("7z", threads), Space().sevenZipLevel, threads) != 0)
+        if (Make7Zip(path, Space().sevenZipLevel, threads) != 0 || !MakeDurable(path))
             state.SkipWithError("7z a failed");
 }
 
