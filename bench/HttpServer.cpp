@@ -20,7 +20,8 @@
 // kept-alive connection, and the goal rows: the small page at least twice
 // civetweb's rate, the JSON page at least 1.3 times its rate with a p99 no worse,
 // at every concurrency. The number of cores the run may use is printed first: the
-// goals hold on all cores and pinned to two (taskset -c 0,1).
+// goals hold on all cores and pinned to two (taskset -c 0,1). Pages named as
+// arguments ("small", "json") are the only ones measured.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -405,8 +406,21 @@ void PrintKeptAlive(const char* server, const char* page, std::vector<double> la
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The pages named on the command line ("small", "json"), else both.
+    std::vector<std::string> pages;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name != "small" && name != "json") {
+            std::fprintf(stderr, "unknown page %s: small or json\n", argv[i]);
+            return 2;
+        }
+        pages.push_back("/" + name);
+    }
+    if (pages.empty())
+        pages = { "/small", "/json" };
+
     // Our server.
     HTTPServer ours("Benchmark");
     SmallPageHandler small;
@@ -468,7 +482,8 @@ int main()
     std::printf("%-6s %5s | %12s %12s %6s | %9s %9s %6s | %9s %9s | %s\n", "page", "conns", "ours req/s", "civet req/s",
         "ratio", "ours p99", "civet p99", "ratio", "wrk ours", "wrk civet",
         "first byte per connection, ours / civet: median, max, never served");
-    for (const char* page : { "/small", "/json" }) {
+    for (const std::string& path : pages) {
+        const char* page = path.c_str();
         for (int connections : Concurrencies) {
             Load our;
             Load peer;
@@ -506,7 +521,8 @@ int main()
     }
 
     std::printf("\nRequests on one kept-alive connection (%d in a row):\n", KeptAliveRequests);
-    for (const char* page : { "/small", "/json" }) {
+    for (const std::string& path : pages) {
+        const char* page = path.c_str();
         PrintKeptAlive("ours", page + 1, KeptAliveLatencies(ourPorts.front(), page));
         PrintKeptAlive("civetweb", page + 1, KeptAliveLatencies(civetPort, page));
     }

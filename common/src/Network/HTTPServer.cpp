@@ -52,9 +52,6 @@ constexpr auto LookAheadTime = std::chrono::microseconds(50);
 // A look whose yield of the core takes longer than this has had to wait for
 // another thread to run.
 constexpr auto YieldTaken = std::chrono::microseconds(10);
-// How long a worker serves one busy connection before it lets one that waits
-// have its turn: long next to the cost of a turn, short next to a person's wait.
-constexpr auto TurnLength = std::chrono::milliseconds(10);
 // The longest wait of the parking thread without a look at the clock.
 constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
 constexpr int ParkingFailurePauseMs = 10;
@@ -69,6 +66,17 @@ using Clock = std::chrono::steady_clock;
 int LookerLimit(unsigned cores)
 {
     return cores > 2 ? static_cast<int>((cores - 2) / 2) : 0;
+}
+
+// How long a worker serves one busy connection before it lets one that waits
+// have its turn, on a process that may use `cores` cores: long next to the cost
+// of a turn, short next to a person's wait. On two cores or fewer the clients run
+// on the server's cores, and each turn's hand-off costs them and the server
+// kernel time enough that turns of 10 ms lose about a fifth of the requests that
+// 40 ms turns serve (small answers, 128 connections on 64 workers).
+std::chrono::milliseconds TurnLength(unsigned cores)
+{
+    return std::chrono::milliseconds(cores > 2 ? 10 : 40);
 }
 
 bool DebugOutputOn()
@@ -377,6 +385,7 @@ void HTTPServer::HandleRequest(HTTPRequest& request)
 HTTPServer::HTTPServer(const std::string& name)
     : m_name(name)
     , m_lookerLimit(LookerLimit(MTUtils::WorkerGroup::UsableProcessors()))
+    , m_turnLength(TurnLength(MTUtils::WorkerGroup::UsableProcessors()))
 {
     m_limits.maxBodyBytes = ReadBodyLimitSetting(m_limits.maxBodyBytes, m_listenAllAllowed);
     MTUtils::LockedSection lock(m_mutex);
@@ -890,7 +899,7 @@ HTTPServer::Release HTTPServer::HTTPProcessor::ProcessRequest()
     bool logRequests = CKXLogger::IsLogEnabled(false);
     // More connections than workers take turns: a busy connection lets one that
     // waits have the worker after its turn, an idle one as soon as it is seen.
-    const Clock::time_point turnEnd = Clock::now() + TurnLength;
+    const Clock::time_point turnEnd = Clock::now() + m_server->m_turnLength;
     while (!connection.closed) {
         long long keepAliveLeftMs = WaitForRequest(connection);
         if (keepAliveLeftMs > 0) {

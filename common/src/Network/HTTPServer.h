@@ -307,6 +307,8 @@ private:
     // how many may at once.
     std::atomic<int> m_lookers { 0 };
     const int m_lookerLimit;
+    // How long a worker serves a busy connection while others wait for a worker.
+    const std::chrono::milliseconds m_turnLength;
     // Workers that a server thread is making without holding the mutex.
     int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;
