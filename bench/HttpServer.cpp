@@ -197,9 +197,17 @@ double ToMs(const std::string& value)
     return number;
 }
 
-Load RunWrk(int port, const std::string& path, int connections)
+// wrk's threads: three quarters of the cores the run may use, at least 4. Fewer
+// made wrk the limit of our small page on 8 cores (about 340k req/s at 4 threads);
+// more would leave the servers too little.
+int WrkThreads(int cores)
 {
-    std::string command = "wrk -t 4 -c ";
+    return std::max(4, cores * 3 / 4);
+}
+
+Load RunWrk(int port, const std::string& path, int connections, int threads)
+{
+    std::string command = "wrk -t " + std::to_string(threads) + " -c ";
     command += std::to_string(connections);
     command += " -d ";
     command += std::to_string(WrkSeconds);
@@ -455,9 +463,10 @@ int main(int argc, char** argv)
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int coreCount = sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 0;
-    std::printf("%d cores; our server on port %d, civetweb (%s threads) on port %d; wrk -t 4 and a client thread per "
+    const int wrkThreads = WrkThreads(coreCount);
+    std::printf("%d cores; our server on port %d, civetweb (%s threads) on port %d; wrk -t %d and a client thread per "
                 "connection, %d s per run, keep-alive, best of %d runs\n",
-        coreCount, ourPorts.front(), civetThreads.c_str(), civetPort, WrkSeconds, Runs);
+        coreCount, ourPorts.front(), civetThreads.c_str(), civetPort, wrkThreads, WrkSeconds, Runs);
     // Both must give the same answers before their speeds mean anything.
     const std::string expectedJson = Serialise(Answer());
     for (int port : { ourPorts.front(), civetPort }) {
@@ -470,8 +479,8 @@ int main(int argc, char** argv)
 
     // Warm both up, with as many connections as the most of a run: civetweb starts
     // its workers at once, ours as connections need them.
-    RunWrk(ourPorts.front(), "/small", MostConnections);
-    RunWrk(civetPort, "/small", MostConnections);
+    RunWrk(ourPorts.front(), "/small", MostConnections, wrkThreads);
+    RunWrk(civetPort, "/small", MostConnections, wrkThreads);
     struct Row {
         std::string page;
         int connections;
@@ -495,7 +504,7 @@ int main(int argc, char** argv)
                     const int port = oursNow ? ourPorts.front() : civetPort;
                     Load& load = oursNow ? our : peer;
                     ClosedLoop& loop = oursNow ? ourLoop : peerLoop;
-                    Load wrk = RunWrk(port, page, connections);
+                    Load wrk = RunWrk(port, page, connections, wrkThreads);
                     ClosedLoop closed = ClientP99Ms(port, page, connections);
                     load = run == 0 ? wrk : Better(load, wrk);
                     loop = run == 0 ? closed : Better(loop, closed);
