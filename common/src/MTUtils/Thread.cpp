@@ -1,5 +1,7 @@
 #include "MTUtils/Thread.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -133,6 +135,14 @@ void Thread::LetGo()
 {
     m_state->stopRequested.store(true);
     m_thread.detach();
+}
+
+void Thread::YieldCoresOnWake()
+{
+    // A batch thread's wake-up does not preempt the running thread; it needs no
+    // privilege, and where it is refused the thread stays as it was.
+    sched_param parameters {};
+    sched_setscheduler(0, SCHED_BATCH, &parameters);
 }
 
 } // namespace MTUtils

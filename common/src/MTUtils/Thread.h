@@ -38,6 +38,12 @@ public:
     // Whether Kill or a timed-out Join asked the thread to stop.
     bool IsStopRequested() const;
 
+    // Marks the calling thread as one whose wake-ups do not take a core from the
+    // thread running there: woken, it runs on an idle core or at the running
+    // thread's next turn. For many short-lived service threads (the HTTP workers)
+    // beside one thread that all of them wait for (the host's main thread).
+    static void YieldCoresOnWake();
+
     // The time-out of Join (DefaultJoinTimeoutMs unless changed).
     void SetJoinTimeoutMs(int milliseconds) { m_joinTimeoutMs = milliseconds; }
 

@@ -838,6 +838,9 @@ HTTPServer::HTTPProcessor::~HTTPProcessor()
 
 void HTTPServer::HTTPProcessor::Run()
 {
+    // Requests are often handed to the host's main thread, which the worker then
+    // wakes: a worker woken in turn must not take that thread's core.
+    MTUtils::Thread::YieldCoresOnWake();
     for (;;) {
         std::unique_ptr<HTTPConnection> connection;
         {
