@@ -79,6 +79,16 @@ std::chrono::milliseconds TurnLength(unsigned cores)
     return std::chrono::milliseconds(cores > 2 ? 10 : 40);
 }
 
+// Whether the workers, on a process that may use `cores` cores, yield their cores
+// on wake-up. Requests are often handed to the host's main thread, which wakes
+// the worker when it has answered; woken on that thread's core, the worker would
+// take it. With more than two cores a woken worker finds an idle one; on two or
+// fewer it would only wait for a turn, and every answer would come later.
+bool BatchWorkers(unsigned cores)
+{
+    return cores > 2;
+}
+
 bool DebugOutputOn()
 {
     return Platform::DebugOutputLevel() > 0;
@@ -386,6 +396,7 @@ HTTPServer::HTTPServer(const std::string& name)
     : m_name(name)
     , m_lookerLimit(LookerLimit(MTUtils::WorkerGroup::UsableProcessors()))
     , m_turnLength(TurnLength(MTUtils::WorkerGroup::UsableProcessors()))
+    , m_batchWorkers(BatchWorkers(MTUtils::WorkerGroup::UsableProcessors()))
 {
     m_limits.maxBodyBytes = ReadBodyLimitSetting(m_limits.maxBodyBytes, m_listenAllAllowed);
     MTUtils::LockedSection lock(m_mutex);
@@ -838,9 +849,8 @@ HTTPServer::HTTPProcessor::~HTTPProcessor()
 
 void HTTPServer::HTTPProcessor::Run()
 {
-    // Requests are often handed to the host's main thread, which the worker then
-    // wakes: a worker woken in turn must not take that thread's core.
-    MTUtils::Thread::YieldCoresOnWake();
+    if (m_server->m_batchWorkers)
+        MTUtils::Thread::YieldCoresOnWake();
     for (;;) {
         std::unique_ptr<HTTPConnection> connection;
         {

@@ -309,6 +309,8 @@ private:
     const int m_lookerLimit;
     // How long a worker serves a busy connection while others wait for a worker.
     const std::chrono::milliseconds m_turnLength;
+    // Whether the workers yield their cores on wake-up (see BatchWorkers).
+    const bool m_batchWorkers;
     // Workers that a server thread is making without holding the mutex.
     int m_workersStarting = 0;
     std::vector<RequestHandlerEntry> m_routes;
