@@ -6,7 +6,10 @@
 // serves the folder as its document root, also in this process. Rounds
 // alternate, so that a change in the load of the machine falls on both alike;
 // each side's best and median rounds are printed in MB/s (10^6 bytes), with the
-// ratio of the best rates (goal: at least civetweb's rate).
+// ratio of the best rates (goal: at least civetweb's rate). Eleven rounds a side:
+// on two processors a round's rate depends on where the scheduler puts curl and
+// the sending thread (1.2 to 3.3 GB/s for the same side), so that with five the
+// best of either side was often a slow round.
 //
 // Memory: before each round the process's peak resident size is reset to its
 // present size (/proc/self/clear_refs), and after the round the peak shows how
@@ -28,6 +31,7 @@
 #include "support/HostLoopPump.h"
 #include "harness/CivetPeer.h"
 #include "harness/InProcessTools.h"
+#include "harness/Summary.h"
 #include "support/LoopbackHttp.h"
 
 namespace {
@@ -35,7 +39,7 @@ namespace {
 constexpr long long FileBytes = 200LL * 1000 * 1000;
 const char* const FileName = "stream-benchmark.bin";
 // Rounds of each side unless the first argument gives another number.
-constexpr int DefaultRounds = 5;
+constexpr int DefaultRounds = 11;
 
 // ---- The file ----
 
@@ -174,8 +178,9 @@ int Compare(const korvex::bench::InProcessTools& tools, std::string token, const
     Print(ours);
     Print(peer);
     const double ratio = peer.Best() > 0.0 ? ours.Best() / peer.Best() : 0.0;
-    std::printf("ratio of the best rates, ours / civetweb  %6.2f   (goal: at least 1) %s\n", ratio,
-        ratio >= 1.0 ? "met" : "NOT MET");
+    std::printf("ratio of the best rates, ours / civetweb  %6.2f   (goal: at least 1)\n", ratio);
+    korvex::bench::SummaryAtLeast(
+        "TempStream 200 MB file, best rate of " + std::to_string(rounds) + " rounds", "civetweb static files", ratio, 1.0);
     const long long growthLimitKb = FileBytes / 10 / 1024;
     const Fetch& most = ours.MostGrowth();
     if (most.peakGrowthKb < 0) {
@@ -183,9 +188,11 @@ int Compare(const korvex::bench::InProcessTools& tools, std::string token, const
             startPeak, StatusKb("VmHWM"));
     } else {
         std::printf("peak RSS while the add-on streams: %lld kB before, %lld kB after, growth %lld kB for a file of "
-                    "%lld kB   (goal: below %lld kB) %s\n",
-            most.startKb, most.peakKb, most.peakGrowthKb, FileBytes / 1024, growthLimitKb,
-            most.peakGrowthKb < growthLimitKb ? "met" : "NOT MET");
+                    "%lld kB   (goal: below %lld kB)\n",
+            most.startKb, most.peakKb, most.peakGrowthKb, FileBytes / 1024, growthLimitKb);
+        korvex::bench::SummaryRow("TempStream peak RSS growth while streaming 200 MB (memory)", "a tenth of the file",
+            std::to_string(most.peakGrowthKb) + " kB", "< " + std::to_string(growthLimitKb) + " kB",
+            most.peakGrowthKb < growthLimitKb);
     }
     if (!ours.Complete() || !peer.Complete()) {
         std::printf("a fetch did not answer 200 with all %lld bytes\n", FileBytes);

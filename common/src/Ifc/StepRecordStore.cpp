@@ -10,9 +10,11 @@ namespace {
 // Tape blocks grow from the first size to the largest by doubling, so that a small
 // file takes little memory and a large one few blocks; a record larger than the
 // largest block gets one of its own. The largest are large blocks
-// (Platform/LargeBlocks.h): filling one costs a page fault instead of 512, and a
-// look-up that reads a record's tape finds its page in the translation buffer far
-// more often.
+// (Platform/LargeBlocks.h) of ordinary pages: the tape is the bulk of a model's
+// memory and is written once, in order, while the file is read; with huge pages
+// a large file's open took twice as long or more on a virtual machine (the
+// host's clearing of each fresh 2 MB page), for look-ups by GlobalId about 15 %
+// faster. The slots and indexes, read in no order, keep huge pages.
 constexpr size_t FirstBlockSize = size_t{1} << 12;
 constexpr size_t BlockSize = Platform::kLargeBlockMapped;
 constexpr size_t NotFound = static_cast<size_t>(-1);
@@ -57,7 +59,7 @@ uint32_t StepRecordStore::InternName(std::string_view name)
 uint8_t* StepRecordStore::NewBlock(size_t size)
 {
     m_tapeBytes += size;
-    return m_blocks.emplace_back(static_cast<uint8_t*>(Platform::AllocateLargeBlock(size)), TapeBlockFree{size}).get();
+    return m_blocks.emplace_back(static_cast<uint8_t*>(Platform::AllocateLargeBlock(size, Platform::LargeBlockPages::Ordinary)), TapeBlockFree{size}).get();
 }
 
 const uint8_t* StepRecordStore::Keep(std::string_view bytes)

@@ -39,7 +39,7 @@ void* MapAligned(size_t size)
 
 } // namespace
 
-void* AllocateLargeBlock(size_t bytes)
+void* AllocateLargeBlock(size_t bytes, LargeBlockPages pages)
 {
     if (bytes < kHugePage)
         return ::operator new(bytes);
@@ -47,7 +47,7 @@ void* AllocateLargeBlock(size_t bytes)
         throw std::bad_alloc();
     void* block = MapAligned(MappedSize(bytes));
     // Only advice: without huge pages the block works the same.
-    madvise(block, MappedSize(bytes), MADV_HUGEPAGE);
+    madvise(block, MappedSize(bytes), pages == LargeBlockPages::Huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return block;
 }
 

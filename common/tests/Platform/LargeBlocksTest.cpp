@@ -17,6 +17,7 @@ struct Mapping {
     uintptr_t begin = 0;
     uintptr_t end = 0;
     size_t residentKb = 0;
+    std::string flags; // the kernel's VmFlags, two letters each
 };
 
 Mapping MappingHolding(const void* address)
@@ -33,9 +34,11 @@ Mapping MappingHolding(const void* address)
         if (fields >> std::hex >> begin >> dash >> end && dash == '-') {
             holds = begin <= target && target < end;
             if (holds)
-                found = Mapping{begin, end, 0};
+                found = Mapping{begin, end, 0, {}};
         } else if (holds && line.rfind("Rss:", 0) == 0) {
             found.residentKb = std::stoul(line.substr(4));
+        } else if (holds && line.rfind("VmFlags:", 0) == 0) {
+            found.flags = line.substr(8);
         }
     }
     return found;
@@ -58,6 +61,31 @@ TEST(LargeBlocks, FilledBlockHoldsNoMoreThanAskedFor)
     EXPECT_LE(mapping.residentKb * 1024, pages);
     EXPECT_EQ(block[bytes - 1], 0x5A);
     Platform::FreeLargeBlock(block, bytes);
+}
+
+// A block asks the system for the pages it was asked for: huge pages ("hg") by
+// default, ordinary ones ("nh", none even where every mapping gets huge pages)
+// for data written once in order.
+TEST(LargeBlocks, BlockAsksForThePagesItWasAskedFor)
+{
+    const struct {
+        Platform::LargeBlockPages pages;
+        const char* flag;
+        const char* notFlag;
+    } cases[] = {
+        {Platform::LargeBlockPages::Huge, " hg", " nh"},
+        {Platform::LargeBlockPages::Ordinary, " nh", " hg"},
+    };
+    const size_t bytes = 2 * Platform::kLargeBlockMapped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        auto* block = static_cast<char*>(Platform::AllocateLargeBlock(bytes, c.pages));
+        block[0] = 1;
+        const Mapping mapping = MappingHolding(block);
+        EXPECT_NE((mapping.flags + " ").find(std::string(c.flag) + " "), std::string::npos) << mapping.flags;
+        EXPECT_EQ((mapping.flags + " ").find(std::string(c.notFlag) + " "), std::string::npos) << mapping.flags;
+        Platform::FreeLargeBlock(block, bytes);
+    }
 }
 
 // A vector over large blocks keeps its elements through growth from a heap block
