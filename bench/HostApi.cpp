@@ -9,7 +9,7 @@
 // - per element: every element route with all read flags, the time per element
 //   at 50,000 elements over the time per element at 2,000 (linear growth);
 // - connections: the status, attribute and element routes and a mix with writes
-//   at 1, 8, 64 and 256 connections, in three rounds, each count's best run
+//   at 1, 8, 64 and 256 connections, in five rounds, each count's best run
 //   counting; req/s at 64 and 256 against the best of 1 and 8, and the 99th
 //   percentile at 64 against 64 / req/s;
 // - one-thread limit: the 10,000-wall element list through the host at 8
@@ -82,7 +82,7 @@ constexpr int Connections[] = {1, 8, 64, 256};
 // Each step of a connection sweep runs at least this long (times the scale).
 constexpr double SweepSeconds = 2.0;
 // Rounds of each connection sweep; each count's best run counts.
-constexpr int SweepRounds = 3;
+constexpr int SweepRounds = 5;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
