@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "Config/Config.h"
@@ -54,6 +56,7 @@ struct PendingCompression {
     std::unique_ptr<std::string> bytes;
     PendingZipEntry result;
     std::exception_ptr error;
+    bool done = false; // set under the compression's lock
 };
 
 // What compression threads reuse from member to member and from archive to
@@ -95,6 +98,10 @@ struct CompressionPools {
 // more) costs a processor switch or two, which small members would pay for every
 // few kilobytes compressed. Taking single members keeps the threads' shares even
 // to the end.
+//
+// A save writes the members while the threads still compress the last ones (the
+// file's bytes go to the disk meanwhile): the waiting members are put in the
+// order they are written in, and the saving thread waits for each in turn.
 class MemberCompression {
 public:
     static constexpr size_t BatchSize = 128 * 1024;
@@ -103,15 +110,24 @@ public:
 
     // Takes a member read into `job->bytes`; every BatchSize bytes wake a thread.
     void Add(std::shared_ptr<PendingCompression> job);
-    // Has the threads take members until none waits, and waits until every member
-    // added is compressed.
+    // Puts the waiting members among `order` first, in that order, and has the
+    // threads take members until none waits; returns at once.
+    void Start(const std::vector<std::shared_ptr<PendingCompression>>& order);
+    // Waits until the member is compressed (after Start).
+    void WaitFor(const PendingCompression& job);
+    // Starts as Start does, in the order of the members' adding, and waits until
+    // every member added is compressed.
     void Finish();
 
 private:
     // A thread's turn: it compresses waiting members, about `budget` bytes of them.
     void Compress(size_t budget);
+    // Puts the waiting members among `order` first, in that order (under the lock).
+    void Reorder(const std::vector<std::shared_ptr<PendingCompression>>& order);
 
     std::mutex m_mutex;
+    std::condition_variable m_done;
+    const PendingCompression* m_awaited = nullptr; // the member WaitFor waits for
     std::deque<std::shared_ptr<PendingCompression>> m_waiting;
     size_t m_unannounced = 0; // bytes added since a thread was last woken
     // Last: its threads end before the members they take go away.
@@ -320,18 +336,49 @@ void MemberCompression::Add(std::shared_ptr<PendingCompression> job)
     m_workers.Submit([this] { Compress(BatchSize); });
 }
 
-void MemberCompression::Finish()
+void MemberCompression::Start(const std::vector<std::shared_ptr<PendingCompression>>& order)
 {
     size_t waiting = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_unannounced = 0;
+        if (!order.empty())
+            Reorder(order);
         waiting = m_waiting.size();
     }
     // No more threads than members: a question about the archive wakes none
     // when every member is done.
     for (size_t thread = 0; thread < std::min<size_t>(waiting, m_workers.Threads()); ++thread)
         m_workers.Submit([this] { Compress(std::numeric_limits<size_t>::max()); });
+}
+
+void MemberCompression::Reorder(const std::vector<std::shared_ptr<PendingCompression>>& order)
+{
+    std::unordered_set<const PendingCompression*> waiting;
+    for (const auto& job : m_waiting)
+        waiting.insert(job.get());
+    std::deque<std::shared_ptr<PendingCompression>> ordered;
+    for (const auto& job : order)
+        if (job != nullptr && waiting.erase(job.get()) != 0)
+            ordered.push_back(job);
+    // Waiting members outside the order (none in a save) follow in their own order.
+    for (auto& job : m_waiting)
+        if (waiting.contains(job.get()))
+            ordered.push_back(std::move(job));
+    m_waiting = std::move(ordered);
+}
+
+void MemberCompression::WaitFor(const PendingCompression& job)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_awaited = &job;
+    m_done.wait(lock, [&job] { return job.done; });
+    m_awaited = nullptr;
+}
+
+void MemberCompression::Finish()
+{
+    Start({});
     m_workers.Wait();
 }
 
@@ -348,6 +395,10 @@ void MemberCompression::Compress(size_t budget)
         }
         taken += job->bytes->size();
         CompressJob(pools, *job);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        job->done = true;
+        if (m_awaited == job.get())
+            m_done.notify_one();
     }
 }
 
@@ -877,25 +928,40 @@ void ZipFile::SettlePending() const
     if (m_compression == nullptr)
         return;
     m_compression->Finish();
-    for (auto entry = m_pending.begin(); entry != m_pending.end();) {
-        const std::shared_ptr<PendingCompression> job = std::move(entry->compressing);
-        entry->compressing = nullptr;
-        if (job == nullptr) {
-            ++entry;
-        } else if (job->error) {
-            KX_LOG(true, "Zip member {0} could not be compressed and is left out", entry->FullName());
-            if (!m_compressionError)
-                m_compressionError = job->error;
-            entry = m_pending.erase(entry);
-        } else {
-            entry->compressed = std::move(job->result.compressed);
-            entry->compressedSize = job->result.compressedSize;
-            entry->uncompressedSize = job->result.uncompressedSize;
-            entry->crc32 = job->result.crc32;
-            entry->method = job->result.method;
-            ++entry;
-        }
+    for (auto entry = m_pending.begin(); entry != m_pending.end();)
+        entry = SettleEntry(*entry) ? std::next(entry) : m_pending.erase(entry);
+}
+
+bool ZipFile::SettleEntry(PendingZipEntry& entry) const
+{
+    const std::shared_ptr<PendingCompression> job = std::move(entry.compressing);
+    entry.compressing = nullptr;
+    if (job == nullptr)
+        return true;
+    m_compression->WaitFor(*job);
+    if (job->error) {
+        KX_LOG(true, "Zip member {0} could not be compressed and is left out", entry.FullName());
+        if (!m_compressionError)
+            m_compressionError = job->error;
+        return false;
     }
+    entry.compressed = std::move(job->result.compressed);
+    entry.compressedSize = job->result.compressedSize;
+    entry.uncompressedSize = job->result.uncompressedSize;
+    entry.crc32 = job->result.crc32;
+    entry.method = job->result.method;
+    return true;
+}
+
+void ZipFile::StartSettling() const
+{
+    if (m_compression == nullptr)
+        return;
+    std::vector<std::shared_ptr<PendingCompression>> order;
+    order.reserve(m_pending.size());
+    for (const PendingZipEntry& entry : m_pending)
+        order.push_back(entry.compressing);
+    m_compression->Start(order);
 }
 
 void ZipFile::AddFile(const std::wstring& name, std::istream& data, bool checkWritable)
@@ -955,11 +1021,13 @@ int ZipFile::CheckWritable()
 
 void ZipFile::SaveChanges()
 {
+    // The members are written as they are compressed, in the archive's order.
+    StartSettling();
+    SaveMembers();
+    // What was not written (nothing to save, or a failed save) is settled too.
     SettlePending();
     // A member that could not be compressed fails the save, after the others are saved.
-    const std::exception_ptr failedMember = std::exchange(m_compressionError, nullptr);
-    SaveMembers();
-    if (failedMember)
+    if (const std::exception_ptr failedMember = std::exchange(m_compressionError, nullptr))
         std::rethrow_exception(failedMember);
 }
 
@@ -1016,8 +1084,15 @@ void ZipFile::WriteArchive(
                 ++index;
         }
     }
-    for (PendingZipEntry& entry : m_pending)
-        WritePendingMember(out, entry);
+    // Each memory member once it is compressed; one that failed is left out.
+    for (auto entry = m_pending.begin(); entry != m_pending.end();) {
+        if (!SettleEntry(*entry)) {
+            entry = m_pending.erase(entry);
+            continue;
+        }
+        WritePendingMember(out, *entry);
+        ++entry;
+    }
     WriteCentralDirectory(out, 0, stored, directoryOffset, directorySize);
     out.Flush();
 }

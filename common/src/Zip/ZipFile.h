@@ -120,6 +120,12 @@ private:
     // compression failed leaves the list; the first failure is kept for the next
     // save to report. Const: what the members hold does not change by it.
     void SettlePending() const;
+    // Waits for one member's compression and takes its result (see SettlePending);
+    // false when it failed: the caller takes it out of the list.
+    bool SettleEntry(PendingZipEntry& entry) const;
+    // Has the archive's threads compress the waiting members in the pending list's
+    // order, the order a save writes them in, without waiting.
+    void StartSettling() const;
     // Writes the directory of `stored` and the pending list at the output's
     // position (`base` is the file position of its count 0).
     void WriteCentralDirectory(CountingOutputStream& out, int64_t base, const std::vector<ZipEntryRecord>& stored,

@@ -61,12 +61,14 @@ void WriteStreamMember(ZipFile& archive, const std::wstring& name, const std::st
     static_cast<ZipFileMemberOutputStream&>(*stream).Finish();
 }
 
-// Central headers in the file, as (name, method, flags, extra bytes).
+// Central headers in the file, as (name, method, flags, extra bytes, local
+// header offset).
 struct CentralHeader {
     std::string name;
     uint16_t method;
     uint16_t flags;
     std::string extra;
+    uint32_t localOffset;
 };
 
 std::vector<CentralHeader> CentralHeaders(const std::string& file)
@@ -78,7 +80,8 @@ std::vector<CentralHeader> CentralHeaders(const std::string& file)
         const size_t nameLength = bytes[28] | bytes[29] << 8;
         const size_t extraLength = bytes[30] | bytes[31] << 8;
         headers.push_back({file.substr(at + 46, nameLength), static_cast<uint16_t>(bytes[10] | bytes[11] << 8),
-            static_cast<uint16_t>(bytes[8] | bytes[9] << 8), file.substr(at + 46 + nameLength, extraLength)});
+            static_cast<uint16_t>(bytes[8] | bytes[9] << 8), file.substr(at + 46 + nameLength, extraLength),
+            static_cast<uint32_t>(bytes[42] | bytes[43] << 8 | bytes[44] << 16 | static_cast<uint32_t>(bytes[45]) << 24)});
     }
     return headers;
 }
@@ -239,6 +242,36 @@ TEST_F(ZipFileWriteTest, ManyMemoryMembersCompressedSideBySide)
         EXPECT_EQ(archive.Close(), 0);
     }
     ExpectSavedAsGiven(members);
+}
+
+// A save writes the members while the threads compress the last of them, in the
+// archive's order (by name), whatever the order they were added in: members added
+// in the reverse order, nothing asked before the save, are all there, each local
+// record after the one before it in the directory.
+TEST_F(ZipFileWriteTest, MembersAddedInAnyOrderAreSavedInTheArchivesOrder)
+{
+    std::map<std::wstring, std::string> members;
+    for (int index = 0; index < 200; ++index)
+        members[L"part" + std::to_wstring(index % 3) + L"/m" + std::to_wstring(1000 + index) + L".bin"] =
+            Mixed(static_cast<size_t>(index * 7919 % 90000), index);
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        for (auto member = members.rbegin(); member != members.rend(); ++member) {
+            StringInputStream stream(member->second);
+            archive.AddFile(member->first, stream, false);
+        }
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ExpectSavedAsGiven(members);
+    const std::vector<CentralHeader> headers = CentralHeaders(ReadFile(ArchivePath()));
+    ASSERT_EQ(headers.size(), members.size());
+    auto name = members.begin();
+    for (size_t index = 0; index < headers.size(); ++index, ++name) {
+        EXPECT_EQ(headers[index].name, CUtils::WstringToStringUTF8(name->first));
+        if (index > 0) {
+            EXPECT_GT(headers[index].localOffset, headers[index - 1].localOffset) << headers[index].name;
+        }
+    }
 }
 
 // Small members go to the threads a batch at a time. Members still waiting for

@@ -209,7 +209,22 @@ bool FileBeside::Write(const void* data, size_t size)
 {
     if (!IsOpen())
         return NotOpen();
-    return WriteEveryByte(m_fd, data, size) || Fail(errno);
+    if (!WriteEveryByte(m_fd, data, size))
+        return Fail(errno);
+    m_written += size;
+    StartWriteBack();
+    return true;
+}
+
+void FileBeside::StartWriteBack()
+{
+    if (m_written - m_writtenBack < WriteBehindBytes)
+        return;
+    // Only a start: the disk takes the bytes while more are written, and Finish's
+    // flush waits for the rest. A failure here changes nothing (Finish flushes all).
+    ::sync_file_range(m_fd, static_cast<off_t>(m_writtenBack), static_cast<off_t>(m_written - m_writtenBack),
+        SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = m_written;
 }
 
 bool FileBeside::SetTimes(const struct timespec& accessed, const struct timespec& modified)

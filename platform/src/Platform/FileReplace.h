@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,15 +65,23 @@ public:
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
     // Sets the file's access and modification times; call it after the last Write.
     bool SetTimes(const struct timespec& accessed, const struct timespec& modified);
-    // Flushes the written bytes to disk and closes the file.
+    // Flushes the written bytes to disk and closes the file. Every WriteBehindBytes
+    // written start on their way to the disk at once, so that a file written in
+    // steps (while its writer still makes the rest) is mostly there when Finish
+    // flushes it.
     bool Finish();
     // Finishes when not done yet, moves the file to its path and flushes the
     // folder. False when any of it fails: the target is then unchanged and the
     // temporary file removed, except after a failed move with KeepTemporary.
     bool MoveIntoPlace(ExistingFile existing, FailedMove failedMove = FailedMove::RemoveTemporary);
 
+    static constexpr uint64_t WriteBehindBytes = 1 << 20;
+
 private:
     void Open(std::optional<mode_t> permissions);
+    // Starts the disk's writing of what was written since the last start, once
+    // there are WriteBehindBytes of it.
+    void StartWriteBack();
     void Discard();
     bool Fail(int error);
     bool NotOpen();
@@ -81,6 +90,8 @@ private:
     std::string m_temporary;
     int m_fd = -1;
     int m_error = 0;
+    uint64_t m_written = 0;     // bytes written
+    uint64_t m_writtenBack = 0; // bytes whose writing to the disk was started
     bool m_created = false;  // the temporary file is ours and has not been moved
     bool m_finished = false; // flushed and closed
 };
