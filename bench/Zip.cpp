@@ -13,9 +13,9 @@
 // side. Every extracted tree, and the trees of the archives our creation made (as
 // unzip extracts them), is compared with the source, names and contents. Our
 // archive is made from memory members (compressed on the archive's threads,
-// written once at Close, beside the archive's place, flushed to the disk and moved
-// into place); the peers' archives are flushed to the disk in their timed runs
-// too. The stream members' way, which writes each member
+// written at Close while the last of them are compressed, beside the archive's
+// place, flushed to the disk and moved into place); the peers' archives are
+// flushed to the disk in their timed runs too. The stream members' way, which writes each member
 // straight into the file, is timed beside it. Each side's processor time per run
 // is printed too: unlike the real time, it hardly depends on what else the
 // machine runs.
