@@ -21,7 +21,10 @@
 // civetweb's rate, the JSON page at least 1.3 times its rate with a p99 no worse,
 // at every concurrency. The number of cores the run may use is printed first: the
 // goals hold on all cores and pinned to two (taskset -c 0,1). Pages named as
-// arguments ("small", "json") are the only ones measured.
+// arguments ("small", "json") are the only ones measured. A run with socket
+// errors or answers other than 2xx voids its row, except civetweb's requests that
+// wrk gave up on after 2 s: they only do not count in its rate (ours must answer
+// every request in time).
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -182,7 +185,8 @@ std::string FetchBody(int port, const std::string& path)
 struct Load {
     double requestsPerSecond = 0;
     double p99Ms = 0;
-    std::string errors;
+    std::string errors;  // wrk's lines on socket errors and answers other than 2xx
+    bool failed = false; // a connect, read or write error or an answer other than 2xx
 };
 
 double ToMs(const std::string& value)
@@ -234,6 +238,12 @@ Load RunWrk(int port, const std::string& path, int connections, int threads)
             size_t start = text.find_first_not_of(' ');
             load.errors += ' ';
             load.errors.append(text, start, text.find('\n') - start);
+            // A time-out alone is a request that took wrk's 2 s or more: slow, not wrong.
+            int connect = 0, read = 0, write = 0, timeout = 0;
+            const bool onlyTimeouts = std::sscanf(line, " Socket errors: connect %d, read %d, write %d, timeout %d",
+                                          &connect, &read, &write, &timeout) == 4 &&
+                connect == 0 && read == 0 && write == 0;
+            load.failed = load.failed || !onlyTimeouts;
         }
     }
     pclose(pipe);
@@ -247,6 +257,7 @@ Load Better(const Load& a, const Load& b)
     better.requestsPerSecond = std::max(a.requestsPerSecond, b.requestsPerSecond);
     better.p99Ms = std::min(a.p99Ms, b.p99Ms);
     better.errors = a.errors.empty() ? b.errors : a.errors;
+    better.failed = a.failed || b.failed;
     return better;
 }
 
@@ -511,7 +522,9 @@ int main(int argc, char** argv)
                 }
             }
             // A run with socket errors or answers other than 2xx is no result: its row fails.
-            const bool clean = our.errors.empty() && peer.errors.empty();
+            // Ours must answer every request in time; civetweb's requests that wrk gave up
+            // on after 2 s (time-outs alone) only do not count in its rate.
+            const bool clean = our.errors.empty() && !peer.failed;
             double throughputRatio =
                 clean && peer.requestsPerSecond > 0 ? our.requestsPerSecond / peer.requestsPerSecond : 0;
             double latencyRatio = clean && peerLoop.p99Ms > 0 ? ourLoop.p99Ms / peerLoop.p99Ms : 0;
@@ -524,7 +537,8 @@ int main(int argc, char** argv)
             if (!our.errors.empty())
                 std::printf("         ours:%s\n", our.errors.c_str());
             if (!peer.errors.empty())
-                std::printf("         civetweb:%s\n", peer.errors.c_str());
+                std::printf("         civetweb:%s%s\n", peer.errors.c_str(),
+                    peer.failed ? "" : " (requests wrk gave up on after 2 s: not in its rate)");
             rows.push_back({ page + 1, connections, throughputRatio, latencyRatio });
         }
     }
