@@ -288,10 +288,12 @@ ZipFileMemberDataOutputStream::Description DescribeNewMember(
     return member;
 }
 
-// Compresses the bytes of a memory member with a deflater of the pool: its
-// compressed bytes, sizes, CRC-32 and method. A member without bytes is stored:
-// no compressed data at all.
-void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, const std::string& data, PendingZipEntry& entry)
+// Compresses the bytes of a memory member: its compressed bytes, sizes, CRC-32 and
+// method. A member without bytes is stored: no compressed data at all. `deflater`
+// is taken from the pool when the member needs one and there is none yet; one
+// that failed is dropped (not given back).
+void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, std::unique_ptr<RawDeflater>& deflater,
+    const std::string& data, PendingZipEntry& entry)
 {
     Crc32 crc;
     FeedHash(crc, data.data(), data.size());
@@ -301,20 +303,24 @@ void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, const std::
         entry.compressed.clear();
         entry.method = ZipMember::Stored;
     } else {
-        std::unique_ptr<RawDeflater> deflater = deflaters.Take();
-        deflater->Deflate(data.data(), data.size(), entry.compressed);
-        // One that failed is not given back.
-        deflaters.Give(std::move(deflater));
+        if (deflater == nullptr)
+            deflater = deflaters.Take();
+        try {
+            deflater->Deflate(data.data(), data.size(), entry.compressed);
+        } catch (...) {
+            deflater.reset();
+            throw;
+        }
         entry.method = ZipMember::Deflated;
     }
     entry.compressedSize = entry.compressed.size();
 }
 
-// Compresses one member of a batch; its failure stays with it.
-void CompressJob(CompressionPools& pools, PendingCompression& job)
+// Compresses one member of a batch with the turn's deflater; its failure stays with it.
+void CompressJob(CompressionPools& pools, std::unique_ptr<RawDeflater>& deflater, PendingCompression& job)
 {
     try {
-        CompressMemberData(pools.deflaters, *job.bytes, job.result);
+        CompressMemberData(pools.deflaters, deflater, *job.bytes, job.result);
     } catch (...) {
         job.error = std::current_exception();
     }
@@ -384,22 +390,26 @@ void MemberCompression::Finish()
 
 void MemberCompression::Compress(size_t budget)
 {
+    // One deflater for the whole turn: its state (a few hundred kilobytes) stays in
+    // this processor's caches from member to member.
+    std::unique_ptr<RawDeflater> deflater;
     for (size_t taken = 0; taken < budget;) {
         std::shared_ptr<PendingCompression> job;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_waiting.empty())
-                return;
+                break;
             job = std::move(m_waiting.front());
             m_waiting.pop_front();
         }
         taken += job->bytes->size();
-        CompressJob(pools, *job);
+        CompressJob(pools, deflater, *job);
         std::lock_guard<std::mutex> lock(m_mutex);
         job->done = true;
         if (m_awaited == job.get())
             m_done.notify_one();
     }
+    pools.deflaters.Give(std::move(deflater));
 }
 
 // ---------------------------------------------------------------------------
