@@ -458,10 +458,11 @@ void StallRow(const HostProcess& host, const std::string& after, Outcome& outcom
             outcome.Fail("GET /info after the sweep answered " + std::to_string(response.status));
         times.push_back(seconds);
     }
+    const long slowest = std::max_element(times.begin(), times.end()) - times.begin();
     std::sort(times.begin(), times.end());
     const double median = (times[49] + times[50]) / 2;
-    std::printf("  100 sequential GET /info after %s: median %.2f ms, slowest %.2f ms\n", after.c_str(), median * 1e3,
-        times.back() * 1e3);
+    std::printf("  100 sequential GET /info after %s: median %.2f ms, slowest %.2f ms (request %ld)\n", after.c_str(),
+        median * 1e3, times.back() * 1e3, slowest + 1);
     outcome.Row(korvex::bench::SummaryAtMost(Benchmark, "slowest of 100 sequential requests after " + after +
         " over their median (stall)", times.back() / median, 10.0));
 }

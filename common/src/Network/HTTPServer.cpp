@@ -719,8 +719,13 @@ void HTTPServer::WatchParked()
             for (size_t i = 0; i < m_parked.size(); ++i) {
                 std::unique_ptr<HTTPConnection>& connection = m_parked[i];
                 const bool expired = connection->idleUntil <= now;
+                const bool readable = i < watched && ready[i] != 0;
+                // A client that went away is let go here: queued, its end would wait
+                // for a worker, and the connections that come after it with it.
+                if (readable && ready[i] == Platform::ReadyHungUp && connection->HasEnded())
+                    ended.push_back(std::move(connection));
                 // A head past its deadline is refused by a worker rather than dropped.
-                if ((i < watched && ready[i] != 0) || (expired && connection->headPending))
+                else if (readable || (expired && connection->headPending))
                     arrived.push_back(std::move(connection));
                 else if (expired)
                     ended.push_back(std::move(connection));
@@ -733,7 +738,7 @@ void HTTPServer::WatchParked()
             for (std::unique_ptr<HTTPConnection>& connection : arrived)
                 Enqueue(std::move(connection), true);
         }
-        // Connections whose keep-alive time ended are closed without the mutex.
+        // Connections that ended or whose keep-alive time ended are closed without the mutex.
         ended.clear();
     }
 }
@@ -836,6 +841,13 @@ HTTPServer::HTTPConnection::HTTPConnection(std::unique_ptr<Network::Socket> acce
 
 // Closes the socket when it goes.
 HTTPServer::HTTPConnection::~HTTPConnection() = default;
+
+bool HTTPServer::HTTPConnection::HasEnded() const
+{
+    // What TLS has taken in does not show in the socket: only a plain connection tells.
+    return (!stream || stream->GetBufferedSize() == 0) && socket->GetState() == Network::Socket::EConnected
+        && Platform::TcpEndedWithoutInput(socket->GetDescriptor());
+}
 
 HTTPServer::HTTPProcessor::HTTPProcessor(HTTPServer* server)
     : m_server(server)

@@ -5,7 +5,8 @@
 // which read requests, route them (ReceivedRequest) and keep a connection open for
 // its next request for up to 60 seconds. While connections wait for a worker, a
 // kept-alive connection between requests, and one whose request head is still
-// coming in, wait without a worker and return to the queue when bytes arrive. A
+// coming in, wait without a worker and return to the queue when bytes arrive (or
+// are closed there when their client has gone, without a turn in the queue). A
 // worker that has just answered a client whose requests come right after the
 // answers looks for the next one for a moment, while its core is not wanted,
 // before it sleeps.
@@ -170,6 +171,9 @@ private:
     struct HTTPConnection {
         HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly);
         ~HTTPConnection();
+        // Whether the client has gone away with nothing left to read from it (a
+        // plain connection with nothing buffered; one over TLS does not tell).
+        bool HasEnded() const;
         std::unique_ptr<Network::Socket> socket;
         std::atomic<bool> closed{false};
         int keepAlive;

@@ -202,13 +202,18 @@ int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& read
 {
     std::vector<pollfd> entries(descriptors.size());
     for (size_t i = 0; i < descriptors.size(); ++i)
-        entries[i] = pollfd{descriptors[i], POLLIN, 0};
+        entries[i] = pollfd{descriptors[i], POLLIN | POLLRDHUP, 0};
     ready.assign(descriptors.size(), 0);
     int result = poll(entries.data(), entries.size(), timeoutMs < 0 ? -1 : timeoutMs);
     if (result < 0)
         return errno == EINTR ? 0 : -1;
-    for (size_t i = 0; i < entries.size(); ++i)
-        ready[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const short events = entries[i].revents;
+        if ((events & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+            ready[i] = ReadyHungUp;
+        else if ((events & POLLIN) != 0)
+            ready[i] = 1;
+    }
     return result;
 }
 
@@ -289,6 +294,13 @@ bool TcpPeerClosed(int descriptor)
     // Data waits: only a read of nothing marks the end of the stream.
     char next;
     return recv(descriptor, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+bool TcpEndedWithoutInput(int descriptor)
+{
+    char next;
+    const ssize_t count = recv(descriptor, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return count == 0 || (count < 0 && !IsTemporary(errno));
 }
 
 void TcpShutdown(int descriptor)

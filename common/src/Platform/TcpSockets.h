@@ -43,8 +43,11 @@ int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs);
 int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
 
 // Waits up to timeoutMs (less than 0: no limit) until one of the descriptors has
-// data or was closed; ready[i] (resized to the descriptors) tells which. Returns
+// data or was closed; ready[i] (resized to the descriptors) tells which: 0 not
+// ready, ReadyHungUp when the peer has closed its side or the connection failed
+// (data may still wait before that end), another value when data waits. Returns
 // how many are ready: 0 when the time passed, less than 0 when the wait failed.
+constexpr char ReadyHungUp = 2;
 int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& ready, int timeoutMs);
 
 // Whether the descriptor has input now (data, or its peer's close or a failure
@@ -61,6 +64,11 @@ bool TcpPeerAddress(int descriptor, Network::NetAddress& address);
 // Whether the peer has closed its side: it hung up, or the descriptor has no
 // data left before the end of its stream. Does not wait and reads nothing.
 bool TcpPeerClosed(int descriptor);
+
+// Whether the connection has ended with nothing left to read: its peer closed
+// its side after its last byte was read, or it failed. Does not wait and reads
+// nothing.
+bool TcpEndedWithoutInput(int descriptor);
 
 // Ends both directions, which also wakes another thread that waits on the
 // descriptor; the descriptor stays open.

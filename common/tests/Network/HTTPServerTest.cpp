@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include "support/Gate.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedConfigFile.h"
+#include "support/UpdaterRecord.h"
 
 using korvex::test::Exchange;
 using korvex::test::FunctionHandler;
@@ -412,6 +414,39 @@ TEST(HTTPServerIdleTest, ParkedConnectionIsClosedAfterItsKeepAliveTime)
     // keep-alive time.
     EXPECT_TRUE(parked.WaitForClose(3000));
     EXPECT_EQ(parked.Pending(), "");
+}
+
+TEST(HTTPServerIdleTest, ParkedConnectionWhoseClientLeftIsClosedWhileEveryWorkerIsBusy)
+{
+    // A client that goes away while its connection waits parked is let go at once:
+    // its end does not wait in the queue for a worker, ahead of the connections
+    // that come after it.
+    HTTPServer server("Left");
+    Gate gate;
+    FunctionHandler latched([&gate](HTTPRequest& request) {
+        gate.Enter();
+        request.RespondHttp("late", 200, "text/plain", "");
+    });
+    server.RegisterRequestHandler(latched, L"latched");
+    int port = StartWithWorkers(server, 1);
+    ASSERT_NE(port, 0);
+    auto leaving = std::make_unique<LoopbackClient>(port);
+    HttpResponse response;
+    ASSERT_TRUE(leaving->Send(IndexRequest) && leaving->ReadResponse(response));
+    const int serverEnd = korvex::test::ServerEndOf(leaving->Descriptor());
+    ASSERT_GE(serverEnd, 0);
+    // The only worker lets the idle connection wait parked for the next one, and
+    // stays in its handler.
+    LoopbackClient busy(port);
+    ASSERT_TRUE(busy.Send("GET /latched HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    ASSERT_TRUE(gate.WaitForInside(1, 5000));
+    leaving.reset();
+    const bool closed = korvex::test::WaitUntil(
+        [serverEnd] { return fcntl(serverEnd, F_GETFD) < 0; }, std::chrono::seconds(3));
+    gate.Open();
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(busy.ReadResponse(response, 5000));
+    EXPECT_EQ(response.body, "late");
 }
 
 TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)

@@ -97,11 +97,21 @@ TEST(TcpSockets, WaitReadableTellsWhichDescriptorsAreReady)
     EXPECT_EQ(ready, std::vector<char>({ 0, 1, 1 }));
 
     // A cleared signal is quiet again however often it was raised; a closed peer
-    // counts as ready.
+    // counts as ready, and says that it hung up.
     wake.Clear();
     close(quiet[1]);
     EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
-    EXPECT_EQ(ready, std::vector<char>({ 1, 1, 0 }));
-    for (int descriptor : { quiet[0], spoken[0], spoken[1] })
+    EXPECT_EQ(ready, std::vector<char>({ Platform::ReadyHungUp, 1, 0 }));
+    // A peer that closed after its last bytes hung up too; the connection ends
+    // only once they are read.
+    close(spoken[1]);
+    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
+    EXPECT_EQ(ready, std::vector<char>({ Platform::ReadyHungUp, Platform::ReadyHungUp, 0 }));
+    EXPECT_TRUE(Platform::TcpEndedWithoutInput(quiet[0]));
+    EXPECT_FALSE(Platform::TcpEndedWithoutInput(spoken[0]));
+    char byte = 0;
+    ASSERT_EQ(read(spoken[0], &byte, 1), 1);
+    EXPECT_TRUE(Platform::TcpEndedWithoutInput(spoken[0]));
+    for (int descriptor : { quiet[0], spoken[0] })
         close(descriptor);
 }
