@@ -1,9 +1,9 @@
 #pragma once
 // Raw deflate (as in zip members) of bytes that are all in memory, at zlib's
-// default level with its largest match finder. A deflater keeps its zlib state and its output room from one
-// call to the next (the state is reset, not made again): compressing many members
-// one after another asks for no fresh memory per member (threads share deflaters
-// through an MTUtils::ObjectPool).
+// default level with its largest match finder. A deflater keeps its zlib state
+// and its output room from one call to the next (the state is reset, not made
+// again): compressing many members one after another asks for no fresh memory per
+// member (threads share deflaters through an MTUtils::ObjectPool).
 #include <cstddef>
 #include <memory>
 #include <string>
