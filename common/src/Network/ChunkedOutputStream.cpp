@@ -4,6 +4,7 @@
 #include "Diagnostics/exceptions.h"
 
 const char* const ChunkedOutputStream::LastChunk = "0\r\n\r\n";
+const char* const ChunkedOutputStream::ChunkEnd = "\r\n";
 
 ChunkedOutputStream::ChunkedOutputStream(OutputStream* target)
     : m_target(target)
@@ -29,14 +30,19 @@ char* ChunkedOutputStream::PutSizeLine(char* end, size_t length)
     return begin;
 }
 
-void ChunkedOutputStream::AppendChunk(std::string& out, const char* data, size_t length)
+void ChunkedOutputStream::AppendSizeLine(std::string& out, size_t length)
 {
     char size[2 * sizeof(size_t) + 2];
     char* end = size + sizeof(size);
     char* begin = PutSizeLine(end, length);
     out.append(begin, static_cast<size_t>(end - begin));
+}
+
+void ChunkedOutputStream::AppendChunk(std::string& out, const char* data, size_t length)
+{
+    AppendSizeLine(out, length);
     out.append(data, length);
-    out.append("\r\n", 2);
+    out.append(ChunkEnd);
 }
 
 void ChunkedOutputStream::CheckOpen() const

@@ -33,10 +33,14 @@ public:
     static char* PutSizeLine(char* end, size_t length);
     // Reports a chunk of more than LargeChunkWarning bytes to the debugger output.
     static void WarnIfLarge(size_t chunkBytes);
-
-protected:
+    // Appends the size line of a chunk of `length` data bytes to `out`.
+    static void AppendSizeLine(std::string& out, size_t length);
     // Appends the framed chunk to `out`.
     static void AppendChunk(std::string& out, const char* data, size_t length);
+    // What follows the data of a chunk.
+    static const char* const ChunkEnd;
+
+protected:
     OutputStream& Target() { return *m_target; }
     void CheckOpen() const;
     // Writes `pending` followed by the last chunk, flushes and closes the target

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include <json/value.h>
 
@@ -13,12 +15,59 @@
 #include "Network/HTTPInputStream.h"
 #include "Network/MultipartBody.h"
 #include "Network/Socket.h"
+#include "Streams/FileInputStream.h"
 #include "Platform/DebugOutput.h"
 #include "Text/StringUtils.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
 
 namespace {
+
+// How many bytes of a file one read takes for RespondFile, at most.
+constexpr size_t FileBatchBytes = 1 << 20;
+
+// Whole chunks framed side by side: each chunk's size line, room for its data
+// and its end. The data of several chunks, read straight into place, then
+// leaves with one send.
+class ChunkFrames {
+public:
+    ChunkFrames(size_t chunkSize, size_t count)
+    {
+        ChunkedOutputStream::AppendSizeLine(m_sizeLine, chunkSize);
+        m_chunkSize = chunkSize;
+        m_frameSize = m_sizeLine.size() + chunkSize + std::strlen(ChunkedOutputStream::ChunkEnd);
+        m_bytes.resize(count * m_frameSize);
+        for (size_t i = 0; i < count; ++i) {
+            char* frame = m_bytes.data() + i * m_frameSize;
+            std::memcpy(frame, m_sizeLine.data(), m_sizeLine.size());
+            std::memcpy(frame + m_sizeLine.size() + chunkSize, ChunkedOutputStream::ChunkEnd, m_frameSize - m_sizeLine.size() - chunkSize);
+        }
+    }
+
+    int64_t DataCapacity() const { return static_cast<int64_t>(m_bytes.size() / m_frameSize * m_chunkSize); }
+    size_t FrameSize() const { return m_frameSize; }
+    const char* Bytes() const { return m_bytes.data(); }
+    char* ChunkData(size_t index) { return m_bytes.data() + index * m_frameSize + m_sizeLine.size(); }
+
+    // The places of the first `length` data bytes (at most DataCapacity), chunk
+    // by chunk.
+    std::vector<FileInputStream::Piece> Places(size_t length)
+    {
+        std::vector<FileInputStream::Piece> places;
+        for (size_t index = 0, left = length; left > 0; ++index) {
+            const size_t size = std::min(left, m_chunkSize);
+            places.push_back(FileInputStream::Piece{ChunkData(index), size});
+            left -= size;
+        }
+        return places;
+    }
+
+private:
+    std::string m_sizeLine;
+    size_t m_chunkSize = 0;
+    size_t m_frameSize = 0;
+    std::vector<char> m_bytes;
+};
 
 const std::string AllowOrigin = "Access-Control-Allow-Origin";
 const std::string TransferEncoding = "Transfer-Encoding";
@@ -461,12 +510,63 @@ void HTTPRequest::RespondJsonText(const std::string& text, int status, const std
 void HTTPRequest::DoRespondJson(int status, const std::string& message,
     const std::function<void(std::streambuf&)>& writeBody)
 {
-    MTUtils::LockedSection lock(m_mutex);
-    DoCheckValid(true);
-    m_responseHeaders.AddHeader("Content-Type", "application/json");
     // The body goes straight into the chunk that goes out next; the head goes with
     // the first chunk and the last chunk with the end of the body, so a small
     // answer leaves in one send.
+    DoRespondStreamed(status, message, "application/json", [this, &writeBody](std::string& head) {
+        ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
+        writeBody(chunks);
+        chunks.Finish();
+    });
+}
+
+void HTTPRequest::RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status)
+{
+    DoRespondStreamed(status, std::string(), nullptr, [&](std::string& pending) {
+        SendFileChunks(pending, file, std::max<int64_t>(0, std::min(size, file.Available())), chunkSize);
+        pending += ChunkedOutputStream::LastChunk;
+        Send(pending);
+    });
+}
+
+void HTTPRequest::SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize)
+{
+    const auto wholeChunks = static_cast<size_t>((length + static_cast<int64_t>(chunkSize) - 1) / static_cast<int64_t>(chunkSize));
+    ChunkFrames frames(chunkSize, std::min(wholeChunks, std::max<size_t>(1, FileBatchBytes / chunkSize)));
+    for (int64_t left = length; left > 0;) {
+        const int64_t count = file.ReadSpread(frames.Places(static_cast<size_t>(std::min(left, frames.DataCapacity()))));
+        if (count < 1)
+            break;
+        left -= count;
+        const size_t whole = static_cast<size_t>(count) / chunkSize;
+        const size_t rest = static_cast<size_t>(count) % chunkSize;
+        if (whole > 0) {
+            if (!pending.empty()) {
+                Send(pending);
+                pending.clear();
+            }
+            ChunkedOutputStream::WarnIfLarge(frames.FrameSize());
+            m_socket.Send(frames.Bytes(), whole * frames.FrameSize());
+        }
+        if (rest > 0) {
+            // A shorter chunk has a shorter size line: it is framed on its own, and
+            // the last one waits to leave with the end of the body.
+            ChunkedOutputStream::AppendChunk(pending, frames.ChunkData(whole), rest);
+            if (left > 0) {
+                Send(pending);
+                pending.clear();
+            }
+        }
+    }
+}
+
+void HTTPRequest::DoRespondStreamed(int status, const std::string& message, const char* contentType,
+    const std::function<void(std::string&)>& sendBody)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoCheckValid(true);
+    if (contentType != nullptr)
+        m_responseHeaders.AddHeader("Content-Type", contentType);
     std::string head;
     DoBeginChunked(status, message, &head);
     try {
@@ -474,9 +574,7 @@ void HTTPRequest::DoRespondJson(int status, const std::string& message,
             // A response to HEAD carries no body, not even the last chunk.
             Send(head);
         } else {
-            ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
-            writeBody(chunks);
-            chunks.Finish();
+            sendBody(head);
         }
     } catch (...) {
         DoMarkResponseSent();

@@ -7,6 +7,7 @@
 //
 // Every public operation takes the request's own mutex, so a handler may answer
 // from another thread while the worker waits.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ namespace Network {
 class NetAddress;
 class Socket;
 } // namespace Network
+class FileInputStream;
 class HTTPInputStream;
 class KXException;
 class MultipartBody;
@@ -92,6 +94,10 @@ public:
     // Writes the head at once; the caller writes the body through the stream and
     // deletes it, which ends the body, before the handler returns.
     OutputStream* RespondDelayed(int status = 200, const std::string& message = std::string());
+    // A streamed response whose body is `size` bytes of the file from its present
+    // position (fewer where the file ends first), in chunks of at most `chunkSize`
+    // data bytes.
+    void RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status = 200);
     void Progress(int numerator, int denominator, const std::wstring& message);
     // Replaces every response header of the name; an empty value removes it.
     void AddResponseHeader(const std::string& name, const std::string& value);
@@ -130,6 +136,13 @@ private:
     void DoBeginChunked(int status, const std::string& message, std::string* held);
     // A JSON response whose body `writeBody` writes into the chunks (none for HEAD).
     void DoRespondJson(int status, const std::string& message, const std::function<void(std::streambuf&)>& writeBody);
+    // A streamed response (with the content type, unless null) whose body
+    // `sendBody` sends, the head it is given first; for HEAD only the head.
+    void DoRespondStreamed(int status, const std::string& message, const char* contentType,
+        const std::function<void(std::string& head)>& sendBody);
+    // Sends `pending`, then `length` bytes of the file (fewer where it ends first)
+    // in chunks; what is still to go after them is left in `pending`.
+    void SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize);
     // Records that the whole streamed response went out and wakes its waiters.
     void DoMarkResponseSent();
     void Send(const std::string& bytes);

@@ -1,6 +1,7 @@
 #include "Streams/FileInputStream.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +81,25 @@ int64_t FileInputStream::Read(void* buffer, size_t size)
     }
     m_position += static_cast<int64_t>(count);
     return static_cast<int64_t>(count);
+}
+
+int64_t FileInputStream::ReadSpread(const std::vector<Piece>& pieces)
+{
+    FILE* file = OpenedFile();
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (const Piece& piece : pieces)
+        vectors.push_back(iovec{piece.data, piece.size});
+    ssize_t count = 0;
+    do {
+        count = preadv(fileno(file), vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(m_position));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        throw KXException(errno, "File input stream read error");
+    if (count == 0)
+        return vectors.empty() ? 0 : -1;
+    MoveTo(m_position + count, "File input stream read error ");
+    return count;
 }
 
 void FileInputStream::Close()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Library/DLLExport.h"
 #include "Streams/SeekableInputStream.h"
@@ -21,6 +22,15 @@ public:
     void Open(const std::wstring& path, bool createIfMissing);
 
     int64_t Read(void* buffer, size_t size) override;
+    // A piece of memory that ReadSpread fills.
+    struct Piece {
+        char* data;
+        size_t size;
+    };
+    // Reads into the pieces in order, each filled before the next, with one read
+    // of the file; returns the bytes read (fewer at the end of the file), -1 when
+    // the file has ended.
+    int64_t ReadSpread(const std::vector<Piece>& pieces);
     void Close() override;
     // Moves by `count` (backwards too), clamped to the file; returns the distance.
     int64_t Skip(int64_t count) override;

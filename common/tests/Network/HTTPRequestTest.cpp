@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,10 +18,12 @@
 #include "Network/HTTPServer.h"
 #include "Network/MultipartBody.h"
 #include "Network/NetAddress.h"
+#include "Streams/FileInputStream.h"
 #include "Streams/OutputStream.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
 #include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 #include "Library/utils.h"
 
 using korvex::test::Exchange;
@@ -271,6 +274,48 @@ TEST_F(HTTPRequestTest, DelayedResponseStreamsItsBody)
     EXPECT_EQ(response.body, "abcd");
 }
 
+TEST_F(HTTPRequestTest, FileBodyGoesOutInChunksFromTheFilesPosition)
+{
+    korvex::test::TempDir folder;
+    std::string data(2007, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>('a' + i % 23);
+    korvex::test::WriteFile(folder / "data.bin", data);
+    const std::wstring path = CUtils::StringUTF8ToWstring((folder / "data.bin").string());
+    struct Case {
+        int64_t offset;
+        int64_t size;
+        std::vector<size_t> chunks;
+    };
+    const int64_t all = INT64_MAX;
+    const Case cases[] = {
+        { 0, all, { 1000, 1000, 7 } },
+        { 5, 1000, { 1000 } },
+        { 100, 1500, { 1000, 500 } },
+        { 1500, all, { 507 } },
+        { 0, 0, {} },
+        { 0, -1, {} },
+        { 2007, all, {} },
+        { 5000, 10, {} },
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.offset) + " " + std::to_string(c.size);
+        HttpResponse response = Call([&](HTTPRequest& request) {
+            FileInputStream file(path);
+            file.Seek(c.offset);
+            request.RespondFile(file, c.size, 1000);
+        });
+        EXPECT_EQ(response.status, 200) << label;
+        EXPECT_EQ(response.Header("Content-Type"), "application/octet-stream") << label;
+        EXPECT_EQ(response.chunkSizes, c.chunks) << label;
+        const size_t from = std::min<size_t>(static_cast<size_t>(c.offset), data.size());
+        size_t length = 0;
+        for (size_t chunk : c.chunks)
+            length += chunk;
+        EXPECT_EQ(response.body, data.substr(from, length)) << label;
+    }
+}
+
 TEST_F(HTTPRequestTest, WaitForResponseReturnsOnceTheStreamIsClosed)
 {
     HttpResponse response = Call([](HTTPRequest& request) {
@@ -343,7 +388,10 @@ TEST_F(HTTPRequestTest, ShortRequests)
 
 TEST_F(HTTPRequestTest, HeadRequestsGetTheHeadOnly)
 {
-    // A whole answer, and a JSON answer written in chunks: the answer to HEAD
+    korvex::test::TempDir folder;
+    korvex::test::WriteFile(folder / "file.txt", "file bytes");
+    const std::wstring path = CUtils::StringUTF8ToWstring((folder / "file.txt").string());
+    // A whole answer, and a JSON answer or a file written in chunks: the answer to HEAD
     // carries neither the body nor a chunk, so the next answer on the connection
     // reads as it should.
     struct Case {
@@ -355,6 +403,11 @@ TEST_F(HTTPRequestTest, HeadRequestsGetTheHeadOnly)
         { [](HTTPRequest& request) { request.RespondHttp("twelve bytes", 200, "text/plain", ""); }, "12",
             "twelve bytes" },
         { [](HTTPRequest& request) { request.RespondJson(Json::Value("twelve")); }, "", "\"twelve\"" },
+        { [&path](HTTPRequest& request) {
+             FileInputStream file(path);
+             request.RespondFile(file, 100, 1000);
+         },
+            "", "file bytes" },
     };
     for (const Case& c : cases) {
         handler = c.respond;

@@ -10,6 +10,8 @@
 
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
+#include "Streams/FileInputStream.h"
+#include "Library/utils.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCertificates.h"
 #include "support/TempDir.h"
@@ -143,6 +145,45 @@ TEST(IndependentClientsTlsTest, CurlOverTlsWithTheServersCertificate)
     EXPECT_EQ(output, "secret hello 1;secret hello 0;");
     // A plain request to the TLS port gets no answer in clear text.
     EXPECT_EQ(korvex::test::Exchange(ports[0], "GET /hello HTTP/1.1\r\nHost: localhost\r\n\r\n", 2000).status, 0);
+}
+
+TEST(IndependentClientsTlsTest, CurlGetsAFileBodyOverTlsAsOverAPlainConnection)
+{
+    // On a plain connection the body goes straight from the file, over TLS it is
+    // read and encrypted: the same bytes either way, from the file's position on.
+    if (!Have("curl"))
+        GTEST_SKIP() << "curl is not installed";
+    korvex::test::TempDir folder;
+    // Several reads of the file, each of several chunks, the last one short.
+    std::string data(40 * 65529 + 1000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 131 + (i >> 11));
+    korvex::test::WriteFile(folder / "data.bin", data);
+    FunctionHandler file([&folder](HTTPRequest& request) {
+        FileInputStream input(CUtils::StringUTF8ToWstring((folder / "data.bin").string()));
+        input.Seek(3);
+        request.RespondFile(input, 1LL << 40, 65529);
+    });
+    korvex::test::TestCertificateAuthority authority("Korvex test CA");
+    const korvex::test::TestCredentials credentials = authority.IssueServer("localhost", { "localhost", "127.0.0.1" });
+    korvex::test::WriteFile(folder / "ca.pem", authority.CertificatePem());
+    HTTPServer plain("Plain");
+    HTTPServer secure("TLS");
+    plain.RegisterRequestHandler(file, L"file");
+    secure.RegisterRequestHandler(file, L"file");
+    const int plainPort = korvex::test::StartOnFreePort(plain);
+    const int securePort = korvex::test::StartOnFreePort(secure, credentials);
+    ASSERT_NE(plainPort, 0);
+    ASSERT_NE(securePort, 0);
+    for (const std::string& url : { "http://127.0.0.1:" + std::to_string(plainPort) + "/file",
+             "https://127.0.0.1:" + std::to_string(securePort) + "/file" }) {
+        const std::string out = (folder / "out.bin").string();
+        auto [code, output] = RunCommand("curl -sS --noproxy '*' --cacert '" + (folder / "ca.pem").string() + "' -o '" + out
+            + "' -w '%{http_code}' " + url + " 2>&1");
+        EXPECT_EQ(code, 0) << url << ": " << output;
+        EXPECT_EQ(output, "200") << url;
+        EXPECT_TRUE(korvex::test::ReadFile(out) == data.substr(3)) << url;
+    }
 }
 
 } // namespace

@@ -228,6 +228,22 @@ const std::vector<StreamCase>& Cases()
                 return t.str();
             },
             "4 6 6 -1 -3 3 0 0 10 throw:File input stream is not opened"},
+        {"file: a spread read fills the pieces in order, from the position on",
+            [](auto& dir) {
+                korvex::test::WriteFile(dir / "f.bin", "0123456789");
+                FileInputStream in((dir / "f.bin").wstring());
+                in.Seek(1);
+                char a[3] = {};
+                char b[4] = {};
+                std::ostringstream t;
+                t << in.ReadSpread({{a, 3}, {b, 4}}) << " " << std::string(a, 3) << "|" << std::string(b, 4) << " ";
+                t << in.GetReadBytes() << " ";
+                char c[2] = {};
+                t << in.Read(c, 2) << " " << std::string(c, 2) << " ";
+                t << in.ReadSpread({{a, 3}, {b, 4}}) << " " << a[0] << " " << in.ReadSpread({{a, 3}});
+                return t.str();
+            },
+            "7 123|4567 8 2 89 -1 1 -1"},
         {"file: open errors and creating a missing file",
             [](auto& dir) {
                 FileInputStream in;

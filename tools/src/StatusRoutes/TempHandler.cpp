@@ -1,9 +1,6 @@
 #include "StatusRoutes/TempHandler.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include <json/value.h>
@@ -15,7 +12,6 @@
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Streams/FileInputStream.h"
-#include "Streams/OutputStream.h"
 
 namespace {
 
@@ -70,17 +66,7 @@ void StreamFile(HTTPRequest& request, const std::wstring& file)
     request.GetURI().GetParameter(L"size", size);
     FileInputStream input(file);
     input.Seek(offset);
-    const std::unique_ptr<OutputStream> out(request.RespondDelayed(200));
-    char buffer[TempHandler::ChunkSize];
-    for (long long remaining = size; remaining > 0;) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<long long>(remaining, sizeof buffer));
-        const int64_t read = input.Read(buffer, wanted);
-        if (read < 1)
-            break;
-        remaining -= read;
-        out->Write(buffer, static_cast<std::size_t>(read));
-    }
-    out->Close();
+    request.RespondFile(input, size, TempHandler::ChunkSize);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ class AddonBase;
 class TempHandler : public MHTTPRequestHandler {
 public:
     static constexpr const char* InvalidPath = "Invalid path parameter";
-    // The largest piece of a file read and sent at once.
+    // The most data bytes of a chunk of a streamed file.
     static constexpr std::size_t ChunkSize = 65529;
 
     // Registers the route for the worker threads, then asks the host for its folder.
