@@ -1,7 +1,9 @@
 #include "Network/HTTPServer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/NamedMutex.h"
+#include "Platform/ReadinessWatch.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TcpSockets.h"
 #include "Platform/WakeSignal.h"
@@ -55,6 +58,11 @@ constexpr auto YieldTaken = std::chrono::microseconds(10);
 // The longest wait of the parking thread without a look at the clock.
 constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
 constexpr int ParkingFailurePauseMs = 10;
+// The most ready descriptors one wait of the parking thread takes; more wait
+// for the next.
+constexpr int ParkingBatch = 256;
+// The key of the parking thread's wake signal in its watch (no connection's).
+constexpr uint64_t WakeKey = 0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -640,8 +648,19 @@ std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::Park(std::unique_ptr<HTT
         Enqueue(std::move(connection), false);
         return nullptr;
     }
+    const int descriptor = connection->socket->GetDescriptor();
+    if (!m_parkingWatch->Add(descriptor, reinterpret_cast<uintptr_t>(connection.get()))) {
+        // Unwatched, its next request would wait for its keep-alive time to end:
+        // a worker waits for it instead.
+        Enqueue(std::move(connection), false);
+        return nullptr;
+    }
+    // The parking thread's wait ends by itself before this connection's time
+    // ends, unless it began with a later end in view.
+    const bool earlier = connection->idleUntil < m_parkingWakeAt;
     m_parked.push_back(std::move(connection));
-    m_parkingWake->Raise();
+    if (earlier)
+        m_parkingWake->Raise();
     return nullptr;
 }
 
@@ -649,8 +668,12 @@ void HTTPServer::StartParking()
 {
     if (m_parkingThread)
         return;
-    if (!m_parkingWake)
+    if (!m_parkingWake) {
+        m_parkingWatch = std::make_unique<Platform::ReadinessWatch>();
         m_parkingWake = std::make_unique<Platform::WakeSignal>();
+        if (!m_parkingWatch->Add(m_parkingWake->Descriptor(), WakeKey))
+            throw KXException(errno, "Parking wait could not be made");
+    }
     m_parkingStop = false;
     m_parkingThread = std::make_unique<MTUtils::Thread>(ParkingThreadFunc, this, true);
 }
@@ -680,30 +703,24 @@ void HTTPServer::ParkingThreadFunc(void* argument)
 
 void HTTPServer::WatchParked()
 {
-    std::vector<int> descriptors;
-    std::vector<char> ready;
+    std::vector<Platform::ReadinessWatch::Ready> ready;
     for (;;) {
-        // Workers only add to the end of the list, so the first `watched` entries
-        // are still the ones waited on when the wait ends.
-        size_t watched = 0;
-        Clock::time_point wake = Clock::now() + ParkingSlice;
-        descriptors.clear();
+        long long waitMs = 0;
         {
             MTUtils::LockedSection lock(m_mutex);
             if (m_parkingStop)
                 return;
-            for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
-                descriptors.push_back(connection->socket->GetDescriptor());
+            const Clock::time_point now = Clock::now();
+            Clock::time_point wake = now + ParkingSlice;
+            for (const std::unique_ptr<HTTPConnection>& connection : m_parked)
                 wake = std::min(wake, connection->idleUntil);
-            }
-            watched = m_parked.size();
+            m_parkingWakeAt = wake;
+            waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         }
-        descriptors.push_back(m_parkingWake->Descriptor());
-        auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
-        if (Platform::TcpWaitReadable(descriptors, ready, static_cast<int>(std::max<long long>(waitMs, 0))) < 0) {
-            // No memory or descriptors for the wait: try again soon, without spinning.
+        if (m_parkingWatch->Wait(ready, ParkingBatch, static_cast<int>(std::max<long long>(waitMs, 0))) < 0) {
+            // No memory for the wait: try again soon, without spinning.
             CUtils::SleepMs(ParkingFailurePauseMs);
-            ready.assign(descriptors.size(), 0);
+            ready.clear();
         }
         // Cleared before the list is read again, so a connection parked from now
         // on is either seen below or wakes the next wait.
@@ -714,25 +731,16 @@ void HTTPServer::WatchParked()
             MTUtils::LockedSection lock(m_mutex);
             if (m_parkingStop)
                 return;
-            const Clock::time_point now = Clock::now();
-            size_t kept = 0;
-            for (size_t i = 0; i < m_parked.size(); ++i) {
-                std::unique_ptr<HTTPConnection>& connection = m_parked[i];
-                const bool expired = connection->idleUntil <= now;
-                const bool readable = i < watched && ready[i] != 0;
-                // A client that went away is let go here: queued, its end would wait
-                // for a worker, and the connections that come after it with it.
-                if (readable && ready[i] == Platform::ReadyHungUp && connection->HasEnded())
-                    ended.push_back(std::move(connection));
-                // A head past its deadline is refused by a worker rather than dropped.
-                else if (readable || (expired && connection->headPending))
-                    arrived.push_back(std::move(connection));
-                else if (expired)
-                    ended.push_back(std::move(connection));
-                else if (kept++ != i)
-                    m_parked[kept - 1] = std::move(connection);
+            // Only this thread takes connections out of the list, and each leaves
+            // the watch as it goes: every key reported is a parked connection.
+            for (const Platform::ReadinessWatch::Ready& entry : ready) {
+                if (entry.key == WakeKey)
+                    continue;
+                auto* connection = reinterpret_cast<HTTPConnection*>(static_cast<uintptr_t>(entry.key));
+                connection->parkedReady = true;
+                connection->parkedHungUp = entry.hungUp;
             }
-            m_parked.resize(kept);
+            SortParked(Clock::now(), arrived, ended);
             // Queued only now: making a worker lets go of the mutex, and the list
             // may grow meanwhile.
             for (std::unique_ptr<HTTPConnection>& connection : arrived)
@@ -741,6 +749,37 @@ void HTTPServer::WatchParked()
         // Connections that ended or whose keep-alive time ended are closed without the mutex.
         ended.clear();
     }
+}
+
+void HTTPServer::SortParked(Clock::time_point now, std::vector<std::unique_ptr<HTTPConnection>>& arrived,
+    std::vector<std::unique_ptr<HTTPConnection>>& ended)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_parked.size(); ++i) {
+        std::unique_ptr<HTTPConnection>& connection = m_parked[i];
+        const bool expired = connection->idleUntil <= now;
+        const bool readable = connection->parkedReady;
+        std::vector<std::unique_ptr<HTTPConnection>>* leaving = nullptr;
+        // A client that went away is let go here: queued, its end would wait
+        // for a worker, and the connections that come after it with it.
+        if (readable && connection->parkedHungUp && connection->HasEnded())
+            leaving = &ended;
+        // A head past its deadline is refused by a worker rather than dropped.
+        else if (readable || (expired && connection->headPending))
+            leaving = &arrived;
+        else if (expired)
+            leaving = &ended;
+        if (leaving == nullptr) {
+            if (kept++ != i)
+                m_parked[kept - 1] = std::move(connection);
+            continue;
+        }
+        m_parkingWatch->Remove(connection->socket->GetDescriptor());
+        connection->parkedReady = false;
+        connection->parkedHungUp = false;
+        leaving->push_back(std::move(connection));
+    }
+    m_parked.resize(kept);
 }
 
 bool HTTPServer::DoIsStarted() const

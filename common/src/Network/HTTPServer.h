@@ -48,6 +48,7 @@ namespace Network {
 class Socket;
 }
 namespace Platform {
+class ReadinessWatch;
 class WakeSignal;
 }
 class HTTPHeaders;
@@ -191,6 +192,10 @@ private:
         // Its requests have come right after the answers: its worker looks for the
         // next one for a moment before it sleeps.
         bool quick = true;
+        // Set by the parking thread from its wait: its descriptor was ready, and
+        // whether the client had hung up.
+        bool parkedReady = false;
+        bool parkedHungUp = false;
     };
 
     // How a worker lets go of a connection: closed; kept alive in the queue for
@@ -255,6 +260,11 @@ private:
     // when its next request begins to arrive, and closes it when its keep-alive
     // time ends first.
     void WatchParked();
+    // Takes out of the parked list the connections that the parking thread's
+    // wait found ready (to `arrived`, or to `ended` when their clients have gone)
+    // and those whose time has ended; under the server mutex.
+    void SortParked(std::chrono::steady_clock::time_point now, std::vector<std::unique_ptr<HTTPConnection>>& arrived,
+        std::vector<std::unique_ptr<HTTPConnection>>& ended);
     // Under the server mutex.
     void StartParking();
     // Without the server mutex; parked connections are closed.
@@ -301,7 +311,12 @@ private:
     // Others only add to the end; the parking thread alone takes out (and
     // StopServer, once that thread has ended).
     std::vector<std::unique_ptr<HTTPConnection>> m_parked;
+    // The parked connections' descriptors (each with its connection as key) and
+    // the wake signal (key 0), which the parking thread waits on.
+    std::unique_ptr<Platform::ReadinessWatch> m_parkingWatch;
     std::unique_ptr<Platform::WakeSignal> m_parkingWake;
+    // When the parking thread's present wait ends at the latest.
+    std::chrono::steady_clock::time_point m_parkingWakeAt;
     std::unique_ptr<MTUtils::Thread> m_parkingThread;
     bool m_parkingStop = false;
     std::vector<std::unique_ptr<HTTPProcessor>> m_workers;

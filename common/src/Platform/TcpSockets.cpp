@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -196,25 +195,6 @@ void TcpWaitForClient(int listeningDescriptor, int timeoutMs)
 {
     pollfd entry{listeningDescriptor, POLLIN, 0};
     poll(&entry, 1, timeoutMs);
-}
-
-int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& ready, int timeoutMs)
-{
-    std::vector<pollfd> entries(descriptors.size());
-    for (size_t i = 0; i < descriptors.size(); ++i)
-        entries[i] = pollfd{descriptors[i], POLLIN | POLLRDHUP, 0};
-    ready.assign(descriptors.size(), 0);
-    int result = poll(entries.data(), entries.size(), timeoutMs < 0 ? -1 : timeoutMs);
-    if (result < 0)
-        return errno == EINTR ? 0 : -1;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const short events = entries[i].revents;
-        if ((events & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
-            ready[i] = ReadyHungUp;
-        else if ((events & POLLIN) != 0)
-            ready[i] = 1;
-    }
-    return result;
 }
 
 int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs)

@@ -11,7 +11,6 @@
 // MBEDTLS_ERR_NET_RECV_FAILED, MBEDTLS_ERR_NET_SEND_FAILED and the connect,
 // bind, listen and accept codes.
 #include <cstddef>
-#include <vector>
 
 #include "Network/NetAddress.h"
 
@@ -41,14 +40,6 @@ int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs);
 // Writes what the descriptor takes; when it takes nothing at once, waits up to
 // timeoutMs (0 or less: no limit) until it does and writes again.
 int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
-
-// Waits up to timeoutMs (less than 0: no limit) until one of the descriptors has
-// data or was closed; ready[i] (resized to the descriptors) tells which: 0 not
-// ready, ReadyHungUp when the peer has closed its side or the connection failed
-// (data may still wait before that end), another value when data waits. Returns
-// how many are ready: 0 when the time passed, less than 0 when the wait failed.
-constexpr char ReadyHungUp = 2;
-int TcpWaitReadable(const std::vector<int>& descriptors, std::vector<char>& ready, int timeoutMs);
 
 // Whether the descriptor has input now (data, or its peer's close or a failure
 // to read); does not wait and reads nothing.

@@ -1,6 +1,6 @@
 #pragma once
 // A signal that one thread raises to end another's wait on descriptors early
-// (see TcpWaitReadable): its descriptor reads as ready from the moment it is
+// (see ReadinessWatch): its descriptor reads as ready from the moment it is
 // raised until it is cleared. Raising it twice before a clear is raising it once.
 #include "Library/DLLExport.h"
 

@@ -14,7 +14,6 @@
 
 #include "Network/NetAddress.h"
 #include "Platform/TcpSockets.h"
-#include "Platform/WakeSignal.h"
 
 namespace {
 
@@ -76,42 +75,4 @@ TEST(TcpSockets, TheSystemsBacklogHoldsABurstOfClients)
     for (int client : clients)
         close(client);
     Platform::TcpClose(listening);
-}
-
-TEST(TcpSockets, WaitReadableTellsWhichDescriptorsAreReady)
-{
-    int quiet[2];
-    int spoken[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quiet), 0);
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, spoken), 0);
-    Platform::WakeSignal wake;
-    std::vector<char> ready;
-    const std::vector<int> watched { quiet[0], spoken[0], wake.Descriptor() };
-    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 0), 0);
-    EXPECT_EQ(ready, std::vector<char>({ 0, 0, 0 }));
-
-    ASSERT_EQ(write(spoken[1], "x", 1), 1);
-    wake.Raise();
-    wake.Raise();
-    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
-    EXPECT_EQ(ready, std::vector<char>({ 0, 1, 1 }));
-
-    // A cleared signal is quiet again however often it was raised; a closed peer
-    // counts as ready, and says that it hung up.
-    wake.Clear();
-    close(quiet[1]);
-    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
-    EXPECT_EQ(ready, std::vector<char>({ Platform::ReadyHungUp, 1, 0 }));
-    // A peer that closed after its last bytes hung up too; the connection ends
-    // only once they are read.
-    close(spoken[1]);
-    EXPECT_EQ(Platform::TcpWaitReadable(watched, ready, 1000), 2);
-    EXPECT_EQ(ready, std::vector<char>({ Platform::ReadyHungUp, Platform::ReadyHungUp, 0 }));
-    EXPECT_TRUE(Platform::TcpEndedWithoutInput(quiet[0]));
-    EXPECT_FALSE(Platform::TcpEndedWithoutInput(spoken[0]));
-    char byte = 0;
-    ASSERT_EQ(read(spoken[0], &byte, 1), 1);
-    EXPECT_TRUE(Platform::TcpEndedWithoutInput(spoken[0]));
-    for (int descriptor : { quiet[0], spoken[0] })
-        close(descriptor);
 }
