@@ -31,16 +31,16 @@ constexpr size_t FileBatchBytes = 1 << 20;
 // leaves with one send.
 class ChunkFrames {
 public:
-    ChunkFrames(size_t chunkSize, size_t count)
+    ChunkFrames(size_t chunkSize, size_t count) : m_chunkSize(chunkSize)
     {
         ChunkedOutputStream::AppendSizeLine(m_sizeLine, chunkSize);
-        m_chunkSize = chunkSize;
-        m_frameSize = m_sizeLine.size() + chunkSize + std::strlen(ChunkedOutputStream::ChunkEnd);
+        const size_t endSize = std::strlen(ChunkedOutputStream::ChunkEnd);
+        m_frameSize = m_sizeLine.size() + chunkSize + endSize;
         m_bytes.resize(count * m_frameSize);
         for (size_t i = 0; i < count; ++i) {
             char* frame = m_bytes.data() + i * m_frameSize;
             std::memcpy(frame, m_sizeLine.data(), m_sizeLine.size());
-            std::memcpy(frame + m_sizeLine.size() + chunkSize, ChunkedOutputStream::ChunkEnd, m_frameSize - m_sizeLine.size() - chunkSize);
+            std::memcpy(frame + m_sizeLine.size() + chunkSize, ChunkedOutputStream::ChunkEnd, endSize);
         }
     }
 
@@ -64,7 +64,7 @@ public:
 
 private:
     std::string m_sizeLine;
-    size_t m_chunkSize = 0;
+    size_t m_chunkSize;
     size_t m_frameSize = 0;
     std::vector<char> m_bytes;
 };
@@ -523,7 +523,8 @@ void HTTPRequest::DoRespondJson(int status, const std::string& message,
 void HTTPRequest::RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status)
 {
     DoRespondStreamed(status, std::string(), nullptr, [&](std::string& pending) {
-        SendFileChunks(pending, file, std::max<int64_t>(0, std::min(size, file.Available())), chunkSize);
+        const int64_t length = std::max<int64_t>(0, std::min(size, file.Available()));
+        SendFileChunks(pending, file, length, std::max<size_t>(chunkSize, 1));
         pending += ChunkedOutputStream::LastChunk;
         Send(pending);
     });
@@ -541,10 +542,7 @@ void HTTPRequest::SendFileChunks(std::string& pending, FileInputStream& file, in
         const size_t whole = static_cast<size_t>(count) / chunkSize;
         const size_t rest = static_cast<size_t>(count) % chunkSize;
         if (whole > 0) {
-            if (!pending.empty()) {
-                Send(pending);
-                pending.clear();
-            }
+            SendPending(pending);
             ChunkedOutputStream::WarnIfLarge(frames.FrameSize());
             m_socket.Send(frames.Bytes(), whole * frames.FrameSize());
         }
@@ -552,12 +550,17 @@ void HTTPRequest::SendFileChunks(std::string& pending, FileInputStream& file, in
             // A shorter chunk has a shorter size line: it is framed on its own, and
             // the last one waits to leave with the end of the body.
             ChunkedOutputStream::AppendChunk(pending, frames.ChunkData(whole), rest);
-            if (left > 0) {
-                Send(pending);
-                pending.clear();
-            }
+            if (left > 0)
+                SendPending(pending);
         }
     }
+}
+
+void HTTPRequest::SendPending(std::string& pending)
+{
+    if (!pending.empty())
+        Send(pending);
+    pending.clear();
 }
 
 void HTTPRequest::DoRespondStreamed(int status, const std::string& message, const char* contentType,

@@ -96,7 +96,7 @@ public:
     OutputStream* RespondDelayed(int status = 200, const std::string& message = std::string());
     // A streamed response whose body is `size` bytes of the file from its present
     // position (fewer where the file ends first), in chunks of at most `chunkSize`
-    // data bytes.
+    // data bytes (at least 1).
     void RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status = 200);
     void Progress(int numerator, int denominator, const std::wstring& message);
     // Replaces every response header of the name; an empty value removes it.
@@ -143,6 +143,8 @@ private:
     // Sends `pending`, then `length` bytes of the file (fewer where it ends first)
     // in chunks; what is still to go after them is left in `pending`.
     void SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize);
+    // Sends the bytes, if any, and empties them.
+    void SendPending(std::string& pending);
     // Records that the whole streamed response went out and wakes its waiters.
     void DoMarkResponseSent();
     void Send(const std::string& bytes);

@@ -58,9 +58,6 @@ constexpr auto YieldTaken = std::chrono::microseconds(10);
 // The longest wait of the parking thread without a look at the clock.
 constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
 constexpr int ParkingFailurePauseMs = 10;
-// The most ready descriptors one wait of the parking thread takes; more wait
-// for the next.
-constexpr int ParkingBatch = 256;
 // The key of the parking thread's wake signal in its watch (no connection's).
 constexpr uint64_t WakeKey = 0;
 
@@ -717,7 +714,7 @@ void HTTPServer::WatchParked()
             m_parkingWakeAt = wake;
             waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         }
-        if (m_parkingWatch->Wait(ready, ParkingBatch, static_cast<int>(std::max<long long>(waitMs, 0))) < 0) {
+        if (m_parkingWatch->Wait(ready, static_cast<int>(std::max<long long>(waitMs, 0))) < 0) {
             // No memory for the wait: try again soon, without spinning.
             CUtils::SleepMs(ParkingFailurePauseMs);
             ready.clear();

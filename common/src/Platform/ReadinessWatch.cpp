@@ -35,16 +35,16 @@ void ReadinessWatch::Remove(int descriptor)
     epoll_ctl(m_descriptor, EPOLL_CTL_DEL, descriptor, nullptr);
 }
 
-int ReadinessWatch::Wait(std::vector<Ready>& ready, int most, int timeoutMs)
+int ReadinessWatch::Wait(std::vector<Ready>& ready, int timeoutMs)
 {
-    std::vector<epoll_event> events(static_cast<size_t>(most > 0 ? most : 1));
-    const int count = epoll_wait(m_descriptor, events.data(), static_cast<int>(events.size()), timeoutMs < 0 ? -1 : timeoutMs);
+    epoll_event events[MostPerWait];
+    const int count = epoll_wait(m_descriptor, events, MostPerWait, timeoutMs < 0 ? -1 : timeoutMs);
     ready.clear();
     if (count < 0)
         return errno == EINTR ? 0 : -1;
     for (int i = 0; i < count; ++i) {
-        const bool hungUp = (events[static_cast<size_t>(i)].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;
-        ready.push_back(Ready{events[static_cast<size_t>(i)].data.u64, hungUp});
+        const bool hungUp = (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;
+        ready.push_back(Ready{events[i].data.u64, hungUp});
     }
     return count;
 }

@@ -31,10 +31,13 @@ public:
     // system refuses (no memory, or too many watched).
     bool Add(int descriptor, uint64_t key);
     void Remove(int descriptor);
+    // The most descriptors one wait reports; more are reported by the next.
+    static constexpr int MostPerWait = 256;
+
     // Waits up to timeoutMs (less than 0: no limit) until a watched descriptor is
-    // ready; `ready` gets those that are (at most `most`). Returns how many: 0 when
-    // the time passed or the wait was interrupted, less than 0 when it failed.
-    int Wait(std::vector<Ready>& ready, int most, int timeoutMs);
+    // ready; `ready` gets those that are (at most MostPerWait). Returns how many:
+    // 0 when the time passed or the wait was interrupted, less than 0 when it failed.
+    int Wait(std::vector<Ready>& ready, int timeoutMs);
 
 private:
     int m_descriptor;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "Streams/FileOpen.h"
 #include "Diagnostics/exceptions.h"
@@ -86,10 +87,11 @@ int64_t FileInputStream::Read(void* buffer, size_t size)
 int64_t FileInputStream::ReadSpread(const std::vector<Piece>& pieces)
 {
     FILE* file = OpenedFile();
+    // One read takes at most IOV_MAX pieces; the rest are left for the next.
     std::vector<iovec> vectors;
-    vectors.reserve(pieces.size());
-    for (const Piece& piece : pieces)
-        vectors.push_back(iovec{piece.data, piece.size});
+    vectors.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
+    for (size_t i = 0; i < pieces.size() && i < IOV_MAX; ++i)
+        vectors.push_back(iovec{pieces[i].data, pieces[i].size});
     ssize_t count = 0;
     do {
         count = preadv(fileno(file), vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(m_position));

@@ -28,8 +28,8 @@ public:
         size_t size;
     };
     // Reads into the pieces in order, each filled before the next, with one read
-    // of the file; returns the bytes read (fewer at the end of the file), -1 when
-    // the file has ended.
+    // of the file (of the first IOV_MAX pieces); returns the bytes read (fewer at
+    // the end of the file), -1 when the file has ended.
     int64_t ReadSpread(const std::vector<Piece>& pieces);
     void Close() override;
     // Moves by `count` (backwards too), clamped to the file; returns the distance.

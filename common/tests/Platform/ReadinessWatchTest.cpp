@@ -23,7 +23,7 @@ using Ready = Platform::ReadinessWatch::Ready;
 std::vector<std::pair<uint64_t, bool>> Wait(Platform::ReadinessWatch& watch, int timeoutMs)
 {
     std::vector<Ready> ready;
-    const int count = watch.Wait(ready, 16, timeoutMs);
+    const int count = watch.Wait(ready, timeoutMs);
     EXPECT_EQ(count, static_cast<int>(ready.size()));
     std::vector<std::pair<uint64_t, bool>> seen;
     for (const Ready& entry : ready)
