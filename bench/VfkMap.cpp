@@ -144,11 +144,12 @@ PerBoundary FinishSecondsPerBoundary(int runs)
 }
 
 // The ordering alone, again on maps finished already, the two sizes in turn so that
-// both meet the same machine, every run starting with the other size (the one
-// ordered second finds less of its data in the core's cache); each the best of
-// `runs`. The larger's data does not fit in the core's cache: other work on the
-// machine that fills the shared cache slows it more than the smaller, and many
-// short runs find the quiet moments.
+// both meet the same machine; each the best of `runs`. Every run of one size follows
+// a run of the other, never one of its own: the smaller's data fits in the core's
+// cache, and run twice in a row it would find all of it there, which the larger's
+// never can. The larger's data does not fit in the core's cache: other work on the
+// machine that fills the shared cache slows it more than the smaller, and many short
+// runs find the quiet moments.
 PerBoundary OrderingSecondsPerBoundary(int runs)
 {
     SeparateBoundaries small(kSmall);
@@ -157,9 +158,7 @@ PerBoundary OrderingSecondsPerBoundary(int runs)
     large.map.Finish();
     PerBoundary best {1e9, 1e9};
     for (int run = 0; run < runs; ++run) {
-        const std::pair<SeparateBoundaries*, double*> turns[2][2] = {
-            {{&small, &best.small}, {&large, &best.large}}, {{&large, &best.large}, {&small, &best.small}}};
-        for (auto [boundaries, figure] : turns[run % 2]) {
+        for (auto [boundaries, figure] : {std::pair {&small, &best.small}, std::pair {&large, &best.large}}) {
             std::vector<int32_t> order = boundaries->list;
             const double start = ThreadSeconds();
             const bool severalRings = boundaries->map.OrderBoundaries(order, boundaries->map.ParcelBoundaries());
