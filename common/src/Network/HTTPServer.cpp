@@ -445,7 +445,8 @@ void HTTPServer::SetServerName(const std::string& name)
 void HTTPServer::BroadcastWorkers()
 {
     m_condition.Broadcast();
-    m_workCondition.Broadcast();
+    for (HTTPProcessor* worker : m_idleStack)
+        worker->m_wake.Notify();
 }
 
 void HTTPServer::StartServer(bool localOnly, int port, int range, const void* certificate, int certificateLength,
@@ -580,9 +581,12 @@ void HTTPServer::Enqueue(std::unique_ptr<HTTPConnection> connection, bool mayAdd
         && static_cast<int>(m_workers.size()) + m_workersStarting < m_limits.workerLimit;
     m_connectionQueue.push_back(std::move(connection));
     ++m_queued;
-    // One connection needs one worker: waking them all would only have the
-    // others go back to sleep.
-    m_workCondition.Notify();
+    // One connection needs one worker, the one idle for the shortest time: waking
+    // them all would only have the others go back to sleep.
+    if (!m_idleStack.empty()) {
+        m_idleStack.back()->m_wake.Notify();
+        m_idleStack.pop_back();
+    }
     if (addWorker)
         AddWorker();
 }
@@ -593,8 +597,10 @@ void HTTPServer::AddWorker()
     // not held meanwhile, so that the workers already running do not wait for it
     // when many connections arrive at once. StopServer ends the server threads
     // before it looks at the workers, so the new one is listed in time. Room to
-    // list it is made first: once its thread runs, listing it must not fail.
+    // list it, and to stack it when idle, is made first: once its thread runs,
+    // neither must fail.
     m_workers.reserve(m_workers.size() + m_workersStarting + 1);
+    m_idleStack.reserve(m_workers.capacity());
     ++m_workersStarting;
     std::unique_ptr<HTTPProcessor> worker;
     try {
@@ -612,8 +618,13 @@ void HTTPServer::AddWorker()
 std::unique_ptr<HTTPServer::HTTPConnection> HTTPServer::NextConnection(HTTPProcessor& worker)
 {
     ++m_idleWorkers;
-    while (m_connectionQueue.empty() && worker.m_running)
-        m_workCondition.Wait(m_mutex, -1);
+    while (m_connectionQueue.empty() && worker.m_running) {
+        m_idleStack.push_back(&worker);
+        worker.m_wake.Wait(m_mutex, -1);
+        // Off the stack however it woke: a connection's Enqueue has taken it off
+        // already, a stop or a spurious wake-up has not.
+        std::erase(m_idleStack, &worker);
+    }
     --m_idleWorkers;
     if (m_connectionQueue.empty() || !worker.m_running)
         return nullptr;
@@ -899,10 +910,25 @@ void HTTPServer::HTTPProcessor::Run()
 {
     if (m_server->m_batchWorkers)
         MTUtils::Thread::YieldCoresOnWake();
+    // The connection served last is let go of in the same hold of the server mutex
+    // in which the next one is taken: when many clients leave at once, each worker
+    // meets the others at the mutex once instead of twice, and so does the
+    // accepting thread that queues a new connection meanwhile.
+    std::unique_ptr<HTTPConnection> connection;
+    Release release = Release::Close;
     for (;;) {
-        std::unique_ptr<HTTPConnection> connection;
+        // One that ends is closed without the server mutex; only its memory goes under it.
+        if (connection && release == Release::Close)
+            connection->socket->Close();
         {
             MTUtils::LockedSection lock(m_server->m_mutex);
+            m_connection = nullptr;
+            if (connection && release != Release::Close && m_running)
+                connection = m_server->Park(std::move(connection), release == Release::Requeue);
+            // Not parked (the server stops): closed here.
+            if (connection)
+                connection->socket->Close();
+            connection.reset();
             if (!m_running)
                 return;
             connection = m_server->NextConnection(*this);
@@ -910,20 +936,12 @@ void HTTPServer::HTTPProcessor::Run()
         }
         if (!connection)
             continue;
-        Release release = Release::Close;
+        release = Release::Close;
         try {
             release = ProcessRequest();
         } catch (...) {
             // The connection ends; its failure concerns nobody else.
         }
-        {
-            MTUtils::LockedSection lock(m_server->m_mutex);
-            m_connection = nullptr;
-            if (release != Release::Close && m_running)
-                connection = m_server->Park(std::move(connection), release == Release::Requeue);
-        }
-        // Closed without the server mutex.
-        connection.reset();
     }
 }
 

@@ -231,6 +231,9 @@ private:
 
         HTTPServer* m_server;
         bool m_running = true;
+        // Notified, under the server mutex, when a connection waits for this idle
+        // worker or the worker is to stop.
+        MTUtils::CondVar m_wake;
         // The connection being served (owned by Run), null while waiting for one.
         HTTPConnection* m_connection = nullptr;
         // Set while a request of the connection is being handled.
@@ -301,8 +304,13 @@ private:
     bool m_stopping = false;
     MTUtils::Mutex m_mutex;
     MTUtils::CondVar m_condition;
-    // Idle workers wait here for connections.
-    MTUtils::CondVar m_workCondition;
+    // Idle workers, each waiting on its own condition for a connection, the one
+    // idle for the shortest time last: a new connection wakes that one, whose core
+    // and caches are the likeliest to be awake still. Woken in turn, every worker
+    // of the pool would sleep long enough between its connections for its core to
+    // go to sleep too, and on a virtual machine a sleeping core can take
+    // milliseconds to wake.
+    std::vector<HTTPProcessor*> m_idleStack;
     std::vector<std::unique_ptr<Network::Socket>> m_listeningSockets;
     std::deque<std::unique_ptr<HTTPConnection>> m_connectionQueue;
     // The queue's length, for workers that look without the mutex.

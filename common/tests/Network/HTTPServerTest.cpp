@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -94,6 +96,7 @@ protected:
     void SetUp() override
     {
         server.RegisterRequestHandler(hello, L"hello");
+        server.RegisterRequestHandler(latched, L"latched");
         port = korvex::test::StartOnFreePort(server);
         ASSERT_NE(port, 0);
     }
@@ -103,7 +106,25 @@ protected:
         return "GET " + target + " " + version + "\r\nHost: localhost:" + std::to_string(port) + "\r\n" + extra + "\r\n";
     }
 
+    // Adds `count` requests to "latched", each on a connection of its own that ends
+    // after its answer, and waits until they are all held there: as many workers
+    // are busy until the gate opens, and each then turns to the queue.
+    void HoldLatched(int count, std::vector<std::unique_ptr<LoopbackClient>>& clients)
+    {
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<LoopbackClient>(port));
+            ASSERT_TRUE(clients.back()->Send(Get("/latched", "HTTP/1.1", "Connection: close\r\n")));
+            ASSERT_TRUE(gate.WaitForInside(static_cast<int>(clients.size()), 5000));
+        }
+    }
+
     FunctionHandler hello { [](HTTPRequest& request) { request.RespondHttp("hello", 200, "text/plain", ""); } };
+    // Requests to "latched" wait in their handler until the gate opens.
+    Gate gate;
+    FunctionHandler latched { [this](HTTPRequest& request) {
+        gate.Enter();
+        request.RespondHttp("done", 200, "text/plain", "");
+    } };
     HTTPServer server { "Test server" };
     int port = 0;
 };
@@ -256,20 +277,11 @@ TEST_F(HTTPServerTest, SilentHandlerGets500AndTheConnectionStays)
 
 TEST_F(HTTPServerTest, SixtyFourLatchedHandlersAndAQueuedConnection)
 {
-    Gate gate;
-    FunctionHandler latched([&gate](HTTPRequest& request) {
-        gate.Enter();
-        request.RespondHttp("done", 200, "text/plain", "");
-    });
-    server.RegisterRequestHandler(latched, L"latched");
     int before = ThreadCount();
     std::vector<std::unique_ptr<LoopbackClient>> clients;
-    // Each connection ends after its answer, so that its worker turns to the queue.
-    for (int i = 0; i < 64; ++i) {
-        clients.push_back(std::make_unique<LoopbackClient>(port));
-        ASSERT_TRUE(clients.back()->Send(Get("/latched", "HTTP/1.1", "Connection: close\r\n")));
-        ASSERT_TRUE(gate.WaitForInside(i + 1, 5000));
-    }
+    HoldLatched(64, clients);
+    if (HasFatalFailure())
+        return;
     clients.push_back(std::make_unique<LoopbackClient>(port));
     ASSERT_TRUE(clients.back()->Send(Get("/latched")));
     // The 65th connection is accepted and waits: no handler runs for it and no
@@ -300,6 +312,41 @@ TEST_F(HTTPServerTest, ConnectionsArrivingTogetherGetTheirOwnWorkers)
         ASSERT_TRUE(client->ReadResponse(response, 3000));
         EXPECT_EQ(response.body, "hello");
     }
+}
+
+TEST_F(HTTPServerTest, ConnectionsOneAfterAnotherGoToTheWorkerIdleTheShortestTime)
+{
+    // Eight workers, made by eight requests held in their handlers at once.
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    HoldLatched(8, clients);
+    if (HasFatalFailure())
+        return;
+    gate.Open();
+    HttpResponse response;
+    for (auto& client : clients)
+        ASSERT_TRUE(client->ReadResponse(response));
+    clients.clear();
+
+    // Requests one after another, each on a connection of its own: the worker that
+    // served one is the one idle for the shortest time when the next arrives.
+    // Woken in turn, all eight would serve them.
+    std::mutex mutex;
+    std::set<std::thread::id> servedBy;
+    FunctionHandler who([&](HTTPRequest& request) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            servedBy.insert(std::this_thread::get_id());
+        }
+        request.RespondHttp("me", 200, "text/plain", "");
+    });
+    server.RegisterRequestHandler(who, L"who");
+    for (int i = 0; i < 32; ++i) {
+        response = Exchange(port, Get("/who", "HTTP/1.1", "Connection: close\r\n"));
+        ASSERT_EQ(response.status, 200);
+    }
+    // A new connection may come before the last worker is idle again: another
+    // takes it then, and is the one idle for the shortest time after it.
+    EXPECT_LE(servedBy.size(), 3u);
 }
 
 namespace {
@@ -471,9 +518,8 @@ TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)
 
 TEST_F(HTTPServerTest, StopDuringAHandlerAndStartAgain)
 {
-    Gate gate;
     std::atomic<bool> answered { true };
-    FunctionHandler latched([&](HTTPRequest& request) {
+    FunctionHandler late([&](HTTPRequest& request) {
         gate.Enter();
         try {
             request.RespondHttp("late", 200, "text/plain", "");
@@ -481,9 +527,9 @@ TEST_F(HTTPServerTest, StopDuringAHandlerAndStartAgain)
             answered = false;
         }
     });
-    server.RegisterRequestHandler(latched, L"latched");
+    server.RegisterRequestHandler(late, L"late");
     LoopbackClient client(port);
-    ASSERT_TRUE(client.Send(Get("/latched")));
+    ASSERT_TRUE(client.Send(Get("/late")));
     ASSERT_TRUE(gate.WaitForInside(1, 5000));
     std::atomic<bool> stopped { false };
     std::thread stopper([&] {
