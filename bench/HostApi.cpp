@@ -612,7 +612,10 @@ int Run()
 {
     Outcome outcome;
     std::optional<ElementTimes> small;
-    for (int elements : {2000, 10000, 50000}) {
+    // The largest project's element routes are timed right after the smallest's,
+    // before the sweeps: the machine's state after minutes of load on every core
+    // would otherwise weigh on the larger size alone.
+    for (int elements : {2000, 50000, 10000}) {
         if (Only == "limit")
             break;
         std::printf("%s elements (walls, slabs, zones, objects in turn):\n", Thousands(elements).c_str());
