@@ -9,9 +9,9 @@
 // - per element: every element route with all read flags, the time per element
 //   at 50,000 elements over the time per element at 2,000 (linear growth);
 // - connections: the status, attribute and element routes and a mix with writes
-//   at 1, 8, 64 and 256 connections, in five rounds, each count's best run
-//   counting; req/s at 64 and 256 against the best of 1 and 8, and the 99th
-//   percentile at 64 against 64 / req/s;
+//   at 1, 8, 64 and 256 connections, in seven rounds; req/s at 64 and 256 against
+//   the best of 1 and 8 of the same round, the median of the rounds counting, and
+//   the 99th percentile of the best run at 64 against 64 / req/s;
 // - one-thread limit: the 10,000-wall element list through the host at 8
 //   connections (geometry, quantities and attributes) against the same answer
 //   made in this process, one request at a time (the tools add-on's object in the
@@ -19,9 +19,10 @@
 //   main thread;
 // - RSS: the host's resident memory after 10,000 small user-data writes mixed
 //   with 50,000 reads against that after the first 100 writes;
-// - slowest of 100 sequential: right after the run at 256 connections, 100
-//   requests one after another on fresh connections, the slowest against their
-//   median (stalls).
+// - slowest of 100 sequential: after each round's run at 256 connections, as
+//   soon as the host has closed that run's connections, 100 requests one after
+//   another on fresh connections, the slowest against their median (stalls), the
+//   median of the rounds counting.
 // The first argument scales the request counts (default 1; 0.2 for a quick look);
 // a second one runs only the named part: "elements" (the per-element rows with
 // the sweeps and the memory row) or "limit" (the one-thread limit row).
@@ -49,6 +50,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,8 +83,8 @@ const char* const ElementKinds[] = {"wall", "slab", "zone", "object"};
 constexpr int Connections[] = {1, 8, 64, 256};
 // Each step of a connection sweep runs at least this long (times the scale).
 constexpr double SweepSeconds = 2.0;
-// Rounds of each connection sweep; each count's best run counts.
-constexpr int SweepRounds = 5;
+// Rounds of each connection sweep (see Sweep).
+constexpr int SweepRounds = 7;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
@@ -234,6 +236,37 @@ public:
             if (line.rfind("VmRSS:", 0) == 0)
                 return std::atoll(line.c_str() + 6) * 1024;
         return 0;
+    }
+
+    // Connections to the web API that their clients have closed and the host has
+    // not yet (TCP state CLOSE_WAIT on the host's port); -1 when unknown.
+    int ClosedByClientsOnly() const
+    {
+        std::ifstream table("/proc/net/tcp");
+        if (!table)
+            return -1;
+        char port[8];
+        std::snprintf(port, sizeof port, ":%04X", m_port);
+        std::string line;
+        std::getline(table, line); // the column names
+        int count = 0;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (local.size() > 5 && local.compare(local.size() - 5, 5, port) == 0 && state == "08")
+                ++count;
+        }
+        return count;
+    }
+
+    // Waits, for up to `limit`, until the host has closed every connection that
+    // its clients have closed.
+    void AwaitClosed(std::chrono::milliseconds limit) const
+    {
+        const Clock::time_point end = Clock::now() + limit;
+        while (ClosedByClientsOnly() > 0 && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 
 private:
@@ -403,53 +436,16 @@ void LinearRows(const ElementTimes& small, const ElementTimes& large, Outcome& o
     }
 }
 
-// A connection sweep of one kind of request: req/s at each count, the rows, and
-// the 99th percentile at 64 connections.
-void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
-    const std::function<Request(int)>& make, Outcome& outcome)
-{
-    // Each count is driven in every round, the counts in turn, and its best run
-    // counts: a run of a few seconds on a shared machine swings by a tenth or more,
-    // and the rounds let a slow spell fall on all counts alike. Every round ends
-    // with 256 connections, which the stall row follows.
-    std::vector<LoadResult> best(std::size(Connections));
-    // Every round's rate, by count, for the printout.
-    std::vector<std::string> rates(std::size(Connections));
-    for (int round = 0; round < SweepRounds; ++round) {
-        for (std::size_t c = 0; c < std::size(Connections); ++c) {
-            const int connections = Connections[c];
-            const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
-            LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale);
-            if (result.failures > 0)
-                outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
-                             std::to_string(result.failures) + " failed, the first " + result.firstFailure);
-            rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(result.PerSecond()));
-            if (round == 0 || result.PerSecond() > best[c].PerSecond())
-                best[c] = std::move(result);
-        }
-    }
-    std::vector<double> perSecond;
-    for (std::size_t c = 0; c < std::size(Connections); ++c) {
-        const LoadResult& result = best[c];
-        perSecond.push_back(result.PerSecond());
-        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms (best of %s)\n",
-            name.c_str(), Connections[c], static_cast<int>(result.latencies.size()), result.PerSecond(),
-            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3, rates[c].c_str());
-    }
-    // The p99 of the best run at 64 connections, against that run's rate.
-    const double p99At64 = best[2].Percentile(0.99);
-    const double bestRate = std::max(perSecond[0], perSecond[1]);
-    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 64 connections over the best of 1 and 8",
-        perSecond[2] / bestRate, 0.9));
-    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 256 connections over the best of 1 and 8",
-        perSecond[3] / bestRate, 0.9));
-    const double bound = 64.0 / perSecond[2];
-    outcome.Row(korvex::bench::SummaryAtMost(Benchmark, name + " p99 at 64 connections over 64 / req/s",
-        p99At64 / bound, 2.0));
-}
+// 100 requests one after another on fresh connections: their median and slowest.
+struct Sequential {
+    double median = 0;
+    double slowest = 0;
+    long slowestAt = 0; // which of the 100, from 1
 
-// 100 requests one after another on fresh connections: the slowest against the median.
-void StallRow(const HostProcess& host, const std::string& after, Outcome& outcome)
+    double Ratio() const { return slowest / median; }
+};
+
+Sequential SequentialRequests(const HostProcess& host, Outcome& outcome)
 {
     std::vector<double> times;
     for (int i = 0; i < 100; ++i) {
@@ -458,13 +454,85 @@ void StallRow(const HostProcess& host, const std::string& after, Outcome& outcom
             outcome.Fail("GET /info after the sweep answered " + std::to_string(response.status));
         times.push_back(seconds);
     }
-    const long slowest = std::max_element(times.begin(), times.end()) - times.begin();
-    std::sort(times.begin(), times.end());
-    const double median = (times[49] + times[50]) / 2;
-    std::printf("  100 sequential GET /info after %s: median %.2f ms, slowest %.2f ms (request %ld)\n", after.c_str(),
-        median * 1e3, times.back() * 1e3, slowest + 1);
+    Sequential result;
+    result.slowestAt = std::max_element(times.begin(), times.end()) - times.begin() + 1;
+    result.slowest = *std::max_element(times.begin(), times.end());
+    result.median = korvex::bench::Median(times);
+    return result;
+}
+
+// The stall row: the slowest of the 100 sequential requests over their median,
+// after each round's run at 256 connections, the median of the rounds counting.
+void StallRow(const std::string& after, const std::vector<Sequential>& rounds, Outcome& outcome)
+{
+    std::vector<double> ratios;
+    for (const Sequential& round : rounds) {
+        std::printf("  100 sequential GET /info after %s: median %.2f ms, slowest %.2f ms (request %ld)\n",
+            after.c_str(), round.median * 1e3, round.slowest * 1e3, round.slowestAt);
+        ratios.push_back(round.Ratio());
+    }
     outcome.Row(korvex::bench::SummaryAtMost(Benchmark, "slowest of 100 sequential requests after " + after +
-        " over their median (stall)", times.back() / median, 10.0));
+        " over their median (stall)", korvex::bench::Median(ratios), 10.0));
+}
+
+// A connection sweep of one kind of request: req/s at each count, the rows, and
+// the 99th percentile at 64 connections; with `stallAfter`, the stall row after
+// each round's run at 256 connections.
+void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
+    const std::function<Request(int)>& make, Outcome& outcome, const char* stallAfter = nullptr)
+{
+    // Each count is driven in every round, the counts in turn, so that a slow
+    // spell of a shared machine (a run of a few seconds swings by a tenth or more)
+    // falls on neighbouring counts alike. The rate rows take each round's rates
+    // against the best of 1 and 8 of the same round and count the median of the
+    // rounds: the best run of one count and the best of another may come from
+    // different spells. The p99 row takes the best run at 64.
+    std::vector<LoadResult> best(std::size(Connections));
+    // Every round's rate, by count, for the printout.
+    std::vector<std::string> rates(std::size(Connections));
+    std::vector<double> at64, at256;
+    std::vector<Sequential> stalls;
+    for (int round = 0; round < SweepRounds; ++round) {
+        std::vector<double> perSecond;
+        for (std::size_t c = 0; c < std::size(Connections); ++c) {
+            const int connections = Connections[c];
+            const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
+            LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale);
+            // Once the host has closed the run's connections: closing 256 of them
+            // is work of its own, which a request that comes meanwhile waits behind
+            // on two cores (the workers that close them all wake at once).
+            if (stallAfter && connections == 256) {
+                host.AwaitClosed(std::chrono::seconds(2));
+                stalls.push_back(SequentialRequests(host, outcome));
+            }
+            if (result.failures > 0)
+                outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
+                             std::to_string(result.failures) + " failed, the first " + result.firstFailure);
+            perSecond.push_back(result.PerSecond());
+            rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(result.PerSecond()));
+            if (round == 0 || result.PerSecond() > best[c].PerSecond())
+                best[c] = std::move(result);
+        }
+        const double bestFew = std::max(perSecond[0], perSecond[1]);
+        at64.push_back(perSecond[2] / bestFew);
+        at256.push_back(perSecond[3] / bestFew);
+    }
+    for (std::size_t c = 0; c < std::size(Connections); ++c) {
+        const LoadResult& result = best[c];
+        std::printf("  %-34s %3d connections: %6d requests, %8.0f req/s, p50 %7.1f ms, p99 %7.1f ms (best of %s)\n",
+            name.c_str(), Connections[c], static_cast<int>(result.latencies.size()), result.PerSecond(),
+            result.Percentile(0.5) * 1e3, result.Percentile(0.99) * 1e3, rates[c].c_str());
+    }
+    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 64 connections over the best of 1 and 8",
+        korvex::bench::Median(at64), 0.9));
+    outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 256 connections over the best of 1 and 8",
+        korvex::bench::Median(at256), 0.9));
+    // The p99 of the best run at 64 connections, against that run's rate.
+    const double bound = 64.0 / best[2].PerSecond();
+    outcome.Row(korvex::bench::SummaryAtMost(Benchmark, name + " p99 at 64 connections over 64 / req/s",
+        best[2].Percentile(0.99) / bound, 2.0));
+    if (stallAfter)
+        StallRow(stallAfter, stalls, outcome);
 }
 
 // The element and user-data routes of the mix: reads of single elements with all
@@ -502,15 +570,14 @@ struct Mix {
 void SweepsAndStall(const HostProcess& host, const HostProject::Project& project, Outcome& outcome)
 {
     const Mix mix(project);
-    Sweep(host, "GET /info", 4000, [](int) { return Request{"GET", "info", ""}; }, outcome);
-    StallRow(host, "256 connections of GET /info", outcome);
+    Sweep(host, "GET /info", 4000, [](int) { return Request{"GET", "info", ""}; }, outcome,
+        "256 connections of GET /info");
     Sweep(host, "GET /attribute/building_material", 3000, [](int) {
         return Request{"GET", "attribute/building_material?array=1&user_data=1", ""};
     }, outcome);
     Sweep(host, "GET /element/<kind>/<id>", 3000, [&mix](int n) { return mix.Read(n); }, outcome);
     Sweep(host, "mix of element reads and writes (1 in 6)", 1200, [&mix](int n) { return mix.Mixed(n, 6); },
-        outcome);
-    StallRow(host, "256 connections of the mix", outcome);
+        outcome, "256 connections of the mix");
 }
 
 void MemoryRow(const HostProcess& host, const HostProject::Project& project, Outcome& outcome)

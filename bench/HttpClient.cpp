@@ -10,14 +10,19 @@
 // The kept-alive GETs mostly measure the server and the loopback: a bare socket
 // client sending the same request bytes on one connection and reading the answer
 // by its Content-Length is the floor of the same run, and each client's time per
-// request above that floor is its own cost. The goals: our time above the floor
-// at most half of curl's; on fresh TLS connections at least curl's rate.
+// request above that floor is its own cost. That cost is taken in the client
+// thread's CPU time: on the clock, every client's rounds (the floor's too) go
+// by turns at about 10 or about 100 us per request, as the machine wakes the
+// client and the server's worker on the same core or on a halted other one, and
+// that, not the client, decides a median on the clock. Both are printed. The
+// goals: our CPU time above the floor at most half of curl's; on fresh TLS
+// connections at least curl's rate.
 //
 // The rounds of the clients take turns, so that a change in the load of the
 // machine during the run falls on all alike. Kept alive, each client's time
 // above the floor is the median over the rounds of its round's time less the
-// floor's round beside it; on fresh TLS connections each client's best round
-// counts.
+// floor's round beside it; on fresh TLS connections each client's best round on
+// the clock counts.
 //
 // libcurl is loaded at run time (dlopen "libcurl.so.4"); the TLS certificate is
 // made with the openssl program for the run and trusted by both clients.
@@ -34,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,12 +60,13 @@
 
 namespace {
 
-// The kept-alive rounds are short and many: the cost of waking a waiting thread
-// on this machine changes from second to second by several times a client's own
-// cost, and with short rounds in turns every client meets the quiet spells too.
-// A client's time above the floor is taken round by round against the floor's
-// round beside it, and its median over the rounds counts: a best round of one
-// side and a best round of the other may come from different spells.
+using korvex::bench::Median;
+
+// The kept-alive rounds are short and many, so that every client meets the quiet
+// spells of the machine too. A client's time above the floor is taken round by
+// round against the floor's round beside it, and its median over the rounds
+// counts: a best round of one side and a best round of the other may come from
+// different spells.
 constexpr int KeptAliveRequests = 1000;
 constexpr int KeptAliveRounds = 61;
 constexpr int FreshTlsRequests = 200;
@@ -126,30 +133,46 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
-// Seconds per request of one round; 0 when an answer was wrong.
-double RoundSeconds(int requests, const std::function<bool()>& request)
+// The CPU time of the calling thread, in seconds.
+double ThreadSeconds()
 {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < requests; ++i) {
-        if (!request())
-            return 0;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / requests;
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Each client's seconds per request in every round ([client][round]). The clients
-// take turns, one round each, every round starting with the next client, so that
-// a slow spell of the machine falls on all of them.
-std::vector<std::vector<double>> RoundsInTurns(int rounds, int requests, const std::vector<std::function<bool()>>& clients)
+// Seconds per request of every round of every client ([client][round]): on the
+// clock, and of this thread's CPU time (the client's own work, its system calls
+// included; the server answers on threads of its own). 0 where an answer was
+// wrong.
+struct Rounds {
+    std::vector<std::vector<double>> wall;
+    std::vector<std::vector<double>> cpu;
+};
+
+// The clients take turns, one round each, every round starting with the next
+// client, so that a slow spell of the machine falls on all of them.
+Rounds RoundsInTurns(int rounds, int requests, const std::vector<std::function<bool()>>& clients)
 {
-    std::vector<std::vector<double>> seconds(clients.size(), std::vector<double>(static_cast<size_t>(rounds), 0.0));
+    const std::vector<double> none(static_cast<size_t>(rounds), 0.0);
+    Rounds result {std::vector<std::vector<double>>(clients.size(), none),
+        std::vector<std::vector<double>>(clients.size(), none)};
     for (int round = 0; round < rounds; ++round) {
         for (size_t turn = 0; turn < clients.size(); ++turn) {
             const size_t client = (turn + static_cast<size_t>(round)) % clients.size();
-            seconds[client][static_cast<size_t>(round)] = RoundSeconds(requests, clients[client]);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadSeconds();
+            bool answered = true;
+            for (int i = 0; i < requests && answered; ++i)
+                answered = clients[client]();
+            if (!answered)
+                continue;
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.wall[client][static_cast<size_t>(round)] = wall / requests;
+            result.cpu[client][static_cast<size_t>(round)] = (ThreadSeconds() - cpuStart) / requests;
         }
     }
-    return seconds;
+    return result;
 }
 
 // True when no round of the client failed.
@@ -162,13 +185,6 @@ bool AllAnswered(const std::vector<double>& rounds)
 double BestRate(const std::vector<double>& rounds)
 {
     return AllAnswered(rounds) ? 1 / *std::min_element(rounds.begin(), rounds.end()) : 0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Each round's time per request above the floor's in the same round.
@@ -329,7 +345,7 @@ int main()
     DefaultSocketFactory pool;
     CURL* reused = curl.init();
     BareClient bare(plainPort);
-    const std::vector<std::vector<double>> kept = RoundsInTurns(KeptAliveRounds, KeptAliveRequests,
+    const Rounds kept = RoundsInTurns(KeptAliveRounds, KeptAliveRequests,
         {[&] { return OurGet(plainUrl, pool); }, [&] { return CurlGet(curl, reused, plainUrl, "", headers); },
             [&] { return bare.Get(); }});
     curl.cleanup(reused);
@@ -349,26 +365,29 @@ int main()
              DefaultSocketFactory fresh;
              return OurGet(secureUrl, fresh);
          },
-            [&] { return curlFresh(sessions); }, [&] { return curlFresh(nullptr); }});
+            [&] { return curlFresh(sessions); }, [&] { return curlFresh(nullptr); }}).wall;
     curl.shareCleanup(sessions);
     curl.slistFreeAll(headers);
 
     // A run in which a client failed, or curl stayed on the floor, fails the row.
-    const bool answered = AllAnswered(kept[0]) && AllAnswered(kept[1]) && AllAnswered(kept[2]);
-    const double floor = Median(kept[2]) * 1e6;
-    const double ourAbove = Median(AboveFloor(kept[0], kept[2])) * 1e6;
-    const double curlAbove = Median(AboveFloor(kept[1], kept[2])) * 1e6;
-    Row("keep-alive GET (median)", KeptAliveRequests, 1 / Median(kept[0]), 1 / Median(kept[1]));
-    std::printf("  bare socket floor: %.1f us per request; above it (median of the rounds, each against the floor's "
-                "round beside it): ours %.1f us, curl %.1f us, ratio %.2f\n",
-        floor, ourAbove, curlAbove, curlAbove > 0 ? ourAbove / curlAbove : 0.0);
+    const std::vector<std::vector<double>>& wall = kept.wall;
+    const std::vector<std::vector<double>>& cpu = kept.cpu;
+    const bool answered = AllAnswered(wall[0]) && AllAnswered(wall[1]) && AllAnswered(wall[2]);
+    Row("keep-alive GET (median)", KeptAliveRequests, 1 / Median(wall[0]), 1 / Median(wall[1]));
+    const double ourAbove = Median(AboveFloor(cpu[0], cpu[2])) * 1e6;
+    const double curlAbove = Median(AboveFloor(cpu[1], cpu[2])) * 1e6;
+    std::printf("  bare socket floor: %.1f us per request on the clock, %.1f us of the client's CPU time; above it "
+                "(median of the rounds, each against the floor's round beside it): on the clock ours %.1f us, curl "
+                "%.1f us; CPU time ours %.1f us, curl %.1f us, ratio %.2f\n",
+        Median(wall[2]) * 1e6, Median(cpu[2]) * 1e6, Median(AboveFloor(wall[0], wall[2])) * 1e6,
+        Median(AboveFloor(wall[1], wall[2])) * 1e6, ourAbove, curlAbove, curlAbove > 0 ? ourAbove / curlAbove : 0.0);
     Row("fresh TLS connection + GET", FreshTlsRequests, BestRate(tls[0]), BestRate(tls[1]));
     Row("  curl without its sessions", FreshTlsRequests, BestRate(tls[0]), BestRate(tls[2]));
-    // Time above the floor, ours over curl's (none above it counts as 0).
+    // CPU time above the floor, ours over curl's (none above it counts as 0).
     const bool measured = answered && curlAbove > 0;
     const double aboveRatio = measured ? std::max(ourAbove, 0.0) / curlAbove : 0;
-    korvex::bench::SummaryRatio("HttpClient keep-alive GET, time above a bare socket (medians)", "libcurl", aboveRatio,
-        "<= " + korvex::bench::RatioText(0.5), measured && aboveRatio <= 0.5);
+    korvex::bench::SummaryRatio("HttpClient keep-alive GET, CPU time above a bare socket (medians)", "libcurl",
+        aboveRatio, "<= " + korvex::bench::RatioText(0.5), measured && aboveRatio <= 0.5);
     const double tlsOurs = BestRate(tls[0]);
     const double tlsCurl = BestRate(tls[1]);
     korvex::bench::SummaryAtLeast("HttpClient fresh TLS + GET", "libcurl", tlsCurl > 0 ? tlsOurs / tlsCurl : 0, 1.0);

@@ -4,8 +4,10 @@
 // which scripts/bench gathers from every benchmark into the table it ends with.
 // The ratio is printed as measured ("1.42x"), the goal as the bound it must meet
 // (">= 1.5x"); the row decides met or NOT MET from the two.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace korvex::bench {
 
@@ -45,6 +47,14 @@ inline bool SummaryAtLeast(const std::string& benchmark, const std::string& peer
 inline bool SummaryAtMost(const std::string& benchmark, const std::string& peer, double ratio, double goal)
 {
     return SummaryRatio(benchmark, peer, ratio, "<= " + RatioText(goal), ratio > 0 && ratio <= goal);
+}
+
+// The middle of the values (of an even count, the mean of the two middle ones).
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace korvex::bench
