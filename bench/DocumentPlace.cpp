@@ -15,8 +15,9 @@
 // ratio (goal: cached at least 10 times uncached on the colour documents), the
 // 2,000-island hatch's time (goal: under a second), and, for linearity, the time
 // per element when a quarter, half and the whole of each colour document and of
-// the DXF drawing are placed (goal: flat). Fails when a cached and an uncached
-// placement differ in what they created.
+// the DXF drawing are placed, in three rounds (goal: the whole's at most 1.5 times
+// the quarter's, the median of the rounds). Each goal is a Summary row. Fails
+// when a cached and an uncached placement differ in what they created.
 //   bench_DocumentPlace [--divide N] [document ...]
 //     documents: colours linetypes hatches dxf (all when none is named)
 #include <malloc.h>
@@ -49,6 +50,7 @@
 #include "Runtime/AddonHost.h"
 #include "harness/DxfDrawings.h"
 #include "harness/InProcessHost.h"
+#include "harness/Summary.h"
 #include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +73,9 @@ constexpr std::size_t kUncachedShare = 10;
 constexpr double kIslandHatchGoalSeconds = 1.0;
 // A time per element this much above the quarter's is no longer linear.
 constexpr double kLinearTolerance = 1.5;
+// Rounds of the linearity placements (see Linearity).
+constexpr int kLinearRounds = 3;
+const std::string kBenchmark = "DocumentPlace";
 
 // Element counts are divided by this (--divide N): a quicker run, or one small
 // enough for a profiler. The 2,000-island hatch keeps its islands.
@@ -366,40 +371,48 @@ Comparison Compare(HostRuntime::AddonHost& host, const char* title, CACDocument&
     return comparison;
 }
 
-// Places a quarter, half and the whole (cached) and prints the time per element
-// of each; true when the whole's is within the tolerance of the quarter's.
+// Places a quarter, half and the whole (cached) in rounds, the sizes in turn, so
+// that a slow spell of the machine falls on neighbouring sizes alike; prints the
+// time per element of each size in every round and gives the row the median over
+// the rounds of the whole's time per element over the quarter's.
 bool Linearity(HostRuntime::AddonHost& host, const char* title, CACDocument& document)
 {
+    const std::string row = std::string(title) + " time per element, whole over a quarter (linear)";
     const std::size_t whole = document.elements.size();
     if (whole == 0) {
         std::printf("%-34s nothing to place\n", title);
-        return false;
+        return korvex::bench::SummaryRow(kBenchmark, row, "nothing placed", "<= " +
+            korvex::bench::RatioText(kLinearTolerance), false);
     }
-    double perElement[3] = {};
     // At least one element each: a tiny document (a large --divide) still divides by its count.
     const std::size_t counts[3] = {std::max<std::size_t>(1, whole / 4), std::max<std::size_t>(1, whole / 2), whole};
-    for (int i = 0; i < 3; ++i)
-        perElement[i] = Place(host, document, counts[i], true).seconds / counts[i] * 1e6;
-    const double growth = perElement[2] / perElement[0];
-    std::printf("%-34s per element: 1/4 (%zu) %7.3f us, 1/2 %7.3f us, whole %7.3f us  whole / quarter %5.2f %s\n",
-        title, counts[0], perElement[0], perElement[1], perElement[2], growth,
-        growth <= kLinearTolerance ? "linear" : "NOT LINEAR");
+    std::vector<double> growths;
+    for (int round = 0; round < kLinearRounds; ++round) {
+        double perElement[3] = {};
+        for (int i = 0; i < 3; ++i)
+            perElement[i] = Place(host, document, counts[i], true).seconds / counts[i] * 1e6;
+        growths.push_back(perElement[2] / perElement[0]);
+        std::printf("%-34s per element: 1/4 (%zu) %7.3f us, 1/2 %7.3f us, whole %7.3f us  whole / quarter %5.2f\n",
+            title, counts[0], perElement[0], perElement[1], perElement[2], growths.back());
+    }
     std::fflush(stdout);
-    return growth <= kLinearTolerance;
+    return korvex::bench::SummaryAtMost(kBenchmark, row, korvex::bench::Median(growths), kLinearTolerance);
 }
 
 // ---- The runs ----
 
 struct Outcome {
-    bool goalsMet = true;
     bool sameElements = true;
 };
 
-// Notes the comparison, and whether it reached the goal when it has one.
-void Note(Outcome& outcome, const Comparison& comparison, double goal = 0.0)
+// Notes whether the placements made the same elements, and gives the comparison
+// its row when it has a goal.
+void Note(Outcome& outcome, const char* title, const Comparison& comparison, double goal = 0.0)
 {
     outcome.sameElements = outcome.sameElements && comparison.same;
-    outcome.goalsMet = outcome.goalsMet && comparison.ratio >= goal;
+    if (goal > 0)
+        korvex::bench::SummaryAtLeast(kBenchmark, std::string(title) + " el/s, cached over uncached", comparison.ratio,
+            goal);
 }
 
 void RunColours(HostRuntime::AddonHost& host, Outcome& outcome)
@@ -412,8 +425,8 @@ void RunColours(HostRuntime::AddonHost& host, Outcome& outcome)
     for (const auto& [title, add] : kinds) {
         CACDocument document(L"colours");
         add(document, Scaled(kColourElements));
-        Note(outcome, Compare(host, title, document), kCachedGoal);
-        outcome.goalsMet = Linearity(host, title, document) && outcome.goalsMet;
+        Note(outcome, title, Compare(host, title, document), kCachedGoal);
+        Linearity(host, title, document);
     }
 }
 
@@ -422,7 +435,7 @@ void RunLineTypes(HostRuntime::AddonHost& host, Outcome& outcome)
     std::printf("\n%d line types of a dash pattern, widths 0.1 to 100, on %ld lines\n", kLineTypes, Scaled(kLineTypeElements));
     CACDocument document(L"line types");
     AddLineTypedLines(document, Scaled(kLineTypeElements));
-    Note(outcome, Compare(host, "line types: lines", document));
+    Note(outcome, "line types: lines", Compare(host, "line types: lines", document));
 }
 
 void RunHatches(HostRuntime::AddonHost& host, Outcome& outcome)
@@ -430,15 +443,20 @@ void RunHatches(HostRuntime::AddonHost& host, Outcome& outcome)
     std::printf("\nhatches (goal: the %d-island hatch in under %.0f s)\n", kIslandsOfOne, kIslandHatchGoalSeconds);
     CACDocument several(L"hatches");
     AddIslandHatches(several, Scaled(kHatches));
-    Note(outcome, Compare(host, "hatches with 4 islands", several));
+    Note(outcome, "hatches with 4 islands", Compare(host, "hatches with 4 islands", several));
     CACDocument one(L"islands");
     AddManyIslandHatch(one, kIslandsOfOne);
-    Note(outcome, Compare(host, "one hatch with 2,000 islands", one));
+    Note(outcome, "one hatch with 2,000 islands", Compare(host, "one hatch with 2,000 islands", one));
     const Placement placed = Place(host, one, 1, true);
     const double seconds = placed.seconds;
-    std::printf("the %d-island hatch: %.3f s, one host hatch of %d contours %s\n", kIslandsOfOne, seconds,
-        placed.made.empty() ? 0 : placed.made[0][6], seconds < kIslandHatchGoalSeconds ? "met" : "NOT MET");
-    outcome.goalsMet = outcome.goalsMet && seconds < kIslandHatchGoalSeconds;
+    std::printf("the %d-island hatch: %.3f s, one host hatch of %d contours\n", kIslandsOfOne, seconds,
+        placed.made.empty() ? 0 : placed.made[0][6]);
+    char measured[32];
+    char goal[32];
+    std::snprintf(measured, sizeof measured, "%.3f s", seconds);
+    std::snprintf(goal, sizeof goal, "< %.2f s", kIslandHatchGoalSeconds);
+    korvex::bench::SummaryRow(kBenchmark, "the 2,000-island hatch, placed", measured, goal,
+        seconds < kIslandHatchGoalSeconds);
 }
 
 void RunDxf(HostRuntime::AddonHost& host, Outcome& outcome)
@@ -452,12 +470,12 @@ void RunDxf(HostRuntime::AddonHost& host, Outcome& outcome)
         std::chrono::duration<double>(Clock::now() - start).count(), read, document.elements.size());
     if (read != kDxfRead || document.elements.empty()) {
         std::printf("the drawing was not read: nothing to place\n");
-        outcome.goalsMet = false;
-        return;
+        document.elements.clear();
+    } else {
+        document.elements.resize(std::min<std::size_t>(document.elements.size(), Scaled(kDxfLines)));
+        Note(outcome, "DXF: 1M LINE", Compare(host, "DXF: 1M LINE", document));
     }
-    document.elements.resize(std::min<std::size_t>(document.elements.size(), Scaled(kDxfLines)));
-    Note(outcome, Compare(host, "DXF: 1M LINE", document));
-    outcome.goalsMet = Linearity(host, "DXF: 1M LINE", document) && outcome.goalsMet;
+    Linearity(host, "DXF: 1M LINE", document);
 }
 
 // Freed memory stays with the process for the next placement. A page the
@@ -502,6 +520,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::printf("\ngoals %s\n", outcome.goalsMet ? "met" : "NOT MET");
     return outcome.sameElements ? 0 : 1;
 }
