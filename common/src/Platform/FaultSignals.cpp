@@ -24,15 +24,18 @@ std::atomic<bool> g_installed{false};
 struct sigaction g_previous[kSignalCount];
 
 // Per thread: the open regions' filters and their depth, and the alternate
-// signal stack the outermost region gave the thread. The handler on a faulting
+// signal stack the thread's first region gave it. The handler on a faulting
 // thread reaches them through a thread-specific key, set when the thread enters
 // its first region: the library is loaded with dlopen (by each add-on), so its
 // thread-local block may be set up on a thread's first use, which may allocate
 // and must not happen inside a signal handler; reading a key's value (a low key,
-// in the thread's own block) never allocates. The record has no destructor:
-// a thread-local with one would keep the library tied to the thread (the host's
-// main thread outlives an add-on), so the stack is given back when the outermost
-// region is left.
+// in the thread's own block) never allocates. The record has no destructor: a
+// thread-local with one would keep the library tied to the thread (the host's
+// main thread outlives an add-on). The stack stays with the thread from region
+// to region (a region is entered for every request a server thread serves, and
+// mapping and unmapping a stack each time makes every processor that runs the
+// process drop its address translations) and goes with the thread through the
+// key's destructor; a thread that outlives the library keeps it.
 struct ThreadRegions {
     FaultFilter filters[kMaxNesting] = {};
     int depth = 0;
@@ -52,13 +55,21 @@ struct RegionsKeyRelease {
     }
 } g_regionsKeyRelease;
 
+void ReleaseAlternateStack(ThreadRegions& regions);
+
+// The key's destructor: a thread that ends gives its alternate stack back.
+void ReleaseAtThreadEnd(void* regions)
+{
+    ReleaseAlternateStack(*static_cast<ThreadRegions*>(regions));
+}
+
 // The calling thread's regions, made reachable from the handler.
 ThreadRegions& OwnRegions()
 {
     {
         std::lock_guard<std::mutex> lock(g_installMutex);
         if (!g_regionsKeyMade)
-            g_regionsKeyMade = pthread_key_create(&g_regionsKey, nullptr) == 0;
+            g_regionsKeyMade = pthread_key_create(&g_regionsKey, ReleaseAtThreadEnd) == 0;
     }
     if (g_regionsKeyMade && pthread_getspecific(g_regionsKey) == nullptr)
         pthread_setspecific(g_regionsKey, &t_regions);
@@ -70,6 +81,8 @@ ThreadRegions& OwnRegions()
 // it is.
 void EnsureAlternateStack(ThreadRegions& regions)
 {
+    if (regions.alternateStack != nullptr)
+        return;
     stack_t current{};
     if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
         return;
@@ -217,8 +230,8 @@ void EnterFaultGuard(FaultFilter filter)
 
 void LeaveFaultGuard()
 {
-    if (t_regions.depth > 0 && --t_regions.depth == 0)
-        ReleaseAlternateStack(t_regions);
+    if (t_regions.depth > 0)
+        --t_regions.depth;
     std::lock_guard<std::mutex> lock(g_installMutex);
     if (g_openRegions > 0 && --g_openRegions == 0 && g_installed.load())
         Uninstall();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -230,6 +231,37 @@ TEST_F(CrashGuard, HandlersAreInPlaceOnlyWhileAGuardedBodyRuns)
     EXPECT_NE(during.sa_flags & SA_ONSTACK, 0);
     EXPECT_EQ(reinterpret_cast<void*>(after.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
     EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
+}
+
+// The alternate signal stack of the calling thread; null when it has none.
+void* AlternateStack()
+{
+    stack_t current {};
+    return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 ? current.ss_sp : nullptr;
+}
+
+TEST_F(CrashGuard, AThreadKeepsItsAlternateStackFromOneGuardedBodyToTheNextAndGivesItBackWhenItEnds)
+{
+    void* first = nullptr;
+    void* between = nullptr;
+    void* second = nullptr;
+    std::thread([&] {
+        // Without a stack of its own (a sanitizer's would be used as it is).
+        stack_t none {};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+        RunCrashGuarded([&] { first = AlternateStack(); });
+        between = AlternateStack();
+        RunCrashGuarded([&] { second = AlternateStack(); });
+    }).join();
+
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(between, first);
+    EXPECT_EQ(second, first);
+    // No longer mapped once the thread has ended.
+    errno = 0;
+    EXPECT_EQ(msync(first, static_cast<size_t>(sysconf(_SC_PAGESIZE)), MS_ASYNC), -1);
+    EXPECT_EQ(errno, ENOMEM);
 }
 
 TEST_F(CrashGuard, FilterOutsideAFaultWritesTheEntriesOfItsCode)
