@@ -375,14 +375,15 @@ Comparison Compare(HostRuntime::AddonHost& host, const char* title, CACDocument&
 // that a slow spell of the machine falls on neighbouring sizes alike; prints the
 // time per element of each size in every round and gives the row the median over
 // the rounds of the whole's time per element over the quarter's.
-bool Linearity(HostRuntime::AddonHost& host, const char* title, CACDocument& document)
+void Linearity(HostRuntime::AddonHost& host, const char* title, CACDocument& document)
 {
     const std::string row = std::string(title) + " time per element, whole over a quarter (linear)";
     const std::size_t whole = document.elements.size();
     if (whole == 0) {
         std::printf("%-34s nothing to place\n", title);
-        return korvex::bench::SummaryRow(kBenchmark, row, "nothing placed", "<= " +
-            korvex::bench::RatioText(kLinearTolerance), false);
+        korvex::bench::SummaryRow(kBenchmark, row, "nothing placed", "<= " + korvex::bench::RatioText(kLinearTolerance),
+            false);
+        return;
     }
     // At least one element each: a tiny document (a large --divide) still divides by its count.
     const std::size_t counts[3] = {std::max<std::size_t>(1, whole / 4), std::max<std::size_t>(1, whole / 2), whole};
@@ -396,7 +397,7 @@ bool Linearity(HostRuntime::AddonHost& host, const char* title, CACDocument& doc
             title, counts[0], perElement[0], perElement[1], perElement[2], growths.back());
     }
     std::fflush(stdout);
-    return korvex::bench::SummaryAtMost(kBenchmark, row, korvex::bench::Median(growths), kLinearTolerance);
+    korvex::bench::SummaryAtMost(kBenchmark, row, korvex::bench::Median(growths), kLinearTolerance);
 }
 
 // ---- The runs ----

@@ -454,11 +454,8 @@ Sequential SequentialRequests(const HostProcess& host, Outcome& outcome)
             outcome.Fail("GET /info after the sweep answered " + std::to_string(response.status));
         times.push_back(seconds);
     }
-    Sequential result;
-    result.slowestAt = std::max_element(times.begin(), times.end()) - times.begin() + 1;
-    result.slowest = *std::max_element(times.begin(), times.end());
-    result.median = korvex::bench::Median(times);
-    return result;
+    const auto slowest = std::max_element(times.begin(), times.end());
+    return {korvex::bench::Median(times), *slowest, slowest - times.begin() + 1};
 }
 
 // The stall row: the slowest of the 100 sequential requests over their median,
