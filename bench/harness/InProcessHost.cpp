@@ -25,11 +25,11 @@ std::filesystem::path IsolatedDataFolder()
     return pattern;
 }
 
-// As korvex-host runs: without the read journal, which only tests read.
+// As korvex-host runs: without the call journals, which only tests read.
 HostRuntime::HostOptions InProcessHostOptions()
 {
     HostRuntime::HostOptions options;
-    options.journalReads = false;
+    options.journalCalls = false;
     return options;
 }
 

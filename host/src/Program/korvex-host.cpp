@@ -232,8 +232,9 @@ int main(int argc, char** argv)
     HostRuntime::HostOptions options;
     options.scriptedUserInterface = false;
     options.echo = true;
-    // Nothing here reads the read journal; kept, it would grow with every read.
-    options.journalReads = false;
+    // Nothing here reads the call journals; kept, they would grow with every call
+    // (a line per attribute of every attribute list served).
+    options.journalCalls = false;
     if (arguments.toolsFirst)
         options.initializeFirst = {"KorvexTools", "KorvexBase", "KorvexFakeBase"};
     HostRuntime::AddonHost host(options);

@@ -59,7 +59,7 @@ ProjectElement* Project::FindElement(const API_Guid& guid)
     if (!position)
         return nullptr;
     // The caller may change the element's bodies.
-    m_lookups.ForgetBodyNumbers();
+    m_lookups.MayChangeBodies(*position);
     return &Own(*position);
 }
 

@@ -110,16 +110,18 @@ public:
     // filter>", "GSTO <flags>").
     std::vector<std::string>& ReadCalls() { return m_readCalls; }
     const std::vector<std::string>& ReadCalls() const { return m_readCalls; }
-    // Adds the line `describe()` makes to the read journal; the line is made only
-    // while the journal is kept (the default). It grows with every element read
-    // (a line per element of a list with quantities) while the project is open.
-    template <typename Describe>
-    void JournalRead(Describe describe)
+    // Adds the entry `make()` makes to one of the project's call journals (the
+    // read journal or one of ProjectJournals); the entry is made only while the
+    // journals are kept (the default). Kept, they grow with every call while the
+    // project is open: the read journal by a line per element of a list with
+    // quantities, the catalogue's by a line per attribute read.
+    template <typename Entry, typename Make>
+    void Journal(std::vector<Entry>& journal, Make make)
     {
-        if (m_keepReadCalls)
-            m_readCalls.push_back(describe());
+        if (m_keepJournals)
+            journal.push_back(make());
     }
-    void KeepReadCalls(bool keep) { m_keepReadCalls = keep; }
+    void KeepJournals(bool keep) { m_keepJournals = keep; }
     ProjectEnvironment& Environment() { return m_environment; }
     const ProjectEnvironment& Environment() const { return m_environment; }
     // Element groups, the drawing call log and the regularisation switches.
@@ -178,7 +180,7 @@ private:
     Host::DatabaseInfo m_currentDatabase;
     double m_drawingScale = 100.0;
     std::vector<std::string> m_readCalls;
-    bool m_keepReadCalls = true;
+    bool m_keepJournals = true;
     std::optional<std::string> m_fileLocation;
     // The worksheet windows: trace set-ups.
     std::vector<Host::TraceSetup> m_traceSetups;

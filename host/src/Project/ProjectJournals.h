@@ -2,8 +2,9 @@
 // The project's call journals: what add-ons called, in order (element reads,
 // changes, edits, deletions, parameter and write calls, catalogue and drawing
 // calls, environment changes, database switches and saves). They are logs, not
-// part of the model, and grow with every call while the project is open, so the
-// host's undo steps keep only their lengths.
+// part of the model, kept for tests (Project::KeepJournals) and then growing with
+// every call while the project is open, so the host's undo steps keep only their
+// lengths.
 #include <cstddef>
 #include <string>
 #include <vector>

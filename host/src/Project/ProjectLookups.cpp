@@ -11,6 +11,7 @@ ProjectLookups& ProjectLookups::operator=(const ProjectLookups& other)
         m_positions.clear();
         m_everyPosition = false;
         m_firstBodies.clear();
+        m_mayHaveChanged.clear();
     }
     return *this;
 }
@@ -48,11 +49,25 @@ const std::vector<Int32>& ProjectLookups::FirstNumbers(std::size_t elements, con
 {
     if (m_firstBodies.size() != elements + 1) {
         m_firstBodies.assign(1, 1);
-        m_firstBodies.reserve(elements + 1);
-        for (std::size_t position = 0; position < elements; ++position)
-            m_firstBodies.push_back(m_firstBodies.back() + count(position));
+        CountFrom(0, elements, count);
+    } else if (!m_mayHaveChanged.empty()) {
+        std::sort(m_mayHaveChanged.begin(), m_mayHaveChanged.end());
+        const auto changed = std::find_if(m_mayHaveChanged.begin(), m_mayHaveChanged.end(), [&](std::size_t position) {
+            return position < elements && count(position) != m_firstBodies[position + 1] - m_firstBodies[position];
+        });
+        if (changed != m_mayHaveChanged.end())
+            CountFrom(*changed, elements, count);
     }
+    m_mayHaveChanged.clear();
     return m_firstBodies;
+}
+
+void ProjectLookups::CountFrom(std::size_t position, std::size_t elements, const BodyCount& count) const
+{
+    m_firstBodies.resize(position + 1);
+    m_firstBodies.reserve(elements + 1);
+    for (; position < elements; ++position)
+        m_firstBodies.push_back(m_firstBodies.back() + count(position));
 }
 
 std::pair<Int32, Int32> ProjectLookups::NumberedBodies(std::size_t position, std::size_t elements,
@@ -79,6 +94,20 @@ void ProjectLookups::ForgetBodyNumbers()
 {
     const std::lock_guard lock(m_mutex);
     m_firstBodies.clear();
+    m_mayHaveChanged.clear();
+}
+
+void ProjectLookups::MayChangeBodies(std::size_t position)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_firstBodies.empty())
+        return;
+    if (m_mayHaveChanged.size() == MostNoted) {
+        m_firstBodies.clear();
+        m_mayHaveChanged.clear();
+        return;
+    }
+    m_mayHaveChanged.push_back(position);
 }
 
 } // namespace HostProject

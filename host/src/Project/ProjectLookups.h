@@ -1,10 +1,12 @@
 #pragma once
 // What the project remembers to answer look-ups fast: where an element stands in
 // its list, by GUID, and the 3D model's body numbers of every element. Positions
-// are hints that the project checks on every use; the body numbers are counted
-// anew after every change the project cannot see into (it forgets them whenever
-// it hands out an element to change, adds or removes one). A copy of the project
-// starts without either. Safe from any thread.
+// are hints that the project checks on every use. The body numbers are counted
+// anew after an element is added or removed; an element handed out to change is
+// noted, and at the next use of the numbers, when its body count has changed, the
+// numbers are counted anew from it on (a change of user data or of a record
+// leaves them as they are). A copy of the project starts without either. Safe from
+// any thread.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +48,8 @@ public:
     // element has it.
     std::optional<std::size_t> BodyOwner(Int32 number, std::size_t elements, const BodyCount& count) const;
     void ForgetBodyNumbers();
+    // The element at the position may change its bodies.
+    void MayChangeBodies(std::size_t position);
 
 private:
     // The host makes its GUIDs from random bytes: their two halves mixed spread well.
@@ -58,8 +62,11 @@ private:
         }
     };
 
-    // Counts the numbers when they are not known; with the mutex held.
+    // Counts the numbers when they are not known, and anew from the first noted
+    // element whose body count has changed; with the mutex held.
     const std::vector<Int32>& FirstNumbers(std::size_t elements, const BodyCount& count) const;
+    // Counts the numbers from the position on.
+    void CountFrom(std::size_t position, std::size_t elements, const BodyCount& count) const;
 
     mutable std::mutex m_mutex;
     std::unordered_map<API_Guid, std::size_t, GuidHash> m_positions;
@@ -67,6 +74,10 @@ private:
     // The first body number by position, and one more entry: the number after the
     // last body. Empty while not known.
     mutable std::vector<Int32> m_firstBodies;
+    // Positions handed out to change since the numbers were counted; past
+    // MostNoted of them the numbers are forgotten instead.
+    mutable std::vector<std::size_t> m_mayHaveChanged;
+    static constexpr std::size_t MostNoted = 64;
 };
 
 } // namespace HostProject

@@ -206,7 +206,7 @@ void AddonHost::OpenProject(HostProject::Project project)
 {
     CloseProject();
     m_project = std::move(project);
-    m_project->KeepReadCalls(m_options.journalReads);
+    m_project->KeepJournals(m_options.journalCalls);
     m_undo.Clear();
     SendProjectEvent(Host::ProjectOpen);
     SendProjectEvent(Host::LibrariesLoaded);
@@ -216,7 +216,7 @@ void AddonHost::NewProject()
 {
     CloseProject();
     m_project.emplace();
-    m_project->KeepReadCalls(m_options.journalReads);
+    m_project->KeepJournals(m_options.journalCalls);
     m_undo.Clear();
     SendProjectEvent(Host::ProjectNew);
     SendProjectEvent(Host::LibrariesLoaded);

@@ -55,9 +55,10 @@ struct HostOptions {
     std::set<GSType> refusedInstallations;
     // Echo debug output, reports and beeps to standard error.
     bool echo = false;
-    // Keep the open project's read journal (HostProject::Project::ReadCalls), for
-    // tests; korvex-host, which serves people for hours, does not.
-    bool journalReads = true;
+    // Keep the open project's call journals (HostProject::Project::ReadCalls and
+    // HostProject::ProjectJournals), for tests; korvex-host, which serves people
+    // for hours, does not.
+    bool journalCalls = true;
     std::string mainWindowTitle = "Korvex host";
 };
 

@@ -169,7 +169,7 @@ GS::UniString RequestedName(const Host::AttributeHeader& header)
 
 void LogAttributeCall(HostProject::Project& project, const char* call, Int32 type, Int32 index)
 {
-    project.Catalogue().calls.push_back(std::string(call) + " " + std::to_string(type) + " " + std::to_string(index));
+    project.Journal(project.Catalogue().calls, [&]() { return std::string(call) + " " + std::to_string(type) + " " + std::to_string(index); });
 }
 
 GSErrCode CreateAttribute(HostProject::Project& project, API_Attribute& attribute, const API_AttributeDef* definition,

@@ -53,7 +53,7 @@ GSErrCode SetAutoText(LoadedAddon&, void* par1, void* par2, void*)
         if (found == environment.autoTexts.end())
             return APIERR_BADPARS;
         found->value = *static_cast<const GS::UniString*>(par2);
-        environment.changes.push_back("SAAT " + key.ToUtf8());
+        OpenProject()->Journal(environment.changes, [&key]() { return "SAAT " + key.ToUtf8(); });
         return NoError;
     });
 }
@@ -72,7 +72,7 @@ GSErrCode ChangePlace(LoadedAddon&, void* par1, void*, void*)
 {
     return WithEnvironment("CPLA", par1, [par1](HostProject::ProjectEnvironment& environment) {
         environment.place = *static_cast<const Host::PlaceInfo*>(par1);
-        environment.changes.push_back("CPLA");
+        OpenProject()->Journal(environment.changes, []() { return "CPLA"; });
         return NoError;
     });
 }
@@ -118,7 +118,7 @@ GSErrCode ChangeTraceReference(LoadedAddon&, void* par1, void*, void*)
             environment.traceReferences.push_back(reference);
         else
             *found = reference;
-        environment.changes.push_back("CHRE");
+        OpenProject()->Journal(environment.changes, []() { return "CHRE"; });
         return NoError;
     });
 }

@@ -18,7 +18,7 @@ namespace {
 
 void LogCall(HostProject::Project& project, const std::string& call, const GS::UniString& name)
 {
-    project.Catalogue().calls.push_back(call + " " + name.ToUtf8());
+    project.Journal(project.Catalogue().calls, [&]() { return call + " " + name.ToUtf8(); });
 }
 
 // The favourites' root followed by the folder names.
@@ -106,7 +106,7 @@ GSErrCode ACAPI_Element_GetDefaults(Host::ModuleToken, API_Element* element, API
 {
     return WithProject(element, [&](HostProject::Project& project) {
         const Int32 type = element->header.type;
-        project.Catalogue().calls.push_back("ACAPI_Element_GetDefaults " + std::to_string(type));
+        project.Journal(project.Catalogue().calls, [type]() { return "ACAPI_Element_GetDefaults " + std::to_string(type); });
         if (project.Environment().Fails("ACAPI_Element_GetDefaults"))
             return APIERR_GENERAL;
         const auto found = project.Catalogue().elementDefaults.find(type);
@@ -122,7 +122,7 @@ GSErrCode ACAPI_Element_GetDefaults(Host::ModuleToken, API_Element* element, API
 GSErrCode ACAPI_Favorite_GetNum(Host::ModuleToken, Int32 type, Int32* count, GS::Array<Host::FavoriteEntry>* favorites)
 {
     return WithProject(count, [&](HostProject::Project& project) {
-        project.Catalogue().calls.push_back("ACAPI_Favorite_GetNum " + std::to_string(type));
+        project.Journal(project.Catalogue().calls, [type]() { return "ACAPI_Favorite_GetNum " + std::to_string(type); });
         *count = 0;
         if (favorites != nullptr)
             favorites->Clear();

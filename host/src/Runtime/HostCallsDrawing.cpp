@@ -123,7 +123,7 @@ GSErrCode CreateElement(HostProject::Project& project, API_Element& record, cons
 
 void LogDrawingCall(HostProject::Project& project, const std::string& call, GSErrCode answer)
 {
-    project.Drawing().calls.push_back(call + " " + std::to_string(answer));
+    project.Journal(project.Drawing().calls, [&]() { return call + " " + std::to_string(answer); });
 }
 
 GSErrCode CreateGroup(HostProject::Project& project, const GS::Array<API_Guid>& elements, API_Guid* group,

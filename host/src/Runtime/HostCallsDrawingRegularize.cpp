@@ -99,7 +99,8 @@ GSErrCode Regularize(const char* call, void* par1, void* par2)
         } else {
             answer = MakePieces(polygon.contours, input.needVertexAncestry, {}, output);
         }
-        project.Drawing().calls.push_back(std::string(call) + " " + std::to_string(contours) + " " + std::to_string(answer));
+        project.Journal(project.Drawing().calls,
+            [&]() { return std::string(call) + " " + std::to_string(contours) + " " + std::to_string(answer); });
         return answer;
     });
 }
@@ -118,7 +119,7 @@ GSErrCode DisposeRegularizedPiece(LoadedAddon&, void* par1, void*, void*)
 {
     return WithProject(par1, [par1](HostProject::Project& project) {
         DisposePiece(*static_cast<Host::RegularizedPoly*>(par1));
-        project.Drawing().calls.push_back("DRPL");
+        project.Journal(project.Drawing().calls, []() { return "DRPL"; });
         return NoError;
     });
 }

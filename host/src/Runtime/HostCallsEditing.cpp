@@ -201,7 +201,7 @@ GSErrCode OpenParameters(LoadedAddon&, void* par1, void*, void*)
         edits.openList = edits.partParameters[index];
         edits.openArrayValues = edits.partArrayValues[index];
         edits.openArrayTexts = edits.partArrayTexts[index];
-        project.Edits().parameterCalls.push_back("OPAR " + std::to_string(index));
+        project.Journal(project.Edits().parameterCalls, [index]() { return "OPAR " + std::to_string(index); });
         return NoError;
     });
 }
@@ -230,7 +230,7 @@ GSErrCode GetParameters(LoadedAddon&, void* par1, void* par2, void* par3)
             return APIERR_MEMFULL;
         if (par3 != nullptr && !AnswerItems(edits.openArrayTexts.data(), edits.openArrayTexts.size(), par3))
             return APIERR_MEMFULL;
-        project.Edits().parameterCalls.push_back("GPAR");
+        project.Journal(project.Edits().parameterCalls, []() { return "GPAR"; });
         return NoError;
     });
 }
@@ -242,7 +242,7 @@ GSErrCode CloseParameters(LoadedAddon&, void*, void*, void*)
         if (!project.Edits().openParameters)
             return APIERR_GENERAL;
         project.Edits().openParameters.reset();
-        project.Edits().parameterCalls.push_back("CPAR");
+        project.Journal(project.Edits().parameterCalls, []() { return "CPAR"; });
         return NoError;
     });
 }
@@ -290,7 +290,8 @@ GSErrCode ACAPI_Element_Change(Host::ModuleToken, API_Element* element, UInt32 m
     if (withParameters)
         stored->parameters = std::move(parameters);
     *element = stored->record;
-    project->Edits().changes.push_back({stored->Guid(), mask, withParameters});
+    project->Journal(project->Edits().changes,
+        [&]() { return HostProject::ElementChangeCall{stored->Guid(), mask, withParameters}; });
     SendChanged(stored->record.header);
     return NoError;
 }
@@ -335,7 +336,7 @@ GSErrCode ACAPI_Element_Edit(Host::ModuleToken, Host::ElementHeader** headers, I
         element->record.object.depth *= ratio;
         call.elements.push_back(element->Guid());
     }
-    OpenProject()->Edits().edits.push_back(std::move(call));
+    OpenProject()->Journal(OpenProject()->Edits().edits, [&call]() { return std::move(call); });
     return NoError;
 }
 
@@ -369,7 +370,7 @@ GSErrCode ACAPI_LibPart_Search(Host::ModuleToken, Host::LibPartRecord* part)
 {
     return WithProject(part, [part](HostProject::Project& project) {
         const LibPartQuery query(*part);
-        project.Edits().writeCalls.push_back("ACAPI_LibPart_Search " + query.Text(part->owner));
+        project.Journal(project.Edits().writeCalls, [&]() { return "ACAPI_LibPart_Search " + query.Text(part->owner); });
         part->location = nullptr;
         for (const HostProject::LibraryPart& candidate : project.LibraryParts())
             if (query.Matches(candidate)) {

@@ -160,7 +160,7 @@ std::string MaskText(const Host::QuantityMask* mask)
 void LogQuantityRequest(HostProject::Project& project, const HostProject::ProjectElement& element,
     const Host::QuantityParameters* parameters, const Host::QuantityMask* mask)
 {
-    project.JournalRead([&]() {
+    project.Journal(project.ReadCalls(), [&]() {
         char size[32];
         std::snprintf(size, sizeof size, "%g", parameters == nullptr ? 0.0 : parameters->minOpeningSize);
         return "ACAPI_Element_GetQuantities " + GS::Guid(element.Guid()).ToString() + " " + size + " " +

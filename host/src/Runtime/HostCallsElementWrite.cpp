@@ -211,8 +211,9 @@ GSErrCode ChangeParameter(LoadedAddon&, void* par1, void*, void*)
         const auto& change = *static_cast<const Host::ChangeParamRecord*>(par1);
         HostProject::EditState& edits = project.Edits();
         const std::string name(change.name, strnlen(change.name, sizeof change.name));
-        edits.parameterCalls.push_back("CHGP " + name + " " + std::to_string(change.index1) + " " +
-                                       std::to_string(change.index2));
+        project.Journal(edits.parameterCalls, [&]() {
+            return "CHGP " + name + " " + std::to_string(change.index1) + " " + std::to_string(change.index2);
+        });
         if (!edits.openParameters || project.Environment().Fails("CHGP"))
             return APIERR_GENERAL;
         const auto found = std::find_if(edits.openList.begin(), edits.openList.end(),
@@ -244,8 +245,9 @@ GSErrCode ACAPI_Element_GetDefaultsExt(Host::ModuleToken, API_Element* element, 
     return WithProject(element, [&](HostProject::Project& project) {
         const Int32 type = element->header.type;
         const GSFlags subFlags = subElement == nullptr ? 0 : subElement->flags;
-        project.Edits().writeCalls.push_back(
-            "ACAPI_Element_GetDefaultsExt " + std::to_string(type) + " " + std::to_string(subFlags));
+        project.Journal(project.Edits().writeCalls, [&]() {
+            return "ACAPI_Element_GetDefaultsExt " + std::to_string(type) + " " + std::to_string(subFlags);
+        });
         if (project.Environment().Fails("ACAPI_Element_GetDefaultsExt"))
             return APIERR_GENERAL;
         const auto found = project.Catalogue().elementDefaults.find(type);
@@ -283,8 +285,9 @@ GSErrCode ACAPI_Element_CreateExt(Host::ModuleToken, API_Element* element, API_E
     const API_Guid guid = project->AddElement(std::move(created));
     *element = project->FindElement(guid)->record;
     const GSFlags subFlags = subElement == nullptr ? 0 : subElement->flags;
-    project->Edits().writeCalls.push_back("ACAPI_Element_CreateExt " + std::to_string(type) + " " + GuidText(guid) +
-                                          " " + std::to_string(subFlags));
+    project->Journal(project->Edits().writeCalls, [&]() {
+        return "ACAPI_Element_CreateExt " + std::to_string(type) + " " + GuidText(guid) + " " + std::to_string(subFlags);
+    });
     SendEvent(Host::ElementNew, element->header);
     return NoError;
 }
@@ -299,9 +302,10 @@ GSErrCode ACAPI_Element_ChangeExt(Host::ModuleToken, API_Element* element, const
     if (stored == nullptr)
         return APIERR_BADID;
     const GSFlags subFlags = subElement == nullptr ? 0 : subElement->flags;
-    project->Edits().writeCalls.push_back("ACAPI_Element_ChangeExt " + GuidText(stored->Guid()) + " " +
-                                          std::to_string(memoMask) + " " + std::to_string(subFlags) + " " +
-                                          (final ? "final" : "partial"));
+    project->Journal(project->Edits().writeCalls, [&]() {
+        return "ACAPI_Element_ChangeExt " + GuidText(stored->Guid()) + " " + std::to_string(memoMask) + " " +
+               std::to_string(subFlags) + " " + (final ? "final" : "partial");
+    });
     if (const GSErrCode failure = stored->Failure("ACAPI_Element_ChangeExt"); failure != NoError)
         return failure;
     if (element->header.type != stored->Type() || !HasValidOwner(*project, *element))
@@ -333,9 +337,10 @@ GSErrCode ACAPI_Element_SolidLink_Create(Host::ModuleToken, const API_Guid& targ
     HostProject::Project* project = nullptr;
     if (const GSErrCode error = WritableProject(project, &target); error != NoError)
         return error;
-    project->Edits().writeCalls.push_back("ACAPI_Element_SolidLink_Create " + GuidText(target) + " " +
-                                          GuidText(operatorElement) + " " + std::to_string(operation) + " " +
-                                          std::to_string(flags));
+    project->Journal(project->Edits().writeCalls, [&]() {
+        return "ACAPI_Element_SolidLink_Create " + GuidText(target) + " " + GuidText(operatorElement) + " " +
+               std::to_string(operation) + " " + std::to_string(flags);
+    });
     const HostProject::ProjectElement* targetElement = project->FindElement(target);
     if (targetElement == nullptr || project->FindElement(operatorElement) == nullptr)
         return APIERR_BADID;

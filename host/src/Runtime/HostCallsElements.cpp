@@ -148,7 +148,7 @@ GSErrCode ACAPI_Element_GetElemList(Host::ModuleToken, Int32 type, GS::Array<API
         return APIERR_NOPLAN;
     if (guids == nullptr)
         return APIERR_BADPARS;
-    project->JournalRead([&]() {
+    project->Journal(project->ReadCalls(), [&]() {
         return "ACAPI_Element_GetElemList " + std::to_string(type) + " " + std::to_string(filterBits) + " " +
                std::to_string(variation) + " " + GS::Guid(renovationFilter).ToString();
     });
@@ -177,11 +177,12 @@ GSErrCode ACAPI_Element_Delete(Host::ModuleToken, Host::ElementHeader** headers,
             return APIERR_NOTEDITABLE;
         deleted.push_back(element->record.header);
     }
-    project->Edits().deletions.emplace_back();
+    std::vector<API_Guid> guids;
     for (const Host::ElementHeader& header : deleted) {
         project->RemoveElement(header.guid);
-        project->Edits().deletions.back().push_back(header.guid);
+        guids.push_back(header.guid);
     }
+    project->Journal(project->Edits().deletions, [&guids]() { return std::move(guids); });
     PostElementEvents(Host::ElementDeleted, std::move(deleted));
     return NoError;
 }

@@ -63,9 +63,11 @@ GSErrCode Save(LoadedAddon&, void* par1, void* par2, void*)
         HostProject::ProjectEnvironment& environment = project.Environment();
         const Int32 type = static_cast<const Host::FileSaveRecord*>(par1)->fileTypeID;
         const std::string& path = static_cast<const IO::Location*>(par2)->ToUtf8Path();
-        environment.saves.push_back("SAVE " + std::to_string(type) + " " + path + " scale " +
-            std::to_string(static_cast<int>(project.DrawingScale())) + " database " +
-            std::to_string(project.CurrentDatabase().type));
+        project.Journal(environment.saves, [&]() {
+            return "SAVE " + std::to_string(type) + " " + path + " scale " +
+                   std::to_string(static_cast<int>(project.DrawingScale())) + " database " +
+                   std::to_string(project.CurrentDatabase().type);
+        });
         if (type != Host::IfcFileType || path.empty())
             return APIERR_BADPARS;
         if (environment.saveResult != NoError)

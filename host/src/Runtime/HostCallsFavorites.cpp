@@ -153,7 +153,7 @@ GSErrCode ACAPI_GetPreferences(Host::ModuleToken token, Int32* version, Int64* s
 GSErrCode ACAPI_Favorite_Get(Host::ModuleToken token, Host::FavoriteRecord* favorite)
 {
     return WithProject(favorite, [&](HostProject::Project& project) {
-        project.Catalogue().calls.push_back("ACAPI_Favorite_Get " + favorite->name.ToUtf8());
+        project.Journal(project.Catalogue().calls, [favorite]() { return "ACAPI_Favorite_Get " + favorite->name.ToUtf8(); });
         for (const HostProject::Favourite& stored : project.Favourites()) {
             if (stored.name != favorite->name)
                 continue;

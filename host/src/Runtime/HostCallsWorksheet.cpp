@@ -30,7 +30,8 @@ GSErrCode ShowWorksheet(LoadedAddon&, void* par1, void*, void*)
             if (sheet.info.databaseId != wanted.databaseId)
                 continue;
             project.SetCurrentDatabase(sheet.info);
-            project.Environment().switches.push_back("CHWD " + GS::UniString(std::u16string(sheet.info.name)).ToUtf8());
+            project.Journal(project.Environment().switches,
+                [&sheet]() { return "CHWD " + GS::UniString(std::u16string(sheet.info.name)).ToUtf8(); });
             return NoError;
         }
         return APIERR_BADDATABASE;
@@ -42,7 +43,7 @@ GSErrCode SetTraceSetup(LoadedAddon&, void* par1, void*, void*)
 {
     return WithWorksheetCall("CGRE", par1, [par1](HostProject::Project& project) {
         project.TraceSetups().push_back(*static_cast<const Host::TraceSetup*>(par1));
-        project.Environment().changes.push_back("CGRE");
+        project.Journal(project.Environment().changes, []() { return "CGRE"; });
         return NoError;
     });
 }

@@ -52,7 +52,7 @@ GSErrCode WithProjectCall(const char* call, const void* required, Body body)
 GSErrCode GetStories(LoadedAddon&, void* par1, void* par2, void*)
 {
     return WithProjectCall("GSTO", par1, [par1, par2](HostProject::Project& project) {
-        project.JournalRead([par2]() {
+        project.Journal(project.ReadCalls(), [par2]() {
             char flags[32];
             std::snprintf(flags, sizeof flags, "GSTO 0x%jx",
                 static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(par2)));
@@ -87,7 +87,7 @@ GSErrCode ChangeCurrentDatabase(LoadedAddon&, void* par1, void*, void*)
         if (database == nullptr)
             return APIERR_BADDATABASE;
         project.SetCurrentDatabase(*database);
-        project.Environment().switches.push_back("CDAT " + std::to_string(database->type));
+        project.Journal(project.Environment().switches, [database]() { return "CDAT " + std::to_string(database->type); });
         return NoError;
     });
 }
@@ -146,7 +146,7 @@ GSErrCode ChangeDrawingScale(LoadedAddon&, void* par1, void*, void*)
         if (!(scale > 0.0))
             return APIERR_BADPARS;
         project.SetDrawingScale(scale);
-        project.Environment().switches.push_back("CDRS " + std::to_string(scale));
+        project.Journal(project.Environment().switches, [scale]() { return "CDRS " + std::to_string(scale); });
         return NoError;
     });
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "GS/Guid.h"
 #include "Project/Model3D.h"
@@ -93,13 +94,23 @@ TEST(Project, RemovedElementsLeaveTheSelectionAndGuidsAreUnique)
     EXPECT_EQ(project.AddElement(duplicate), API_Guid{});
 }
 
-TEST(Project, ElementsAreFoundAfterRemovalsCopiesAndChangedGuids)
+namespace {
+
+// A project of `count` walls; their GUIDs in order into `walls`.
+Project WithWalls(int count, std::vector<API_Guid>& walls)
 {
     ProjectBuilder builder;
-    std::vector<API_Guid> walls;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < count; ++i)
         walls.push_back(builder.AddWall(Host::WallData()));
-    Project project = builder.Build();
+    return builder.Build();
+}
+
+} // namespace
+
+TEST(Project, ElementsAreFoundAfterRemovalsCopiesAndChangedGuids)
+{
+    std::vector<API_Guid> walls;
+    Project project = WithWalls(5, walls);
     for (const API_Guid& wall : walls)
         EXPECT_EQ(project.FindElement(wall)->Guid(), wall);
     // Removing one moves the later ones forward in the list.
@@ -204,6 +215,40 @@ TEST(Project, BodiesAreNumberedElementAfterElementAndFollowChanges)
     EXPECT_EQ(*project.FindBody(2, owner), high);
     EXPECT_EQ(project.FindBody(3, owner), nullptr);
     EXPECT_FALSE(project.NumberBodies(GS::Guid::Generate().ToAPIGuid(), first, count));
+
+    // The first one has a body more, after a change of the second that left its
+    // bodies: the second's numbers move on by one.
+    project.FindElement(b)->record.header.layer = 2;
+    project.FindElement(a)->model3D = {low, low};
+    ASSERT_TRUE(project.NumberBodies(b, first, count));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(*project.FindBody(3, owner), high);
+    EXPECT_EQ(owner->Guid(), b);
+}
+
+// More elements handed out to change between two uses of the numbers than the
+// project notes: the change of the first of them still moves every number after it.
+TEST(Project, BodyNumbersFollowAChangeAmongManyElementsHandedOut)
+{
+    std::vector<API_Guid> walls;
+    Project project = WithWalls(100, walls);
+    const HostProject::Model3DBody box = HostProject::BoxBody({0, 0, 0}, {1, 1, 1});
+    for (const API_Guid& wall : walls)
+        project.FindElement(wall)->model3D = {box};
+    Int32 first = 0, count = 0;
+    ASSERT_TRUE(project.NumberBodies(walls.back(), first, count));
+    EXPECT_EQ(first, 100);
+    for (const std::size_t handedOut : {std::size_t{1}, std::size_t{80}}) {
+        project.FindElement(walls[0])->model3D = {box, box, box};
+        for (std::size_t i = 1; i < handedOut; ++i)
+            project.FindElement(walls[i])->record.header.layer = 1;
+        ASSERT_TRUE(project.NumberBodies(walls.back(), first, count));
+        EXPECT_EQ(first, 102) << handedOut << " handed out";
+        project.FindElement(walls[0])->model3D = {box};
+        ASSERT_TRUE(project.NumberBodies(walls.back(), first, count));
+        EXPECT_EQ(first, 100) << handedOut << " handed out";
+    }
 }
 
 // Elements with no bodies, some with several: each element's numbers follow the

@@ -42,6 +42,23 @@ protected:
 
     std::string Text(const API_Guid& guid) { return GS::Guid(guid).ToString(); }
 
+    // Lists the walls and has the test add-on read a pen; the lines of all the
+    // open project's call journals (the read journal among them).
+    std::size_t JournalLinesAfterAListAndAnAttributeRead()
+    {
+        GS::Array<API_Guid> walls;
+        EXPECT_EQ(HostCalls::ACAPI_Element_GetElemList(0, Host::WallElement, &walls, 0, 0, API_Guid{}), NoError);
+        Probe("attribute", {{"name", ""}}, {{"type", Host::PenAttribute}, {"index", 1}});
+        HostProject::Project& project = Host().GetProject();
+        HostProject::ProjectJournals journals;
+        project.SwapJournals(journals);
+        std::size_t lines = 0;
+        for (const std::size_t length : journals.Lengths())
+            lines += length;
+        project.SwapJournals(journals);
+        return lines;
+    }
+
     API_Guid m_wall;
     API_Guid m_lockedWall;
 };
@@ -197,18 +214,20 @@ TEST_F(Faithfulness, AnUnexpectedDialogIsCancelledAndRecorded)
     DG::DialogScript::Reset();
 }
 
-TEST_F(Faithfulness, AHostToldNotToJournalReadsKeepsNoReadCalls)
+TEST_F(Faithfulness, CallsLeaveJournalLinesInAHostThatKeepsJournals)
 {
-    // As korvex-host runs for hours: reads leave no lines behind, in the project
+    StartWithProject();
+    EXPECT_GE(JournalLinesAfterAListAndAnAttributeRead(), 2u);
+}
+
+TEST_F(Faithfulness, AHostToldNotToJournalCallsKeepsNoJournalLines)
+{
+    // As korvex-host runs for hours: calls leave no lines behind, in the project
     // it opened and in a new one.
     HostRuntime::HostOptions options;
-    options.journalReads = false;
+    options.journalCalls = false;
     StartWithProject(options);
-    GS::Array<API_Guid> walls;
-    ASSERT_EQ(HostCalls::ACAPI_Element_GetElemList(0, Host::WallElement, &walls, 0, 0, API_Guid{}), NoError);
-    EXPECT_EQ(walls.GetSize(), 2u);
-    EXPECT_TRUE(Host().GetProject().ReadCalls().empty());
+    EXPECT_EQ(JournalLinesAfterAListAndAnAttributeRead(), 0u);
     Host().NewProject();
-    ASSERT_EQ(HostCalls::ACAPI_Element_GetElemList(0, Host::WallElement, &walls, 0, 0, API_Guid{}), NoError);
-    EXPECT_TRUE(Host().GetProject().ReadCalls().empty());
+    EXPECT_EQ(JournalLinesAfterAListAndAnAttributeRead(), 0u);
 }
