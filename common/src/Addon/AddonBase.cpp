@@ -597,6 +597,9 @@ bool AddonBase::HandleRequestInMainThread(MHTTPRequestHandler& handler, HTTPRequ
         return false;
     }
     RequestCall call{&handler, &request};
+    // This thread sends the answer: the main thread spends no time on the network.
+    request.HoldAnswer();
     SendMainThreadMessage(EHandleRequestInUIThread, 0, &call, false);
+    request.SendHeldAnswer();
     return true;
 }

@@ -635,7 +635,19 @@ void HTTPRequest::Progress(int numerator, int denominator, const std::wstring& m
     }
     text += "\n\n";
     Send(text);
+    // A request that reports progress takes long: its client sees the reports as they come.
+    m_socket.ReleaseSends();
     m_lastProgress = Now();
+}
+
+void HTTPRequest::HoldAnswer()
+{
+    m_socket.HoldSends(HeldAnswerLimit);
+}
+
+void HTTPRequest::SendHeldAnswer()
+{
+    m_socket.ReleaseSends();
 }
 
 void HTTPRequest::DoAddResponseHeader(const std::string& name, const std::string& value, bool replace)

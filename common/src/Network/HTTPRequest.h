@@ -50,6 +50,8 @@ public:
 
     // Bodies of JSON responses go out in chunks of this many data bytes.
     static constexpr unsigned int JsonChunkSize = 65529;
+    // The most bytes of an answer that HoldAnswer keeps.
+    static constexpr size_t HeldAnswerLimit = 256 * 1024;
 
     // A request with its own message stream on the connection.
     HTTPRequest(Network::Socket& socket, int timeoutMs);
@@ -105,6 +107,13 @@ public:
     bool IsResponded();
     bool IsDelayedResponse();
     void WaitForResponse();
+    // Before another thread handles the request for the thread that serves it
+    // (the main thread, which must not wait on the network): the answer, up to
+    // HeldAnswerLimit bytes, is kept until the serving thread sends it with
+    // SendHeldAnswer; beyond it, and from a progress report on, it goes out as it
+    // comes.
+    void HoldAnswer();
+    void SendHeldAnswer();
 
     // For the server's request loop.
     // Records that the request is handed to its handling now.

@@ -557,6 +557,50 @@ int64_t Socket::ReceiveSome(char* buffer, size_t size, int timeoutMs, bool secur
 
 void Socket::Send(const char* data, size_t length)
 {
+    if (m_holding.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        if (m_holding.load(std::memory_order_relaxed)) {
+            if (m_held.size() + length <= m_holdLimit) {
+                m_held.append(data, length);
+                return;
+            }
+            SendHeld();
+        }
+    }
+    SendNow(data, length);
+}
+
+void Socket::HoldSends(size_t limit)
+{
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    m_holdLimit = limit;
+    m_holding.store(true, std::memory_order_release);
+}
+
+void Socket::ReleaseSends()
+{
+    if (!m_holding.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    SendHeld();
+}
+
+void Socket::SendHeld()
+{
+    // Sends from other threads wait on the lock until the kept bytes are out (or
+    // have failed), and then go straight out after them.
+    struct Stop {
+        std::atomic<bool>& holding;
+        ~Stop() { holding.store(false, std::memory_order_release); }
+    } stop{m_holding};
+    std::string held;
+    held.swap(m_held);
+    if (!held.empty())
+        SendNow(held.data(), held.size());
+}
+
+void Socket::SendNow(const char* data, size_t length)
+{
     Use use(*this);
     const int state = m_state;
     if (state != ESecureConnected && state != EConnected)

@@ -6,7 +6,8 @@
 // KXIOExceptions or KXSocketExceptions as noted.
 //
 // A socket belongs to one thread at a time, except that Close may come from
-// another thread to end a waiting Accept or Receive.
+// another thread to end a waiting Accept or Receive, and that sends may come from
+// other threads while its own holds them (HoldSends).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -62,8 +63,17 @@ public:
     // Bytes received (a zero byte follows when fewer than `size` came); -2 when
     // timeoutMs (0: no limit) passed; 0 when the connection ended (then closed).
     virtual int64_t Receive(char* buffer, size_t size, int timeoutMs);
-    // Sends every byte; a failure closes the socket and throws.
+    // Sends every byte; a failure closes the socket and throws. While sends are
+    // held, keeps them instead.
     virtual void Send(const char* data, size_t length);
+    // Keeps what is sent from now on, up to `limit` bytes in all, until
+    // ReleaseSends: a thread that has another one answer for it (a server worker
+    // whose request the main thread handles) then sends the answer itself, and
+    // the other thread is spared the sending and the waking of the peer. Past
+    // the limit, what was kept goes out first and the rest as it comes.
+    void HoldSends(size_t limit);
+    // Sends what was kept and stops keeping; a failure closes the socket and throws.
+    void ReleaseSends();
 
     // TLS over a connected client socket, verifying the server for hostName (SNI).
     // The server's session of an earlier connection is resumed when the server
@@ -118,6 +128,10 @@ private:
     // passes, 0 when the connection ended or failed, which closes the socket.
     int64_t ReceiveSome(char* buffer, size_t size, int timeoutMs, bool secure);
     void ReleaseResources();
+    // Sends every byte at once.
+    void SendNow(const char* data, size_t length);
+    // Sends what was kept, with m_holdLock held.
+    void SendHeld();
 
     std::atomic<int> m_state;
     NetAddress m_localAddress;
@@ -135,6 +149,11 @@ private:
     // The wait of the receive in progress, read by the TLS transport.
     int m_receiveTimeoutMs;
     bool m_handshakePending;
+    // Sends kept while held; m_holdLock orders them with sends from other threads.
+    std::atomic<bool> m_holding{false};
+    std::mutex m_holdLock;
+    std::string m_held;
+    size_t m_holdLimit = 0;
 };
 
 } // namespace Network

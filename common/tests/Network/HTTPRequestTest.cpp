@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <json/reader.h>
@@ -464,6 +466,60 @@ TEST_F(HTTPRequestTest, ProgressBeforeTheAnswer)
     EXPECT_EQ(response.body, "finished");
     EXPECT_EQ(notes, "Nominator MUST not decrease;Denominator MUST NOT be smaller than nominator;Denominator MUST NOT decrease;"
                      "Request is already served;");
+}
+
+// An answer that another thread writes while the serving thread holds it (as the
+// main thread answers the add-ons' requests for the server's workers): nothing of
+// it leaves before the serving thread sends it, unless it outgrows the limit or
+// reports progress, and it arrives whole.
+TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
+{
+    Json::Value large(Json::arrayValue);
+    for (int i = 0; i < 30000; ++i)
+        large.append("item number " + std::to_string(i));
+    struct Case {
+        const char* what;
+        std::function<void(HTTPRequest&)> answer;
+        bool leavesBeforeTheRelease;
+        int interim;
+        const Json::Value& body;
+    };
+    const Json::Value small("small");
+    const Case cases[] = {
+        {"a small answer", [&](HTTPRequest& request) { request.RespondJson(small); }, false, 0, small},
+        {"past the limit", [&](HTTPRequest& request) { request.RespondJson(large); }, true, 0, large},
+        {"with a progress report", [&](HTTPRequest& request) {
+             request.Progress(1, 2, L"");
+             request.RespondJson(small);
+         }, true, 1, small},
+    };
+    for (const Case& row : cases) {
+        std::promise<void> written;
+        std::promise<void> looked;
+        handler = [&](HTTPRequest& request) {
+            request.HoldAnswer();
+            std::thread([&] { row.answer(request); }).join();
+            written.set_value();
+            looked.get_future().wait();
+            request.SendHeldAnswer();
+        };
+        LoopbackClient client(port);
+        ASSERT_TRUE(client.Send("GET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        written.get_future().wait();
+        // Over the loopback address a send has reached the client when it returns.
+        pollfd readable{client.Descriptor(), POLLIN, 0};
+        EXPECT_EQ(poll(&readable, 1, 0) == 1, row.leavesBeforeTheRelease) << row.what;
+        looked.set_value();
+        HttpResponse response;
+        int interim = 0;
+        while (client.ReadResponse(response) && response.status == 102)
+            ++interim;
+        EXPECT_EQ(interim, row.interim) << row.what;
+        ASSERT_EQ(response.status, 200) << row.what;
+        Json::Value back;
+        ASSERT_TRUE(Json::Reader().parse(response.body, back)) << row.what;
+        EXPECT_EQ(back, row.body) << row.what;
+    }
 }
 
 TEST_F(HTTPRequestTest, NoProgressOnADelayedResponse)

@@ -257,6 +257,37 @@ TEST(Socket, LargeTransfersArriveWhole)
     sender.Get();
 }
 
+// Sends held for a thread that answers for another: nothing reaches the peer
+// until they are let go, a send from another thread meanwhile is kept after
+// them, and past the limit the kept bytes go first and the rest at once.
+TEST(Socket, HeldSendsGoOutInOrderWhenReleasedOrPastTheirLimit)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    Connection connection = ConnectTo(server);
+    Socket& accepted = *connection.accepted;
+    Socket& client = *connection.client;
+    char buffer[16];
+
+    accepted.HoldSends(8);
+    accepted.Send("ab", 2);
+    std::thread([&accepted] { accepted.GetOutputStream().Write("cd", 2); }).join();
+    EXPECT_EQ(client.Receive(buffer, sizeof buffer, 100), -2) << "nothing leaves while held";
+    accepted.ReleaseSends();
+    EXPECT_EQ(ReceiveExactly(client, 4), "abcd");
+    accepted.Send("e", 1);
+    EXPECT_EQ(ReceiveExactly(client, 1), "e") << "after the release, sends go out at once";
+
+    accepted.HoldSends(4);
+    accepted.Send("fgh", 3);
+    accepted.Send("ijk", 3);
+    EXPECT_EQ(ReceiveExactly(client, 6), "fghijk") << "past the limit";
+    accepted.Send("l", 1);
+    EXPECT_EQ(ReceiveExactly(client, 1), "l") << "past the limit, holding has ended";
+    accepted.ReleaseSends();
+    EXPECT_EQ(client.Receive(buffer, sizeof buffer, 100), -2) << "nothing was left to release";
+}
+
 TEST(Socket, ReceiveTimeOutLeavesTheSocketUsable)
 {
     Socket server;
