@@ -198,7 +198,8 @@ def journey_exports(options):
         out.write(partner_file)
     run.start(["--save-folder", saved, "--choose-menu", "32510"])
 
-    models = wait_for(lambda: [name for name in os.listdir(saved) if not name.endswith(".rrf")],
+    # The model is written beside its name and moved into place: once there, it is whole.
+    models = wait_for(lambda: [name for name in os.listdir(saved) if name.endswith(".thmq")],
                       "the Thermiq model file")
     with open(os.path.join(saved, models[0]), "rb") as source:
         model = source.read()

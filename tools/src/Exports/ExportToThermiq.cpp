@@ -5,6 +5,7 @@
 #include <json/value.h>
 
 #include "Addon.h"
+#include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "Config/Config.h"
 #include "Config/ConfigImpl.h"
@@ -15,8 +16,8 @@
 #include "Exports/ExportFileTypes.h"
 #include "Exports/ThermalAttributes.h"
 #include "Exports/ThermalShapes.h"
+#include "Files/FileUtils.h"
 #include "Formats/Version.h"
-#include "IO/File.h"
 #include "Library/utils.h"
 #include "Thermal/GeometryConvertor.h"
 #include "Thermal/GeometryConvertorInput.h"
@@ -100,18 +101,19 @@ std::wstring ChooseModelFile()
     return chosen;
 }
 
-// Writes the model text with CR LF line ends; a failure, or a missing model (code
-// 0), is reported. True when written.
+// Writes the model text with CR LF line ends, beside the file and moved into its
+// place: a failure or a crash midway leaves no part of a model there (and Thermiq,
+// or whoever waits for the file, never reads one). A failure (APIERR_GENERAL), or a
+// missing model (code 0), is reported. True when written.
 bool WriteModelFile(const std::wstring& path, const Json::Value& output)
 {
-    IO::File file(IO::Location(CUtils::WstringToStringUTF8(path)));
-    GSErrCode error = file.Open(IO::File::OpenMode::Write);
-    if (error == NoError && output.isMember("xml")) {
+    GSErrCode error = NoError;
+    if (output.isMember("xml")) {
         const std::string text = CUtils::ReplaceAll(output["xml"].asString(), "\n", "\r\n");
-        error = file.WriteBin(text.data(), text.size());
+        if (!CFileUtils::WriteBytesToFile(path, text, false))
+            error = APIERR_GENERAL;
     }
     const bool written = error == NoError && output.isMember("xml");
-    file.Close();
     if (!written)
         WriteReport("Failed to write geometry to output file: " + std::to_string(error));
     return written;
