@@ -6,8 +6,10 @@
 // alive, served by four threads from epoll waits, as wrk serves them.
 //
 // Rows, each with its goal:
-// - per element: every element route with all read flags, the time per element
-//   at 50,000 elements over the time per element at 2,000 (linear growth);
+// - per element: every element route with all read flags, the kinds in turn in
+//   five rounds, the time per element at 50,000 elements over the time per
+//   element at 2,000 (linear growth), each host timed once it is idle after its
+//   start;
 // - connections: the status, attribute and element routes and a mix with writes
 //   at 1, 8, 64 and 256 connections, in seven rounds; req/s at 64 and 256 against
 //   the best of 1 and 8 of the same round, the median of the rounds counting, and
@@ -227,6 +229,25 @@ public:
     const std::string& Token() const { return m_token; }
     pid_t Pid() const { return m_pid; }
 
+    // The processor time the host has used so far, in clock ticks.
+    long long CpuTicks() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the name in parentheses, from the state (field 3) on:
+        // utime and stime are fields 14 and 15.
+        const std::size_t after = text.rfind(')');
+        if (after == std::string::npos)
+            return 0;
+        std::istringstream fields(text.substr(after + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int number = 3; number <= 15 && fields >> field; ++number)
+            if (number >= 14)
+                ticks += std::atoll(field.c_str());
+        return ticks;
+    }
+
     // The resident memory of the host, in bytes.
     long long Rss() const
     {
@@ -270,6 +291,23 @@ public:
     }
 
 private:
+    // Waits, for up to 10 s, until the host has used at most one clock tick in each
+    // of two windows of 200 ms in a row: the work the add-ons start when a project
+    // opens has ended, and every size of project is timed from the same state.
+    // The seconds waited.
+    double AwaitIdle() const
+    {
+        const Clock::time_point start = Clock::now();
+        int quiet = 0;
+        for (long long before = CpuTicks(); quiet < 2 && Seconds(start) < 10.0;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const long long now = CpuTicks();
+            quiet = now - before <= 1 ? quiet + 1 : 0;
+            before = now;
+        }
+        return Seconds(start);
+    }
+
     void Start(const fs::path& projectFile)
     {
         const std::string host = HostDir + "/korvex-host";
@@ -307,7 +345,8 @@ private:
             if (std::regex_search(text, found, access)) {
                 m_port = std::stoi(found[1]);
                 m_token = found[2];
-                std::printf("  korvex-host ready in %.1f s\n", Seconds(start));
+                std::printf("  korvex-host ready in %.1f s", Seconds(start));
+                std::printf(", idle %.1f s later\n", AwaitIdle());
                 return;
             }
             int status = 0;
@@ -413,14 +452,22 @@ ElementTimes TimeElementRoutes(const HostProcess& host, int elements, Outcome& o
 {
     ElementTimes times;
     times.elements = elements;
-    // The same number of reads at every size: each time per element is a best of as many.
+    // The same number of reads at every size: each time per element is a best of
+    // as many. The kinds are read in turn, round after round, so that a spell of
+    // the machine weighs on no kind alone.
     const int rounds = 5;
-    for (const char* kind : ElementKinds) {
-        const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
-        const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(kind), rounds, outcome);
-        times.perElement.push_back(seconds / ofKind);
-        std::printf("  GET /element/%-6s (%s of them, all read flags): %8.3f s, %7.1f us per element\n", kind,
-            Thousands(ofKind).c_str(), seconds, seconds / ofKind * 1e6);
+    const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
+    std::vector<double> best(std::size(ElementKinds), 0.0);
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < std::size(ElementKinds); ++k) {
+            const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(ElementKinds[k]), 1, outcome);
+            if (round == 0 || seconds < best[k])
+                best[k] = seconds;
+        }
+    for (std::size_t k = 0; k < std::size(ElementKinds); ++k) {
+        times.perElement.push_back(best[k] / ofKind);
+        std::printf("  GET /element/%-6s (%s of them, all read flags): %8.3f s, %7.1f us per element\n",
+            ElementKinds[k], Thousands(ofKind).c_str(), best[k], best[k] / ofKind * 1e6);
     }
     return times;
 }
