@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace MTUtils {
@@ -54,14 +55,20 @@ WorkerGroup::~WorkerGroup()
         worker.join();
 }
 
+// Keeps the exception being handled when it is the group's first since the last Wait.
+void WorkerGroup::KeepError()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_error)
+        m_error = std::current_exception();
+}
+
 void WorkerGroup::RunTask(const std::function<void()>& task)
 {
     try {
         task();
     } catch (...) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_error)
-            m_error = std::current_exception();
+        KeepError();
     }
 }
 
@@ -88,6 +95,24 @@ void WorkerGroup::Wait()
         m_error = nullptr;
         std::rethrow_exception(error);
     }
+}
+
+void WorkerGroup::ForEach(size_t count, const std::function<void(size_t)>& task)
+{
+    std::atomic<size_t> next {0};
+    const auto takeIndexes = [this, &next, &task, count] {
+        for (size_t index = next++; index < count; index = next++) {
+            try {
+                task(index);
+            } catch (...) {
+                KeepError();
+            }
+        }
+    };
+    const size_t loops = std::max<size_t>(1, std::min(count, m_workers.size()));
+    for (size_t loop = 0; loop < loops; ++loop)
+        Submit(takeIndexes);
+    Wait();
 }
 
 void WorkerGroup::Work()

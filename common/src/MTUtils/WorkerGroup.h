@@ -5,6 +5,8 @@
 // Wait returns when every task submitted so far has run, and rethrows the first
 // exception a task let out (the others still run). With one thread no thread is
 // made: Submit runs the task itself. The destructor waits for the tasks too.
+// ForEach runs one task over a range of indexes, each thread taking the next
+// index as it finishes one, for many small tasks.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -28,6 +30,12 @@ public:
 
     void Submit(std::function<void()> task);
     void Wait();
+    // Runs task(0) to task(count - 1), each once, on the group's threads, every
+    // thread taking the next index as it finishes one: no queued task and no
+    // wake-up per index, and the indexes are taken in order. Returns when every
+    // index (and every task submitted before) has run, rethrowing the first
+    // exception an index let out (the other indexes still run).
+    void ForEach(size_t count, const std::function<void(size_t)>& task);
 
     unsigned Threads() const { return m_threads; }
     // The processors this process may run on (its affinity), at least 1.
@@ -41,6 +49,7 @@ public:
 private:
     void Work();
     void RunTask(const std::function<void()>& task);
+    void KeepError();
 
     unsigned m_threads;
     std::mutex m_mutex;

@@ -62,7 +62,9 @@ public:
     // The uncompressed data of a member (the caller deletes the stream). A
     // standalone stream reads the archive file through its own handle; otherwise
     // it reads the archive's source and must be used before the archive reads
-    // anything else.
+    // anything else. Standalone streams of unencrypted members may be opened on
+    // several threads at once while nothing changes the archive and it does not
+    // touch members on reading.
     InputStream* OpenMemberStream(int index, bool standalone, uint64_t* uncompressedSize = nullptr);
 
     // Starts a stream member and returns its output stream. The member is written

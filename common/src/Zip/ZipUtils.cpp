@@ -134,11 +134,25 @@ void WriteMember(InputStream& data, const std::wstring& file)
     }
 }
 
-// The threads that unpack members side by side: as the machine's load leaves
-// room for, no more than the members.
-unsigned UnpackThreads(int members)
+// A member to unpack side by side with others: its entry and its file.
+struct Unpacking {
+    TZipFileIteratorEntry entry;
+    std::wstring file;
+};
+
+// Unpacks the members on as many threads as the machine's load leaves room for
+// (no more than the members), each thread opening the next member's data through
+// a handle of its own as it finishes one; empties the list. Throws the first
+// member's failure once every member has run.
+void UnpackSideBySide(std::vector<Unpacking>& members)
 {
-    return std::min(MTUtils::WorkerGroup::BusyWorkThreads(), static_cast<unsigned>(std::max(members, 1)));
+    const unsigned threads = std::min(MTUtils::WorkerGroup::BusyWorkThreads(), static_cast<unsigned>(std::max<size_t>(members.size(), 1)));
+    MTUtils::WorkerGroup workers(threads);
+    workers.ForEach(members.size(), [&members](size_t index) {
+        const std::unique_ptr<InputStream> data(members[index].entry.GetUncompressedData());
+        WriteMember(*data, members[index].file);
+    });
+    members.clear();
 }
 
 } // namespace
@@ -159,11 +173,11 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
         target.path = NativePath(targetFolder);
         target.resolved = ResolvedPath(target.path);
         bool complete = true;
-        // Members are unpacked side by side: their folders are made and checked,
-        // and their data opened (through a handle of its own), here in turn; the
-        // decompression and the writing run on the group's threads. An encrypted
-        // member, whose reading may ask for its password, is unpacked here.
-        MTUtils::WorkerGroup workers(UnpackThreads(archive.GetEntriesCount()));
+        // The members' folders are made and checked here in turn; their data is
+        // unpacked side by side once the list is read, or before a member whose
+        // name comes again (written after the earlier one, as one by one). An
+        // encrypted member, whose reading may ask for its password, is unpacked here.
+        std::vector<Unpacking> sideBySide;
         std::set<std::string> files;
         TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
         TZipFileIteratorEntry entry;
@@ -181,17 +195,17 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
                 complete = false;
                 continue;
             }
-            std::shared_ptr<InputStream> data(entry.GetUncompressedData());
             const std::wstring file = WidePath(filePath);
-            // A name met again is written after the earlier member, as one by one.
             if (!files.insert(filePath).second)
-                workers.Wait();
-            if (entry.attributes & ZipMember::EncryptedAttribute)
+                UnpackSideBySide(sideBySide);
+            if (entry.attributes & ZipMember::EncryptedAttribute) {
+                const std::unique_ptr<InputStream> data(entry.GetUncompressedData());
                 WriteMember(*data, file);
-            else
-                workers.Submit([data, file] { WriteMember(*data, file); });
+            } else {
+                sideBySide.push_back({entry, file});
+            }
         }
-        workers.Wait();
+        UnpackSideBySide(sideBySide);
         return complete;
     } catch (...) {
         return false;

@@ -1,5 +1,6 @@
 // Tasks on a worker group: every one runs, side by side, a failing one is told
-// by Wait without stopping the others, and the queue stays bounded.
+// by Wait without stopping the others, and the queue stays bounded; a range of
+// indexes runs each index once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +108,34 @@ TEST(WorkerGroupTest, SubmitWaitsWhileTheQueueIsFull)
     submitter.join();
     group.Wait();
     EXPECT_EQ(submitted.load(), 20);
+}
+
+// Every index runs once, whatever the threads (none made with one, fewer indexes
+// than threads, none at all); a failing index is told once every index ran.
+TEST(WorkerGroupTest, ForEachRunsEveryIndexOnceAndTellsTheFirstFailure)
+{
+    for (unsigned threads : {1u, 2u, 4u}) {
+        for (size_t count : {size_t {0}, size_t {1}, size_t {3}, size_t {500}}) {
+            WorkerGroup group(threads);
+            std::vector<std::atomic<int>> runs(count);
+            group.ForEach(count, [&runs](size_t index) { ++runs[index]; });
+            for (const std::atomic<int>& run : runs)
+                EXPECT_EQ(run.load(), 1) << threads << " threads, " << count << " indexes";
+        }
+        WorkerGroup group(threads);
+        std::atomic<int> done {0};
+        try {
+            group.ForEach(100, [&done](size_t index) {
+                if (index == 7)
+                    throw std::runtime_error("index 7 failed");
+                ++done;
+            });
+            ADD_FAILURE() << "no failure told with " << threads << " threads";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "index 7 failed");
+        }
+        EXPECT_EQ(done.load(), 99) << threads << " threads";
+    }
 }
 
 TEST(WorkerGroupTest, ProcessorsFollowTheAffinity)
