@@ -18,7 +18,9 @@
 // flushed to the disk in their timed runs too. The stream members' way, which writes each member
 // straight into the file, is timed beside it. Each side's processor time per run
 // is printed too: unlike the real time, it hardly depends on what else the
-// machine runs.
+// machine runs. Every row runs in five rounds, the rounds of all rows taking
+// turns in a random order, and each row's best round counts: a slow spell of the
+// machine falls on rounds of both sides of a ratio alike, not on one side alone.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -448,16 +450,20 @@ bool CheckTrees(const std::vector<unsigned>& threadCounts)
     return SameAsSource("unzip, 1 thread", Output("unzip", 1)) && same;
 }
 
-// Keeps the mean real time of every benchmark for the ratios.
+// The rounds of every row; each row's best counts (its "best" statistic).
+constexpr int Rounds = 5;
+const char* const Best = "best";
+
+// Keeps the best round's real time (and processor time) of every benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != Best)
                 continue;
-            // "<name>/<threads>" of "<name>/<threads>/min_time:.../real_time".
+            // "<name>/<threads>" of "<name>/<threads>/min_time:.../repeats:5/real_time_best".
             const std::string& full = run.benchmark_name();
             const std::string name = full.substr(0, full.find('/', full.find('/') + 1));
             times[name] = run.GetAdjustedRealTime();
@@ -469,13 +475,19 @@ public:
     std::map<std::string, double> cpuMs;
 };
 
-// Registers a benchmark run at a thread count, named "<name>/<threads>".
+// Registers a benchmark run at a thread count, named "<name>/<threads>", in
+// rounds of at least half a second each.
 void Register(const char* name, void (*function)(benchmark::State&, unsigned), unsigned threads)
 {
     benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(threads)).c_str(), function, threads)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2);
+        ->MinTime(0.5)
+        ->Repetitions(Rounds)
+        ->ComputeStatistics(Best, [](const std::vector<double>& values) {
+            return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+        })
+        ->DisplayAggregatesOnly(true);
 }
 
 // The thread counts of the rows: one, and every processor the run may use.
@@ -543,7 +555,13 @@ std::string At(const char* name, unsigned threads)
 int main(int argc, char** argv)
 {
     setenv("KORVEX_PROGRAMDATA", (fs::temp_directory_path() / ("korvex-zip-bench-data-" + std::to_string(getpid()))).c_str(), 1);
-    benchmark::Initialize(&argc, argv);
+    // The rounds of all rows take turns (see the top); a flag given on the
+    // command line still decides.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleaved.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     Workspace& space = Space();
     space.threads = MTUtils::WorkerGroup::UsableProcessors();
     MakeSource(space);
@@ -566,7 +584,7 @@ int main(int argc, char** argv)
     ratios.Time(At("CreateOursStreamMembers", 1), At("CreateZip", 1));
 
     // Processor time per run: what each side costs whatever else the machine runs.
-    std::printf("\nProcessor time per run (ms, every thread; ours includes the untimed deletions)\n");
+    std::printf("\nProcessor time per run (ms, every thread, the best round; ours includes the untimed deletions)\n");
     for (const unsigned threads : ThreadCounts()) {
         ratios.Cpu(At("ExtractOurs", threads), At("Extract7Zip", threads));
         ratios.Cpu(At("CreateOurs", threads), At("Create7Zip", threads));
