@@ -140,14 +140,18 @@ struct Unpacking {
     std::wstring file;
 };
 
-// Unpacks the members on as many threads as the machine's load leaves room for
-// (no more than the members), each thread opening the next member's data through
-// a handle of its own as it finishes one; empties the list. Throws the first
-// member's failure once every member has run.
-void UnpackSideBySide(std::vector<Unpacking>& members)
+// The threads that unpack members side by side: as the machine's load leaves
+// room for, no more than the members.
+unsigned UnpackThreads(int members)
 {
-    const unsigned threads = std::min(MTUtils::WorkerGroup::BusyWorkThreads(), static_cast<unsigned>(std::max<size_t>(members.size(), 1)));
-    MTUtils::WorkerGroup workers(threads);
+    return std::min(MTUtils::WorkerGroup::BusyWorkThreads(), static_cast<unsigned>(std::max(members, 1)));
+}
+
+// Unpacks the members on the group's threads, each thread opening the next
+// member's data through a handle of its own as it finishes one; empties the
+// list. Throws the first member's failure once every member has run.
+void UnpackSideBySide(MTUtils::WorkerGroup& workers, std::vector<Unpacking>& members)
+{
     workers.ForEach(members.size(), [&members](size_t index) {
         const std::unique_ptr<InputStream> data(members[index].entry.GetUncompressedData());
         WriteMember(*data, members[index].file);
@@ -177,6 +181,7 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
         // unpacked side by side once the list is read, or before a member whose
         // name comes again (written after the earlier one, as one by one). An
         // encrypted member, whose reading may ask for its password, is unpacked here.
+        MTUtils::WorkerGroup workers(UnpackThreads(archive.GetEntriesCount()));
         std::vector<Unpacking> sideBySide;
         std::set<std::string> files;
         TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
@@ -197,7 +202,7 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
             }
             const std::wstring file = WidePath(filePath);
             if (!files.insert(filePath).second)
-                UnpackSideBySide(sideBySide);
+                UnpackSideBySide(workers, sideBySide);
             if (entry.attributes & ZipMember::EncryptedAttribute) {
                 const std::unique_ptr<InputStream> data(entry.GetUncompressedData());
                 WriteMember(*data, file);
@@ -205,7 +210,7 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
                 sideBySide.push_back({entry, file});
             }
         }
-        UnpackSideBySide(sideBySide);
+        UnpackSideBySide(workers, sideBySide);
         return complete;
     } catch (...) {
         return false;
