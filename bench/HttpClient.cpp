@@ -66,7 +66,8 @@ using korvex::bench::Median;
 // spells of the machine too. A client's time above the floor is taken round by
 // round against the floor's round beside it, and its median over the rounds
 // counts: a best round of one side and a best round of the other may come from
-// different spells.
+// different spells. The connections our connector opened in those rounds are
+// printed (one while the connection is kept alive).
 constexpr int KeptAliveRequests = 1000;
 constexpr int KeptAliveRounds = 61;
 constexpr int FreshTlsRequests = 200;
@@ -208,6 +209,21 @@ bool OurGet(const std::string& url, SocketFactory& factory)
     }
 }
 
+// The connector's pool of the kept-alive rounds, counting the connections it
+// opens: one for the whole run while the connection is kept alive.
+class CountingPool : public DefaultSocketFactory {
+public:
+    using DefaultSocketFactory::GetConnection;
+    Network::Socket* GetConnection(const std::string& url, int port, Proxy* proxy, WebAuthenticator* authenticator,
+        int timeoutMs) override
+    {
+        Network::Socket* socket = DefaultSocketFactory::GetConnection(url, port, proxy, authenticator, timeoutMs);
+        opened += IsReusedConnection(socket) ? 0 : 1;
+        return socket;
+    }
+    int opened = 0;
+};
+
 // Our connector's default request headers, for curl and the bare client to send too.
 const char* const ConnectorHeaders[] = { "Accept: text/html;q=0.9,*/*;q=0.8", "Connection: keep-alive",
     "Upgrade-Insecure-Requests: 1", "User-Agent: KorvexConnector1.2", "Content-Length: 0" };
@@ -342,7 +358,7 @@ int main()
         plainPort, securePort, KeptAliveRounds, FreshTlsRounds);
 
     curl_slist* headers = OurHeaders(curl);
-    DefaultSocketFactory pool;
+    CountingPool pool;
     CURL* reused = curl.init();
     BareClient bare(plainPort);
     const Rounds kept = RoundsInTurns(KeptAliveRounds, KeptAliveRequests,
@@ -381,6 +397,8 @@ int main()
                 "%.1f us; CPU time ours %.1f us, curl %.1f us, ratio %.2f\n",
         Median(wall[2]) * 1e6, Median(cpu[2]) * 1e6, Median(AboveFloor(wall[0], wall[2])) * 1e6,
         Median(AboveFloor(wall[1], wall[2])) * 1e6, ourAbove, curlAbove, curlAbove > 0 ? ourAbove / curlAbove : 0.0);
+    std::printf("  connections our connector opened in the kept-alive rounds: %d for %d requests\n", pool.opened,
+        KeptAliveRounds * KeptAliveRequests);
     Row("fresh TLS connection + GET", FreshTlsRequests, BestRate(tls[0]), BestRate(tls[1]));
     Row("  curl without its sessions", FreshTlsRequests, BestRate(tls[0]), BestRate(tls[2]));
     // CPU time above the floor, ours over curl's (none above it counts as 0).
