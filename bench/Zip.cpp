@@ -454,14 +454,24 @@ bool CheckTrees(const std::vector<unsigned>& threadCounts)
 constexpr int Rounds = 5;
 const char* const Best = "best";
 
-// Keeps the best round's real time (and processor time) of every benchmark for the ratios.
+// Keeps the best round's real time (and processor time) of every benchmark for
+// the ratios; a benchmark with a failed round keeps none, which fails its rows
+// (the statistics leave failed rounds out). The console shows each benchmark's
+// statistics and every failed round.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
+        bool failed = false;
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != Best)
+            failed = failed || run.error_occurred;
+            if (run.run_type == Run::RT_Aggregate || run.error_occurred)
+                shown.push_back(run);
+        }
+        ConsoleReporter::ReportRuns(shown);
+        for (const Run& run : runs) {
+            if (failed || run.run_type != Run::RT_Aggregate || run.aggregate_name != Best)
                 continue;
             // "<name>/<threads>" of "<name>/<threads>/min_time:.../repeats:5/real_time_best".
             const std::string& full = run.benchmark_name();
@@ -486,8 +496,7 @@ void Register(const char* name, void (*function)(benchmark::State&, unsigned), u
         ->Repetitions(Rounds)
         ->ComputeStatistics(Best, [](const std::vector<double>& values) {
             return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-        })
-        ->DisplayAggregatesOnly(true);
+        });
 }
 
 // The thread counts of the rows: one, and every processor the run may use.
