@@ -8,12 +8,13 @@
 // Rows, each with its goal:
 // - per element: every element route with all read flags, the kinds in turn in
 //   five rounds, the time per element at 50,000 elements over the time per
-//   element at 2,000 (linear growth), each host timed once it is idle after its
-//   start;
+//   element at 2,000 (linear growth), both hosts running, each idle after its
+//   start, their rounds in turn;
 // - connections: the status, attribute and element routes and a mix with writes
-//   at 1, 8, 64 and 256 connections, in seven rounds; req/s at 64 and 256 against
-//   the best of 1 and 8 of the same round, the median of the rounds counting, and
-//   the 99th percentile of the best run at 64 against 64 / req/s;
+//   at 1, 8, 64 and 256 connections, in nine rounds, each round starting at the
+//   next count; req/s at 64 and 256 against the best of 1 and 8 of the same
+//   round, the median of the rounds counting, and the 99th percentile of the
+//   best run at 64 against 64 / req/s;
 // - one-thread limit: the 10,000-wall element list through the host at 8
 //   connections (geometry, quantities and attributes) against the same answer
 //   made in this process, one request at a time (the tools add-on's object in the
@@ -50,7 +51,6 @@
 #include <functional>
 #include <latch>
 #include <memory>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -86,7 +86,7 @@ constexpr int Connections[] = {1, 8, 64, 256};
 // Each step of a connection sweep runs at least this long (times the scale).
 constexpr double SweepSeconds = 2.0;
 // Rounds of each connection sweep (see Sweep).
-constexpr int SweepRounds = 7;
+constexpr int SweepRounds = 9;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
@@ -448,26 +448,38 @@ struct ElementTimes {
     std::vector<double> perElement;
 };
 
-ElementTimes TimeElementRoutes(const HostProcess& host, int elements, Outcome& outcome)
+// A host and the number of elements of its project.
+struct SizedHost {
+    const HostProcess& host;
+    int elements;
+};
+
+// The element routes' time per element on each host, kind by kind.
+std::vector<ElementTimes> TimeElementRoutes(const std::vector<SizedHost>& hosts, Outcome& outcome)
 {
-    ElementTimes times;
-    times.elements = elements;
     // The same number of reads at every size: each time per element is a best of
-    // as many. The kinds are read in turn, round after round, so that a spell of
-    // the machine weighs on no kind alone.
+    // as many. The hosts and the kinds are read in turn, round after round, so
+    // that a spell of the machine weighs on no size and no kind alone.
     const int rounds = 5;
-    const int ofKind = elements / static_cast<int>(std::size(ElementKinds));
-    std::vector<double> best(std::size(ElementKinds), 0.0);
+    std::vector<std::vector<double>> best(hosts.size(), std::vector<double>(std::size(ElementKinds), 0.0));
     for (int round = 0; round < rounds; ++round)
+        for (std::size_t h = 0; h < hosts.size(); ++h)
+            for (std::size_t k = 0; k < std::size(ElementKinds); ++k) {
+                const HostProcess& host = hosts[h].host;
+                const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(ElementKinds[k]), 1, outcome);
+                if (round == 0 || seconds < best[h][k])
+                    best[h][k] = seconds;
+            }
+    std::vector<ElementTimes> times(hosts.size());
+    for (std::size_t h = 0; h < hosts.size(); ++h) {
+        times[h].elements = hosts[h].elements;
+        const int ofKind = hosts[h].elements / static_cast<int>(std::size(ElementKinds));
         for (std::size_t k = 0; k < std::size(ElementKinds); ++k) {
-            const double seconds = BestTime(host.Port(), host.Token(), ElementRoute(ElementKinds[k]), 1, outcome);
-            if (round == 0 || seconds < best[k])
-                best[k] = seconds;
+            times[h].perElement.push_back(best[h][k] / ofKind);
+            std::printf("  %s elements, GET /element/%-6s (%s of them, all read flags): %8.3f s, %7.1f us per element\n",
+                Thousands(hosts[h].elements).c_str(), ElementKinds[k], Thousands(ofKind).c_str(), best[h][k],
+                best[h][k] / ofKind * 1e6);
         }
-    for (std::size_t k = 0; k < std::size(ElementKinds); ++k) {
-        times.perElement.push_back(best[k] / ofKind);
-        std::printf("  GET /element/%-6s (%s of them, all read flags): %8.3f s, %7.1f us per element\n",
-            ElementKinds[k], Thousands(ofKind).c_str(), best[k], best[k] / ofKind * 1e6);
     }
     return times;
 }
@@ -527,9 +539,10 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
 {
     // Each count is driven in every round, the counts in turn, so that a slow
     // spell of a shared machine (a run of a few seconds swings by a tenth or more)
-    // falls on neighbouring counts alike. The rate rows take each round's rates
-    // against the best of 1 and 8 of the same round and count the median of the
-    // rounds: the best run of one count and the best of another may come from
+    // falls on neighbouring counts alike; each round starts at the next count, so
+    // that no count always comes first or last. The rate rows take each round's
+    // rates against the best of 1 and 8 of the same round and count the median of
+    // the rounds: the best run of one count and the best of another may come from
     // different spells. The p99 row takes the best run at 64.
     std::vector<LoadResult> best(std::size(Connections));
     // Every round's rate, by count, for the printout.
@@ -537,8 +550,9 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     std::vector<double> at64, at256;
     std::vector<Sequential> stalls;
     for (int round = 0; round < SweepRounds; ++round) {
-        std::vector<double> perSecond;
-        for (std::size_t c = 0; c < std::size(Connections); ++c) {
+        std::vector<double> perSecond(std::size(Connections));
+        for (std::size_t turn = 0; turn < std::size(Connections); ++turn) {
+            const std::size_t c = (turn + static_cast<std::size_t>(round)) % std::size(Connections);
             const int connections = Connections[c];
             const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
             LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale);
@@ -552,7 +566,7 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
             if (result.failures > 0)
                 outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
                              std::to_string(result.failures) + " failed, the first " + result.firstFailure);
-            perSecond.push_back(result.PerSecond());
+            perSecond[c] = result.PerSecond();
             rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(result.PerSecond()));
             if (round == 0 || result.PerSecond() > best[c].PerSecond())
                 best[c] = std::move(result);
@@ -719,28 +733,42 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
         0.8));
 }
 
+// The smallest and the largest project, their hosts running side by side and
+// timed round by round in turn, before the sweeps (after minutes of load on every
+// core the machine is not what it was): a spell of the machine while one size was
+// timed alone weighed on that size alone (the rows went from 0.7x to 1.7x from one
+// run to the next). Then the memory row on the smallest, once the largest is gone.
+void SizeRows(Outcome& outcome)
+{
+    std::printf("2,000 and 50,000 elements (walls, slabs, zones, objects in turn):\n");
+    const HostProject::Project smallProject = Generate(2000, false);
+    const HostProcess smallHost(smallProject);
+    {
+        const HostProject::Project largeProject = Generate(50000, false);
+        const HostProcess largeHost(largeProject);
+        const std::vector<ElementTimes> times = TimeElementRoutes({{smallHost, 2000}, {largeHost, 50000}}, outcome);
+        LinearRows(times[0], times[1], outcome);
+    }
+    MemoryRow(smallHost, smallProject, outcome);
+}
+
+// The 10,000-element project: its element routes (printed only), then the
+// connection sweeps and the stall rows.
+void SweepRows(Outcome& outcome)
+{
+    std::printf("10,000 elements (walls, slabs, zones, objects in turn):\n");
+    const HostProject::Project project = Generate(10000, false);
+    const HostProcess host(project);
+    TimeElementRoutes({{host, 10000}}, outcome);
+    SweepsAndStall(host, project, outcome);
+}
+
 int Run()
 {
     Outcome outcome;
-    std::optional<ElementTimes> small;
-    // The largest project's element routes are timed right after the smallest's,
-    // before the sweeps: the machine's state after minutes of load on every core
-    // would otherwise weigh on the larger size alone.
-    for (int elements : {2000, 50000, 10000}) {
-        if (Only == "limit")
-            break;
-        std::printf("%s elements (walls, slabs, zones, objects in turn):\n", Thousands(elements).c_str());
-        const HostProject::Project project = Generate(elements, false);
-        const HostProcess host(project);
-        const ElementTimes times = TimeElementRoutes(host, elements, outcome);
-        if (elements == 2000) {
-            small = times;
-            MemoryRow(host, project, outcome);
-        } else if (elements == 10000) {
-            SweepsAndStall(host, project, outcome);
-        } else {
-            LinearRows(*small, times, outcome);
-        }
+    if (Only != "limit") {
+        SizeRows(outcome);
+        SweepRows(outcome);
     }
     if (Only != "elements") {
         std::printf("10,000 walls:\n");
