@@ -13,8 +13,8 @@
 // - connections: the status, attribute and element routes and a mix with writes
 //   at 1, 8, 64 and 256 connections, in nine rounds, each round starting at the
 //   next count; req/s at 64 and 256 against the best of 1 and 8 of the same
-//   round, the median of the rounds counting, and the 99th percentile of the
-//   best run at 64 against 64 / req/s;
+//   round, and each round's 99th percentile at 64 against 64 / req/s of the
+//   same run, the median of the rounds counting;
 // - one-thread limit: the 10,000-wall element list through the host at 8
 //   connections (geometry, quantities and attributes) against the same answer
 //   made in this process, one request at a time (the tools add-on's object in the
@@ -543,11 +543,14 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     // that no count always comes first or last. The rate rows take each round's
     // rates against the best of 1 and 8 of the same round and count the median of
     // the rounds: the best run of one count and the best of another may come from
-    // different spells. The p99 row takes the best run at 64.
+    // different spells. The p99 row takes each round's run at 64 against its own
+    // rate and counts the median of the rounds too: one run's 99th percentile is
+    // set by its slowest few hundred answers, which one spell of the machine
+    // makes, and the run of the best rate is as likely as another to have had one.
     std::vector<LoadResult> best(std::size(Connections));
     // Every round's rate, by count, for the printout.
     std::vector<std::string> rates(std::size(Connections));
-    std::vector<double> at64, at256;
+    std::vector<double> at64, at256, p99At64;
     std::vector<Sequential> stalls;
     for (int round = 0; round < SweepRounds; ++round) {
         std::vector<double> perSecond(std::size(Connections));
@@ -567,6 +570,8 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
                 outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
                              std::to_string(result.failures) + " failed, the first " + result.firstFailure);
             perSecond[c] = result.PerSecond();
+            if (connections == 64)
+                p99At64.push_back(result.Percentile(0.99) * result.PerSecond() / 64.0);
             rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(result.PerSecond()));
             if (round == 0 || result.PerSecond() > best[c].PerSecond())
                 best[c] = std::move(result);
@@ -585,10 +590,13 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
         korvex::bench::Median(at64), 0.9));
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 256 connections over the best of 1 and 8",
         korvex::bench::Median(at256), 0.9));
-    // The p99 of the best run at 64 connections, against that run's rate.
-    const double bound = 64.0 / best[2].PerSecond();
+    // Each round's p99 at 64 connections over 64 / req/s of the same run.
+    std::printf("  %-34s  64 connections: p99 over 64 / req/s by round:", name.c_str());
+    for (double ratio : p99At64)
+        std::printf(" %.2f", ratio);
+    std::printf("\n");
     outcome.Row(korvex::bench::SummaryAtMost(Benchmark, name + " p99 at 64 connections over 64 / req/s",
-        best[2].Percentile(0.99) / bound, 2.0));
+        korvex::bench::Median(p99At64), 2.0));
     if (stallAfter)
         StallRow(stallAfter, stalls, outcome);
 }
