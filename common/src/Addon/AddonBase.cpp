@@ -397,10 +397,8 @@ void AddonBase::StopConcurrentServices()
         AddonBase* self = this;
         g_currentAddon.compare_exchange_strong(self, nullptr);
         for (QueuedUserMessage& message : m_queue) {
-            if (message.result) {
-                message.result->result = ResultStopped;
-                message.result->answered.Notify();
-            }
+            if (message.result)
+                message.result->Answer(ResultStopped);
         }
         dropped.swap(m_queue);
         m_stopping = true;

@@ -365,14 +365,24 @@ private:
     friend class ProgressOperation;
 
     // Where a sender's answer goes; shared, so that a handler finishing after the
-    // sender gave up writes into live memory.
+    // sender gave up writes into live memory. Its fields are guarded by its own
+    // mutex, not the add-on's: with many senders waiting (a request each), a
+    // sender woken with its answer would take the add-on's mutex again just as
+    // the main thread takes it for the next message, and the main thread, which
+    // all of them wait for, would sleep until the sender let it go.
     struct ResultSlot {
+        MTUtils::Mutex mutex;
         int result = ResultPending;
-        // Set once the main thread has taken the message.
+        // Set once the main thread has taken the message (with the add-on's
+        // mutex held too).
         bool taken = false;
-        // Wakes the sender alone when its answer is there or the queue stops
-        // (with the add-on's mutex); other senders sleep on.
+        // Wakes the sender alone when its answer is there or the queue stops;
+        // other senders sleep on.
         MTUtils::CondVar answered;
+
+        // Sets the answer and wakes the sender (after letting the mutex go, so
+        // that the sender does not wake to wait for it).
+        void Answer(int answer);
     };
     // The data of EHandleRequestInUIThread.
     struct RequestCall {
@@ -464,7 +474,8 @@ private:
     bool m_marshalProcessing;
     int m_itemsCheckInterval;
     std::deque<QueuedUserMessage> m_queue;
-    bool m_stopping = false;
+    // Written under m_mutex; a sender reads it without.
+    std::atomic<bool> m_stopping = false;
     bool m_drainScheduled = false;
     MTUtils::Mutex m_mutex;
     MTUtils::CondVar m_condition;

@@ -12,7 +12,6 @@
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
-#include "MTUtils/UnlockedSection.h"
 #include "Network/HTTPRequest.h"
 #include "Platform/HostLoop.h"
 
@@ -26,21 +25,31 @@ int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bo
     auto slot = std::make_shared<ResultSlot>();
     if (!Enqueue(kind, value, data, slot, "AddonBase::SendMainThreadMessage"))
         return ResultStopped;
-    MTUtils::LockedSection lock(m_mutex);
     const int limit = AddonWaits::Current().mainThreadSend;
-    // A message already taken is waited for even when stopping: its handler
-    // uses the sender's data.
-    while (slot->result == ResultPending && !(m_stopping && !slot->taken)) {
-        if (!slot->answered.Wait(m_mutex, limit == 0 ? -1 : limit) && limit != 0 && !slot->taken)
-            break;
+    int result = ResultPending;
+    {
+        MTUtils::LockedSection lock(slot->mutex);
+        // Stopping answers every message not yet taken (ResultStopped); a message
+        // already taken is waited for even then: its handler uses the sender's data.
+        while (slot->result == ResultPending) {
+            if (!slot->answered.Wait(slot->mutex, limit == 0 ? -1 : limit) && limit != 0 && !slot->taken)
+                break;
+        }
+        result = slot->result;
     }
-    if (slot->result != ResultPending && !m_stopping && pauseAfter) {
-        // Spaces out batches of messages; the mutex is free meanwhile, so that
-        // admissions and other senders go on.
-        MTUtils::UnlockedSection unlocked(m_mutex);
+    // Spaces out batches of messages.
+    if (result != ResultPending && !m_stopping && pauseAfter)
         CUtils::SleepMs(PauseAfterMs);
+    return m_stopping || result == ResultPending ? ResultStopped : result;
+}
+
+void AddonBase::ResultSlot::Answer(int answer)
+{
+    {
+        MTUtils::LockedSection lock(mutex);
+        result = answer;
     }
-    return m_stopping || slot->result == ResultPending ? ResultStopped : slot->result;
+    answered.Notify();
 }
 
 void AddonBase::PostUserMessage(UserMessage kind, int value, void* data)
@@ -98,16 +107,17 @@ bool AddonBase::HandleMessageQueue()
             return false;
         message = std::move(m_queue.front());
         m_queue.pop_front();
-        if (message.result)
+        if (message.result) {
+            // Under the add-on's mutex too: a sender whose wait timed out sees
+            // its message either still queued or taken.
+            MTUtils::LockedSection slotLock(message.result->mutex);
             message.result->taken = true;
+        }
     }
     KX_LOG(false, "HandleMessageQueue {0}", static_cast<int>(message.kind));
     const int result = DispatchGuarded(message.kind, message.value, message.data);
-    if (message.result) {
-        MTUtils::LockedSection lock(m_mutex);
-        message.result->result = result;
-        message.result->answered.Notify();
-    }
+    if (message.result)
+        message.result->Answer(result);
     return true;
 }
 
