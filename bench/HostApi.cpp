@@ -11,10 +11,12 @@
 //   element at 2,000 (linear growth), both hosts running, each idle after its
 //   start, their rounds in turn;
 // - connections: the status, attribute and element routes and a mix with writes
-//   at 1, 8, 64 and 256 connections, in nine rounds, each round starting at the
-//   next count; req/s at 64 and 256 against the best of 1 and 8 of the same
-//   round, and each round's 99th percentile at 64 against 64 / req/s of the
-//   same run, the median of the rounds counting;
+//   at 1, 8, 64 and 256 connections, in nine rounds of four passes, each pass a
+//   short run of each count in turn, each round starting at the next count;
+//   req/s at 64 and 256 against the best of 1 and 8 of the same pass, the median
+//   of the passes counting, and each run's 99th percentile at 64 (each
+//   connection's first request left out) against 64 / req/s of the same run, the
+//   median of the runs counting;
 // - one-thread limit: the 10,000-wall element list through the host at 8
 //   connections (geometry, quantities and attributes) against the same answer
 //   made in this process, one request at a time (the tools add-on's object in the
@@ -22,7 +24,7 @@
 //   main thread;
 // - RSS: the host's resident memory after 10,000 small user-data writes mixed
 //   with 50,000 reads against that after the first 100 writes;
-// - slowest of 100 sequential: after each round's run at 256 connections, as
+// - slowest of 100 sequential: after each round's last run at 256 connections, as
 //   soon as the host has closed that run's connections, 100 requests one after
 //   another on fresh connections, the slowest against their median (stalls), the
 //   median of the rounds counting.
@@ -85,8 +87,10 @@ const char* const ElementKinds[] = {"wall", "slab", "zone", "object"};
 constexpr int Connections[] = {1, 8, 64, 256};
 // Each step of a connection sweep runs at least this long (times the scale).
 constexpr double SweepSeconds = 2.0;
-// Rounds of each connection sweep (see Sweep).
+// Rounds of each connection sweep, and the passes of each round, each pass a run of
+// each count (see Sweep).
 constexpr int SweepRounds = 9;
+constexpr int SweepPasses = 4;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
@@ -518,7 +522,7 @@ Sequential SequentialRequests(const HostProcess& host, Outcome& outcome)
 }
 
 // The stall row: the slowest of the 100 sequential requests over their median,
-// after each round's run at 256 connections, the median of the rounds counting.
+// after each round's last run at 256 connections, the median of the rounds counting.
 void StallRow(const std::string& after, const std::vector<Sequential>& rounds, Outcome& outcome)
 {
     std::vector<double> ratios;
@@ -531,54 +535,74 @@ void StallRow(const std::string& after, const std::vector<Sequential>& rounds, O
         " over their median (stall)", korvex::bench::Median(ratios), 10.0));
 }
 
+// Prints one figure of each pass or run of a sweep.
+void PrintByRun(const std::string& name, const char* what, const std::vector<double>& figures)
+{
+    std::printf("  %-34s %s:", name.c_str(), what);
+    for (double figure : figures)
+        std::printf(" %.2f", figure);
+    std::printf("\n");
+}
+
 // A connection sweep of one kind of request: req/s at each count, the rows, and
 // the 99th percentile at 64 connections; with `stallAfter`, the stall row after
-// each round's run at 256 connections.
+// each round's last run at 256 connections.
 void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     const std::function<Request(int)>& make, Outcome& outcome, const char* stallAfter = nullptr)
 {
-    // Each count is driven in every round, the counts in turn, so that a slow
-    // spell of a shared machine (a run of a few seconds swings by a tenth or more)
-    // falls on neighbouring counts alike; each round starts at the next count, so
-    // that no count always comes first or last. The rate rows take each round's
-    // rates against the best of 1 and 8 of the same round and count the median of
-    // the rounds: the best run of one count and the best of another may come from
-    // different spells. The p99 row takes each round's run at 64 against its own
-    // rate and counts the median of the rounds too: one run's 99th percentile is
-    // set by its slowest few hundred answers, which one spell of the machine
-    // makes, and the run of the best rate is as likely as another to have had one.
+    // Each round drives every count in SweepPasses passes of short runs, the
+    // counts in turn in each pass: the speed of this machine's processors swings by
+    // up to 1.7x from one spell of a second or a few to the next (the host's main
+    // thread, busy throughout, took 58 to 105 us for the same request), and the
+    // runs of one pass meet the same spell. Each round starts at the next count, so
+    // that no count always comes first or last. The rate rows take each pass's
+    // rates at 64 and 256 against the best of 1 and 8 of the same pass and count
+    // the median of the passes: a spell that ends within a pass spoils that pass
+    // alone. The p99 row takes each run at 64 against its own rate and counts the
+    // median of the runs: one run's 99th percentile is set by its slowest answers,
+    // which one spell of the machine makes. It leaves out each connection's first
+    // request, which waits for the host to take up the connection: all 64 open at
+    // the start of every run.
     std::vector<LoadResult> best(std::size(Connections));
     // Every round's rate, by count, for the printout.
     std::vector<std::string> rates(std::size(Connections));
     std::vector<double> at64, at256, p99At64;
     std::vector<Sequential> stalls;
     for (int round = 0; round < SweepRounds; ++round) {
-        std::vector<double> perSecond(std::size(Connections));
-        for (std::size_t turn = 0; turn < std::size(Connections); ++turn) {
-            const std::size_t c = (turn + static_cast<std::size_t>(round)) % std::size(Connections);
-            const int connections = Connections[c];
-            const int total = std::max(connections * 4, Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2));
-            LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale);
-            // Once the host has closed the run's connections: closing 256 of them
-            // is work of its own, which a request that comes meanwhile waits behind
-            // on two cores (the workers that close them all wake at once).
-            if (stallAfter && connections == 256) {
+        std::vector<LoadResult> ofRound(std::size(Connections));
+        for (int pass = 0; pass < SweepPasses; ++pass) {
+            std::vector<double> perSecond(std::size(Connections));
+            for (std::size_t turn = 0; turn < std::size(Connections); ++turn) {
+                const std::size_t c = (turn + static_cast<std::size_t>(round)) % std::size(Connections);
+                const int connections = Connections[c];
+                const int total = std::max(connections * 4,
+                    Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2) / SweepPasses);
+                LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale / SweepPasses);
+                // Each run starts once the host has closed the last one's
+                // connections: closing 256 of them is work of its own, which a
+                // request that comes meanwhile waits behind on two cores (the
+                // workers that close them all wake at once).
                 host.AwaitClosed(std::chrono::seconds(2));
-                stalls.push_back(SequentialRequests(host, outcome));
+                if (stallAfter && connections == 256 && pass == SweepPasses - 1)
+                    stalls.push_back(SequentialRequests(host, outcome));
+                if (result.failures > 0)
+                    outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
+                                 std::to_string(result.failures) + " failed, the first " + result.firstFailure);
+                perSecond[c] = result.PerSecond();
+                if (connections == 64)
+                    p99At64.push_back(result.KeptAlivePercentile(0.99) * result.PerSecond() / 64.0);
+                ofRound[c].Add(result);
             }
-            if (result.failures > 0)
-                outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
-                             std::to_string(result.failures) + " failed, the first " + result.firstFailure);
-            perSecond[c] = result.PerSecond();
-            if (connections == 64)
-                p99At64.push_back(result.Percentile(0.99) * result.PerSecond() / 64.0);
-            rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(result.PerSecond()));
-            if (round == 0 || result.PerSecond() > best[c].PerSecond())
-                best[c] = std::move(result);
+            const double bestFew = std::max(perSecond[0], perSecond[1]);
+            at64.push_back(perSecond[2] / bestFew);
+            at256.push_back(perSecond[3] / bestFew);
         }
-        const double bestFew = std::max(perSecond[0], perSecond[1]);
-        at64.push_back(perSecond[2] / bestFew);
-        at256.push_back(perSecond[3] / bestFew);
+        for (std::size_t c = 0; c < std::size(Connections); ++c) {
+            const double perSecond = ofRound[c].PerSecond();
+            rates[c] += (round == 0 ? "" : " ") + std::to_string(static_cast<long long>(perSecond));
+            if (round == 0 || perSecond > best[c].PerSecond())
+                best[c] = std::move(ofRound[c]);
+        }
     }
     for (std::size_t c = 0; c < std::size(Connections); ++c) {
         const LoadResult& result = best[c];
@@ -590,11 +614,9 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
         korvex::bench::Median(at64), 0.9));
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark, name + " req/s at 256 connections over the best of 1 and 8",
         korvex::bench::Median(at256), 0.9));
-    // Each round's p99 at 64 connections over 64 / req/s of the same run.
-    std::printf("  %-34s  64 connections: p99 over 64 / req/s by round:", name.c_str());
-    for (double ratio : p99At64)
-        std::printf(" %.2f", ratio);
-    std::printf("\n");
+    PrintByRun(name, "64 connections, req/s over the best of 1 and 8 by pass", at64);
+    PrintByRun(name, "256 connections, req/s over the best of 1 and 8 by pass", at256);
+    PrintByRun(name, "64 connections, p99 (after each connection's first) over 64 / req/s by run", p99At64);
     outcome.Row(korvex::bench::SummaryAtMost(Benchmark, name + " p99 at 64 connections over 64 / req/s",
         korvex::bench::Median(p99At64), 2.0));
     if (stallAfter)

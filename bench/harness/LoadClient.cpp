@@ -135,11 +135,13 @@ struct ClientConnection {
     std::string received;
     Clock::time_point sent;
     bool busy = false;
+    bool answered = false; // since the connection was opened
 };
 
 // What one client thread measured.
 struct ThreadResult {
     std::vector<double> latencies;
+    std::vector<double> keptAliveLatencies;
     // When each answer came, in seconds from the start.
     std::vector<double> answered;
     int failures = 0;
@@ -195,6 +197,7 @@ private:
         ClientConnection& connection = m_connections[c];
         connection.descriptor = korvex::bench::ConnectLoopback(m_shared.port, 0);
         connection.received.clear();
+        connection.answered = false;
         if (connection.descriptor < 0)
             return;
         epoll_event event {};
@@ -268,7 +271,11 @@ private:
                           ": " + std::string(answer.body.substr(0, 200)) + "");
         else {
             const Clock::time_point now = Clock::now();
-            m_result.latencies.push_back(std::chrono::duration<double>(now - connection.sent).count());
+            const double latency = std::chrono::duration<double>(now - connection.sent).count();
+            m_result.latencies.push_back(latency);
+            if (connection.answered)
+                m_result.keptAliveLatencies.push_back(latency);
+            connection.answered = true;
             m_result.answered.push_back(std::chrono::duration<double>(now - m_shared.start).count());
         }
         const bool reopen = ended || answer.close || answer.status != 200 || differs;
@@ -292,7 +299,28 @@ private:
     ThreadResult m_result;
 };
 
+// The value below which the share of the values lies.
+double PercentileOf(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
+}
+
 } // namespace
+
+void LoadResult::Add(const LoadResult& other)
+{
+    seconds += other.seconds;
+    latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
+    keptAliveLatencies.insert(keptAliveLatencies.end(), other.keptAliveLatencies.begin(), other.keptAliveLatencies.end());
+    if (failures == 0)
+        firstFailure = other.firstFailure;
+    failures += other.failures;
+    inWindow += other.inWindow;
+    windowSeconds += other.windowSeconds;
+}
 
 double LoadResult::PerSecond() const
 {
@@ -303,13 +331,12 @@ double LoadResult::PerSecond() const
 
 double LoadResult::Percentile(double share) const
 {
-    if (latencies.empty())
-        return 0.0;
-    std::vector<double> sorted = latencies;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t at =
-        std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())));
-    return sorted[at];
+    return PercentileOf(latencies, share);
+}
+
+double LoadResult::KeptAlivePercentile(double share) const
+{
+    return PercentileOf(keptAliveLatencies, share);
 }
 
 LoadResult Drive(int port, int connections, int total, const std::function<std::string(int)>& request,
@@ -347,6 +374,8 @@ LoadResult Drive(int port, int connections, int total, const std::function<std::
     for (const std::unique_ptr<ClientThread>& client : clients) {
         ThreadResult& measured = client->Result();
         result.latencies.insert(result.latencies.end(), measured.latencies.begin(), measured.latencies.end());
+        result.keptAliveLatencies.insert(
+            result.keptAliveLatencies.end(), measured.keptAliveLatencies.begin(), measured.keptAliveLatencies.end());
         result.inWindow += static_cast<int>(std::count_if(measured.answered.begin(), measured.answered.end(),
             [&result](double at) { return at <= result.windowSeconds; }));
         result.failures += measured.failures;

@@ -14,6 +14,10 @@ struct LoadResult {
     double seconds = 0.0;
     // Per request, in seconds, in no particular order.
     std::vector<double> latencies;
+    // The same of the requests after the first on each connection: a fresh
+    // connection's first request waits for the server to take the connection up,
+    // and all connections of a run open at once.
+    std::vector<double> keptAliveLatencies;
     int failures = 0;
     std::string firstFailure;
     // For a timed run: the requests answered from the moment every connection
@@ -21,9 +25,14 @@ struct LoadResult {
     int inWindow = 0;
     double windowSeconds = 0.0;
 
+    // Adds the requests of another run, as if both were one run of their
+    // lengths together.
+    void Add(const LoadResult& other);
     double PerSecond() const;
     // The latency below which the share of requests came.
     double Percentile(double share) const;
+    // The same of the requests after the first on each connection.
+    double KeptAlivePercentile(double share) const;
 };
 
 // At least `total` requests over `connections` connections kept alive (opened
