@@ -17,9 +17,10 @@
 // record again on every GetLine. Every look-up pass is timed in 20 runs of
 // consecutive items on both sides, and its time per look-up is the median run's:
 // a pass lasts a few tens of milliseconds, so that one stall of a shared machine
-// would otherwise decide the row. The goals: opening (alone and with the index) at
-// web-ifc's MB/s or more with no more memory, and each GlobalId looked up at
-// least five times as fast.
+// would otherwise decide the row. Each reader runs twice, the second time without
+// saving, and each look-up row takes each side's faster run (see MeasureSize).
+// The goals: opening (alone and with the index) at web-ifc's MB/s or more with no
+// more memory, and each GlobalId looked up at least five times as fast.
 //
 // First it measures the bytes per argument of the argument tree (StepArgument
 // values, each owning a string and a list) against the compact form the model
@@ -58,6 +59,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t Lookups = 20000;
+// The output file of a reader's run that does not save (both readers know it).
+const fs::path NoSave = "-";
 constexpr const char* TagPrefix = "3a1c5f2e-7b9d-4c1a-8e2f-";
 
 using Clock = std::chrono::steady_clock;
@@ -243,9 +246,10 @@ double PerItem(const Items& items, Work&& work)
     return *middle;
 }
 
-// Child: open, save, then the look-ups: the ids listed in `idsFile`, the GlobalIds
-// listed in `guidsFile` (the record id of each answer written to `answersFile`,
-// 0 for none), the same GlobalIds again, then tags; the times as JSON.
+// Child: open, save (not when `out` is NoSave), then the look-ups: the ids listed
+// in `idsFile`, the GlobalIds listed in `guidsFile` (the record id of each answer
+// written to `answersFile`, 0 for none), the same GlobalIds again, then tags; the
+// times as JSON.
 int ReadOurs(const fs::path& path, const fs::path& out, const fs::path& idsFile, const fs::path& guidsFile,
     const fs::path& answersFile)
 {
@@ -254,7 +258,7 @@ int ReadOurs(const fs::path& path, const fs::path& out, const fs::path& idsFile,
     const double open = Seconds(start);
     const long indexedPeak = PeakKilobytes();
     const Clock::time_point saving = Clock::now();
-    {
+    if (out != NoSave) {
         FileOutputStream stream(Wide(out), FileOutputStream::EOverwrite);
         file.Write(stream, nullptr);
         stream.Close();
@@ -349,10 +353,11 @@ std::string Self()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
-// The files of one reader's run in `folder`, named by `who`.
+// The files of one reader's run in `folder`, named by `who`; a run that does not
+// save has NoSave for its output.
 struct RunFiles {
-    RunFiles(const fs::path& folder, const std::string& who)
-        : out(folder / (who + "-out.ifc"))
+    RunFiles(const fs::path& folder, const std::string& who, bool save = true)
+        : out(save ? folder / (who + "-out.ifc") : NoSave)
         , answers(folder / (who + "-answers.txt"))
     {
     }
@@ -399,6 +404,22 @@ void PrintArguments(const fs::path& file)
 double Ratio(double ours, double theirs)
 {
     return theirs > 0 ? ours / theirs : 0;
+}
+
+// The look-ups of a reader's second run (which did not save) into the first's:
+// the shorter time of each pass and the fewer found of each count; a failed second
+// run fails the reader.
+void KeepFasterLookups(ChildRun& run, const ChildRun& again)
+{
+    run.ok = run.ok && again.ok;
+    if (!run.ok)
+        return;
+    for (const char* key : {"byId", "byGuid", "byGuidIndex", "byGuidAgain", "byTag"})
+        if (again.result.isMember(key))
+            run.result[key] = std::min(run.result[key].asDouble(), again.result[key].asDouble());
+    for (const char* key : {"idsFound", "guidsFound", "guidsFoundAgain", "tagsFound"})
+        if (again.result.isMember(key))
+            run.result[key] = std::min(run.result[key].asUInt64(), again.result[key].asUInt64());
 }
 
 // The answers of both sides, line by line: how many differ (all of them when the
@@ -449,6 +470,7 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
     const fs::path guidsFile = folder / "global-ids.txt";
     const fs::path idsFile = folder / "ids.txt";
     const RunFiles oursFiles(folder, "ours"), theirsFiles(folder, "web-ifc");
+    const RunFiles oursAgainFiles(folder, "ours-again", false), theirsAgainFiles(folder, "web-ifc-again", false);
     Generated generated;
     {
         std::vector<Wall> walls;
@@ -459,11 +481,20 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
     const double mb = size / 1e6;
     if (printArguments)
         PrintArguments(file);
-    const ChildRun ours = RunOurs(file, oursFiles, idsFile, guidsFile);
-    const ChildRun theirs = withPeer ? RunWebIfc(file, theirsFiles, idsFile, guidsFile) : ChildRun();
+    // Each reader runs twice, in turn (ours, web-ifc, ours, web-ifc); the second
+    // run opens and looks up without saving, and each look-up row takes each
+    // side's faster run. A spell in which this machine is slow to hand out fresh
+    // memory lasts a whole run: our save and our first look-ups by GlobalId (which
+    // build records) were 2.6x and 2.7x as slow as in other runs, our cached
+    // look-ups not at all.
+    ChildRun ours = RunOurs(file, oursFiles, idsFile, guidsFile);
+    ChildRun theirs = withPeer ? RunWebIfc(file, theirsFiles, idsFile, guidsFile) : ChildRun();
+    KeepFasterLookups(ours, RunOurs(file, oursAgainFiles, idsFile, guidsFile));
+    if (withPeer)
+        KeepFasterLookups(theirs, RunWebIfc(file, theirsAgainFiles, idsFile, guidsFile));
     const size_t guids = ReadLines(guidsFile).size();
     std::printf("== %.1f MB, %zu records, %ld walls, %zu GlobalIds and %zu ids looked up (each once; per look-up: "
-                "the median of %zu timed runs)\n",
+                "the median of %zu timed runs, the faster of each reader's two runs)\n",
         mb, ours.result["lines"].asUInt64(), generated.elements, guids, ReadLines(idsFile).size(), TimedBlocks);
     // `higher`: a rate, where more is better; else a cost, where less is.
     const auto row = [&](const char* what, double oursValue, double theirsValue, bool higher) {
@@ -500,7 +531,10 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
         micros(ours, "byGuidAgain"), again);
     std::printf("  %-46s ours %10.3f\n", "look-up by tag us", micros(ours, "byTag"));
     const size_t oursFound = ours.result["guidsFound"].asUInt64();
-    const size_t different = withPeer ? DifferentAnswers(oursFiles.answers, theirsFiles.answers) : 0;
+    size_t different = 0;
+    if (withPeer)
+        different = DifferentAnswers(oursFiles.answers, theirsFiles.answers)
+            + DifferentAnswers(oursAgainFiles.answers, theirsAgainFiles.answers);
     const bool same = ours.ok && theirs.ok && oursFound == guids && theirs.result["guidsFound"].asUInt64() == guids
         && ours.result["guidsFoundAgain"].asUInt64() == guids && different == 0;
     std::printf("  GlobalIds found: ours %zu, web-ifc %llu of %zu; record ids that differ from web-ifc's express ids: "
@@ -518,7 +552,7 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
         "the same (1.00x)", same);
     SummaryAtLeast("STEP look-up by GlobalId again, our cache " + what, "ours, first look-ups (not web-ifc)", again, 1.0);
     for (const fs::path& done : {file, guidsFile, idsFile, oursFiles.out, oursFiles.answers, theirsFiles.out,
-             theirsFiles.answers})
+             theirsFiles.answers, oursAgainFiles.answers, theirsAgainFiles.answers})
         fs::remove(done);
 }
 

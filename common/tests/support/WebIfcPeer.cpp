@@ -57,7 +57,7 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
     api.CreateIfcGuidToExpressIdMapping(model);
     const t2 = now();
     const indexedPeakKB = process.resourceUsage().maxRSS;
-    fs.writeFileSync(out, api.SaveModel(model));
+    if (out !== '-') fs.writeFileSync(out, api.SaveModel(model));
     const t3 = now();
     const ids = readList(idsFile).map(Number);
     let idsFound = 0;

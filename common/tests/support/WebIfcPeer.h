@@ -20,9 +20,9 @@ std::string WebIfcMissing();
 // <arguments...>. The script's modes:
 //   report <file> <out>: writes the report of ReadWithWebIfc as JSON to <out>;
 //   bench <file> <out> <ids> <GlobalIds> <answers> <blocks>: opens the file, builds the
-//     GlobalId map, saves the model to <out>, reads the records whose ids the file
-//     <ids> lists, then the records of the GlobalIds that the file <GlobalIds>
-//     lists (one a line each), writes the express id of each record found by
+//     GlobalId map, saves the model to <out> (not when <out> is "-"), reads the
+//     records whose ids the file <ids> lists, then the records of the GlobalIds
+//     that the file <GlobalIds> lists (one a line each), writes the express id of each record found by
 //     GlobalId to the file <answers> (0 for none, one a line), and prints as JSON
 //     the seconds taken, "open", "index" (the GlobalId map), "save", per look-up
 //     "byId", "byGuidIndex" (the express id alone) and "byGuid" (the express id
