@@ -1,0 +1,80 @@
+"""The main job as a newcomer starts it: scripts/run, with the host of this build in place of the one it would
+build, driven with the calls it prints."""
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+
+from harness import (END_BOUND, START_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, sample_project,
+                     wait_for)
+
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CURL_LINE = re.compile(r"curl -s -H '([^']+)' '(http://127\.0\.0\.1:\d+)/info'")
+
+
+def write_program(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+    os.chmod(path, 0o755)
+
+
+def script_root(run):
+    """A copy of scripts/run whose installation and build steps do nothing, and a build folder whose korvex-host is
+    the one of this build; answers the script and the log it writes."""
+    root = run.path("main-job")
+    os.makedirs(os.path.join(root, "scripts"))
+    os.makedirs(os.path.join(root, "build", "host"))
+    shutil.copy(os.path.join(SOURCE_ROOT, "scripts", "run"), os.path.join(root, "scripts", "run"))
+    write_program(os.path.join(root, "scripts", "install-deps"), "#!/bin/sh\nexit 0\n")
+    write_program(run.path("bin", "cmake"), "#!/bin/sh\nexit 0\n")
+    os.symlink(run.options.host, os.path.join(root, "build", "host", "korvex-host"))
+    return os.path.join(root, "scripts", "run"), os.path.join(root, "build", "korvex-host.log")
+
+
+def journey_main_job(options):
+    """The log that holds the access token is its owner's alone, even where an earlier run's log was readable by
+    all; the printed call is admitted, the same call without its header is refused; Ctrl-C ends the host."""
+    run = HostRun(options, "main-job", sample_project(options))
+    script, log = script_root(run)
+    with open(log, "w") as old:
+        old.write("an earlier run's log\n")
+    os.chmod(log, 0o644)
+
+    env = run.environment()
+    env["KORVEX_RUN_BUILD"] = os.path.dirname(log)
+    output = open(run.path("stdout.log"), "wb")
+    process = subprocess.Popen([script, "--addons", run.addons, "--project", run.project_file], stdout=output,
+                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env, cwd=run.root,
+                               start_new_session=True)
+    try:
+        found = wait_for(lambda: CURL_LINE.search(run.read("stdout.log")), "example call from scripts/run",
+                         START_BOUND)
+        mode = stat.S_IMODE(os.stat(log).st_mode)
+        expect(mode == 0o600, "the host's log is kept to its owner, not %o" % mode)
+        expect("an earlier run's log" not in run.read(os.path.join("main-job", "build", "korvex-host.log")),
+               "the earlier log is replaced")
+        header, api = found.group(1), found.group(2)
+        name, token = header.split(": ", 1)
+        expect(name == TOKEN_HEADER, "the printed header: %r" % header)
+        run.port, run.token = int(api.rsplit(":", 1)[1]), token
+        expect(run.get("info").status == 200, "the printed call is admitted")
+        expect(run.get("info", token=False).status == 403, "the call without the header is refused")
+        os.killpg(process.pid, signal.SIGINT)
+        code = process.wait(timeout=END_BOUND)
+    except subprocess.TimeoutExpired:
+        raise JourneyFailure("scripts/run did not end within %d s of Ctrl-C" % END_BOUND)
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        output.close()
+    report = run.read(os.path.join("main-job", "build", "korvex-host.log"))
+    expect("Sanitizer" not in report and "runtime error:" not in report, "a sanitizer report")
+    expect(code == 0, "scripts/run exited with %d" % code)
+
+
+JOURNEYS = {
+    "main-job": journey_main_job,
+}
