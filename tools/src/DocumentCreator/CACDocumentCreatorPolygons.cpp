@@ -100,7 +100,8 @@ bool CACDocumentCreator::CreatePolygonElement(const TACTransformation& transform
         return false;
     }
     (*handles.coords)[0] = Host::Coord{-1.0, 0.0};
-    PolygonLoops::WritePolygon(loops, transformation, &handles, nullptr);
+    TACBoundingBox written;
+    PolygonLoops::WritePolygon(loops, transformation, &handles, &written);
     (*handles.vertexIds)[0] = tally.highestId;
     memo.coords = handles.coords;
     memo.contourEnds = handles.contourEnds;
@@ -109,11 +110,17 @@ bool CACDocumentCreator::CreatePolygonElement(const TACTransformation& transform
     *counts.coordinates = tally.coordinates;
     *counts.contours = tally.contours;
     *counts.arcs = tally.arcs;
+    const API_Guid before = element.header.guid;
     const GSErrCode error = ACAPI_Element_Create(&element, &memo);
     bool made = error == NoError;
     if (made)
         AppendToGroup(group, element.header.guid);
     else if (error == APIERR_IRREGULARPOLY)
         made = CreateRegularizedPieces(kPolygonTexts, element, counts, memo, group);
+    // Whatever was made counts for the zoom after the import, also an outline
+    // that was not made whole (loops cut away by the clip, a piece refused): each
+    // element made gives the record a new GUID.
+    if (element.header.guid != before)
+        ExtendCreatedBox(written);
     return made && tally.coordinates == coordinateCountOut;
 }

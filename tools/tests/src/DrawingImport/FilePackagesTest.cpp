@@ -1,5 +1,6 @@
 // Package folders through the drawing import's file processor: what each kind
-// of file gives, and how packages are prepared (nested zips, dir.conf, downloads).
+// of file gives, and how packages are prepared (nested zips, dir.conf, downloads);
+// and where the offer to zoom goes after them.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "PackageFixture.h"
+#include "Runtime/InterfaceState.h"
 #include "UserData/ProjectSettings.h"
 #include "support/LoopbackServer.h"
 
@@ -392,6 +394,68 @@ TEST_F(FilePackages, ThePostedPackageIsAnsweredWithTheResultText)
 
     const HttpResponse plain = PostToProcess(BuildZip({Member("wood.jpg", "jpeg")}), "images.zip");
     EXPECT_EQ(plain.status, 200);
+}
+
+// The polylines of the project that are not among `before`.
+std::vector<const HostProject::ProjectElement*> PolylinesSince(HostProject::Project& project,
+    const std::vector<API_Guid>& before)
+{
+    std::vector<const HostProject::ProjectElement*> made;
+    for (const API_Guid& guid : project.Elements(Host::PolylineElement))
+        if (std::find(before.begin(), before.end(), guid) == before.end())
+            made.push_back(project.FindElement(guid));
+    return made;
+}
+
+Host::ZoomBox BoxOf(const std::vector<const HostProject::ProjectElement*>& elements)
+{
+    TACBoundingBox box;
+    for (const HostProject::ProjectElement* element : elements)
+        for (const std::vector<Host::Coord>& contour : element->contours)
+            for (const Host::Coord& point : contour)
+                box.AddPoint({point.x, point.y, 0.0}, 0.0);
+    return Host::ZoomBox{box.minX, box.minY, box.maxX, box.maxY};
+}
+
+// A path of two loops whose polyline the host makes only loop by loop, or of
+// which the drawing's ".clip" box keeps one loop: the path is not made whole,
+// but what was made is where the offer to zoom goes.
+TEST_F(FilePackages, AZoomAfterAPackageShowsThePathsMadeInParts)
+{
+    const char* const twoLoops = "<drawing><svg><path d=\"M 0 0 L 4 0 L 4 3 Z M 50 60 L 52 60 L 52 61 Z\"/></svg></drawing>";
+    struct Row {
+        const char* why;
+        std::vector<RawZipMember> package;
+        bool irregular;
+        std::size_t polylines;
+    };
+    const Row rows[] = {
+        {"the clip keeps the first loop", {Member("map.svg", twoLoops), Member("map.clip", "-10, -10, 10, 10")}, false, 1},
+        {"the host takes the loops one by one", {Member("map.svg", twoLoops)}, true, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::vector<API_Guid> before = Project().Elements(Host::PolylineElement);
+        HostRuntime::Interface() = {};
+        HostRuntime::Interface().zoom = {1000, 1000, 1010, 1010};
+        if (row.irregular) {
+            // The polyline of both loops is irregular and cannot be regularised.
+            Project().Drawing().forcedIrregular = 1;
+            Project().Environment().failingCalls.insert("REPO");
+        }
+        // The offer to zoom, then the answer's text.
+        DG::DialogScript::Expect({"", {}, {}, LocalizationManager::Get(LocalizedStringCode::STR_YES)});
+        ExpectAlert();
+
+        const HttpResponse response = PostToProcess(BuildZip(row.package), "map.zip");
+        EXPECT_EQ(response.status, 200) << response.body;
+        Pump([]() { return DG::DialogScript::PendingAnswers() == 0; });
+        Project().Environment().failingCalls.clear();
+
+        const std::vector<const HostProject::ProjectElement*> made = PolylinesSince(Project(), before);
+        EXPECT_EQ(made.size(), row.polylines);
+        EXPECT_EQ(HostRuntime::Interface().zooms, std::vector<Host::ZoomBox>{BoxOf(made)});
+    }
 }
 
 TEST_F(FilePackages, ImagesAndPartsOfAPostedPackageConnectTheAddonsFoldersAsLibraries)
