@@ -1,5 +1,6 @@
 #include "Addon.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -112,8 +113,7 @@ Addon::Addon()
 Addon::~Addon()
 {
     try {
-        StopConcurrentServices();
-        StopServer();
+        StopServices();
         m_fileProcessor.reset();
         // No listener is left for the items-version checks.
         CheckForNewItemsVersion(nullptr);
@@ -132,6 +132,13 @@ void Addon::Start()
     InitServer(kFirstPort, kPortCount);
     m_tempHandler = std::make_unique<TempHandler>(*this);
     m_fileProcessor = CreateFileProcessor(*this);
+}
+
+void Addon::StopServices()
+{
+    StopConcurrentServices();
+    StopServer();
+    DropQueuedPlacements();
 }
 
 Addon* Addon::Instance()
@@ -261,7 +268,43 @@ void Addon::RunUndoStep(UndoableOperation& operation)
 
 void Addon::PlaceDocumentLater(CACDocument* document)
 {
+    std::unique_ptr<CACDocument> owned(document);
+    {
+        std::lock_guard<std::mutex> lock(m_placementsMutex);
+        if (m_placementsClosed) {
+            KX_LOG_AS(true, "Addon::PlaceDocumentLater", "The services stopped: the drawing is not placed");
+            return;
+        }
+        m_queuedPlacements.push_back(std::move(owned));
+    }
+    // The queue refuses the message once stopping began; the document then stays
+    // queued here until the stop frees it.
     PostUserMessage(EPlaceDocument, 0, document);
+}
+
+std::unique_ptr<CACDocument> Addon::TakeQueuedPlacement(CACDocument* document)
+{
+    std::lock_guard<std::mutex> lock(m_placementsMutex);
+    const auto found = std::find_if(m_queuedPlacements.begin(), m_queuedPlacements.end(),
+        [document](const std::unique_ptr<CACDocument>& queued) { return queued.get() == document; });
+    if (found == m_queuedPlacements.end())
+        return nullptr;
+    std::unique_ptr<CACDocument> taken = std::move(*found);
+    m_queuedPlacements.erase(found);
+    return taken;
+}
+
+void Addon::DropQueuedPlacements()
+{
+    std::vector<std::unique_ptr<CACDocument>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_placementsMutex);
+        m_placementsClosed = true;
+        dropped.swap(m_queuedPlacements);
+    }
+    if (!dropped.empty())
+        KX_LOG_AS(false, "Addon::StopServices", "{0} drawings were not placed before the services stopped",
+            dropped.size());
 }
 
 bool Addon::CreateParsedDocumentsInMainThread(void* first, void* second, void* third)
@@ -295,8 +338,8 @@ bool Addon::RunCreationMessage(UserMessage kind, CreationCall call)
 
 int Addon::PlaceDocumentNow(CACDocument* document)
 {
-    std::unique_ptr<CACDocument> owned(document);
-    if (!m_fileProcessor)
+    std::unique_ptr<CACDocument> owned = TakeQueuedPlacement(document);
+    if (!owned || !m_fileProcessor)
         return kCreationFailed;
     // Placing starts from the arrow tool; the worker that asked may not touch the host.
     CACUtils::ChangeCurrentTool();

@@ -7,6 +7,7 @@
 // `Initialize` starts it and `UnloadAddon` stops its services.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     // the hidden window on the host's main window, the temporary-files route and
     // the file processor.
     void Start();
+    // Ends the queued main-thread work, the periodic checks and the web API, and
+    // frees the drawings that still wait for their placement: nothing is placed
+    // from now on. The host's unloading calls it; so does the destructor.
+    void StopServices();
 
     // The instance the static initialiser made; null before and in test programs
     // that make none.
@@ -64,8 +69,9 @@ public:
 
     // The drawing import's main-thread steps. The import runs on the main thread,
     // where they run at once; from another thread they wait for the main thread.
-    // Placing does not wait: the main thread places and frees the document after
-    // the package. The others answer whether the step succeeded.
+    // Placing does not wait: the add-on owns the document from the call on, and
+    // the main thread places and frees it after the package (once the services
+    // stopped it is freed unplaced). The others answer whether the step succeeded.
     void PlaceDocumentLater(CACDocument* document);
     bool CreateParsedDocumentsInMainThread(void* first, void* second, void* third);
     bool CreateMeshInMainThread(void* first, void* second, void* third, bool flag);
@@ -96,6 +102,9 @@ private:
     // Runs the operation inside the host's undo scope, here and now.
     void RunUndoStep(UndoableOperation& operation);
     int PlaceDocumentNow(CACDocument* document);
+    // The queued document, now the caller's; null when the stop freed it.
+    std::unique_ptr<CACDocument> TakeQueuedPlacement(CACDocument* document);
+    void DropQueuedPlacements();
     int RunCreationStep(UserMessage kind, const CreationCall& call);
     bool RunCreationMessage(UserMessage kind, CreationCall call);
     void AddChanges(std::uint32_t flags, const TACBoundingBox& made);
@@ -106,4 +115,9 @@ private:
     std::unique_ptr<MFileProcessor> m_fileProcessor;
     std::unique_ptr<FavoritesHandler> m_favoritesHandler;
     std::unique_ptr<TempHandler> m_tempHandler;
+    // The documents posted for placement and not yet taken by the main thread;
+    // closed once the services stopped.
+    std::mutex m_placementsMutex;
+    std::vector<std::unique_ptr<CACDocument>> m_queuedPlacements;
+    bool m_placementsClosed = false;
 };

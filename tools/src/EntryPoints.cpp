@@ -228,10 +228,8 @@ GSErrCode UnloadAddon()
     return Guarded("UnloadAddon", Failure::General, []() {
         ToolsModule::Module().palette.reset();
         DelayedFilter::CancelAndJoin();
-        if (Addon* addon = Addon::Instance()) {
-            addon->StopConcurrentServices();
-            addon->StopServer();
-        }
+        if (Addon* addon = Addon::Instance())
+            addon->StopServices();
         CKorvexUpdater().RunUpdaterExecutable(L"ArchiCAD");
         return NoError;
     });

@@ -1,9 +1,14 @@
 // Package folders through the drawing import's file processor: what each kind
 // of file gives, and how packages are prepared (nested zips, dir.conf, downloads);
-// and where the offer to zoom goes after them.
+// where the offer to zoom goes after them, and what becomes of a drawing still
+// waiting for its placement when the add-on stops.
 #include <gmock/gmock.h>
 
 #include <algorithm>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "Api/ErrorCodes.h"
 #include "Network/HTTPRequest.h"
@@ -213,6 +218,36 @@ TEST_F(FilePackages, ABinaryDxfFailsAndIsNotPlaced)
     EXPECT_EQ(result.components, 0u);
     EXPECT_FALSE(result.allOk);
     EXPECT_FALSE(result.placementPending);
+}
+
+// Whether LeakSanitizer finds blocks that nothing points to any more (it
+// prints them); false in a build without it.
+bool LeakSanitizerFindsLeaks()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
+// The host unloads the add-on after the package whose drawing waits for its
+// placement, before the loop's next turn would place it; and a package that comes
+// after the stop. Neither drawing is placed, and neither is lost in memory.
+TEST_F(FilePackages, ADrawingStillWaitingWhenTheAddonStopsIsFreedUnplaced)
+{
+    const fs::path folder = NewFolder("dxf");
+    Write(folder / "plan.dxf", kLineDxf);
+    CKXDummyProgressListener listener;
+    // On the main thread, as the add-on's queue runs a posted package.
+    EXPECT_TRUE(Processor().ProcessFilesOfDirectory(folder.wstring(), false, listener).placementPending);
+    m_addon->StopServices();
+    EXPECT_TRUE(Processor().ProcessFilesOfDirectory(folder.wstring(), false, listener).placementPending);
+    Platform::HostLoop::RunUntil([]() { return false; }, std::chrono::milliseconds(200));
+
+    EXPECT_TRUE(HostRuntime::Utilities().askedPoints.empty());
+    EXPECT_TRUE(Project().Elements(Host::LineElement).empty());
+    EXPECT_FALSE(LeakSanitizerFindsLeaks());
 }
 
 // `depth` zips, each holding the next ("level<n>.zip"), the innermost the member.
