@@ -204,6 +204,27 @@ TEST_F(ThermiqExport, AnUnwritableFolderIsReportedAndNothingOpens)
     EXPECT_THAT(m_records.OpenedPages(), IsEmpty());
 }
 
+TEST_F(ThermiqExport, AModelTheConverterRefusesIsReportedAndNothingIsWrittenOrOpened)
+{
+    OpenSample();
+    InstallThermiq(true);
+    // A cutting plane 1e12 metres from the origin: the converter takes coordinates up to 1e11.
+    Environment().cuttingPlanes = {{1, 0, 0, 1e12}};
+    ExpectQuestion(true);
+
+    EXPECT_EQ(Menu(kThermiqExportMenu), NoError);
+
+    EXPECT_THAT(Reports(),
+        ElementsAre("Failed to export geometry: A coordinate of the model is not a finite number within 1e11 units"));
+    EXPECT_THAT(DialogTexts("Geometry export"), ElementsAre("Export the boundary conditions?")) << "no summary";
+    EXPECT_THAT(DG::FileDialog::Shown(), IsEmpty());
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_THAT(files, ElementsAre("korvextools_loc.db"));
+    EXPECT_THAT(m_records.OpenedPages(), IsEmpty());
+}
+
 TEST_F(ThermiqExport, AnEmptyProjectAsksNothingAndSummarisesZeros)
 {
     ScriptRun(std::nullopt, std::nullopt);
