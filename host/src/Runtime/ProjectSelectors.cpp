@@ -120,7 +120,7 @@ GSErrCode GetDatabase(LoadedAddon&, void* par1, void*, void*)
 // 'NDAT': par1 gives a new worksheet's name and receives its record.
 GSErrCode NewWorksheet(LoadedAddon&, void* par1, void*, void*)
 {
-    return WithProject(par1, [par1](HostProject::Project& project) {
+    return WithProjectCall("NDAT", par1, [par1](HostProject::Project& project) {
         auto* info = static_cast<Host::DatabaseInfo*>(par1);
         info->type = Host::WorksheetDatabase;
         info->databaseId = GS::Guid::Generate().ToAPIGuid();

@@ -1,11 +1,18 @@
 // Packages whose ".metadata" asks for a worksheet: found or made before the first
 // file, shown as the current window, described in the module data, and a new
-// one tracing the floor plan.
+// one tracing the floor plan; and what a failing step leaves.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "Api/ErrorCodes.h"
 #include "Api/WorksheetTypes.h"
+#include "Config/KXLogger.h"
 #include "GS/UniString.h"
 #include "PackageFixture.h"
+#include "support/ScopedConfigFile.h"
+#include "support/ScopedEnvironment.h"
 
 namespace korvex::test {
 namespace {
@@ -106,6 +113,69 @@ TEST_F(WorksheetPackages, AFailingWindowSwitchEndsTheStepWithoutStoring)
     EXPECT_EQ(WorksheetsNamed("Map"), 1);
     EXPECT_TRUE(Project().TraceSetups().empty());
     EXPECT_EQ(StoredModuleData(u"worksheet"), "");
+}
+
+// A step of the worksheet that fails: the floor plan cannot be read, the
+// worksheet cannot be made, the base add-on cannot store the description (the
+// trace of a new worksheet after it still makes the step succeed; an existing
+// worksheet has no step after it). What is made, and what the user is told.
+class WorksheetFailures : public WorksheetPackages {
+protected:
+    // Normal lines reach the console too.
+    ScopedConfigFile m_config{"consoleLog=2\nfileLog=0\n"};
+};
+
+TEST_F(WorksheetFailures, AFailingStepLeavesNothingHalfMadeAndTellsTheUser)
+{
+    const std::string failedStep = "Error while processing HandleCustomUserMessage ECreateWorksheet err: -5";
+    struct Row {
+        const char* why;
+        std::string sheet;
+        const char* failingCall;
+        bool baseFails;
+        int worksheets;
+        int switches;
+        std::size_t traces;
+        std::vector<std::pair<std::string, std::string>> alerts;
+        bool storeLogged;
+    };
+    const Row rows[] = {
+        {"the floor plan is not read", "Plan", "GDAT", false, 0, 0, 0, {{"Error", failedStep}}, false},
+        {"the worksheet is not made", "Made", "NDAT", false, 0, 0, 0, {{"Error", failedStep}}, false},
+        {"a new worksheet whose description is not stored", "Kept", nullptr, true, 1, 1, 1, {}, true},
+        {"the same worksheet again, its description not stored", "Kept", nullptr, true, 1, 2, 0, {{"Error", failedStep}},
+            false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.failingCall != nullptr)
+            Project().Environment().failingCalls.insert(row.failingCall);
+        const ScopedEnvironment base("KORVEX_FAKE_BASE",
+            row.baseFails ? std::optional<std::string>("error:" + std::to_string(APIERR_GENERAL)) : std::nullopt);
+        for (std::size_t alert = 0; alert < row.alerts.size(); ++alert)
+            ExpectAlert();
+        const std::size_t shown = Alerts().size();
+        const std::size_t traces = Project().TraceSetups().size();
+        CKXLogger::ReinitializeForTests();
+
+        ProcessMetadata(row.sheet, Metadata(row.sheet, "current"));
+        Project().Environment().failingCalls.clear();
+
+        EXPECT_EQ(WorksheetsNamed(row.sheet), row.worksheets);
+        EXPECT_EQ(std::count(Project().Environment().switches.begin(), Project().Environment().switches.end(),
+                      "CHWD " + row.sheet),
+            row.switches);
+        EXPECT_EQ(Project().TraceSetups().size() - traces, row.traces);
+        EXPECT_EQ(StoredModuleData(u"worksheet"), "") << "nothing described";
+        const auto alerts = Alerts();
+        const std::vector<std::pair<std::string, std::string>> since(alerts.begin() + shown, alerts.end());
+        EXPECT_EQ(since, row.alerts);
+        const std::string console = CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText());
+        EXPECT_EQ(console.find("Storing the worksheet's module data failed: " + std::to_string(APIERR_GENERAL)) !=
+                std::string::npos,
+            row.storeLogged)
+            << console;
+    }
 }
 
 TEST_F(WorksheetPackages, ModuleDataWithoutANameLeavesTheModuleEntryOut)
