@@ -14,6 +14,7 @@
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "PackageFixture.h"
+#include "Project/ProjectBuilder.h"
 #include "Runtime/InterfaceState.h"
 #include "UserData/ProjectSettings.h"
 #include "support/LoopbackServer.h"
@@ -135,6 +136,82 @@ TEST_F(FilePackages, ACatalogueMakesItsAttributesAndAgainFindsThemThere)
     for (std::size_t at = result.text.find(exists); at != std::wstring::npos; at = result.text.find(exists, at + 1))
         ++lines;
     EXPECT_EQ(lines, 2u) << CUtils::WstringToStringUTF8(result.text);
+}
+
+// A catalogue whose composite is to be assigned to the selection: after the
+// composite's own line, one that tells what the assignment did.
+TEST_F(FilePackages, ACompositeForTheSelectionTellsWhatItWasAssignedTo)
+{
+    HostProject::ProjectBuilder builder;
+    const Int16 open = builder.AddLayer("Open");
+    const Int16 locked = builder.AddLayer("Locked", Host::LayerLocked);
+    const API_Guid wall = builder.AddWall(Host::WallData{}, open);
+    const API_Guid slab = builder.AddSlab({{0, 0}, {1, 0}, {1, 1}}, Host::SlabData{}, open);
+    const API_Guid lockedWall = builder.AddWall(Host::WallData{}, locked);
+    Host().OpenProject(builder.Build());
+    const auto catalogue = [](const std::string& name) {
+        return "<Catalogue><Composites><CompositeWall Name=\"" + name + "\"><Index>40</Index>"
+               "<Flags>CompositeWall CompositeSlab</Flags><TotalThickness>0.3</TotalThickness>"
+               "<ApplyOnSelection>1</ApplyOnSelection><Skin><BuildingMaterialIndex>1</BuildingMaterialIndex>"
+               "<FillThickness>0.3</FillThickness><FlagBits>SkinIsCore</FlagBits></Skin></CompositeWall>"
+               "</Composites></Catalogue>";
+    };
+    const auto status = [](LocalizedStringCode code, const std::wstring& count = L"") {
+        std::wstring text = Localized(code);
+        CUtils::ReplaceAllSubstrings(text, L"{0}", count);
+        return text;
+    };
+    struct Row {
+        const char* why;
+        std::string composite;
+        std::vector<API_Guid> selection;
+        const char* failingCall;
+        int made; // the composite's own code
+        std::wstring assignment;
+        std::vector<API_Guid> changed;
+    };
+    const Row rows[] = {
+        {"a wall and a slab", "Stena", {wall, slab}, nullptr, 0, status(LocalizedStringCode::STR_ASSIGNED_NR, L"2"),
+            {wall, slab}},
+        {"nothing selected", "Stena", {}, nullptr, APIERR_ATTREXIST, status(LocalizedStringCode::STR_NOT_ASSIGNED), {}},
+        {"a wall on a locked layer", "Stena", {lockedWall}, nullptr, APIERR_ATTREXIST,
+            status(LocalizedStringCode::STR_ASSIGN_FAILED), {}},
+        {"a composite the host refuses to make", "Refused", {wall}, "ACAPI_Attribute_Create", APIERR_GENERAL,
+            status(LocalizedStringCode::STR_ASSIGN_FAILED), {}},
+    };
+    int package = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        for (const API_Guid& guid : {wall, slab, lockedWall}) {
+            HostProject::ProjectElement& element = *Project().FindElement(guid);
+            element.record.wall.composite = 0;
+            element.record.slab.composite = 0;
+        }
+        Host().Select(row.selection);
+        if (row.failingCall != nullptr) {
+            Project().Environment().failingCalls.insert(row.failingCall);
+            ExpectAlert();
+        }
+        const fs::path folder = NewFolder("catalogue" + std::to_string(++package));
+        Write(folder / "catalogue.xml", catalogue(row.composite));
+
+        const TProcessFilesResult result = Process(folder);
+        Project().Environment().failingCalls.clear();
+
+        int made = row.made;
+        std::wstring expected;
+        FileProcessor::AppendResultLine(LocalizedStringCode::STR_COMPOSITE, CUtils::StringUTF8ToWstring(row.composite),
+            made, expected);
+        expected += Localized(LocalizedStringCode::STR_COMPOSITE) + L" " + CUtils::StringUTF8ToWstring(row.composite) +
+            L" " + row.assignment + L"\n";
+        EXPECT_EQ(result.text, expected) << CUtils::WstringToStringUTF8(result.text);
+        EXPECT_EQ(result.allOk, row.failingCall == nullptr);
+        for (const API_Guid& guid : {wall, slab, lockedWall}) {
+            const API_Element& record = Project().FindElement(guid)->record;
+            const bool changed = std::find(row.changed.begin(), row.changed.end(), guid) != row.changed.end();
+            EXPECT_EQ((guid == slab ? record.slab.composite : record.wall.composite) != 0, changed);
+        }
+    }
 }
 
 TEST_F(FilePackages, AnEmptyFolderFailsWithItsText)
