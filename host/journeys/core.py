@@ -111,9 +111,16 @@ def journey_packages(options):
     packages = [("drawing.zip", [("drawing.svg", SVG_DRAWING)]),
                 ("plan.zip", [("plan.dxf", DXF_DRAWING)]),
                 ("map.zip", [("parcel.vfk", vfk)])]
+    answers = {}
     for name, members in packages:
         answer = post_package(run, name, zip_bytes(members))
         expect(answer.status in (200, 202), "%s: %r" % (name, answer))
+        answers[name] = answer
+    # The map is drawn as the drawing is, and told in the same one line.
+    drawn = answers["drawing.zip"].body
+    expect(drawn.endswith(b"\n") and drawn.count(b"\n") == 1, "the drawing's line: %r" % answers["drawing.zip"])
+    expect(answers["map.zip"].status == 200 and answers["map.zip"].body == drawn,
+           "the map reports as the drawing does: %r" % answers["map.zip"])
     # The placements run on the main thread after the answers: the host has
     # made them when the route takes a new package again.
     run.settle()
@@ -121,7 +128,73 @@ def journey_packages(options):
     lines = elements_of(dump, "line")
     expect(len(lines) >= 5, "the drawings' lines are in the project: %d" % len(lines))
     steps = run.undo_steps()
-    expect(len(steps) >= 3, "one undo step per document: %r" % steps)
+    expect(steps.count("Create Korvex Document") == 3, "one undo step per document: %r" % steps)
+    check_cadastral_map(dump)
+    left = [name for _, _, files in os.walk(run.root) for name in files if name.startswith("parcel.")]
+    expect(not left, "the package's files are gone with its folder: %r" % left)
+
+
+# The dump names a polyline by its element type.
+POLYLINE = "20"
+# The map's groups, each a layer of its own, in the order the map is written.
+MAP_LAYERS = ["KX_mapove_znacky", "KX_hranice_parcel", "KX_text_parcel", "KX_BPEJ", "KX_hranice_KU",
+              "KX_hranice_budov", "KX_cisla_budov", "KX_prvky_mapy", "KX_vnitrni_kresby"]
+
+
+def near(points, expected):
+    """Whether the lists of points (or of numbers) are the same to a micrometre."""
+    flat = lambda value: [value] if isinstance(value, (int, float)) else [x for item in value for x in flat(item)]
+    got, wanted = flat(points), flat(expected)
+    return len(got) == len(wanted) and all(abs(a - b) < 1e-6 for a, b in zip(got, wanted))
+
+
+def check_cadastral_map(dump):
+    """What data/parcel.vfk draws, layer by layer (map x = -Y, map y = -X of the file)."""
+    layers = [layer["name"] for layer in dump["attributes"]["layer"]]
+    expect(all(name in layers for name in MAP_LAYERS), "the map's layers are made: %r" % layers)
+    on = {name: [element for element in dump["elements"] if element["layer"] == layers.index(name) + 1]
+          for name in MAP_LAYERS}
+    kinds = {name: sorted(element["kind"] for element in elements) for name, elements in on.items()}
+    expect(kinds == {"KX_mapove_znacky": [], "KX_hranice_parcel": [POLYLINE],
+                     "KX_text_parcel": ["line", "line", "line", "line", "text"],
+                     "KX_BPEJ": [POLYLINE, POLYLINE, "text"], "KX_hranice_KU": [POLYLINE],
+                     "KX_hranice_budov": [POLYLINE], "KX_cisla_budov": ["text"], "KX_prvky_mapy": ["text"],
+                     "KX_vnitrni_kresby": [POLYLINE]},
+           "the map's elements by layer (its two symbols have no definition): %r" % kinds)
+
+    polygon = lambda name: [element["polygon"] for element in on[name] if element["kind"] == POLYLINE]
+    # Parcel 10, between boundary 100 (an arc through three points on one line: straight) and boundary 200;
+    # parcel 20 has no number and no polygon.
+    expect(near(polygon("KX_hranice_parcel"), [[[[10, 10], [0, 0], [0, 10], [10, 10]]]]),
+           "the parcel: %r" % polygon("KX_hranice_parcel"))
+    # The two BPEJ areas share their one boundary, each draws it.
+    expect(near(polygon("KX_BPEJ"), [[[[1, 2], [3, 4]]], [[[1, 2], [3, 4]]]]),
+           "the BPEJ areas: %r" % polygon("KX_BPEJ"))
+    expect(near(polygon("KX_hranice_KU"), [[[[0, 0], [5, 5], [10, 10]]]]),
+           "the cadastral area's boundary: %r" % polygon("KX_hranice_KU"))
+    # The building's outline, a circle of radius 2.5 around its one vertex: two half arcs.
+    building = on["KX_hranice_budov"][0]
+    expect(near(building["polygon"], [[[2.5, 0], [-2.5, 0], [2.5, 0]]]) and len(building["arcs"]) == 2,
+           "the building: %r" % building)
+    # The inner drawing without its vertex that never came.
+    expect(near(polygon("KX_vnitrni_kresby"), [[[[10, 0], [10, 10]]]]),
+           "the inner drawing: %r" % polygon("KX_vnitrni_kresby"))
+    # The parcel's label arrow, from its number to the arrow's point, and the arrow's symbol there, turned by
+    # 50 gon: its three lines meet at its tip.
+    arrow = [[line["data"]["begin"], line["data"]["end"]] for line in on["KX_text_parcel"] if line["kind"] == "line"]
+    tip = [7 - 2.5 * 0.5 ** 0.5, 8 + 2.5 * 0.5 ** 0.5]
+    expect(len([line for line in arrow if near(line, [[5, 5], [7, 8]])]) == 1
+           and len([line for line in arrow if near(line[1], tip)]) == 3, "the parcel's arrow: %r" % arrow)
+
+    # Each text where the map puts it; the host's text record holds a width of half the height per
+    # character, which tells each text's length: "10" (raised, a short number), "123", "č.p. 123" and
+    # "Mén & <b>" (read from code page 1250, written escaped into the map and read back).
+    texts = {name: [(element["data"]["location"], element["data"]["width"] / element["data"]["height"] * 2)
+                    for element in elements if element["kind"] == "text"] for name, elements in on.items()}
+    for name, location, length in [("KX_text_parcel", [5, 5 + 2.5 * 0.352777], 2), ("KX_BPEJ", [7, 8], 3),
+                                   ("KX_cisla_budov", [1, 2], 8), ("KX_prvky_mapy", [3, 4], 9)]:
+        expect(len(texts[name]) == 1 and near(texts[name][0], [location, length]),
+               "the text on %s: %r" % (name, texts[name]))
 
 
 def journey_base_services(options):
