@@ -85,6 +85,23 @@ bool IsWellFormedLanguageCode(const std::string& code)
     return true;
 }
 
+TLang Copy(const TLang* language)
+{
+    return language == nullptr ? TLang() : *language;
+}
+
+// Runs the action on the initialised manager and answers its result, or answers
+// `gone` once the library is being unloaded. Lookups, reloads and the manager's
+// replacement all hold the one lock: a reload closes the database and refills
+// the languages list that a lookup on another thread would otherwise still read.
+template <typename Result, typename Action>
+Result WithManager(Result gone, Action&& action)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    LocalizationManager* manager = LocalizationManager::GetInstance();
+    return manager == nullptr ? gone : action(*manager);
+}
+
 } // namespace
 
 // Deletes the manager when the library is unloaded or the process ends.
@@ -153,44 +170,41 @@ std::wstring LocalizationManager::GetByCode(const char* key)
 {
     if (key == nullptr)
         return std::wstring();
-    LocalizationManager* manager = GetInstance();
-    return manager == nullptr ? Widen(key) : manager->LookupString(key);
+    return WithManager(Widen(key), [key](LocalizationManager& manager) { return manager.LookupString(key); });
 }
 
-const std::vector<TLang>& LocalizationManager::GetLanguagesList()
+std::vector<TLang> LocalizationManager::GetLanguagesList()
 {
-    static const std::vector<TLang> none;
-    LocalizationManager* manager = GetInstance();
-    return manager == nullptr ? none : manager->m_languages;
+    return WithManager(std::vector<TLang>(), [](LocalizationManager& manager) { return manager.m_languages; });
 }
 
 TLang LocalizationManager::GetLang(const std::wstring* name)
 {
-    LocalizationManager* manager = GetInstance();
-    const TLang* found = manager == nullptr ? nullptr : manager->FindLanguage(name, nullptr);
-    return found == nullptr ? TLang() : *found;
+    return WithManager(TLang(), [name](LocalizationManager& manager) {
+        return Copy(manager.FindLanguage(name, nullptr));
+    });
 }
 
 TLang LocalizationManager::GetLangFromWindows(int windowsId)
 {
-    LocalizationManager* manager = GetInstance();
-    const TLang* found = manager == nullptr ? nullptr : manager->FindLanguage(nullptr, &windowsId);
-    return found == nullptr ? TLang() : *found;
+    return WithManager(TLang(), [windowsId](LocalizationManager& manager) {
+        return Copy(manager.FindLanguage(nullptr, &windowsId));
+    });
 }
 
 TLang LocalizationManager::GetLangFromOSX(std::string osxId)
 {
-    LocalizationManager* manager = GetInstance();
-    const TLang* found = manager == nullptr ? nullptr : manager->FindLanguageForOSX(nullptr, osxId);
-    return found == nullptr ? TLang() : *found;
+    return WithManager(TLang(), [&osxId](LocalizationManager& manager) {
+        return Copy(manager.FindLanguageForOSX(nullptr, osxId));
+    });
 }
 
 void LocalizationManager::ReloadLocalizations(bool rereadConfiguration)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
-    LocalizationManager* manager = GetInstance();
-    if (manager != nullptr)
-        manager->Reload(rereadConfiguration);
+    WithManager(0, [rereadConfiguration](LocalizationManager& manager) {
+        manager.Reload(rereadConfiguration);
+        return 0;
+    });
 }
 
 void LocalizationManager::Initialize()

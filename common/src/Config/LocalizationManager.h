@@ -6,8 +6,9 @@
 // user-interface language, else the first language of the database (English first).
 // A key without a text in that language answers its own name.
 //
-// A process-wide singleton. Its first use and ReloadLocalizations must not overlap
-// other calls.
+// A process-wide singleton whose static operations may be called from any thread:
+// lookups and reloads take turns, so a lookup during a change of language
+// answers the text of the old or of the new language, never a freed one.
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
     LocalizationManager(const LocalizationManager&) = delete;
     LocalizationManager& operator=(const LocalizationManager&) = delete;
 
-    // The manager, initialised; null once the library is being unloaded.
+    // The manager, initialised; null once the library is being unloaded. The
+    // static operations below are the ones to use from threads that a reload
+    // may overlap.
     static LocalizationManager* GetInstance();
 
     static std::string Get(LocalizedStringCode code);
@@ -32,7 +35,8 @@ public:
     // The text of a key given by name (also a name outside the key table).
     static std::wstring GetByCode(const char* key);
 
-    static const std::vector<TLang>& GetLanguagesList();
+    // A copy: a reload refills the manager's own list.
+    static std::vector<TLang> GetLanguagesList();
     // The language of that name ("english", "en", "en-GB" ...), else the current one.
     static TLang GetLang(const std::wstring* name);
     // The last language with that primary language id, else the current one.

@@ -1,0 +1,107 @@
+"""The user's settings through the web API. A change of language while the server's workers look texts up gives
+each of them a whole text of the old or the new language, and the host ends without a fault or a leak."""
+import socket
+import sqlite3
+import threading
+
+from harness import REQUEST_BOUND, HostRun, expect, sample_project
+
+BUSY_KEY = "STR_DOWNLOAD_ALREADY_IN_PROGRESS"
+BUSY_TEXTS = {"en": "A download is already in progress.", "cs": "Stahování již probíhá."}
+LANGUAGES = [(1, "en-GB", "en", "English", 9, "en"), (2, "cs-CZ", "cs", "Čeština", 5, "cs-CZ")]
+
+
+def write_strings_database(path):
+    """The strings file beside the add-ons: English and Czech, with both texts of the busy answer."""
+    connection = sqlite3.connect(path)
+    with connection:
+        connection.execute("CREATE TABLE language (id integer NOT NULL PRIMARY KEY AUTOINCREMENT, full_code TEXT, "
+                           "short_code TEXT, display_name TEXT, windows_id integer, osx_id TEXT)")
+        connection.execute("CREATE TABLE string (id integer NOT NULL PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, "
+                           "language integer, value TEXT NOT NULL, approved integer)")
+        connection.executemany("INSERT INTO language VALUES (?, ?, ?, ?, ?, ?)", LANGUAGES)
+        for language in LANGUAGES:
+            connection.execute("INSERT INTO string (key, language, value, approved) VALUES (?, ?, ?, 1)",
+                               (BUSY_KEY, language[0], BUSY_TEXTS[language[2]]))
+    connection.close()
+
+
+class HeldDownload:
+    """A web server on 127.0.0.1 whose one file arrives only when released: the add-on's download stays under
+    way, and the file routes answer that one is in progress, meanwhile."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = "http://127.0.0.1:%d/held.bin" % self.listener.getsockname()[1]
+        self.requested = threading.Event()
+        self.released = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        self.listener.settimeout(REQUEST_BOUND)
+        try:
+            connection, _ = self.listener.accept()
+        except OSError:
+            return
+        with connection:
+            connection.recv(65536)
+            self.requested.set()
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                               b"Content-Length: 8\r\nConnection: close\r\n\r\nheld")
+            self.released.wait(REQUEST_BOUND)
+            connection.sendall(b"back")
+
+    def release(self):
+        self.released.set()
+        self.thread.join(REQUEST_BOUND)
+        self.listener.close()
+
+
+def journey_language_change_under_lookups(options):
+    """The language changes over and over ("localization") while other clients have the server's workers look a
+    text up (the file routes' answer that a download is under way): every answer holds that text whole, in the
+    old or the new language, never the key's name in its place; the host ends cleanly."""
+    run = HostRun(options, "language-change", sample_project(options))
+    write_strings_database(run.path("addons", "korvextools_loc.db"))
+    held = HeldDownload()
+    run.start()
+    download = threading.Thread(target=lambda: run.get("download?url=" + held.url))
+    download.start()
+    expect(held.requested.wait(REQUEST_BOUND), "the download never got under way")
+
+    answers = []
+    changing = threading.Event()
+    changing.set()
+
+    def look_up():
+        while changing.is_set():
+            answer = run.post("process", b"x")
+            answers.append((answer.status, answer.body.decode("utf-8", "replace")))
+
+    clients = [threading.Thread(target=look_up) for _ in range(4)]
+    for client in clients:
+        client.start()
+    try:
+        for change in range(40):
+            language = "en" if change % 2 == 0 else "cs"
+            answer = run.post("localization", language)
+            expect(answer.status == 200, "change %d to %s: %r" % (change, language, answer))
+    finally:
+        changing.clear()
+        for client in clients:
+            client.join(REQUEST_BOUND)
+        held.release()
+        download.join(REQUEST_BOUND)
+
+    expect(len(answers) > 40, "the clients were answered %d times only" % len(answers))
+    wrong = [answer for answer in answers if answer != (400, BUSY_TEXTS["en"]) and answer != (400, BUSY_TEXTS["cs"])]
+    expect(not wrong, "%d of %d answers were not the whole text of a language, for example %r"
+           % (len(wrong), len(answers), wrong[:5]))
+    expect({BUSY_TEXTS["en"], BUSY_TEXTS["cs"]} <= {body for _, body in answers}, "both languages answered")
+    run.stop()
+
+
+JOURNEYS = {
+    "language-change-under-lookups": journey_language_change_under_lookups,
+}
