@@ -59,10 +59,11 @@ def same_id(a, b):
 
 
 class Answer:
-    def __init__(self, status, headers, body):
+    def __init__(self, status, headers, body, reason=""):
         self.status = status
         self.headers = headers
         self.body = body
+        self.reason = reason
 
     def json(self):
         try:
@@ -152,13 +153,21 @@ class HostRun:
         env.pop("https_proxy", None)
         return env
 
-    def start(self, extra=()):
+    def start(self, extra=(), preexec=None, environment=None):
+        """Starts the host; `preexec` runs in the child before the host does, `environment` changes the host's
+        environment (a value None removes the variable)."""
         command = [self.options.host, "--addons", self.addons, "--project", self.project_file,
                    "--open-web-interface", "--dump-to", self.dump_file] + list(extra)
         self.stdout = open(self.path("stdout.log"), "wb")
         self.stderr = open(self.path("stderr.log"), "wb")
+        env = self.environment()
+        for name, value in (environment or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.process = subprocess.Popen(command, stdout=self.stdout, stderr=self.stderr, stdin=subprocess.DEVNULL,
-                                        env=self.environment(), cwd=self.root)
+                                        env=env, cwd=self.root, preexec_fn=preexec)
         deadline = time.monotonic() + START_BOUND
         while time.monotonic() < deadline:
             found = ACCESS_LINE.search(self.read("stdout.log"))
@@ -187,7 +196,7 @@ class HostRun:
         try:
             connection.request(method, "/" + route, body=body, headers=sent)
             response = connection.getresponse()
-            return Answer(response.status, dict(response.getheaders()), response.read())
+            return Answer(response.status, dict(response.getheaders()), response.read(), response.reason)
         finally:
             connection.close()
 

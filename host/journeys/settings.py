@@ -1,10 +1,14 @@
 """The user's settings through the web API. A change of language while the server's workers look texts up gives
-each of them a whole text of the old or the new language, and the host ends without a fault or a leak."""
+each of them a whole text of the old or the new language, and the host ends without a fault or a leak. A
+configuration change that cannot be saved (a full disk) is answered as an error and leaves the saved file whole."""
+import os
+import resource
+import signal
 import socket
 import sqlite3
 import threading
 
-from harness import REQUEST_BOUND, HostRun, expect, sample_project
+from harness import REQUEST_BOUND, HostRun, JourneyFailure, expect, sample_project
 
 BUSY_KEY = "STR_DOWNLOAD_ALREADY_IN_PROGRESS"
 BUSY_TEXTS = {"en": "A download is already in progress.", "cs": "Stahování již probíhá."}
@@ -102,6 +106,64 @@ def journey_language_change_under_lookups(options):
     run.stop()
 
 
+def configuration_file(run):
+    """The tools add-on's configuration file in the run's data folder."""
+    for folder, _, files in os.walk(run.path("data", "Korvex")):
+        if "config.ini" in files and "KorvexTools" in folder:
+            return os.path.join(folder, "config.ini")
+    raise JourneyFailure("no configuration file of the tools add-on under %s" % run.path("data"))
+
+
+def read_bytes(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def limit_file_size(run, size):
+    """Lets the host write no file beyond `size` bytes from now on, as a full disk would: a write past it fails
+    (EFBIG, the host ignores SIGXFSZ). None lifts the limit. Only the soft limit moves, which needs no privilege."""
+    _, hard = resource.prlimit(run.process.pid, resource.RLIMIT_FSIZE)
+    resource.prlimit(run.process.pid, resource.RLIMIT_FSIZE, (hard if size is None else size, hard))
+
+
+def journey_config_full_disk(options):
+    """POST "config" on a disk that takes no more data: the answer is the error 500 "Unable to modify config file",
+    the saved file is the one before, whole, with nothing beside it, and the configuration the web API shows is
+    the saved one. Once the disk takes data again the same change is saved and answered 200."""
+    run = HostRun(options, "config-full-disk", sample_project(options))
+    # A write past the limit fails with EFBIG instead of ending the host.
+    run.start(preexec=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+    expect(run.post_json("config", {"proxyBypass": "localhost"}).status == 200, "a first change is saved")
+    path = configuration_file(run)
+    before = read_bytes(path)
+    expect(b"proxybypass=localhost" in before, "the first change is in the file: %r" % before)
+    neighbours = sorted(os.listdir(os.path.dirname(path)))
+    database = run.path("data", "materials.db")
+    change = {"proxyBypass": "localhost;*.example.test", "ifcdb": database}
+
+    limit_file_size(run, 16)
+    try:
+        answer = run.post_json("config", change)
+    finally:
+        limit_file_size(run, None)
+    expect(answer.status == 500 and answer.reason == "Unable to modify config file",
+           "a change that was not saved is answered as an error: %r %r" % (answer, answer.reason))
+    expect(read_bytes(path) == before, "the saved file changed: %r" % read_bytes(path))
+    expect(sorted(os.listdir(os.path.dirname(path))) == neighbours,
+           "a failed write left files beside the configuration: %s" % os.listdir(os.path.dirname(path)))
+    shown = run.get("config").json()
+    expect(shown.get("proxybypass") == "localhost" and shown.get("ifcdb") != database,
+           "the web API shows the saved configuration: %r" % shown)
+
+    answer = run.post_json("config", change)
+    expect(answer.status == 200, "the change is saved once the disk takes data: %r" % answer)
+    after = read_bytes(path)
+    expect(b"proxybypass=localhost;*.example.test" in after and ("ifcdb=" + database).encode() in after,
+           "saved: %r" % after)
+    run.stop()
+
+
 JOURNEYS = {
     "language-change-under-lookups": journey_language_change_under_lookups,
+    "config-full-disk": journey_config_full_disk,
 }

@@ -34,6 +34,7 @@ constexpr const char* MissingBody = "Missing request body";
 constexpr const char* InvalidProperties = "Invalid properties data sent. Data must be valid JSON";
 constexpr const char* InvalidSelection = "Invalid selection data sent. Data must be valid JSON";
 constexpr const char* InvalidEvent = "Invalid event data sent. Data must be valid JSON";
+constexpr const char* NotStored = "Unable to modify config file";
 
 // The routes the constructor registers; "dialog" runs on the main thread.
 const wchar_t* const WorkerRoutes[] = {L"info", L"addon", L"localization", L"properties", L"config", L"event"};
@@ -67,6 +68,19 @@ bool ParseObject(const std::string& body, Json::Value& out)
 {
     std::string errors;
     return JsonUtils::Parse(body, out, errors) && out.isObject();
+}
+
+// Whether the configuration file holds what the store holds for each of the keys.
+// A store keeps a value whose write failed (a full disk, say) in memory alone, so
+// only the file read back tells whether it was saved.
+bool SavedToFile(const ConfigImpl& store, const Json::Value& values)
+{
+    Config saved;
+    for (const std::string& key : values.getMemberNames()) {
+        if (store.GetProperty(key) != saved->GetProperty(key))
+            return false;
+    }
+    return true;
 }
 
 // The JSON body of a POST (an object when asked for one); false when it answered
@@ -472,6 +486,10 @@ void StatusHandlerBase::HandleConfig(HTTPRequest& request)
     if (sourceChanged)
         m_owner->ExecuteAddonCommand(Korvec::ECommandCheckPluginUpdates);
     m_changed.Broadcast();
+    if (!SavedToFile(store, allowed)) {
+        request.Respond(500, NotStored);
+        return;
+    }
     request.Respond(200);
 }
 
@@ -503,7 +521,7 @@ void StatusHandlerBase::HandleLocalization(HTTPRequest& request)
         // Read back from the file: a store that failed to write keeps the value in memory.
         Config config;
         if (CUtils::WstringToStringUTF8(config().GetProperty("lang")) != code) {
-            request.Respond(500, "Unable to modify config file");
+            request.Respond(500, NotStored);
             return;
         }
     }
