@@ -93,24 +93,20 @@ void Thread::Join()
 {
     if (!m_started || !m_thread.joinable() || IsCallingThread())
         return;
-    bool finished = false;
-    {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        finished = m_state->changed.wait_for(lock, std::chrono::milliseconds(m_joinTimeoutMs),
-            [&] { return m_state->finished; });
+    if (!AwaitEnd(m_joinTimeoutMs)) {
+        // The body still runs on what its owner holds, which the owner frees once
+        // this returns: the thread is asked to stop, and waited for until it ends.
+        KX_LOG(true, "Thread did not end within {0} ms: asked to stop and waited for until it ends", m_joinTimeoutMs);
+        m_state->stopRequested.store(true);
+        AwaitEnd(-1);
     }
-    if (finished) {
-        m_thread.join();
-        return;
-    }
-    KX_LOG(true, "Thread did not end within {0} ms: asked to stop and detached", m_joinTimeoutMs);
-    LetGo();
+    m_thread.join();
 }
 
 void Thread::Kill()
 {
     if (m_started && m_thread.joinable())
-        LetGo();
+        m_state->stopRequested.store(true);
 }
 
 bool Thread::IsRunning() const
@@ -131,10 +127,15 @@ bool Thread::IsCallingThread() const
     return m_thread.get_id() == std::this_thread::get_id();
 }
 
-void Thread::LetGo()
+bool Thread::AwaitEnd(int timeoutMs)
 {
-    m_state->stopRequested.store(true);
-    m_thread.detach();
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    const auto ended = [this] { return m_state->finished; };
+    if (timeoutMs < 0) {
+        m_state->changed.wait(lock, ended);
+        return true;
+    }
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
 }
 
 void Thread::YieldCoresOnWake()

@@ -3,8 +3,9 @@
 // suspended. Its body runs under the crash guard where the host supports it.
 //
 // A thread cannot be ended safely from outside on this platform: where a join
-// times out, or on Kill, the thread is asked to stop (IsStopRequested) and let go
-// (detached); whatever it uses must then outlive it.
+// times out, or on Kill, the thread is asked to stop (IsStopRequested). A join
+// still returns only once the body has ended, so that what the body uses (its
+// owner, the argument) is never freed under it; the time-out only logs an error.
 #include <memory>
 #include <thread>
 
@@ -27,11 +28,13 @@ public:
 
     // Lets a suspended thread run; nothing when it already runs.
     void Resume();
-    // Waits for the body to end, up to the join time-out; after that an error is
-    // logged and the thread is asked to stop and detached. Returns at once when
-    // called by the thread itself or when the thread was never started.
+    // Waits for the body to end. After the join time-out an error is logged, the
+    // thread is asked to stop, and the wait goes on until the body has ended.
+    // Returns at once when called by the thread itself or when the thread was
+    // never started.
     void Join();
-    // Asks a started thread to stop and detaches it; nothing when never started.
+    // Asks a started thread to stop, without waiting; nothing when never started.
+    // A later Join or the destructor waits for its end.
     void Kill();
     // Started and the body has not ended yet.
     bool IsRunning() const;
@@ -51,7 +54,9 @@ private:
     struct State;
     static void Routine(std::shared_ptr<State> state);
     bool IsCallingThread() const;
-    void LetGo();
+    // Waits up to timeoutMs (negative: without limit) for the body to end; true
+    // when it has.
+    bool AwaitEnd(int timeoutMs);
 
     std::shared_ptr<State> m_state;
     std::thread m_thread;

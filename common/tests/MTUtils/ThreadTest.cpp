@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "MTUtils/RunnableThread.h"
@@ -92,7 +94,7 @@ void RunUntilStopRequested(void* data)
     s->finished = true;
 }
 
-TEST(Thread, JoinThatTimesOutAsksTheThreadToStopAndLetsItGo)
+TEST(Thread, JoinThatTimesOutAsksTheThreadToStopAndReturnsOnceItEnded)
 {
     StopAware state;
     auto thread = std::make_unique<MTUtils::Thread>(RunUntilStopRequested, &state, false);
@@ -104,20 +106,60 @@ TEST(Thread, JoinThatTimesOutAsksTheThreadToStopAndLetsItGo)
     EXPECT_TRUE(thread->IsRunning());
     thread->Join();
     EXPECT_TRUE(thread->IsStopRequested());
-    while (!state.finished)
-        std::this_thread::yield();
+    EXPECT_TRUE(state.finished.load());
+    EXPECT_FALSE(thread->IsRunning());
 }
 
-TEST(Thread, KillAsksAStartedThreadToStop)
+TEST(Thread, KillAsksAStartedThreadToStopAndTheDestructorWaitsForItsEnd)
 {
     StopAware state;
-    MTUtils::Thread thread(RunUntilStopRequested, &state, false);
-    state.thread = &thread;
-    thread.Resume();
-    thread.Kill();
-    EXPECT_TRUE(thread.IsStopRequested());
-    while (!state.finished)
+    {
+        MTUtils::Thread thread(RunUntilStopRequested, &state, false);
+        state.thread = &thread;
+        thread.Resume();
+        thread.Kill();
+        EXPECT_TRUE(thread.IsStopRequested());
+    }
+    EXPECT_TRUE(state.finished.load());
+}
+
+// A worker whose body goes on using its members for a while after it was asked to
+// stop, as a server worker does whose request handler is still busy when the
+// server is stopped.
+class SlowToStopWorker : public MTUtils::RunnableThread {
+public:
+    SlowToStopWorker(int joinTimeoutMs, std::atomic<bool>& ended) : m_ended(ended)
+    {
+        SetJoinTimeoutMs(joinTimeoutMs);
+        Resume();
+    }
+    ~SlowToStopWorker() override { Join(); }
+
+    void Run() override
+    {
+        m_started = true;
+        while (!IsStopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int& slot : m_work)
+            ++slot;
+        m_ended = true;
+    }
+
+    std::atomic<bool> m_started{false};
+    std::atomic<bool>& m_ended;
+    int m_work[64] = {};
+};
+
+TEST(RunnableThread, AnOwnerWhoseJoinTimesOutIsFreedOnlyAfterTheBodyEnded)
+{
+    std::atomic<bool> ended{false};
+    auto worker = std::make_unique<SlowToStopWorker>(20, ended);
+    while (!worker->m_started)
         std::this_thread::yield();
+    // The destructor joins: its time-out passes while the body still runs.
+    worker.reset();
+    EXPECT_TRUE(ended.load()) << "the owner was freed while its thread still ran";
 }
 
 class Worker : public MTUtils::RunnableThread {
