@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "Diagnostics/CrashGuard.h"
+
 namespace MTUtils {
 
 unsigned WorkerGroup::UsableProcessors()
@@ -35,7 +37,7 @@ WorkerGroup::WorkerGroup(unsigned threads)
     m_workers.reserve(m_threads);
     try {
         for (unsigned i = 0; i < m_threads; ++i)
-            m_workers.emplace_back([this] { Work(); });
+            m_workers.emplace_back([this] { RunCrashGuarded([this] { Work(); }); });
     } catch (...) {
         // Fewer threads than asked for still run every task; none at all: Submit runs them.
         if (m_workers.empty())

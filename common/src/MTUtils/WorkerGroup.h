@@ -5,6 +5,8 @@
 // Wait returns when every task submitted so far has run, and rethrows the first
 // exception a task let out (the others still run). With one thread no thread is
 // made: Submit runs the task itself. The destructor waits for the tasks too.
+// The group's threads run under the crash guard, as every thread the library
+// starts does.
 // ForEach runs one task over a range of indexes, each thread taking the next
 // index as it finishes one, for many small tasks.
 #include <condition_variable>

@@ -20,6 +20,7 @@
 #include "Library/utils.h"
 #include "MTUtils/RunnableThread.h"
 #include "MTUtils/Thread.h"
+#include "MTUtils/WorkerGroup.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HostLoop.h"
 #include "support/TempDir.h"
@@ -162,6 +163,19 @@ TEST_F(CrashGuard, FaultInAGuardedBodyIsLoggedAndEndsTheProcessAsBefore)
         // A runnable thread's body is guarded twice.
         {"runnable thread body", [] { FaultingWorker worker; }, SIGSEGV, 3221225477u, "c0000005", 2},
         {"hidden window procedure", FaultInTheHiddenWindow, SIGSEGV, 3221225477u, "c0000005", 1},
+        // The threads of a worker group (the members of a zip archive unpacked side by side).
+        {"worker group task", [] {
+            MTUtils::WorkerGroup group(2);
+            group.Submit(ReadNull);
+            group.Wait();
+        }, SIGSEGV, 3221225477u, "c0000005", 1},
+        {"worker group index", [] {
+            MTUtils::WorkerGroup group(2);
+            group.ForEach(4, [](size_t index) {
+                if (index == 3)
+                    ReadNull();
+            });
+        }, SIGSEGV, 3221225477u, "c0000005", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
