@@ -40,6 +40,7 @@ CompletableBase::CompletableBase() : m_start(Now())
 
 CompletableBase::~CompletableBase()
 {
+    // Normally gone already (Release); here for a record destroyed otherwise.
     Registry& registry = TheRegistry();
     MTUtils::LockedSection lock(registry.mutex);
     registry.records.erase(m_id);
@@ -101,11 +102,19 @@ void CompletableBase::Complete(int code, const std::wstring& first, const std::w
 
 void CompletableBase::Release(int hold)
 {
+    // The last hold takes the record out of the registry in the same hold of the
+    // registry lock: a completion that finds it by id (under that lock) then runs
+    // either wholly before its destruction or not at all, never on a record whose
+    // derived parts are being destroyed.
+    Registry& registry = TheRegistry();
     bool last = false;
     {
+        MTUtils::LockedSection registryLock(registry.mutex);
         MTUtils::LockedSection lock(m_mutex);
         m_holds &= ~hold;
         last = m_holds == 0;
+        if (last)
+            registry.records.erase(m_id);
         m_signal.Broadcast();
     }
     if (last)

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "Addon/AddonBase.h"
 #include "Flat/CompletableBase.h"
 #include "Flat/FlatHostFixture.h"
 #include "support/UpdaterRecord.h"
@@ -176,6 +179,76 @@ TEST_F(FlatHttpTest, ADelayedBodyNotClosedInTimeIsEndedByTheLibrary)
     EXPECT_EQ(CompletableBase::Count(), 1u) << "the host's stream still holds its record";
     OutputStream_Close(kept);
     EXPECT_EQ(SettledCount(), 0u);
+}
+
+// The ids of the requests the host took, in the order taken.
+std::mutex g_takenMutex;
+std::vector<int> g_takenIds;
+
+bool TakeProjectDataToList(int id, const char16_t*, const char16_t*, const char*, int)
+{
+    std::lock_guard<std::mutex> lock(g_takenMutex);
+    g_takenIds.push_back(id);
+    return true;
+}
+
+std::vector<int> TakenIds()
+{
+    std::lock_guard<std::mutex> lock(g_takenMutex);
+    return g_takenIds;
+}
+
+// The add-on object is deleted while the host answers requests it took with a
+// delayed body: the deletion cancels the requests, and each worker lets its record
+// go while the host's completion may be starting the answer on another thread.
+// The hosts' starts are moved a little further in each round, across that moment.
+TEST_F(FlatHttpTest, DelayedAnswersRacingTheDeletionOfTheAddonAreSafe)
+{
+    constexpr int Rounds = 40;
+    constexpr int Requests = 4;
+    AddonBase_Delete(addon);
+    addon = nullptr;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            std::lock_guard<std::mutex> lock(g_takenMutex);
+            g_takenIds.clear();
+        }
+        Create(FlatHostFunctions{.marshalRequests = false});
+        AddonBase_RegisterCustomDataHandler(addon, TakeProjectDataToList, DeclineAddonData);
+        Start();
+        const std::string sent = "GET /project_data?type=x&module=y HTTP/1.1\r\nHost: localhost\r\n"
+            + std::string(AddonBase::AccessTokenHeader) + ": " + token + "\r\n\r\n";
+        std::vector<std::thread> clients;
+        for (int request = 0; request < Requests; ++request)
+            clients.emplace_back([sent, serverPort = port]() { Exchange(serverPort, sent, 20000); });
+        const bool taken = korvex::test::WaitUntil(
+            [] { return TakenIds().size() == Requests; }, std::chrono::seconds(20));
+        std::atomic<bool> go{false};
+        std::vector<std::thread> hosts;
+        for (const int id : TakenIds()) {
+            hosts.emplace_back([id, delay = round * 200 + id % Requests * 50, &go]() {
+                while (!go)
+                    std::this_thread::yield();
+                std::atomic<int> spun{0};
+                while (spun.fetch_add(1, std::memory_order_relaxed) < delay) {
+                }
+                if (KXOutputStream* stream = CompleteHTTPRequestDelayed(id, 200, "OK")) {
+                    OutputStream_Write(stream, "late", 0, 4);
+                    OutputStream_Close(stream);
+                }
+            });
+        }
+        go = true;
+        AddonBase_Delete(addon);
+        addon = nullptr;
+        for (std::thread& host : hosts)
+            host.join();
+        for (std::thread& client : clients)
+            client.join();
+        ASSERT_TRUE(taken) << "the host took " << TakenIds().size() << " of the requests";
+        EXPECT_EQ(SettledCount(), 0u);
+    }
 }
 
 } // namespace
