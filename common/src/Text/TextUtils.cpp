@@ -153,6 +153,11 @@ std::wstring CTextUtils::Trim(const std::wstring& text, const std::wstring& char
     return TrimSet(text, characters);
 }
 
+std::string CTextUtils::Trim(const char* text, const char* characters)
+{
+    return std::string(Trim(std::string_view(text), std::string_view(characters)));
+}
+
 std::string_view CTextUtils::Trim(std::string_view text, std::string_view characters)
 {
     return TrimSet(text, characters);
@@ -218,6 +223,11 @@ std::wstring CTextUtils::Quote(const std::wstring& text, char quote)
 }
 
 std::string CTextUtils::RemoveQuotes(const std::string& text, char quote)
+{
+    return std::string(RemoveQuotes(std::string_view(text), quote));
+}
+
+std::string CTextUtils::RemoveQuotes(const char* text, char quote)
 {
     return std::string(RemoveQuotes(std::string_view(text), quote));
 }

@@ -20,6 +20,9 @@ public:
     static std::wstring ToUpperCase(const std::wstring& text);
     static std::string Trim(const std::string& text, const std::string& characters);
     static std::wstring Trim(const std::wstring& text, const std::wstring& characters);
+    // Two C strings (literals) make a copy, as strings do; without this form the
+    // call would match the string and the view forms equally well.
+    static std::string Trim(const char* text, const char* characters);
     // The part of the text itself, without a copy.
     static std::string_view Trim(std::string_view text, std::string_view characters);
     static std::wstring RemoveTrailingWhiteSpaces(std::wstring text);
@@ -34,6 +37,9 @@ public:
     static std::wstring Quote(const std::wstring& text, char quote);
     static std::string RemoveQuotes(const std::string& text, char quote);
     static std::wstring RemoveQuotes(const std::wstring& text, char quote);
+    // A C string (a literal) makes a copy, as a string does.
+    static std::string RemoveQuotes(const char* text, char quote);
+    // The part of the text itself, without a copy.
     static std::string_view RemoveQuotes(std::string_view text, char quote);
     static std::string JsonEscape(const std::string& text);
     // Control characters (below 0x20, and DEL) written as \r, \n or \xNN, so that

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Library/utils.h"
@@ -46,6 +47,33 @@ TEST(TextUtilsTrim, RemovesOnlyCharactersOfTheSetAtBothEnds)
         EXPECT_EQ(CUtils::Trim(CUtils::StringUTF8ToWstring(c.text), CUtils::StringUTF8ToWstring(c.set)),
             CUtils::StringUTF8ToWstring(c.expected));
     }
+}
+
+// Callers of the string forms pass literals and strings in every mix; each call
+// must compile and answer a copy (a view of a temporary string would dangle).
+TEST(TextUtilsTrim, StringFormsTakeLiteralsAndStringsInEveryMix)
+{
+    const std::string text = "xxhixx";
+    const std::string set = "x";
+    const std::wstring wideText = L"xxhixx";
+    const std::wstring wideSet = L"x";
+    static_assert(std::is_same_v<decltype(CUtils::Trim("xxhixx", "x")), std::string>);
+    static_assert(std::is_same_v<decltype(CUtils::Trim(text, "x")), std::string>);
+    static_assert(std::is_same_v<decltype(CUtils::Trim("xxhixx", set)), std::string>);
+    static_assert(std::is_same_v<decltype(CUtils::Trim(L"xxhixx", L"x")), std::wstring>);
+    EXPECT_EQ(CUtils::Trim("xxhixx", "x"), "hi");
+    EXPECT_EQ(CUtils::Trim(text, "x"), "hi");
+    EXPECT_EQ(CUtils::Trim("xxhixx", set), "hi");
+    EXPECT_EQ(CUtils::Trim(text, set), "hi");
+    EXPECT_EQ(CUtils::Trim(std::string("xxhixx"), std::string("x")), "hi");
+    EXPECT_EQ(CUtils::Trim(L"xxhixx", L"x"), L"hi");
+    EXPECT_EQ(CUtils::Trim(wideText, L"x"), L"hi");
+    EXPECT_EQ(CUtils::Trim(L"xxhixx", wideSet), L"hi");
+    EXPECT_EQ(CUtils::Trim(wideText, wideSet), L"hi");
+
+    static_assert(std::is_same_v<decltype(CUtils::RemoveQuotes("\"abc\"", '"')), std::string>);
+    EXPECT_EQ(CUtils::RemoveQuotes("\"abc\"", '"'), "abc");
+    EXPECT_EQ(CUtils::RemoveQuotes(L"\"abc\"", '"'), L"abc");
 }
 
 TEST(TextUtilsTrim, RemoveTrailingWhiteSpacesKeepsCarriageReturns)
