@@ -7,6 +7,7 @@ import os
 import pwd
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import threading
@@ -272,6 +273,65 @@ def journey_module_names(options):
     run.stop()
 
 
+# The name of the lock that the web API's start takes (the port lock).
+PORT_LOCK = "KXNetworkUseGuard"
+
+
+def private_to(path, uid):
+    """Whether the path is a folder of that user (not a link) that no one else may write to."""
+    status = os.lstat(path)
+    return stat.S_ISDIR(status.st_mode) and status.st_uid == uid and status.st_mode & 0o022 == 0
+
+
+def own_locks_in_tmp(uid):
+    """Lock files of that user lying in the shared /tmp itself (removed: the journey leaves nothing there)."""
+    found = []
+    for name in (PORT_LOCK, "Global_Korvex.Plugin.Update"):
+        path = os.path.join("/tmp", name)
+        if os.path.lexists(path) and os.lstat(path).st_uid == uid:
+            found.append(path)
+            os.unlink(path)
+    return found
+
+
+def journey_planted_lock_folder(options):
+    """Without XDG_RUNTIME_DIR, another user has made /tmp/korvex-<uid> first: the web API starts all the same, and
+    its lock lies in a folder of the host's own user that no one else may write to, never in the shared /tmp."""
+    if os.geteuid() != 0:
+        raise JourneySkipped("running the host as another user needs root")
+    # A user of its own, so that no other run on this machine shares its folders.
+    uid = 2000000000 + os.getpid() % 100000
+    planted = "/tmp/korvex-%d" % uid
+    if os.path.lexists(planted):
+        raise JourneySkipped("%s exists already" % planted)
+    run = HostRun(options, "planted-lock-folder", sample_project(options))
+    os.mkdir(planted)
+    try:
+        os.chmod(planted, 0o777)  # root's, though open to all
+        for folder, folders, files in os.walk(run.root):
+            for name in [folder] + [os.path.join(folder, entry) for entry in folders + files]:
+                os.lchown(name, uid, uid)
+
+        def as_the_user():
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
+
+        run.start(preexec=as_the_user, environment={"XDG_RUNTIME_DIR": None})
+        expect(run.get("info").status == 200, "the web API serves")
+        locks = [os.path.join(folder, PORT_LOCK) for folder, _, files in os.walk(run.root) if PORT_LOCK in files]
+        in_tmp = own_locks_in_tmp(uid)
+        expect(not in_tmp, "the host's locks lie in the shared /tmp: %s" % in_tmp)
+        expect(not os.listdir(planted), "the host used the planted folder: %s" % os.listdir(planted))
+        expect(len(locks) == 1, "one port lock of the host's own: %s" % locks)
+        expect(private_to(os.path.dirname(locks[0]), uid),
+               "the folder of the lock %s is the user's alone" % locks[0])
+        run.stop()
+    finally:
+        own_locks_in_tmp(uid)
+        shutil.rmtree(planted, ignore_errors=True)
+
+
 JOURNEYS = {
     "token-private": journey_token_private,
     "module-write-kill": journey_module_write_kill,
@@ -279,4 +339,5 @@ JOURNEYS = {
     "second-instance": journey_second_instance,
     "failed-package": journey_failed_package,
     "module-names": journey_module_names,
+    "planted-lock-folder": journey_planted_lock_folder,
 }

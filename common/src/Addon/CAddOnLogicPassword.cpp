@@ -67,7 +67,9 @@ bool ReadPasswordFile(const std::string& path, std::string& password)
 void CAddOnLogic::ObtainStoragePassword()
 {
     PasswordRun run;
-    run.folder = Platform::CreatePrivateTemporaryFolder(Platform::RuntimeFolder() + "/korvex-bridge-XXXXXX");
+    const std::string runtime = Platform::RuntimeFolder();
+    if (!runtime.empty())
+        run.folder = Platform::CreatePrivateTemporaryFolder(runtime + "/korvex-bridge-XXXXXX");
     if (run.folder.empty()) {
         std::cerr << "Failed to start the process for obtaining the CEF password." << std::endl;
         return;

@@ -33,10 +33,15 @@ std::string HomeFolder()
 
 std::string MachineDataFolder()
 {
-    std::string root = Variable("KORVEX_PROGRAMDATA");
+    const std::string root = Variable("KORVEX_PROGRAMDATA");
     if (!root.empty())
         return WithoutTrailingSeparators(root);
-    root = Variable("XDG_DATA_HOME");
+    return UserDataFolder();
+}
+
+std::string UserDataFolder()
+{
+    const std::string root = Variable("XDG_DATA_HOME");
     if (!root.empty() && root.front() == '/')
         return WithoutTrailingSeparators(root);
     std::string home = HomeFolder();

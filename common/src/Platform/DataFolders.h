@@ -8,10 +8,14 @@
 
 namespace Platform {
 
-// $KORVEX_PROGRAMDATA when set, else $XDG_DATA_HOME when it is an absolute path,
-// else the home folder followed by "/.local/share". Without trailing separator
-// (the root folder stays "/"); empty when none of them can be told.
+// $KORVEX_PROGRAMDATA when set, else the user's data folder (below). Without
+// trailing separator (the root folder stays "/"); empty when none can be told.
 DLLExport std::string MachineDataFolder();
+
+// The current user's own data folder: $XDG_DATA_HOME when it is an absolute path,
+// else the home folder followed by "/.local/share". Without trailing separator;
+// empty when neither can be told.
+DLLExport std::string UserDataFolder();
 
 // The current user's home folder: $HOME when set, else the account's home folder;
 // empty when neither can be told.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -10,16 +12,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/DataFolders.h"
+#include "Platform/PrivateFiles.h"
+
 namespace Platform {
 
 namespace {
 
 constexpr int RetryMs = 5;
 
-bool IsOwnFolder(const std::string& path)
+// A folder of this user (not a link) that no one else may write to: nobody else
+// can plant or replace a lock file in it.
+bool IsOwnersAlone(const std::string& path)
 {
     struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder made private to this user (mode 0700) when it is missing, its
+// parents made as needed; false when it is someone else's or open to others.
+bool MakePrivate(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return EnsurePrivateFolder(path).empty();
 }
 
 } // namespace
@@ -27,18 +44,25 @@ bool IsOwnFolder(const std::string& path)
 std::string RuntimeFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != '\0' && IsOwnFolder(runtime))
+    if (runtime != nullptr && *runtime != '\0' && IsOwnersAlone(runtime))
         return runtime;
-    std::string folder = "/tmp/korvex-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return "/tmp";
-    // A folder of that name made by someone else is not trusted.
-    return IsOwnFolder(folder) ? folder : std::string("/tmp");
+    const std::string user = std::to_string(geteuid());
+    const std::string shared = "/tmp/korvex-" + user;
+    if (MakePrivate(shared))
+        return shared;
+    // Another user made that name first: a folder in this user's own data folder,
+    // never the shared /tmp itself, where anyone could plant the lock files.
+    const std::string data = UserDataFolder();
+    const std::string own = data + "/Korvex/Runtime-" + user;
+    return !data.empty() && MakePrivate(own) ? own : std::string();
 }
 
 NamedMutex::NamedMutex(const std::string& name)
-    : m_path(RuntimeFolder() + "/" + name)
 {
+    const std::string folder = RuntimeFolder();
+    // Without a folder of its own the lock cannot be taken (Lock answers false).
+    if (!folder.empty())
+        m_path = folder + "/" + name;
 }
 
 NamedMutex::~NamedMutex()

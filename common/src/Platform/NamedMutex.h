@@ -17,7 +17,7 @@ public:
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // Waits up to timeoutMs (negative: without limit); false when the time passed
-    // or the lock file cannot be opened.
+    // or the lock file cannot be opened (also without a runtime folder).
     bool Lock(int timeoutMs);
     void Unlock();
 
@@ -29,8 +29,10 @@ private:
     int m_descriptor = -1;
 };
 
-// $XDG_RUNTIME_DIR when it names a folder, else a folder of this user under /tmp
-// (created with mode 0700).
+// A folder of this user's alone (no one else may write to it), for lock files and
+// private run-time files: $XDG_RUNTIME_DIR when it is one, else /tmp/korvex-<uid>
+// (created with mode 0700), else, when another user holds that name,
+// "Korvex/Runtime-<uid>" in the user's own data folder. Empty when none can be had.
 DLLExport std::string RuntimeFolder();
 
 } // namespace Platform
