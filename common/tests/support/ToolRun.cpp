@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,27 +77,41 @@ bool ReadUntilEnd(int fd, std::string& text, Clock::time_point deadline)
     }
 }
 
-// Collects the child; false when it is still running at the deadline. The
-// output has ended, so it is about to end: looking every few milliseconds costs
-// nothing.
+// Collects the child; false when it is still running at the deadline. It waits
+// blocked on the child's end (its process descriptor becomes readable when it
+// exits), so that the time of a timed run ends when the program does: a run
+// collected by looking every few milliseconds would count up to that much more.
 bool Collect(pid_t child, int& status, rusage& usage, Clock::time_point deadline)
 {
+    const int exited = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    bool collected = false;
     for (;;) {
-        const pid_t collected = wait4(child, &status, WNOHANG, &usage);
-        if (collected == child)
-            return true;
-        if (collected < 0 && errno != EINTR)
-            return false;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const pid_t waited = wait4(child, &status, WNOHANG, &usage);
+        if (waited == child) {
+            collected = true;
+            break;
+        }
+        if ((waited < 0 && errno != EINTR) || Clock::now() >= deadline)
+            break;
+        if (exited < 0) {
+            // A kernel without process descriptors: a blocking wait of its own
+            // cannot end at the deadline, so look again a moment later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        pollfd end {exited, POLLIN, 0};
+        poll(&end, 1, MillisecondsLeft(deadline));
     }
+    if (exited >= 0)
+        close(exited);
+    return collected;
 }
 
-} // namespace
-
-int RunTool(const std::vector<std::string>& arguments, std::string* output, const std::string& folder, long* peakKilobytes,
-    std::chrono::milliseconds timeLimit)
+// RunTool's work; `seconds`, when given, receives the time from the fork to the
+// end of the program (what this process does before, such as giving memory back,
+// is not the program's).
+int RunChild(const std::vector<std::string>& arguments, std::string* output, const std::string& folder,
+    long* peakKilobytes, std::chrono::milliseconds timeLimit, double* seconds)
 {
     if (arguments.empty())
         return -1;
@@ -114,6 +129,7 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
     // goes back to the system first, so that a peer's peak is its own.
     if (peakKilobytes != nullptr)
         malloc_trim(0);
+    const Clock::time_point forked = Clock::now();
     const pid_t child = fork();
     if (child < 0) {
         close(pipeFds[0]);
@@ -138,6 +154,8 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
                 + std::to_string(timeLimit.count()) + " ms and was killed\n";
         return -1;
     }
+    if (seconds != nullptr)
+        *seconds = std::chrono::duration<double>(Clock::now() - forked).count();
     if (peakKilobytes != nullptr)
         *peakKilobytes = usage.ru_maxrss;
     if (output != nullptr)
@@ -145,12 +163,18 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output, cons
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+} // namespace
+
+int RunTool(const std::vector<std::string>& arguments, std::string* output, const std::string& folder, long* peakKilobytes,
+    std::chrono::milliseconds timeLimit)
+{
+    return RunChild(arguments, output, folder, peakKilobytes, timeLimit, nullptr);
+}
+
 TimedToolRun RunToolTimed(const std::vector<std::string>& arguments)
 {
     TimedToolRun run;
-    const Clock::time_point start = Clock::now();
-    run.exitCode = RunTool(arguments, &run.output, "", &run.peakKilobytes);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.exitCode = RunChild(arguments, &run.output, "", &run.peakKilobytes, kToolTimeLimit, &run.seconds);
     return run;
 }
 

@@ -64,3 +64,16 @@ TEST(ToolRun, AHangingProgramIsKilledWithWhatItStartedAtItsTimeLimit)
     const long sleeper = std::stol(output);
     EXPECT_TRUE(EndsWithin(sleeper, 30s)) << sleeper;
 }
+
+TEST(ToolRun, AProgramThatClosesItsOutputIsCollectedWhenItEnds)
+{
+    // The output ends before the program does: its exit code and its time still
+    // come from its end, and one that then hangs is killed at the time limit.
+    const TimedToolRun later = RunToolTimed({"sh", "-c", "echo out; exec >&- 2>&-; sleep 0.3; exit 4"});
+    EXPECT_EQ(later.exitCode, 4) << later.output;
+    EXPECT_EQ(later.output, "out\n");
+    EXPECT_GE(later.seconds, 0.3);
+    std::string output;
+    EXPECT_EQ(RunTool({"sh", "-c", "exec >&- 2>&-; sleep 600"}, &output, "", nullptr, 2s), -1);
+    EXPECT_NE(output.find("did not end within 2000 ms and was killed"), std::string::npos) << output;
+}
