@@ -53,6 +53,8 @@ struct Measure {
     double seconds = 0;
     double peakBytes = 0;
     double triangles = 0;
+    // The child ended normally (exit 0) and reported its figures.
+    bool ok = false;
 };
 
 // A /proc/self/status value in bytes.
@@ -67,7 +69,8 @@ double StatusBytes(const char* key)
     return 0;
 }
 
-// Runs work in a child process: time, peak resident growth and its result.
+// Runs work in a child process: time, peak resident growth and its result; not
+// ok when the child did not report them or did not exit 0 (a crash included).
 Measure InChild(const std::function<size_t()>& work)
 {
     int channel[2];
@@ -92,14 +95,18 @@ Measure InChild(const std::function<size_t()>& work)
     const ssize_t got = read(channel[0], &measure, sizeof measure);
     close(channel[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return got == sizeof measure ? measure : Measure{};
+    const bool ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (got != sizeof measure || !ended)
+        return Measure {};
+    measure.ok = true;
+    return measure;
 }
 
 // Each side's best time of `runs` runs in children, and its highest peak: other
 // work on the machine only ever adds time. The sides take turns, one run each per
 // round and each round starting with the next side, so that a slow spell of the
-// machine falls on all of them rather than on the one measured at that moment.
+// machine falls on all of them rather than on the one measured at that moment. A
+// side with a failed run is not ok (its rows fail).
 std::vector<Measure> BestInChildInTurns(int runs, const std::vector<std::function<size_t()>>& sides)
 {
     std::vector<Measure> best(sides.size());
@@ -108,10 +115,12 @@ std::vector<Measure> BestInChildInTurns(int runs, const std::vector<std::functio
             const size_t side = (turn + static_cast<size_t>(run)) % sides.size();
             const Measure again = InChild(sides[side]);
             Measure& kept = best[side];
+            const bool ok = (run == 0 || kept.ok) && again.ok;
             const double peakBytes = std::max(kept.peakBytes, again.peakBytes);
             if (again.seconds > 0 && (kept.seconds == 0 || again.seconds < kept.seconds))
                 kept = again;
             kept.peakBytes = peakBytes;
+            kept.ok = ok;
         }
     }
     return best;
@@ -213,15 +222,16 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
     const Measure& cgal = best[0];
     const Measure& triangulation = best[1];
     const Measure& records = best[2];
+    const bool allRan = cgal.ok && triangulation.ok && records.ok;
     const double n = static_cast<double>(points.size());
     const bool sameCount = cgal.triangles == triangulation.triangles && cgal.triangles == records.triangles;
-    std::printf("%s: %.0f points, %.0f triangles%s; each side's best of %d runs, the sides in turns\n", name.c_str(), n,
-        records.triangles, sameCount ? "" : "  DIFFERENT COUNTS", runs);
+    std::printf("%s: %.0f points, %.0f triangles%s%s; each side's best of %d runs, the sides in turns\n", name.c_str(), n,
+        records.triangles, sameCount ? "" : "  DIFFERENT COUNTS", allRan ? "" : "  A RUN FAILED", runs);
     std::printf("    %-22s %12.0f points/s  %7.1f bytes/point\n", "cgal", n / cgal.seconds, cgal.peakBytes / n);
     PrintRow("ours, triangulation", n, triangulation, cgal);
     PrintRow("ours, with records", n, records, cgal);
 
-    bool checked = sameCount;
+    bool checked = sameCount && allRan;
     if (generalPosition) {
         const KXTriangleList::CornerArray& corners = mesh.GetAsTriangles().GetCorners();
         const bool same = Normalised(Triangles(corners.begin(), corners.end())) == CgalTriangles(input);
@@ -233,8 +243,9 @@ void Compare(const std::string& name, const Path3D& points, bool generalPosition
         std::printf("    exact checks (Delaunay property included): %s\n", problem.empty() ? "passed" : problem.c_str());
         checked = checked && problem.empty();
     }
-    const double rate = cgal.seconds / records.seconds;
-    const double memory = cgal.peakBytes / records.peakBytes;
+    // A failed run of either side is no measure: the rows fail.
+    const double rate = allRan ? cgal.seconds / records.seconds : 0;
+    const double memory = allRan ? cgal.peakBytes / records.peakBytes : 0;
     korvex::bench::SummaryAtLeast("Terrain triangulation with records, " + name, "CGAL", rate, 1.0);
     korvex::bench::SummaryAtLeast("Terrain memory per point, " + name, "CGAL", memory, 1.0);
     korvex::bench::SummaryRatio("Terrain triangles checked, " + name, "CGAL / exact checks", checked ? 1.0 : 0.0,
