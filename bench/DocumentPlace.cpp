@@ -11,13 +11,14 @@
 //     outline with 2,000 islands;
 //   - the DXF reading benchmark's 1M LINE drawing (bench/peers/dxf_drawings.py
 //     writes it once into the tool folder), read and placed.
-// Prints per document the elements per second cached and uncached and their
-// ratio (goal: cached at least 10 times uncached on the colour documents), the
-// 2,000-island hatch's time (goal: under a second), and, for linearity, the time
-// per element when a quarter, half and the whole of each colour document and of
-// the DXF drawing are placed, in three rounds (goal: the whole's at most 1.5 times
-// the quarter's, the median of the rounds). Each goal is a Summary row. Fails
-// when a cached and an uncached placement differ in what they created.
+// Prints per document the elements per second cached and uncached, both placing
+// the same first tenth of the document, and their ratio (goal: cached at least
+// 10 times uncached on the colour documents), the 2,000-island hatch's time
+// (goal: under a second), and, for linearity, the time per element when a
+// quarter, half and the whole of each colour document and of the DXF drawing are
+// placed, in three rounds (goal: the whole's at most 1.5 times the quarter's, the
+// median of the rounds). Each goal is a Summary row. Fails when a cached and an
+// uncached placement differ in what they created.
 //   bench_DocumentPlace [--divide N] [document ...]
 //     documents: colours linetypes hatches dxf (all when none is named)
 #include <malloc.h>
@@ -66,9 +67,9 @@ constexpr int kIslandsPerHatch = 4;
 constexpr int kIslandsOfOne = 2000;
 constexpr long kDxfLines = 1000000;
 constexpr double kCachedGoal = 10.0;
-// Uncached placements take this share of the document (the first elements): an
-// uncached element costs the same wherever it stands, and the whole would take
-// minutes.
+// Cached and uncached placements take this share of the document (the same first
+// elements): an uncached element costs the same wherever it stands, and the whole
+// would take minutes.
 constexpr std::size_t kUncachedShare = 10;
 constexpr double kIslandHatchGoalSeconds = 1.0;
 // A time per element this much above the quarter's is no longer linear.
@@ -302,6 +303,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Placement {
     double seconds = 0.0;
+    // The creator answered 0 (no error).
+    bool ok = false;
     std::size_t created = 0;
     // What was created, element by element, without GUIDs: kind, layer, story,
     // pens, line type and contours.
@@ -333,6 +336,7 @@ Placement Place(HostRuntime::AddonHost& host, CACDocument& document, std::size_t
         const int result = creator.CreateDocument(document, "bench", 1.0, TACTransformation{}, false, true, size,
             pictures, listener, 0, TACBoundingBox{});
         placement.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        placement.ok = result == 0;
         if (result != 0)
             std::printf("  the placement answered %d\n", result);
     }
@@ -350,23 +354,23 @@ struct Comparison {
     bool same = false;
 };
 
-// Places the whole document cached and uncached; prints both rates and the ratio.
-// A first placement, not counted, makes the heap as large as the placement needs.
+// Places the same elements, the first tenth of the document, cached and
+// uncached; prints both rates and the ratio. A first placement, not counted,
+// makes the heap as large as the placement needs.
 Comparison Compare(HostRuntime::AddonHost& host, const char* title, CACDocument& document)
 {
-    const std::size_t count = document.elements.size();
+    const std::size_t count = std::max<std::size_t>(1, document.elements.size() / kUncachedShare);
     Place(host, document, count, true);
     const Placement cached = Place(host, document, count, true);
-    const std::size_t uncachedCount = std::max<std::size_t>(1, count / kUncachedShare);
-    const Placement uncached = Place(host, document, uncachedCount, false);
-    const double cachedRate = count / cached.seconds, uncachedRate = uncachedCount / uncached.seconds;
-    const std::vector<std::array<Int32, 7>> cachedPrefix(cached.made.begin(),
-        cached.made.begin() + std::min(cached.made.size(), uncached.made.size()));
-    Comparison comparison{cachedRate / uncachedRate, cachedPrefix == uncached.made};
-    std::printf("%-30s %7zu elements -> %7zu host elements  cached %7.3f s %9.0f el/s  uncached (first %zu) %7.3f s "
+    const Placement uncached = Place(host, document, count, false);
+    const double cachedRate = count / cached.seconds, uncachedRate = count / uncached.seconds;
+    // A placement that failed is no measure: its rows fail.
+    const bool ok = cached.ok && uncached.ok;
+    Comparison comparison{ok ? cachedRate / uncachedRate : 0.0, cached.made == uncached.made};
+    std::printf("%-30s first %7zu elements -> %7zu host elements  cached %7.3f s %9.0f el/s  uncached %7.3f s "
                 "%9.0f el/s  cached x %6.2f%s\n",
-        title, count, cached.created, cached.seconds, cachedRate, uncachedCount, uncached.seconds, uncachedRate,
-        comparison.ratio, comparison.same ? "" : "  CACHED AND UNCACHED MADE DIFFERENT ELEMENTS");
+        title, count, cached.created, cached.seconds, cachedRate, uncached.seconds, uncachedRate, comparison.ratio,
+        comparison.same ? "" : "  CACHED AND UNCACHED MADE DIFFERENT ELEMENTS");
     std::fflush(stdout);
     return comparison;
 }
@@ -388,16 +392,21 @@ void Linearity(HostRuntime::AddonHost& host, const char* title, CACDocument& doc
     // At least one element each: a tiny document (a large --divide) still divides by its count.
     const std::size_t counts[3] = {std::max<std::size_t>(1, whole / 4), std::max<std::size_t>(1, whole / 2), whole};
     std::vector<double> growths;
+    bool allPlaced = true;
     for (int round = 0; round < kLinearRounds; ++round) {
         double perElement[3] = {};
-        for (int i = 0; i < 3; ++i)
-            perElement[i] = Place(host, document, counts[i], true).seconds / counts[i] * 1e6;
+        for (int i = 0; i < 3; ++i) {
+            const Placement placed = Place(host, document, counts[i], true);
+            allPlaced = allPlaced && placed.ok;
+            perElement[i] = placed.seconds / counts[i] * 1e6;
+        }
         growths.push_back(perElement[2] / perElement[0]);
         std::printf("%-34s per element: 1/4 (%zu) %7.3f us, 1/2 %7.3f us, whole %7.3f us  whole / quarter %5.2f\n",
             title, counts[0], perElement[0], perElement[1], perElement[2], growths.back());
     }
     std::fflush(stdout);
-    korvex::bench::SummaryAtMost(kBenchmark, row, korvex::bench::Median(growths), kLinearTolerance);
+    // A failed placement fails the row (the at-most row fails a ratio of 0).
+    korvex::bench::SummaryAtMost(kBenchmark, row, allPlaced ? korvex::bench::Median(growths) : 0.0, kLinearTolerance);
 }
 
 // ---- The runs ----
@@ -449,7 +458,7 @@ void RunHatches(HostRuntime::AddonHost& host, Outcome& outcome)
     AddManyIslandHatch(one, kIslandsOfOne);
     Note(outcome, "one hatch with 2,000 islands", Compare(host, "one hatch with 2,000 islands", one));
     const Placement placed = Place(host, one, 1, true);
-    const double seconds = placed.seconds;
+    const double seconds = placed.ok ? placed.seconds : 1e9;
     std::printf("the %d-island hatch: %.3f s, one host hatch of %d contours\n", kIslandsOfOne, seconds,
         placed.made.empty() ? 0 : placed.made[0][6]);
     char measured[32];
