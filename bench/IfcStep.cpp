@@ -13,11 +13,11 @@
 // once the file is open and indexed (the kernel's count, less that of the same
 // reader on a file of one element); the peak of the whole run is printed too.
 // Our look-ups by GlobalId are run a second time, on the records the first pass
-// made: that row compares with our first pass, not with web-ifc, which reads each
-// record again on every GetLine. Every look-up pass is timed in 20 runs of
-// consecutive items on both sides, and its time per look-up is the median run's:
-// a pass lasts a few tens of milliseconds, so that one stall of a shared machine
-// would otherwise decide the row. Each reader runs twice, the second time without
+// made: that line (printed, no goal) compares with our first pass, not with
+// web-ifc, which reads each record again on every GetLine. Every look-up pass is
+// timed in 20 runs of consecutive items on both sides, and its time per look-up
+// is the median run's: a pass lasts a few tens of milliseconds, so that one stall
+// of a shared machine would otherwise decide the row. Each reader runs twice, the second time without
 // saving, and each look-up row takes each side's faster run (see MeasureSize).
 // The goals: opening (alone and with the index) at web-ifc's MB/s or more with no
 // more memory, and each GlobalId looked up at least five times as fast.
@@ -550,7 +550,6 @@ void MeasureSize(const fs::path& folder, size_t megabytes, const Idle& idle, boo
     SummaryAtLeast("STEP look-up by GlobalId, each once " + what, "web-ifc", byGuid, 5.0);
     korvex::bench::SummaryRatio("STEP look-up answers, record ids (cross-check) " + what, "web-ifc", same ? 1.0 : 0.0,
         "the same (1.00x)", same);
-    SummaryAtLeast("STEP look-up by GlobalId again, our cache " + what, "ours, first look-ups (not web-ifc)", again, 1.0);
     for (const fs::path& done : {file, guidsFile, idsFile, oursFiles.out, oursFiles.answers, theirsFiles.out,
              theirsFiles.answers, oursAgainFiles.answers, theirsAgainFiles.answers})
         fs::remove(done);

@@ -18,12 +18,13 @@ const [, , modulePath, mode, file, out, extra, more] = process.argv;
 const W = require(modulePath);
 const fs = require('fs');
 const now = () => Number(process.hrtime.bigint()) / 1e9;
+// OpenModel takes the file's Buffer (a Uint8Array) as it is read: no copy of it.
 (async () => {
   const api = new W.IfcAPI();
   await api.Init();
   api.SetLogLevel(W.LogLevel.LOG_LEVEL_OFF);
   if (mode === 'report') {
-    const model = api.OpenModel(new Uint8Array(fs.readFileSync(file)));
+    const model = api.OpenModel(fs.readFileSync(file));
     const ids = api.GetAllLines(model);
     const counts = {}, lines = {}, errors = [];
     for (let i = 0; i < ids.size(); i++) {
@@ -52,7 +53,7 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
       return times.length ? times[Math.floor(times.length / 2)] : 0;
     };
     const t0 = now();
-    const model = api.OpenModel(new Uint8Array(fs.readFileSync(file)));
+    const model = api.OpenModel(fs.readFileSync(file));
     const t1 = now();
     api.CreateIfcGuidToExpressIdMapping(model);
     const t2 = now();
