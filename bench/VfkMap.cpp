@@ -1,11 +1,19 @@
 // Cadastral areas: a generated area of about 100,000 parcels (shared boundaries,
 // some of them arcs, buildings and texts; Windows-1250, tens of MB) is read by
-// our parser and written as an SVG map, and read by GDAL's ogrinfo (every layer,
-// every feature, its side database deleted first), each in a process of its own
-// started fresh in the same run. Prints lines/s, MB/s, peak memory and the
-// ratios. Memory is judged net of each tool's idle peak, measured the same way:
-// the same run on an area of one parcel. The goals: at least twice GDAL's speed,
-// and no more memory for the data than GDAL (ours over GDAL's, net of idle).
+// our parser and written as an SVG map, and read by GDAL's ogr2ogr and written as
+// the map's layers (parcels, parcel numbers, buildings, other map elements: what
+// the SVG map draws) with their geometry as text (CSV with WKT), each in a process
+// of its own started fresh in the same run. GDAL's VFK reader builds an SQLite
+// database of the file first: for the speed it builds it in memory, as a user
+// who cares for speed sets it (OGR_VFK_DB_NAME=:memory:); for the memory it
+// builds it on the disk beside the file (its default, which keeps less in
+// memory), so that each row meets GDAL's better set-up. The sides take turns,
+// several runs each, and each side's best time counts (its highest peak). A run
+// of either side that fails or exits non-zero fails both rows. Prints lines/s,
+// MB/s, peak memory and the ratios. Memory is judged net of each tool's idle
+// peak, measured the same way: the same run on an area of one parcel. The goals:
+// at least twice GDAL's speed, and no more memory for the data than GDAL (ours
+// over GDAL's, net of idle).
 //
 // The parcels and texts are checked against GDAL's: the parcel count, the parcel
 // numbers and the other texts (as GDAL reads them, Windows-1250 made UTF-8) must
@@ -80,14 +88,23 @@ int ReadOurs(const std::string& file)
 struct Timed {
     double seconds = 0;
     double peakMB = 0;
+    bool ok = false; // the program ran and exited 0
 };
 
 Timed Run(const std::vector<std::string>& arguments)
 {
     const korvex::test::TimedToolRun timed = korvex::test::RunToolTimed(arguments);
     if (timed.exitCode != 0)
-        std::fprintf(stderr, "%s failed (%d)\n", arguments[0].c_str(), timed.exitCode);
-    return {timed.seconds, static_cast<double>(timed.peakKilobytes) / 1024};
+        std::fprintf(stderr, "%s failed (%d): %s\n", arguments[0].c_str(), timed.exitCode, timed.output.c_str());
+    return {timed.seconds, static_cast<double>(timed.peakKilobytes) / 1024, timed.exitCode == 0};
+}
+
+// The best of several runs: the shortest time and the highest peak; failed when any run failed.
+Timed Best(const Timed& kept, const Timed& again, bool first)
+{
+    if (first)
+        return again;
+    return {std::min(kept.seconds, again.seconds), std::max(kept.peakMB, again.peakMB), kept.ok && again.ok};
 }
 
 // CPU seconds of this thread: the time other work on the machine takes from it is
@@ -235,10 +252,11 @@ long WriteArea(const fs::path& file, const korvex::test::VfkGridOptions& options
 }
 
 // Both readers on one file, each in a process of its own; GDAL's side database
-// is deleted before and after.
+// is deleted before and after each of its runs.
 struct BothRuns {
     Timed ours;
-    Timed gdal;
+    Timed gdalInMemory; // its database in memory: the speed row's peer
+    Timed gdalOnDisk;   // its database on the disk: the memory row's peer
 };
 
 // The database GDAL's reader keeps beside the file it read.
@@ -248,15 +266,44 @@ fs::path SideDatabase(const fs::path& file)
     return database.replace_extension(".db");
 }
 
-BothRuns RunBoth(const fs::path& file)
+// The layers of the SVG map: parcels, parcel numbers, buildings and the other map elements.
+const char* const MapLayers[] = {"PAR", "OP", "BUD", "DPM"};
+
+// GDAL's run: the file read and its map layers written into `output` (a folder of
+// CSV files, geometry as WKT), its database in memory or on the disk.
+Timed RunGdal(const fs::path& file, const fs::path& output, bool inMemory)
 {
-    const fs::path database = SideDatabase(file);
-    BothRuns runs;
-    runs.ours = Run({Self(), "--ours", file.string()});
-    fs::remove(database);
-    runs.gdal = Run({"ogrinfo", "-ro", "-al", "-q", "-geom=SUMMARY", file.string()});
-    fs::remove(database);
-    return runs;
+    fs::remove_all(output);
+    fs::remove(SideDatabase(file));
+    std::vector<std::string> arguments = {"ogr2ogr"};
+    if (inMemory)
+        arguments.insert(arguments.end(), {"--config", "OGR_VFK_DB_NAME", ":memory:"});
+    arguments.insert(arguments.end(), {"-f", "CSV", "-lco", "GEOMETRY=AS_WKT", output.string(), file.string()});
+    arguments.insert(arguments.end(), std::begin(MapLayers), std::end(MapLayers));
+    const Timed run = Run(arguments);
+    fs::remove(SideDatabase(file));
+    fs::remove_all(output);
+    return run;
+}
+
+// `runs` runs of each, in turn.
+BothRuns RunBoth(const fs::path& file, int runs)
+{
+    const fs::path output = file.parent_path() / "gdal-layers";
+    BothRuns both;
+    for (int run = 0; run < runs; ++run) {
+        both.ours = Best(both.ours, Run({Self(), "--ours", file.string()}), run == 0);
+        both.gdalInMemory = Best(both.gdalInMemory, RunGdal(file, output, true), run == 0);
+        both.gdalOnDisk = Best(both.gdalOnDisk, RunGdal(file, output, false), run == 0);
+    }
+    return both;
+}
+
+void PrintRun(const char* who, const Timed& run, double idlePeakMB, double lines, double mb)
+{
+    std::printf("%-40s %6.2f s, %8.0f lines/s, %5.1f MB/s, peak %6.1f MB, idle %5.1f MB, net %6.1f MB%s\n", who,
+        run.seconds, lines / run.seconds, mb / run.seconds, run.peakMB, idlePeakMB, run.peakMB - idlePeakMB,
+        run.ok ? "" : "  FAILED");
 }
 
 } // namespace
@@ -294,29 +341,34 @@ int main(int argc, char** argv)
     std::printf("Cadastral area: %d parcels, %.0f lines, %.1f MB\n", options.columns * options.rows, lines, mb);
 
     // The idle peaks: the same runs on an area of one parcel.
+    constexpr int kRuns = 3;
     const fs::path tiny = folder / "tiny.vfk";
     WriteArea(tiny, korvex::test::VfkGridOptions {1, 1, 0, true});
-    const BothRuns idle = RunBoth(tiny);
-    const BothRuns runs = RunBoth(file);
+    const BothRuns idle = RunBoth(tiny, 1);
+    const BothRuns runs = RunBoth(file, kRuns);
     const Timed& ours = runs.ours;
-    const Timed& gdal = runs.gdal;
+    const Timed& gdal = runs.gdalInMemory;
+    const bool ok = ours.ok && gdal.ok && runs.gdalOnDisk.ok && idle.ours.ok && idle.gdalOnDisk.ok;
+    std::printf("each side's best of %d runs, in turn (time: the shortest; peak: the highest)\n", kRuns);
+    PrintRun("ours (parse + SVG):", ours, idle.ours.peakMB, lines, mb);
+    PrintRun("GDAL ogr2ogr, database in memory:", gdal, idle.gdalInMemory.peakMB, lines, mb);
+    PrintRun("GDAL ogr2ogr, database on the disk:", runs.gdalOnDisk, idle.gdalOnDisk.peakMB, lines, mb);
     const double oursNet = ours.peakMB - idle.ours.peakMB;
-    const double gdalNet = gdal.peakMB - idle.gdal.peakMB;
-    std::printf("ours (parse + SVG): %.2f s, %.0f lines/s, %.1f MB/s, peak %.1f MB, idle %.1f MB, net %.1f MB\n",
-        ours.seconds, lines / ours.seconds, mb / ours.seconds, ours.peakMB, idle.ours.peakMB, oursNet);
-    std::printf("GDAL ogrinfo:       %.2f s, %.0f lines/s, %.1f MB/s, peak %.1f MB, idle %.1f MB, net %.1f MB\n",
-        gdal.seconds, lines / gdal.seconds, mb / gdal.seconds, gdal.peakMB, idle.gdal.peakMB, gdalNet);
-    const double speed = gdal.seconds / ours.seconds;
-    const double memory = gdalNet > 0 ? oursNet / gdalNet : 0;
-    std::printf("speed ratio (GDAL time / ours): %.2f; memory ratio, net of idle (ours / GDAL): %.2f (gross: %.2f)\n",
-        speed, memory, ours.peakMB / gdal.peakMB);
+    const double gdalNet = runs.gdalOnDisk.peakMB - idle.gdalOnDisk.peakMB;
+    const double speed = ok ? gdal.seconds / ours.seconds : 0;
+    const double memory = ok && gdalNet > 0 ? oursNet / gdalNet : 0;
+    std::printf("speed ratio (GDAL's time, database in memory / ours): %.2f; memory ratio, net of idle (ours / GDAL, "
+                "database on the disk): %.2f (gross: %.2f)%s\n",
+        speed, memory, ours.peakMB / runs.gdalOnDisk.peakMB, ok ? "" : "; A RUN FAILED");
     const double parcels = static_cast<double>(options.columns) * options.rows;
     std::printf("net peak memory per parcel (its boundaries, points and texts with it): ours %.0f bytes, GDAL %.0f "
                 "bytes\n",
         oursNet * 1048576 / parcels, gdalNet * 1048576 / parcels);
 
-    korvex::bench::SummaryAtLeast("VFK read + SVG, 100k parcels", "GDAL ogrinfo", speed, 2.0);
-    korvex::bench::SummaryAtMost("VFK peak memory, net of idle (ours / GDAL)", "GDAL ogrinfo", memory, 1.0);
+    korvex::bench::SummaryAtLeast("VFK read + map written, 100k parcels", "GDAL ogr2ogr to CSV, database in memory",
+        speed, 2.0);
+    korvex::bench::SummaryAtMost("VFK peak memory, net of idle (ours / GDAL)", "GDAL ogr2ogr to CSV, database on the disk",
+        memory, 1.0);
 
     const Contents oursRead = OurContents(file);
     const Contents gdalRead = GdalContents(file);
