@@ -289,9 +289,11 @@ ZipFileMemberDataOutputStream::Description DescribeNewMember(
 }
 
 // Compresses the bytes of a memory member: its compressed bytes, sizes, CRC-32 and
-// method. A member without bytes is stored: no compressed data at all. `deflater`
-// is taken from the pool when the member needs one and there is none yet; one
-// that failed is dropped (not given back).
+// method. A member without bytes is stored: no compressed data at all; so is one
+// that deflate does not make smaller (random bytes, data compressed already),
+// whose deflate data would be its bytes with block headers added. `deflater` is
+// taken from the pool when the member needs one and there is none yet; one that
+// failed is dropped (not given back).
 void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, std::unique_ptr<RawDeflater>& deflater,
     const std::string& data, PendingZipEntry& entry)
 {
@@ -312,6 +314,10 @@ void CompressMemberData(MTUtils::ObjectPool<RawDeflater>& deflaters, std::unique
             throw;
         }
         entry.method = ZipMember::Deflated;
+        if (entry.compressed.size() >= data.size()) {
+            entry.compressed.assign(data.begin(), data.end());
+            entry.method = ZipMember::Stored;
+        }
     }
     entry.compressedSize = entry.compressed.size();
 }

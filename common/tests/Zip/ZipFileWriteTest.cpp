@@ -192,6 +192,34 @@ TEST_F(ZipFileWriteTest, MemoryMembersAreWrittenAtTheSave)
     }
 }
 
+TEST_F(ZipFileWriteTest, MemoryMembersThatDeflateDoesNotShrinkAreStored)
+{
+    // Random bytes would come out of deflate a few bytes larger: they are kept as
+    // they are; a member that deflate shrinks stays deflated.
+    std::string random(40000, '\0');
+    uint32_t state = 99;
+    for (char& byte : random) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    const std::string mixed = Mixed(40000, 5);
+    {
+        ZipFile archive(Archive(), nullptr, true, false, false);
+        archive.AddFile(L"random.bin", random, false);
+        archive.AddFile(L"mixed.bin", mixed, false);
+        EXPECT_EQ(archive.Close(), 0);
+    }
+    ExpectSavedAsGiven(std::map<std::wstring, std::string>{{L"random.bin", random}, {L"mixed.bin", mixed}});
+    std::map<std::string, uint16_t> methods;
+    for (const CentralHeader& header : CentralHeaders(ReadFile(ArchivePath())))
+        methods[header.name] = header.method;
+    EXPECT_EQ(methods, (std::map<std::string, uint16_t>{{"random.bin", 0}, {"mixed.bin", 8}}));
+    ZipFile reader(Archive(), nullptr, false, false, false);
+    TZipFileEntry entry;
+    ASSERT_EQ(reader.FindEntry(L"random.bin", entry, false), 0);
+    EXPECT_EQ(entry.compressedSize, random.size());
+}
+
 // Gives its bytes, then fails as a file that cannot be read further does.
 class FailingInputStream : public InputStream {
 public:
