@@ -1,26 +1,33 @@
 // Zip archives: extraction, reading (every member with its checks) and creation of
 // the same archive of a few hundred files (some MB of text and binary data) by our
-// code, by Info-ZIP (zip -6, unzip) and by 7-Zip, in one run; prints the ratios,
-// the sizes of the archives made, and the goal rows. Every row names its thread
-// count, and both sides of a row get the same: the process is pinned to that many
-// processors while the row runs (our archive makes one thread per usable
+// code, by Info-ZIP (zip, unzip) and by 7-Zip, in one run; prints the ratios, the
+// sizes of the archives made, and the goal rows. Every row runs at a thread
+// count, and both sides of a row get the same processors: the process is pinned
+// to that many while the row runs (our archive makes one thread per usable
 // processor, our unpacking as many as the machine's load leaves room for), and
-// 7-Zip is given them too (-mmt). zip and unzip have no threads: they meet ours
-// at one thread only. 7-Zip makes its archives at the lowest level (-mx) whose
-// archive is at most 3 % larger than ours, so that both do comparable work; the
-// sizes of every level tried are printed. Every side extracts into a folder it did
-// not make yet: the deletion of the previous run's output is not timed on any
-// side. Every extracted tree, and the trees of the archives our creation made (as
-// unzip extracts them), is compared with the source, names and contents. Our
-// archive is made from memory members (compressed on the archive's threads,
-// written at Close while the last of them are compressed, beside the archive's
-// place, flushed to the disk and moved into place); the peers' archives are
-// flushed to the disk in their timed runs too. The stream members' way, which writes each member
-// straight into the file, is timed beside it. Each side's processor time per run
-// is printed too: unlike the real time, it hardly depends on what else the
-// machine runs. Every row runs in five rounds, the rounds of all rows taking
+// 7-Zip is given them too (-mmt). The peer of each row is named with the threads
+// it kept busy (its processor time over its real time): 7-Zip extracts a zip
+// archive on one thread whatever it is given. zip and unzip have no threads:
+// they meet ours at one thread only. Each peer runs as a user who cares for speed
+// sets it up: zip makes the archive that ours makes, without folder entries and
+// extra fields (-X -D) at its default level (-6); 7-Zip makes its archives at its
+// fastest level (-mx=1), a level fixed beforehand (the sizes of every level are
+// printed). The size rows compare the compressed data of the members (the
+// archives' sizes are printed). Every side extracts into a folder it did not make
+// yet: the deletion of the previous run's output is not timed on any side. Every
+// extracted tree, and the trees of the archives our creation made (as unzip
+// extracts them), is compared with the source, names and contents. Our archive
+// is made from memory members (compressed on the archive's threads, written at
+// Close while the last of them are compressed, beside the archive's place,
+// flushed to the disk and moved into place); the peers' archives are flushed to
+// the disk in their timed runs too. The stream members' way, which writes each
+// member straight into the file, is timed beside it. Each side's processor time
+// per run is printed too: unlike the real time, it hardly depends on what else
+// the machine runs. Every row runs in five rounds, the rounds of all rows taking
 // turns in a random order, and each row's best round counts: a slow spell of the
 // machine falls on rounds of both sides of a ratio alike, not on one side alone.
+// The peers' programs are timed to their end (a blocking wait for them), and a
+// round in which a program fails or exits non-zero fails its rows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -63,8 +70,6 @@ struct Workspace {
     std::vector<std::string> names;
     // The processors the run may use: the thread count of the rows with threads.
     unsigned threads = 1;
-    // The 7-Zip level of its creation rows (see ChooseSevenZipLevel).
-    int sevenZipLevel = 1;
 };
 
 Workspace& Space()
@@ -340,6 +345,10 @@ void CreateOursStreamMembers(benchmark::State& state, unsigned threads)
     }
 }
 
+// zip's archive as ours is made: files only, without folder entries (-D) and
+// without the extra fields of times and owners (-X), at its default level.
+const char* const ZipOptions = "-6 -X -D";
+
 void CreateZip(benchmark::State& state, unsigned threads)
 {
     const Pinned pinned(threads);
@@ -347,10 +356,14 @@ void CreateZip(benchmark::State& state, unsigned threads)
     const fs::path path = Made("zip6", threads);
     for (auto _ : state) {
         fs::remove(path);
-        if (Run({"zip", "-q", "-r", "-6", path.string(), "."}, Space().source.string()) != 0 || !MakeDurable(path))
+        if (Run({"zip", "-q", "-r", "-6", "-X", "-D", path.string(), "."}, Space().source.string()) != 0
+            || !MakeDurable(path))
             state.SkipWithError("zip failed");
     }
 }
+
+// 7-Zip's level: its fastest, as a user who cares for speed sets it.
+constexpr int SevenZipLevel = 1;
 
 // 7-Zip's zip archive of the source at a level (-mx) on that many threads.
 int Make7Zip(const fs::path& path, int level, unsigned threads)
@@ -366,7 +379,7 @@ void Create7Zip(benchmark::State& state, unsigned threads)
     CpuPerIteration cpu(state, RUSAGE_CHILDREN);
     const fs::path path = Made("7z", threads);
     for (auto _ : state)
-        if (Make7Zip(path, Space().sevenZipLevel, threads) != 0 || !MakeDurable(path))
+        if (Make7Zip(path, SevenZipLevel, threads) != 0 || !MakeDurable(path))
             state.SkipWithError("7z a failed");
 }
 
@@ -377,30 +390,37 @@ double FileSize(const fs::path& path)
     return error ? 0.0 : static_cast<double>(bytes);
 }
 
-// The level 7-Zip makes its archives at: the lowest whose archive is at most 3 %
-// larger than ours, so that both do comparable work (its lower levels search for
-// less; its default, 5, makes several passes for a size a little below ours);
-// the highest tried when none is.
-int ChooseSevenZipLevel()
+// The compressed bytes of an archive's members together, as unzip lists them
+// (its total line: length, size, ratio, files); 0 when it cannot list them.
+double CompressedBytes(const fs::path& archive)
+{
+    std::string listing;
+    if (korvex::test::RunTool({"unzip", "-v", archive.string()}, &listing) != 0)
+        return 0;
+    const size_t last = listing.find_last_not_of(" \n");
+    const size_t start = last == std::string::npos ? std::string::npos : listing.rfind('\n', last);
+    double length = 0, compressed = 0;
+    if (start == std::string::npos || std::sscanf(listing.c_str() + start + 1, "%lf %lf", &length, &compressed) != 2)
+        return 0;
+    return compressed;
+}
+
+// The sizes of 7-Zip's archives at every level, against ours (printed only).
+void PrintSevenZipLevels()
 {
     const fs::path ours = Space().root / "level-ours.zip";
     MakeOurs(ours);
-    const double oursSize = FileSize(ours);
-    std::printf("7-Zip level: the lowest whose archive is at most 3 %% larger than ours (%.0f bytes):", oursSize);
-    int chosen = 0;
+    const double oursData = CompressedBytes(ours);
+    std::printf("7-Zip's compressed data by level, against ours (%.0f bytes):", oursData);
     for (const int level : {1, 3, 5, 7, 9}) {
         const fs::path path = Space().root / ("level-" + std::to_string(level) + ".zip");
         Make7Zip(path, level, Space().threads);
-        const double size = FileSize(path);
-        std::printf(" -mx=%d %.0f bytes (%+.1f %%);", level, size, oursSize > 0 ? (size / oursSize - 1) * 100 : 0.0);
-        if (chosen == 0 && size > 0 && size <= oursSize * 1.03)
-            chosen = level;
+        const double data = CompressedBytes(path);
+        std::printf(" -mx=%d %.0f bytes (%+.1f %%);", level, data, oursData > 0 ? (data / oursData - 1) * 100 : 0.0);
         fs::remove(path);
     }
     fs::remove(ours);
-    chosen = chosen == 0 ? 9 : chosen;
-    std::printf(" chosen -mx=%d\n\n", chosen);
-    return chosen;
+    std::printf(" the rows use -mx=%d\n\n", SevenZipLevel);
 }
 
 // Every regular file below a folder: its path relative to the folder and its bytes.
@@ -533,6 +553,16 @@ public:
         std::printf("%-48s %6.2f  (peer time / our time; above 1: we are faster)\n", (ours + " vs " + peer).c_str(), value);
         return value;
     }
+    // The threads a side kept busy in its best round: its processor time over its
+    // real time.
+    double Busy(const std::string& name) const
+    {
+        const auto cpu = m_reporter.cpuMs.find(name);
+        const auto real = m_reporter.times.find(name);
+        return cpu != m_reporter.cpuMs.end() && real != m_reporter.times.end() && real->second > 0
+            ? cpu->second / real->second
+            : 0;
+    }
     // Peer processor time over ours, printed with both.
     void Cpu(const std::string& ours, const std::string& peer) const
     {
@@ -574,14 +604,14 @@ int main(int argc, char** argv)
     Workspace& space = Space();
     space.threads = MTUtils::WorkerGroup::UsableProcessors();
     MakeSource(space);
-    space.sevenZipLevel = ChooseSevenZipLevel();
+    PrintSevenZipLevels();
     RegisterAll();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const Ratios ratios(reporter);
     const unsigned n = space.threads;
-    std::printf("\nRatios (7-Zip creates at -mx=%d; unpacking threads of ours: as the load leaves room for, see "
-                "unpack_threads)\n", space.sevenZipLevel);
+    std::printf("\nRatios (zip creates with %s, 7-Zip at -mx=%d; unpacking threads of ours: as the load leaves room "
+                "for, see unpack_threads)\n", ZipOptions, SevenZipLevel);
     const double extractUnzip = ratios.Time(At("ExtractOurs", 1), At("ExtractUnzip", 1));
     ratios.Time(At("ExtractOurs", 1), At("Extract7Zip", 1));
     const double extract7Zip = ratios.Time(At("ExtractOurs", n), At("Extract7Zip", n));
@@ -600,13 +630,18 @@ int main(int argc, char** argv)
     }
     ratios.Cpu(At("ExtractOurs", 1), At("ExtractUnzip", 1));
     ratios.Cpu(At("CreateOurs", 1), At("CreateZip", 1));
+    // The threads 7-Zip kept busy with n processors given.
+    const double extractBusy = ratios.Busy(At("Extract7Zip", n));
+    const double createBusy = ratios.Busy(At("Create7Zip", n));
+    std::printf("\n7-Zip with -mmt=%u: %.2f threads busy extracting, %.2f creating (processor time over real time)\n", n,
+        extractBusy, createBusy);
 
     // The archives each side made, and whether the peers accept ours.
-    std::printf("\nArchive sizes (bytes)\n");
+    std::printf("\nArchives (bytes): the whole file, and the members' compressed data\n");
     const auto size = [](const fs::path& path) {
-        const double bytes = FileSize(path);
-        std::printf("%-28s %10.0f\n", path.filename().c_str(), bytes);
-        return bytes;
+        const double data = CompressedBytes(path);
+        std::printf("%-28s %10.0f %10.0f\n", path.filename().c_str(), FileSize(path), data);
+        return data;
     };
     const double ours = size(Made("ours", 1));
     size(Made("ours", n));
@@ -621,14 +656,19 @@ int main(int argc, char** argv)
 
     using korvex::bench::SummaryAtLeast;
     const std::string many = ThreadsText(n);
-    const std::string level = "7-Zip -mx=" + std::to_string(space.sevenZipLevel);
+    const std::string level = "7-Zip -mx=" + std::to_string(SevenZipLevel);
+    // The threads the peer kept busy: at least one, to the nearest whole.
+    const auto busy = [](double threads) { return ThreadsText(std::max(1u, static_cast<unsigned>(threads + 0.5))) + " busy"; };
+    const std::string zipPeer = std::string("zip ") + ZipOptions;
     SummaryAtLeast("Zip extract, 1 thread", "unzip (1 thread)", extractUnzip, 1.5);
-    SummaryAtLeast("Zip create, 1 thread", "zip -6 (1 thread)", createZip, 1.0);
-    // zip -6's size over ours: at least 1 when ours is no larger.
-    SummaryAtLeast("Zip create, 1 thread, archive size", "zip -6", accepted && ours > 0 ? zip6 / ours : 0, 1.0);
-    SummaryAtLeast("Zip extract, " + many, "7-Zip (" + many + ")", extract7Zip, 1.5);
-    SummaryAtLeast("Zip create, " + many, level + " (" + many + ")", create7Zip, 1.5);
-    SummaryAtLeast("Zip create, archive size", level, accepted && ours > 0 ? sevenZip / ours : 0, 1.0);
+    SummaryAtLeast("Zip create, 1 thread", zipPeer + " (1 thread)", createZip, 1.0);
+    // The peer's compressed data over ours: at least 1 when ours is no larger.
+    SummaryAtLeast("Zip create, 1 thread, compressed data", zipPeer, accepted && ours > 0 ? zip6 / ours : 0, 1.0);
+    SummaryAtLeast("Zip extract, " + many, "7-Zip -mmt=" + std::to_string(n) + " (" + busy(extractBusy) + ")",
+        extract7Zip, 1.5);
+    SummaryAtLeast("Zip create, " + many, level + " -mmt=" + std::to_string(n) + " (" + busy(createBusy) + ")",
+        create7Zip, 1.5);
+    SummaryAtLeast("Zip create, compressed data", level, accepted && ours > 0 ? sevenZip / ours : 0, 1.0);
     korvex::bench::SummaryRatio("Zip extracted trees (cross-check)", "the source", same ? 1.0 : 0.0,
         "the same (1.00x)", same);
     std::error_code ignored;
