@@ -11,23 +11,26 @@
 //   element at 2,000 (linear growth), both hosts running, each idle after its
 //   start, their rounds in turn;
 // - connections: the status, attribute and element routes and a mix with writes
-//   at 1, 8, 64 and 256 connections, in nine rounds of four passes, each pass a
-//   short run of each count in turn, each round starting at the next count;
+//   at 1, 8, 64 and 256 connections, in nine rounds of eight passes (72 in all,
+//   so that two runs of the benchmark agree on the rows), each pass a short run
+//   of each count in turn, each round starting at the next count;
 //   req/s at 64 and 256 against the best of 1 and 8 of the same pass, the median
 //   of the passes counting, and each run's 99th percentile at 64 (each
 //   connection's first request left out) against 64 / req/s of the same run, the
 //   median of the runs counting;
 // - one-thread limit: the 10,000-wall element list through the host at 8
-//   connections (geometry, quantities and attributes) against the same answer
-//   made in this process, one request at a time (the tools add-on's object in the
-//   host stand-in, as bench/ElementRead runs it): the limit of a host with one
-//   main thread;
-// - RSS: the host's resident memory after 10,000 small user-data writes mixed
-//   with 50,000 reads against that after the first 100 writes;
-// - slowest of 100 sequential: after each round's last run at 256 connections, as
-//   soon as the host has closed that run's connections, 100 requests one after
-//   another on fresh connections, the slowest against their median (stalls), the
-//   median of the rounds counting.
+//   connections (geometry, quantities and attributes) against the limit of the
+//   host's main thread, where the route's work runs: one list per stretch of the
+//   main thread's own processor time for a list, the host making one at a time
+//   (the answer checked against the same list made in this process by the tools
+//   add-on's object in the host stand-in, as bench/ElementRead runs it);
+// - RSS: the 50,000-element host's resident memory after 10,000 small user-data
+//   writes, each to an element of its own, mixed with 50,000 reads, against that
+//   after the first 100 writes: at most 10 MB more;
+// - slowest of 100 sequential: after each pass's run at 256 connections, as soon
+//   as the host has closed that run's connections, 100 requests one after another
+//   on fresh connections, the slowest against their median (stalls), the median
+//   of the passes counting.
 // The first argument scales the request counts (default 1; 0.2 for a quick look);
 // a second one runs only the named part: "elements" (the per-element rows with
 // the sweeps and the memory row) or "limit" (the one-thread limit row).
@@ -85,12 +88,14 @@ const std::string HostDir = KORVEX_HOST_ADDON_DIR;
 const std::string ReadFlags = "array=1&geometry=1&placement=1&attributes=1&quantities=1&user_data=1&ifc=1";
 const char* const ElementKinds[] = {"wall", "slab", "zone", "object"};
 constexpr int Connections[] = {1, 8, 64, 256};
-// Each step of a connection sweep runs at least this long (times the scale).
-constexpr double SweepSeconds = 2.0;
+// Each run of a connection sweep lasts at least this long (times the scale).
+constexpr double RunSeconds = 0.5;
 // Rounds of each connection sweep, and the passes of each round, each pass a run of
-// each count (see Sweep).
+// each count (see Sweep): 72 passes, twice the 36 whose medians still moved from
+// one run of the benchmark to the next across the goals (one pass's ratio of rates
+// ranges from a quarter to more than twice the median on a shared machine).
 constexpr int SweepRounds = 9;
-constexpr int SweepPasses = 4;
+constexpr int SweepPasses = 8;
 // The base add-on's user data, as the sample project keeps it.
 const Host::ModuleId UserDataOwner{1263489624, 2};
 
@@ -250,6 +255,17 @@ public:
             if (number >= 14)
                 ticks += std::atoll(field.c_str());
         return ticks;
+    }
+
+    // The processor time the host's main thread (whose id is the process's) has
+    // used so far, in seconds, from the scheduler's count in nanoseconds.
+    double MainThreadCpuSeconds() const
+    {
+        const std::string id = std::to_string(m_pid);
+        std::ifstream schedstat("/proc/" + id + "/task/" + id + "/schedstat");
+        long long nanoseconds = 0;
+        schedstat >> nanoseconds;
+        return static_cast<double>(nanoseconds) * 1e-9;
     }
 
     // The resident memory of the host, in bytes.
@@ -503,7 +519,6 @@ void LinearRows(const ElementTimes& small, const ElementTimes& large, Outcome& o
 struct Sequential {
     double median = 0;
     double slowest = 0;
-    long slowestAt = 0; // which of the 100, from 1
 
     double Ratio() const { return slowest / median; }
 };
@@ -517,22 +532,7 @@ Sequential SequentialRequests(const HostProcess& host, Outcome& outcome)
             outcome.Fail("GET /info after the sweep answered " + std::to_string(response.status));
         times.push_back(seconds);
     }
-    const auto slowest = std::max_element(times.begin(), times.end());
-    return {korvex::bench::Median(times), *slowest, slowest - times.begin() + 1};
-}
-
-// The stall row: the slowest of the 100 sequential requests over their median,
-// after each round's last run at 256 connections, the median of the rounds counting.
-void StallRow(const std::string& after, const std::vector<Sequential>& rounds, Outcome& outcome)
-{
-    std::vector<double> ratios;
-    for (const Sequential& round : rounds) {
-        std::printf("  100 sequential GET /info after %s: median %.2f ms, slowest %.2f ms (request %ld)\n",
-            after.c_str(), round.median * 1e3, round.slowest * 1e3, round.slowestAt);
-        ratios.push_back(round.Ratio());
-    }
-    outcome.Row(korvex::bench::SummaryAtMost(Benchmark, "slowest of 100 sequential requests after " + after +
-        " over their median (stall)", korvex::bench::Median(ratios), 10.0));
+    return {korvex::bench::Median(times), *std::max_element(times.begin(), times.end())};
 }
 
 // Prints one figure of each pass or run of a sweep.
@@ -544,9 +544,28 @@ void PrintByRun(const std::string& name, const char* what, const std::vector<dou
     std::printf("\n");
 }
 
+// The stall row: the slowest of the 100 sequential requests over their median,
+// after each pass's run at 256 connections, the median of the passes counting.
+void StallRow(const std::string& after, const std::vector<Sequential>& passes, Outcome& outcome)
+{
+    std::vector<double> ratios, medians, slowest;
+    for (const Sequential& pass : passes) {
+        ratios.push_back(pass.Ratio());
+        medians.push_back(pass.median * 1e3);
+        slowest.push_back(pass.slowest * 1e3);
+    }
+    const std::string name = "100 sequential GET /info after " + after;
+    PrintByRun(name, "median ms by pass", medians);
+    PrintByRun(name, "slowest ms by pass", slowest);
+    PrintByRun(name, "slowest over median by pass", ratios);
+    outcome.Row(korvex::bench::SummaryAtMost(Benchmark, "slowest of 100 sequential requests after " + after +
+        " over their median (stall)", korvex::bench::Median(ratios), 10.0));
+}
+
+
 // A connection sweep of one kind of request: req/s at each count, the rows, and
 // the 99th percentile at 64 connections; with `stallAfter`, the stall row after
-// each round's last run at 256 connections.
+// each pass's run at 256 connections.
 void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     const std::function<Request(int)>& make, Outcome& outcome, const char* stallAfter = nullptr)
 {
@@ -558,7 +577,8 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
     // that no count always comes first or last. The rate rows take each pass's
     // rates at 64 and 256 against the best of 1 and 8 of the same pass and count
     // the median of the passes: a spell that ends within a pass spoils that pass
-    // alone. The p99 row takes each run at 64 against its own rate and counts the
+    // alone, and the passes are many enough that the median holds from one run of
+    // the benchmark to the next. The p99 row takes each run at 64 against its own rate and counts the
     // median of the runs: one run's 99th percentile is set by its slowest answers,
     // which one spell of the machine makes. It leaves out each connection's first
     // request, which waits for the host to take up the connection: all 64 open at
@@ -577,13 +597,13 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
                 const int connections = Connections[c];
                 const int total = std::max(connections * 4,
                     Scaled(totalAtMost * (connections == 1 ? 1 : 2) / 2) / SweepPasses);
-                LoadResult result = Drive(host, connections, total, make, SweepSeconds * Scale / SweepPasses);
+                LoadResult result = Drive(host, connections, total, make, RunSeconds * Scale);
                 // Each run starts once the host has closed the last one's
                 // connections: closing 256 of them is work of its own, which a
                 // request that comes meanwhile waits behind on two cores (the
                 // workers that close them all wake at once).
                 host.AwaitClosed(std::chrono::seconds(2));
-                if (stallAfter && connections == 256 && pass == SweepPasses - 1)
+                if (stallAfter && connections == 256)
                     stalls.push_back(SequentialRequests(host, outcome));
                 if (result.failures > 0)
                     outcome.Fail(name + " at " + std::to_string(connections) + " connections: " +
@@ -641,12 +661,14 @@ struct Mix {
     }
     Request Read(int n) const
     {
-        const auto& [kind, guid] = elements[static_cast<std::size_t>(n * 7919) % elements.size()];
+        const auto& [kind, guid] = elements[static_cast<std::size_t>(n) * 7919 % elements.size()];
         return {"GET", "element/" + kind + "/" + guid + "?" + ReadFlags, ""};
     }
+    // Writes 0 to the element count less one go to distinct elements: the step
+    // between them, a prime, shares no factor with the count.
     Request Write(int n) const
     {
-        const auto& [kind, guid] = elements[static_cast<std::size_t>(n * 104729) % elements.size()];
+        const auto& [kind, guid] = elements[static_cast<std::size_t>(n) * 104729 % elements.size()];
         return {"POST", "element/" + kind + "/" + guid,
             R"({"header": {}, "user_data": {"properties": {"unique": {"KX_BENCH": "value )" + std::to_string(n) +
                 R"("}}}})"};
@@ -668,12 +690,18 @@ void SweepsAndStall(const HostProcess& host, const HostProject::Project& project
         outcome, "256 connections of the mix");
 }
 
+// The host's resident memory after 10,000 user-data writes (each one in six
+// requests, the others reads of single elements) against that after the first
+// 100: each write goes to an element that no write has touched before (the
+// project holds more elements than writes), so that whatever a write keeps adds
+// up, and the growth is bounded by a kilobyte a write.
 void MemoryRow(const HostProcess& host, const HostProject::Project& project, Outcome& outcome)
 {
     const Mix mix(project);
-    // A write, then five reads; 100 writes first, then up to 10,000.
     const int firstWrites = 100;
     const int allWrites = Scaled(10000);
+    if (static_cast<std::size_t>(allWrites) > mix.elements.size())
+        return outcome.Fail("the memory row's writes need as many elements as writes");
     const LoadResult first = Drive(host, 8, firstWrites * 6, [&mix](int n) {
         return mix.Mixed(n, 6);
     });
@@ -685,20 +713,29 @@ void MemoryRow(const HostProcess& host, const HostProject::Project& project, Out
     if (first.failures + rest.failures > 0)
         outcome.Fail("the writes and reads: " + std::to_string(first.failures + rest.failures) + " failed, the first " +
                      first.firstFailure + rest.firstFailure);
-    std::printf("  RSS after %d writes (and %d reads): %.1f MB; after %s writes (and %s reads, %.1f s): %.1f MB\n",
+    std::printf("  RSS after %d writes (and %d reads): %.1f MB; after %s writes (and %s reads, %.1f s), each write to "
+                "an element of its own: %.1f MB\n",
         firstWrites, firstWrites * 5, static_cast<double>(afterFirst) / 1e6, Thousands(allWrites).c_str(),
         Thousands(allWrites * 5LL).c_str(), rest.seconds, static_cast<double>(afterAll) / 1e6);
     const double grown = static_cast<double>(afterAll - afterFirst) / 1e6;
+    const double bound = 10.0 * (allWrites - firstWrites) / 9900.0;
     char measured[64];
+    char goal[64];
     std::snprintf(measured, sizeof measured, "%+.1f MB", grown);
+    std::snprintf(goal, sizeof goal, "<= +%.1f MB", bound);
     outcome.Row(korvex::bench::SummaryRow(Benchmark,
-        "RSS after " + Thousands(allWrites) + " user-data writes and " + Thousands(allWrites * 5LL) +
-            " reads over RSS after the first 100 writes (memory)",
-        measured, "<= +64.0 MB", grown <= 64.0));
+        "RSS after " + Thousands(allWrites) + " user-data writes to elements of their own and " +
+            Thousands(allWrites * 5LL) + " reads over RSS after the first 100 writes (memory)",
+        measured, goal, grown <= bound));
 }
 
-// The 10,000-wall list through the host at 8 connections against the same
-// answer made in process, one request at a time.
+// The 10,000-wall list through the host at 8 connections against the limit of
+// its main thread, where the route's work runs: one list for every stretch of
+// processor time that the main thread spends on a list. That time is the main
+// thread's own (the scheduler's count for it), while the host makes one list at
+// a time, the least of the rounds; the answer is checked against the same list
+// made in this process (the tools add-on's object in the host stand-in, as
+// bench/ElementRead runs it), whose time end to end is printed.
 void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
 {
     // User data is read through the base add-on, which the in-process host does
@@ -727,12 +764,23 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
             inProcessAnswer = std::move(response.body);
         }
     }
-    std::printf("  in process, one request at a time: %.3f s a list, %.2f lists/s (best of %d)\n", inProcess,
-        1.0 / inProcess, rounds);
+    std::printf("  in process, one request at a time, end to end: %.3f s a list (best of %d)\n", inProcess, rounds);
     HostProcess host(walls);
     std::string hostAnswer;
-    const double hostOnce = BestTime(host.Port(), host.Token(), route, rounds, outcome, &hostAnswer);
-    std::printf("  through korvex-host, one request at a time: %.3f s a list\n", hostOnce);
+    double hostOnce = 0.0;
+    double mainThreadPerList = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        const double cpuBefore = host.MainThreadCpuSeconds();
+        const double seconds = BestTime(host.Port(), host.Token(), route, 1, outcome, &hostAnswer);
+        const double cpu = host.MainThreadCpuSeconds() - cpuBefore;
+        if (round == 0 || seconds < hostOnce)
+            hostOnce = seconds;
+        if (round == 0 || cpu < mainThreadPerList)
+            mainThreadPerList = cpu;
+    }
+    std::printf("  through korvex-host, one request at a time: %.3f s a list end to end, its main thread's processor "
+                "time %.3f s a list (least of %d): the one-thread limit %.2f lists/s\n",
+        hostOnce, mainThreadPerList, rounds, mainThreadPerList > 0 ? 1.0 / mainThreadPerList : 0.0);
     if (hostAnswer != inProcessAnswer) {
         outcome.Fail("the host's answer differs from the one made in process");
         const std::size_t at = static_cast<std::size_t>(
@@ -746,11 +794,15 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     }
     else
         std::printf("  identical answers of %zu bytes\n", hostAnswer.size());
-    // As many runs as the in-process side's requests, the best counting on both sides.
+    // As many runs as the rounds above, the best counting; the main thread's share
+    // of each run's time is printed.
     LoadResult result;
+    std::vector<double> busy;
     for (int round = 0; round < rounds; ++round) {
+        const double cpuBefore = host.MainThreadCpuSeconds();
         LoadResult run = Drive(host, 8, std::max(16, Scaled(24)),
             [&route](int) { return Request{"GET", route, ""}; }, 0.0, &inProcessAnswer);
+        busy.push_back(run.seconds > 0 ? (host.MainThreadCpuSeconds() - cpuBefore) / run.seconds : 0.0);
         if (run.failures > 0)
             outcome.Fail("the wall list at 8 connections: " + run.firstFailure);
         if (round == 0 || run.PerSecond() > result.PerSecond())
@@ -758,28 +810,30 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     }
     std::printf("  through korvex-host at 8 connections: %.2f lists/s (p50 %.2f s, best of %d runs)\n",
         result.PerSecond(), result.Percentile(0.5), rounds);
+    PrintByRun("10,000-wall list at 8 connections", "the main thread busy, share of each run's time", busy);
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark,
-        "10,000-wall list at 8 connections over the in-process one-thread limit", result.PerSecond() * inProcess,
-        0.8));
+        "10,000-wall list at 8 connections over the one-thread limit (the main thread's processor time a list)",
+        result.PerSecond() * mainThreadPerList, 0.9));
 }
 
 // The smallest and the largest project, their hosts running side by side and
 // timed round by round in turn, before the sweeps (after minutes of load on every
 // core the machine is not what it was): a spell of the machine while one size was
 // timed alone weighed on that size alone (the rows went from 0.7x to 1.7x from one
-// run to the next). Then the memory row on the smallest, once the largest is gone.
+// run to the next). Then the memory row on the largest, whose elements outnumber
+// the writes, once the smallest is gone.
 void SizeRows(Outcome& outcome)
 {
     std::printf("2,000 and 50,000 elements (walls, slabs, zones, objects in turn):\n");
-    const HostProject::Project smallProject = Generate(2000, false);
-    const HostProcess smallHost(smallProject);
+    const HostProject::Project largeProject = Generate(50000, false);
+    const HostProcess largeHost(largeProject);
     {
-        const HostProject::Project largeProject = Generate(50000, false);
-        const HostProcess largeHost(largeProject);
+        const HostProject::Project smallProject = Generate(2000, false);
+        const HostProcess smallHost(smallProject);
         const std::vector<ElementTimes> times = TimeElementRoutes({{smallHost, 2000}, {largeHost, 50000}}, outcome);
         LinearRows(times[0], times[1], outcome);
     }
-    MemoryRow(smallHost, smallProject, outcome);
+    MemoryRow(largeHost, largeProject, outcome);
 }
 
 // The 10,000-element project: its element routes (printed only), then the
