@@ -6,10 +6,10 @@
 // to that many while the row runs (our archive makes one thread per usable
 // processor, our unpacking as many as the machine's load leaves room for), and
 // 7-Zip is given them too (-mmt). The peer of each row is named with the threads
-// it kept busy (its processor time over its real time): 7-Zip extracts a zip
-// archive on one thread whatever it is given. zip and unzip have no threads:
-// they meet ours at one thread only. Each peer runs as a user who cares for speed
-// sets it up: zip makes the archive that ours makes, without folder entries and
+// it kept busy (its processor time over its real time, against the same with one
+// processor): 7-Zip extracts a zip archive on one thread whatever it is given.
+// zip and unzip have no threads: they meet ours at one thread only. Each peer
+// runs as a user who cares for speed sets it up: zip makes the archive that ours makes, without folder entries and
 // extra fields (-X -D) at its default level (-6); 7-Zip makes its archives at its
 // fastest level (-mx=1), a level fixed beforehand (the sizes of every level are
 // printed). The size rows compare the compressed data of the members (the
@@ -630,11 +630,19 @@ int main(int argc, char** argv)
     }
     ratios.Cpu(At("ExtractOurs", 1), At("ExtractUnzip", 1));
     ratios.Cpu(At("CreateOurs", 1), At("CreateZip", 1));
-    // The threads 7-Zip kept busy with n processors given.
-    const double extractBusy = ratios.Busy(At("Extract7Zip", n));
-    const double createBusy = ratios.Busy(At("Create7Zip", n));
-    std::printf("\n7-Zip with -mmt=%u: %.2f threads busy extracting, %.2f creating (processor time over real time)\n", n,
-        extractBusy, createBusy);
+    // The threads 7-Zip kept busy with n processors given: its processor time over
+    // its real time, against the same with one processor (waits for the disk and
+    // for the machine's other work leave a run busy for less than its time).
+    const auto threadsBusy = [&](const char* name) {
+        const double one = ratios.Busy(At(name, 1));
+        const double many = ratios.Busy(At(name, n));
+        std::printf("%-14s busy %.2f of its time with 1 processor, %.2f with %u: %.2f threads\n", name, one, many, n,
+            one > 0 ? many / one : 0.0);
+        return one > 0 ? many / one : 0.0;
+    };
+    std::printf("\n7-Zip's threads (-mmt=%u):\n", n);
+    const double extractBusy = threadsBusy("Extract7Zip");
+    const double createBusy = threadsBusy("Create7Zip");
 
     // The archives each side made, and whether the peers accept ours.
     std::printf("\nArchives (bytes): the whole file, and the members' compressed data\n");
@@ -657,8 +665,10 @@ int main(int argc, char** argv)
     using korvex::bench::SummaryAtLeast;
     const std::string many = ThreadsText(n);
     const std::string level = "7-Zip -mx=" + std::to_string(SevenZipLevel);
-    // The threads the peer kept busy: at least one, to the nearest whole.
-    const auto busy = [](double threads) { return ThreadsText(std::max(1u, static_cast<unsigned>(threads + 0.5))) + " busy"; };
+    // The threads the peer kept busy: to the nearest whole, from one to those it was given.
+    const auto busy = [n](double threads) {
+        return ThreadsText(std::clamp(static_cast<unsigned>(threads + 0.5), 1u, n)) + " busy";
+    };
     const std::string zipPeer = std::string("zip ") + ZipOptions;
     SummaryAtLeast("Zip extract, 1 thread", "unzip (1 thread)", extractUnzip, 1.5);
     SummaryAtLeast("Zip create, 1 thread", zipPeer + " (1 thread)", createZip, 1.0);
