@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <json/value.h>
@@ -514,6 +515,9 @@ void HTTPRequest::DoRespondJson(int status, const std::string& message,
     // the first chunk and the last chunk with the end of the body, so a small
     // answer leaves in one send.
     DoRespondStreamed(status, message, "application/json", [this, &writeBody](std::string& head) {
+        // Held for the serving thread, the answer is kept whole (see HoldAnswer).
+        if (m_holdingAnswer)
+            m_socket.HoldSends(std::numeric_limits<size_t>::max());
         ChunkedStreamBuffer chunks(m_socket.GetOutputStream(), std::move(head), JsonChunkSize);
         writeBody(chunks);
         chunks.Finish();
@@ -636,17 +640,20 @@ void HTTPRequest::Progress(int numerator, int denominator, const std::wstring& m
     text += "\n\n";
     Send(text);
     // A request that reports progress takes long: its client sees the reports as they come.
+    m_holdingAnswer = false;
     m_socket.ReleaseSends();
     m_lastProgress = Now();
 }
 
 void HTTPRequest::HoldAnswer()
 {
+    m_holdingAnswer = true;
     m_socket.HoldSends(HeldAnswerLimit);
 }
 
 void HTTPRequest::SendHeldAnswer()
 {
+    m_holdingAnswer = false;
     m_socket.ReleaseSends();
 }
 

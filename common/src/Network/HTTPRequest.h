@@ -50,7 +50,8 @@ public:
 
     // Bodies of JSON responses go out in chunks of this many data bytes.
     static constexpr unsigned int JsonChunkSize = 65529;
-    // The most bytes of an answer that HoldAnswer keeps.
+    // The most bytes of an answer that HoldAnswer keeps, but for a JSON answer,
+    // which it keeps whole.
     static constexpr size_t HeldAnswerLimit = 256 * 1024;
 
     // A request with its own message stream on the connection.
@@ -111,7 +112,9 @@ public:
     // (the main thread, which must not wait on the network): the answer, up to
     // HeldAnswerLimit bytes, is kept until the serving thread sends it with
     // SendHeldAnswer; beyond it, and from a progress report on, it goes out as it
-    // comes.
+    // comes. A JSON answer is kept whole: its value or text is whole in memory
+    // before it is written, and sent from the thread that wrote it, a large one
+    // would keep that thread waiting for the client to read it.
     void HoldAnswer();
     void SendHeldAnswer();
 
@@ -191,6 +194,9 @@ private:
     long long m_responseSent = 0;
     long long m_deadline;
     long long m_lastProgress = 0;
+    // Between HoldAnswer and the release of what it kept (SendHeldAnswer or a
+    // progress report); the handing over of the request orders the threads' uses.
+    bool m_holdingAnswer = false;
     int m_progressNumerator = 0;
     int m_progressDenominator = 0;
     int m_readFailure = 0;

@@ -23,6 +23,7 @@
 #include "Streams/FileInputStream.h"
 #include "Streams/OutputStream.h"
 #include "Diagnostics/exceptions.h"
+#include "Formats/CompactJsonWriter.h"
 #include "Formats/JsonUtils.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -470,8 +471,9 @@ TEST_F(HTTPRequestTest, ProgressBeforeTheAnswer)
 
 // An answer that another thread writes while the serving thread holds it (as the
 // main thread answers the add-ons' requests for the server's workers): nothing of
-// it leaves before the serving thread sends it, unless it outgrows the limit or
-// reports progress, and it arrives whole.
+// it leaves before the serving thread sends it, unless it reports progress or,
+// streamed, outgrows the limit, and it arrives whole. A large JSON answer is
+// held whole: the thread that writes it does not wait for the client to read it.
 TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
 {
     Json::Value large(Json::arrayValue);
@@ -485,9 +487,18 @@ TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
         const Json::Value& body;
     };
     const Json::Value small("small");
+    const std::string largeText = CompactJsonWriter::ToString(large);
+    ASSERT_GT(largeText.size(), HTTPRequest::HeldAnswerLimit);
     const Case cases[] = {
         {"a small answer", [&](HTTPRequest& request) { request.RespondJson(small); }, false, 0, small},
-        {"past the limit", [&](HTTPRequest& request) { request.RespondJson(large); }, true, 0, large},
+        {"a JSON answer past the limit", [&](HTTPRequest& request) { request.RespondJson(large); }, false, 0, large},
+        {"a JSON text past the limit", [&](HTTPRequest& request) { request.RespondJsonText(largeText); }, false, 0,
+            large},
+        {"a streamed answer past the limit", [&](HTTPRequest& request) {
+             std::unique_ptr<OutputStream> out(request.RespondDelayed(200, ""));
+             out->Write(largeText.data(), largeText.size());
+             out->Close();
+         }, true, 0, large},
         {"with a progress report", [&](HTTPRequest& request) {
              request.Progress(1, 2, L"");
              request.RespondJson(small);
