@@ -5,8 +5,8 @@ import os
 import time
 import xml.etree.ElementTree as ElementTree
 
-from harness import (WALLS, WINDOW, HostRun, JourneyFailure, base_user_data, element_by_id, elements_of, expect,
-                     sample_project, wait_for)
+from harness import (SLABS, WALLS, WINDOW, ZONE, HostRun, JourneyFailure, base_user_data, element_by_id,
+                     elements_of, expect, sample_project, wait_for)
 
 # The Windows file time's origin (1601-01-01) in seconds before the Unix one.
 FILE_TIME_OFFSET = 11644473600
@@ -232,7 +232,52 @@ def journey_route_departures(options):
         expect("guid" in unique and unique.get("KX_A") == "v1", "fill %d is stored merged: %r" % (index + 1, unique))
 
 
+# Requests that name one element by id: (method, route, body) of the route's kind and the id.
+ID_REQUESTS = [
+    ("GET", lambda kind, guid: "element/%s/%s" % (kind, guid), lambda guid: None),
+    ("GET", lambda kind, guid: "element/%s/%s?placement=1&user_data=0" % (kind, guid), lambda guid: None),
+    ("POST", lambda kind, guid: "element/%s/%s" % (kind, guid),
+     lambda guid: {"header": {"layer": 1}, "placement": {}, "attributes": {}}),
+    ("POST", lambda kind, guid: "element/%s" % kind,
+     lambda guid: {"elements": [{"header": {"id": guid}, "placement": {}}]}),
+    ("POST", lambda kind, guid: "element/%s" % kind,
+     lambda guid: {"elements": {guid: {"header": {}, "attributes": {}}}}),
+    ("POST", lambda kind, guid: "element/%s" % kind, lambda guid: {"delete_elements": [guid]}),
+]
+NO_ELEMENT = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6AFFFF"
+KINDS = ["wall", "slab", "window", "zone"]
+
+
+def every_element(run):
+    return {kind: run.get("element/%s?array=1&placement=1&attributes=1&user_data=1" % kind).json() for kind in KINDS}
+
+
+def journey_other_kinds(options):
+    """An element route given the id of an element of another kind answers as for an id that names no element:
+    reads, changes, batches and deletions alike, and every element stays as it was."""
+    run = HostRun(options, "other-kinds", sample_project(options))
+    run.start()
+    before = every_element(run)
+    for kind, other in [("wall", SLABS[0]), ("slab", WALLS[0]), ("window", ZONE), ("zone", WINDOW),
+                        ("door", WINDOW), ("wall", WINDOW)]:
+        for method, route, body in ID_REQUESTS:
+            def send(guid):
+                value = body(guid)
+                if value is None:
+                    return run.request(method, route(kind, guid))
+                return run.post_json(route(kind, guid), value)
+            expected, answer = send(NO_ELEMENT), send(other)
+            what = " ".join([method, route(kind, other)] + ([json.dumps(body(other))] if body(other) else []))
+            expect(answer.status != 200 and (answer.status, answer.body) == (expected.status, expected.body),
+                   "%s: %r, not as for no element: %r" % (what, answer, expected))
+    expect(every_element(run) == before, "every element stays as it was")
+    dump = run.stop()
+    expect(len(elements_of(dump, "wall")) == 4 and len(elements_of(dump, "slab")) == 2,
+           "the project keeps its elements")
+
+
 JOURNEYS = {
     "bad-input": journey_bad_input,
+    "other-kinds": journey_other_kinds,
     "route-departures": journey_route_departures,
 }

@@ -9,6 +9,7 @@
 #include "GS/Guid.h"
 #include "Handlers/ElementQuantityData.h"
 #include "Handlers/IFCUserDataAC.h"
+#include "HostUtils/HostElementTypes.h"
 
 namespace {
 
@@ -150,13 +151,21 @@ void ReadSolidOperations(const API_Guid& guid, TSolidOperations& operations)
     }
 }
 
+void GetElementOfType(const std::string& id, Int32 hostType, API_Element& element)
+{
+    element = API_Element{};
+    element.header.guid = GuidOf(id);
+    GSErrCode error = ACAPI_Element_Get(&element, 0);
+    if (error == NoError && element.header.type != hostType)
+        error = APIERR_BADID;
+    if (error != NoError)
+        throw KXException(error, "Failed to get element data");
+}
+
 void ReadElementCommon(ElementHandler&, API_Element& element, ElementHandler::TQuantityData& quantities,
     TElementInfo& info, int& flags)
 {
-    element = API_Element{};
-    element.header.guid = GuidOf(static_cast<const char*>(info.header.id));
-    if (const GSErrCode error = ACAPI_Element_Get(&element, 0); error != NoError)
-        throw KXException(error, "Failed to get element data");
+    GetElementOfType(static_cast<const char*>(info.header.id), HostElementTypeOf(info.header.type), element);
     FillElementHeader(element, info.header);
     if ((flags & ElementHandlerBase::FlagUserData) != 0) {
         const int result = GetElementUserData(element.header.guid, info.user_data);

@@ -17,6 +17,12 @@ struct API_Guid;
 void ReadElementCommon(ElementHandler& handler, API_Element& element, ElementHandler::TQuantityData& quantities,
     TElementInfo& info, int& flags);
 
+// The element the id names, when it is of the host type: a GUID that names no
+// element, or one of another type, throws KXException (APIERR_BADID, "Failed to
+// get element data"), so that an element of another kind is answered as no element
+// at all; another host error throws with its code.
+void GetElementOfType(const std::string& id, Int32 hostType, API_Element& element);
+
 // The header from the element's head: floor, group, hotlink, layer, renovation
 // filter, renovation, Teamwork lock and owner.
 void FillElementHeader(const API_Element& element, TElementInfoHeader& header);

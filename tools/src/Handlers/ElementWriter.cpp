@@ -36,12 +36,10 @@ bool HasId(const TElementInfo& info)
     return static_cast<bool>(info.header.id);
 }
 
-// The element the record's id names, with every part of its memo.
-void GetExisting(const TElementInfo& info, API_Element& element, API_ElementMemo& memo)
+// The element of the host type that the record's id names, with every part of its memo.
+void GetExisting(Int32 type, const TElementInfo& info, API_Element& element, API_ElementMemo& memo)
 {
-    element.header.guid = GuidOf(static_cast<const char*>(info.header.id));
-    if (const GSErrCode error = ACAPI_Element_Get(&element, 0); error != NoError)
-        throw KXException(error, "Failed to get element data");
+    GetElementOfType(static_cast<const char*>(info.header.id), type, element);
     if (const GSErrCode error = ACAPI_Element_GetMemo(element.header.guid, &memo, AllMemoParts); error != NoError)
         throw KXException(error, "Failed to get element memo data");
 }
@@ -59,7 +57,7 @@ void Prepare(Int32 type, API_Element& element, API_ElementMemo& memo, API_SubEle
     element = API_Element{};
     element.header.type = type;
     if (HasId(info))
-        GetExisting(info, element, memo);
+        GetExisting(type, info, element, memo);
     else
         GetDefaults(element, memo, subElement);
     WriteHeader(info.header, element.header);
