@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     handler.Store(type, {"w1", "w2"});
     ModifyOperation operation(&handler, nullptr, type, body, routeId);
     operation.GetName();
-    operation.CreationRefusal();
+    operation.WriteRefusal();
     try {
         operation.Apply();
     } catch (const KXException&) {

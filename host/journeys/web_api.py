@@ -69,6 +69,16 @@ REFUSED_CREATES = [
     ("object", {"header": {}, "placement": {"position": {"x": 1, "y": 1, "z": 0}}}),
     ("zone", {"header": {}}),
     ("window", {"header": {}}),
+    # Geometry outside what a host model holds.
+    ("wall", {"header": {}, "placement": {"ref_line": {"beg": {"x": 0, "y": 5}, "end": {"x": 1e308, "y": 5}},
+                                          "height": 3, "thickness": 0.3}}),
+    ("wall", {"header": {}, "placement": {"ref_line": {"beg": {"x": 0, "y": 5}, "end": {"x": 1e-300, "y": 5}},
+                                          "height": 3, "thickness": 0.3}}),
+    ("wall", {"header": {}, "placement": {"ref_line": {"beg": {"x": 0, "y": 5}, "end": {"x": 4, "y": 5}},
+                                          "height": 5e-324, "thickness": 0.3}}),
+    ("window", {"header": {}, "attributes": {"parent": WALLS[0], "width": 1e308, "height": 1.2}}),
+    ("object", {"header": {}, "attributes": {"document_name": "Chair"},
+                "placement": {"position": {"x": 1, "y": 1, "z": 1e300}}}),
 ]
 
 
@@ -78,7 +88,8 @@ def check_refused_creates(run):
     for kind, body in REFUSED_CREATES:
         answer = run.post_json("element/%s" % kind, body)
         expect(answer.status == 400 and answer.json().get("code") == 16,
-               "a %s create without its geometry %s: %r" % (kind, json.dumps(body), answer))
+               "a %s create without its geometry, or with geometry outside the host's range, %s: %r"
+               % (kind, json.dumps(body), answer))
     good_wall = {"header": {}, "placement": {"ref_line": {"beg": {"x": 30, "y": 0}, "end": {"x": 34, "y": 0}},
                                              "height": 2.5, "thickness": 0.25}}
     batch = run.post_json("element/wall", {"elements": [good_wall, {"header": {}}]})
@@ -94,7 +105,8 @@ def check_refused_creates(run):
 
 def journey_bad_input(options):
     """Invalid UTF-8 in user data becomes U+FFFD for attributes and elements alike and loses nothing; creates
-    without the geometry their kind needs are refused with 400 and change nothing."""
+    without the geometry their kind needs, or with geometry outside the host's range, are refused with 400 and
+    change nothing."""
     run = HostRun(options, "bad-input", sample_project(options))
     run.start()
     check_invalid_utf8(run)

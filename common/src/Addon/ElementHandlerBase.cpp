@@ -60,16 +60,6 @@ constexpr std::pair<const char*, int> PostedParts[] = {
     {"solid_operations", ElementHandlerBase::FlagSolidOperations},
 };
 
-// The flags with those of the parts the posted element carries.
-int PostedFlags(int flags, const Json::Value& element)
-{
-    for (const auto& [member, flag] : PostedParts) {
-        if (element.isMember(member))
-            flags |= flag;
-    }
-    return flags;
-}
-
 // A posted header without "type", or with the route's kind.
 bool IsOfKind(const Json::Value& header, TElementType type)
 {
@@ -237,6 +227,15 @@ Json::Value ElementHandlerBase::ErrorBody(const KXException& exception)
     return body;
 }
 
+int ElementHandlerBase::PostedFlags(int flags, const Json::Value& element)
+{
+    for (const auto& [member, flag] : PostedParts) {
+        if (element.isMember(member))
+            flags |= flag;
+    }
+    return flags;
+}
+
 bool ElementHandlerBase::ParseBody(const std::string& text, Json::Value& body)
 {
     std::string errors;
@@ -300,7 +299,7 @@ void ElementHandlerBase::HandleModification(HTTPRequest& request, TElementType t
         return;
     }
     auto operation = std::make_unique<ModifyOperation>(this, &request, type, std::move(body), id);
-    if (const std::string refusal = operation->CreationRefusal(); !refusal.empty()) {
+    if (const std::string refusal = operation->WriteRefusal(); !refusal.empty()) {
         Json::Value answer(Json::objectValue);
         answer["message"] = refusal;
         answer["code"] = RefusedCreationCode;
@@ -414,12 +413,8 @@ std::string ElementHandlerBase::HandleElementSet(TElementType type, int flags, c
     const Json::Value& header = element["header"];
     if (!IsOfKind(header, type))
         throw KXException(0, "Type of the object doesn't match handler type");
-    const TStringId id = PostedId(givenId, header);
-    std::unique_ptr<TElementInfo> info = CreateElementInfo(type, id, 0.0);
     const int partFlags = PostedFlags(flags, element);
-    if (id)
-        FillElementInfo(*info, partFlags);
-    ReadPostedShape(*info, partFlags, element);
+    std::unique_ptr<TElementInfo> info = PostedRecord(type, PostedId(givenId, header), partFlags, element);
     if (partFlags & FlagUserData)
         info->user_data.SetFromJson(element["user_data"]);
     if (partFlags & FlagSolidOperations)
@@ -429,6 +424,16 @@ std::string ElementHandlerBase::HandleElementSet(TElementType type, int flags, c
         throw KXException(0, "Unsupported element type");
     const std::string written = operations->set(partFlags, *info);
     return written == givenId ? std::string() : written;
+}
+
+std::unique_ptr<TElementInfo> ElementHandlerBase::PostedRecord(TElementType type, const TStringId& id, int flags,
+    const Json::Value& element)
+{
+    std::unique_ptr<TElementInfo> info = CreateElementInfo(type, id, 0.0);
+    if (id)
+        FillElementInfo(*info, flags);
+    ReadPostedShape(*info, flags, element);
+    return info;
 }
 
 void ElementHandlerBase::ReadPostedShape(TElementInfo& info, int flags, const Json::Value& element)
@@ -445,21 +450,24 @@ std::string ElementHandlerBase::RefusalOfNewElement(const TElementInfo&)
     return {};
 }
 
-std::string ElementHandlerBase::CreationRefusal(TElementType type, const std::string& givenId,
+std::string ElementHandlerBase::RefusalOfChange(TElementType, const TStringId&, const Json::Value&)
+{
+    return {};
+}
+
+std::string ElementHandlerBase::WriteRefusal(TElementType type, const std::string& givenId,
     const Json::Value& element)
 {
     // An element the write refuses on its own (no header, a wrong kind, a text too
-    // long for its field, a member of the wrong type) is left to it, so that it is
-    // reported as it always was.
+    // long for its field, a member of the wrong type, an id that names no element
+    // of the kind) is left to it, so that it is reported as it always was.
     if (!element.isObject() || !element["header"].isObject() || !IsOfKind(element["header"], type) ||
         OperationsOf(type) == nullptr)
         return {};
     try {
-        if (PostedId(givenId, element["header"]))
-            return {};
-        std::unique_ptr<TElementInfo> info = CreateElementInfo(type, TStringId(), 0.0);
-        ReadPostedShape(*info, PostedFlags(0, element), element);
-        return RefusalOfNewElement(*info);
+        if (const TStringId id = PostedId(givenId, element["header"]))
+            return RefusalOfChange(type, id, element);
+        return RefusalOfNewElement(*PostedRecord(type, TStringId(), PostedFlags(0, element), element));
     } catch (const std::exception&) {
         return {};
     }

@@ -9,13 +9,15 @@
 // Answers: 200 with the JSON; 400 with a text body for a kind that names no
 // element type; 400 {"message", "code": 15} for a POST body that is not JSON; 400
 // {"message", "code": 16}, with nothing done, for a POST that would create an
-// element without what its kind needs (RefusalOfNewElement); 500 {"error",
+// element without what its kind needs (RefusalOfNewElement) or write values the
+// subclass refuses (RefusalOfChange); 500 {"error",
 // "error_message", "exception"} for a KXException. A POST always runs on the
 // host's main thread: from a worker it moves itself there first, so that the
 // request is answered before the worker returns. Texts of a POST body that are
 // not valid UTF-8 read with U+FFFD in place of each invalid sequence, as the
 // attribute routes read them.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ class IWindowHandler;
 class IZoneHandler;
 class KXException;
 class TElementInfo;
+class TStringId;
 
 class DLLExport ElementHandlerBase : public MHTTPRequestHandler {
 public:
@@ -64,7 +67,7 @@ public:
     // The "code" of the answer to a POST body that is not JSON.
     static constexpr int MalformedBodyCode = 15;
     // The "code" of the answer to a POST that would create an element without what
-    // its kind needs.
+    // its kind needs, or write values its kind refuses.
     static constexpr int RefusedCreationCode = 16;
 
     ElementHandlerBase();
@@ -92,9 +95,15 @@ public:
     // starts); empty when it can. The base refuses nothing: a subclass names what
     // each kind it writes needs.
     virtual std::string RefusalOfNewElement(const TElementInfo& info);
+    // Why the posted element cannot be written over the existing element `id`
+    // names; empty when it can. The base refuses nothing and reads nothing: a
+    // subclass that judges the values the change would write reads them with
+    // PostedRecord.
+    virtual std::string RefusalOfChange(TElementType type, const TStringId& id, const Json::Value& element);
     // RefusalOfNewElement of a posted element that names no existing element
-    // (neither by the given id nor by its header's "id"); empty for any other.
-    std::string CreationRefusal(TElementType type, const std::string& givenId, const Json::Value& element);
+    // (neither by the given id nor by its header's "id"), RefusalOfChange of one
+    // that does.
+    std::string WriteRefusal(TElementType type, const std::string& givenId, const Json::Value& element);
 
     virtual IWallHandler* GetWallHandler() { return nullptr; }
     virtual ISlabHandler* GetSlabHandler() { return nullptr; }
@@ -122,6 +131,16 @@ public:
     static Json::Value ErrorBody(const KXException& exception);
     // Parses a POST body; on failure, `body` becomes the 400 answer.
     static bool ParseBody(const std::string& text, Json::Value& body);
+    // The flags with those of the parts ("placement", "attributes", "user_data",
+    // "ifc", "solid_operations") the posted element carries.
+    static int PostedFlags(int flags, const Json::Value& element);
+
+protected:
+    // The record a posted element writes: the kind's record with the id; with an id,
+    // the host's values of the parts the flags name; then the posted header and, as
+    // the flags say, placement and attributes over them.
+    std::unique_ptr<TElementInfo> PostedRecord(TElementType type, const TStringId& id, int flags,
+        const Json::Value& element);
 
 private:
     // The operations of one kind's interface, bound to it.

@@ -57,7 +57,7 @@ Json::Value ModifyOperation::Apply()
     return answer;
 }
 
-std::string ModifyOperation::CreationRefusal() const
+std::string ModifyOperation::WriteRefusal() const
 {
     if (!m_body.isObject())
         return {};
@@ -66,12 +66,12 @@ std::string ModifyOperation::CreationRefusal() const
             return {};
         for (auto entry = elements->begin(); entry != elements->end(); ++entry) {
             const std::string key = elements->isArray() ? std::string() : entry.name();
-            if (std::string refusal = m_handler->CreationRefusal(m_type, key, *entry); !refusal.empty())
+            if (std::string refusal = m_handler->WriteRefusal(m_type, key, *entry); !refusal.empty())
                 return refusal;
         }
         return {};
     }
-    return OnlyDeletes() ? std::string() : m_handler->CreationRefusal(m_type, m_id, m_body);
+    return OnlyDeletes() ? std::string() : m_handler->WriteRefusal(m_type, m_id, m_body);
 }
 
 const Json::Value* ModifyOperation::Batch() const

@@ -28,8 +28,9 @@ public:
     // Throws what the handler throws; a failed batch keeps what it wrote.
     Json::Value Apply();
     // The refusal of the first element the body would create without what its kind
-    // needs (ElementHandlerBase::CreationRefusal); empty when there is none.
-    std::string CreationRefusal() const;
+    // needs, or write with values its kind refuses (ElementHandlerBase::WriteRefusal);
+    // empty when there is none.
+    std::string WriteRefusal() const;
 
 private:
     Json::Value ApplyElements(const Json::Value& elements);

@@ -107,6 +107,14 @@ std::string ElementHandler::RefusalOfNewElement(const TElementInfo& info)
     return NewElementRefusal(info);
 }
 
+std::string ElementHandler::RefusalOfChange(TElementType type, const TStringId& id, const Json::Value& element)
+{
+    const int parts = PostedFlags(0, element) & (FlagPlacement | FlagAttributes);
+    if (parts == 0 || !WritesGeometry(type))
+        return {};
+    return GeometryRefusal(*PostedRecord(type, id, parts, element));
+}
+
 void ElementHandler::ListElements(TElementType type, std::vector<std::string>& ids)
 {
     ids.clear();

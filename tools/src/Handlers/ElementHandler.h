@@ -68,6 +68,10 @@ public:
     int GetFeatures(TElementType type) override;
     // What a new element of a kind that is written needs (NewElementRefusal).
     std::string RefusalOfNewElement(const TElementInfo& info) override;
+    // The geometry a change would write, the element's own with the posted
+    // placement and attributes over it, must lie in the host's range
+    // (GeometryRefusal).
+    std::string RefusalOfChange(TElementType type, const TStringId& id, const Json::Value& element) override;
 
     IWallHandler* GetWallHandler() override { return this; }
     ISlabHandler* GetSlabHandler() override { return this; }

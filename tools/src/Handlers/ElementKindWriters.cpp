@@ -1,7 +1,10 @@
 #include "Handlers/ElementKindWriters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
@@ -209,6 +212,116 @@ struct MarkerRecord {
     API_SubElement record;
 };
 
+// The host model's range (GeometryRefusal): lengths in metres, angles in radians.
+constexpr double MaxExtent = 1e7;
+constexpr double MinSize = 1e-5;
+constexpr double HalfTurn = std::numbers::pi;
+constexpr double FullTurn = 2 * HalfTurn;
+
+// The first of the checked values that lies outside its range, as a refusal.
+class RangeCheck {
+public:
+    explicit RangeCheck(const char* kind) : m_kind(kind) {}
+
+    // A coordinate, level or offset.
+    RangeCheck& Position(const char* member, double value)
+    {
+        if (!(std::fabs(value) <= MaxExtent))
+            Refuse(member, value, "a coordinate, level or offset lies within " + Text(MaxExtent) + " m either way");
+        return *this;
+    }
+    // A size: 0, or within the host's sizes.
+    RangeCheck& Size(const char* member, double value)
+    {
+        if (!(value == 0.0 || (value >= MinSize && value <= MaxExtent)))
+            Refuse(member, value, "a size is 0 or from " + Text(MinSize) + " m to " + Text(MaxExtent) + " m");
+        return *this;
+    }
+    // A wall's slant: 0 (not written), or between 0 and a half turn.
+    RangeCheck& Slant(const char* member, double value)
+    {
+        if (!(value == 0.0 || (value > 0.0 && value < HalfTurn)))
+            Refuse(member, value, "a slant lies between 0 and " + Text(HalfTurn) + " radians");
+        return *this;
+    }
+    RangeCheck& Angle(const char* member, double value)
+    {
+        if (!(std::fabs(value) <= FullTurn))
+            Refuse(member, value, "an angle lies within " + Text(FullTurn) + " radians either way");
+        return *this;
+    }
+
+    const std::string& Refusal() const { return m_refusal; }
+
+private:
+    static std::string Text(double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
+
+    void Refuse(const char* member, double value, const std::string& range)
+    {
+        if (m_refusal.empty())
+            m_refusal = "The " + std::string(m_kind) + "'s " + member + " (" + Text(value) +
+                        ") lies outside the host's range: " + range;
+    }
+
+    const char* m_kind;
+    std::string m_refusal;
+};
+
+std::string WallGeometryRefusal(const TWallPlacement& placement)
+{
+    RangeCheck check("wall");
+    check.Position("placement.ref_line.beg.x", placement.beg_x)
+        .Position("placement.ref_line.beg.y", placement.beg_y)
+        .Position("placement.ref_line.end.x", placement.end_x)
+        .Position("placement.ref_line.end.y", placement.end_y);
+    // The length only of ends that are both in range, which keep it finite.
+    if (check.Refusal().empty())
+        check.Size("length of placement.ref_line",
+            std::hypot(placement.end_x - placement.beg_x, placement.end_y - placement.beg_y));
+    return check.Size("placement.height", placement.height)
+        .Size("placement.thickness", placement.thickness)
+        .Size("placement.thicknes_end", placement.thicknes_end)
+        .Position("placement.offset", placement.offset)
+        .Position("placement.bottom_offset", placement.bottom_offset)
+        .Position("placement.top_offset", placement.top_offset)
+        .Slant("placement.slant_alpha", placement.slant_alpha)
+        .Slant("placement.slant_beta", placement.slant_beta)
+        .Refusal();
+}
+
+std::string WindowGeometryRefusal(const TWindowInfo& info)
+{
+    const TDoorPlacement& placement = info.placement;
+    return RangeCheck("window")
+        .Position("placement.lower", placement.lower)
+        .Position("placement.location", placement.location)
+        .Position("placement.direction.x", placement.direction_x)
+        .Position("placement.direction.y", placement.direction_y)
+        .Position("placement.reveal_offset", placement.reveal_offset)
+        .Size("attributes.width", info.attributes.width)
+        .Size("attributes.height", info.attributes.height)
+        .Refusal();
+}
+
+std::string ObjectGeometryRefusal(const TObjectPlacement& placement)
+{
+    return RangeCheck("object")
+        .Position("placement.position.x", placement.position.x)
+        .Position("placement.position.y", placement.position.y)
+        .Position("placement.position.z", placement.position.z)
+        .Position("placement.offset.x", placement.offset.x)
+        .Position("placement.offset.y", placement.offset.y)
+        .Angle("placement.angle", placement.angle)
+        .Size("placement.x_ratio", placement.x_ratio)
+        .Size("placement.y_ratio", placement.y_ratio)
+        .Refusal();
+}
+
 std::string WallRefusal(const TWallInfo& info)
 {
     const TWallPlacement& placement = info.placement;
@@ -238,11 +351,28 @@ std::string WindowRefusal(const TWindowInfo& info)
 
 std::string NewElementRefusal(const TElementInfo& info)
 {
+    std::string refusal;
     switch (info.header.type) {
-    case EElementWall: return WallRefusal(static_cast<const TWallInfo&>(info));
-    case EElementObject: return ObjectRefusal(static_cast<const TObjectInfo&>(info));
-    case EElementWindow: return WindowRefusal(static_cast<const TWindowInfo&>(info));
+    case EElementWall: refusal = WallRefusal(static_cast<const TWallInfo&>(info)); break;
+    case EElementObject: refusal = ObjectRefusal(static_cast<const TObjectInfo&>(info)); break;
+    case EElementWindow: refusal = WindowRefusal(static_cast<const TWindowInfo&>(info)); break;
     case EElementZone: return "A new zone cannot be made here: its polygon is not written";
+    default: return {};
+    }
+    return refusal.empty() ? GeometryRefusal(info) : refusal;
+}
+
+bool WritesGeometry(TElementType type)
+{
+    return type == EElementWall || type == EElementWindow || type == EElementObject;
+}
+
+std::string GeometryRefusal(const TElementInfo& info)
+{
+    switch (info.header.type) {
+    case EElementWall: return WallGeometryRefusal(static_cast<const TWallInfo&>(info).placement);
+    case EElementWindow: return WindowGeometryRefusal(static_cast<const TWindowInfo&>(info));
+    case EElementObject: return ObjectGeometryRefusal(static_cast<const TObjectInfo&>(info).placement);
     default: return {};
     }
 }

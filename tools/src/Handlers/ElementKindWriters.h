@@ -20,8 +20,23 @@ class TParametersStorage;
 // a reference line of non-zero length, a thickness and a height; an object the
 // library part it shows; a window the wall it sits in. A zone is never made here,
 // as its polygon is not written. Kinds that are not written refuse nothing: their
-// set makes nothing.
+// set makes nothing. Then the record's geometry must lie in the host's range
+// (GeometryRefusal).
 std::string NewElementRefusal(const TElementInfo& info);
+
+// Whether the kind's writer writes lengths, coordinates or angles: walls, windows
+// and objects (a zone's writer writes its header alone).
+bool WritesGeometry(TElementType type);
+
+// Why the record's geometry lies outside what a host model holds; empty when it
+// does not. Coordinates, levels and offsets lie within 10,000 km either way,
+// which takes a project placed in the metres of any national grid or UTM zone;
+// sizes (a wall's reference line, thickness and height, a window's width and
+// height, an object's sizes) are 0 or from a hundredth of a millimetre to that
+// same 10,000 km, as a size of 5e-324 m holds no geometry a host can draw;
+// a wall's slant lies between 0 and a half turn, an object's angle within a turn
+// either way. The text names the member and the range it misses.
+std::string GeometryRefusal(const TElementInfo& info);
 
 std::string WriteWall(ElementHandler& handler, int flags, TWallInfo& info);
 std::string WriteWindow(ElementHandler& handler, int flags, TWindowInfo& info);

@@ -25,6 +25,14 @@ std::string NewWall(const std::string& headerMembers, const std::string& moreMem
         "thickness": 0.2})" + moreMembers + "}";
 }
 
+// A new wall from the origin to (x, 0), 0.2 thick, of the height (both JSON
+// numbers), with further members of its placement.
+std::string NewWallFromTo(const std::string& x, const std::string& height, const std::string& placementMembers = "")
+{
+    return R"({"header": {}, "placement": {"ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": )" + x +
+           R"(, "y": 0}}, "height": )" + height + R"(, "thickness": 0.2)" + placementMembers + "}}";
+}
+
 class ElementWriteFailures : public ElementWriteTest {
 protected:
     void SetUp() override
@@ -109,6 +117,85 @@ TEST_F(ElementWriteFailures, ANewElementWithoutWhatItsKindNeedsIsRefusedBeforeAn
     EXPECT_EQ(slab.status, 200);
     EXPECT_TRUE(slab.body.empty());
     EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ElementWriteFailures, GeometryOutsideTheHostsRangeIsRefusedBeforeAnythingIsDone)
+{
+    const std::string wall = "element/wall/" + GuidString(planted.wall);
+    const std::string window = "element/window/" + GuidString(planted.window);
+    const std::string object = "element/object/" + GuidString(planted.object);
+    const std::string parent = R"("parent": ")" + GuidString(planted.wall) + R"(")";
+    // The route, the body and the member the refusal names.
+    const std::tuple<std::string, std::string, const char*> refused[] = {
+        {"element/wall", NewWallFromTo("1e308", "2"), "ref_line.end.x"},
+        {"element/wall", NewWallFromTo("1e-300", "2"), "length of placement.ref_line"},
+        {"element/wall", NewWallFromTo("2", "5e-324"), "placement.height"},
+        {"element/wall", R"({"header": {}, "placement": {"ref_line": {"beg": {"x": 0, "y": 0}, "end": {"x": 2, "y": 0}},
+            "height": 2, "thickness": 1e308}})", "placement.thickness"},
+        {"element/wall", NewWallFromTo("2", "2", R"(, "offset": -1e9, "slant_alpha": 4)"), "placement.offset"},
+        {"element/wall", NewWallFromTo("2", "2", R"(, "slant_alpha": 4)"), "placement.slant_alpha"},
+        {wall, R"({"header": {}, "placement": {"height": 5e-324}})", "placement.height"},
+        {wall, R"({"header": {}, "placement": {"thickness": 0.2, "thicknes_end": 1e-9}})", "placement.thicknes_end"},
+        // The wall begins at the origin: the moved end leaves a line of 1e-300.
+        {wall, R"({"header": {}, "placement": {"ref_line": {"end": {"x": 1e-300, "y": 0}}}})",
+            "length of placement.ref_line"},
+        {wall, R"({"header": {}, "placement": {"bottom_offset": 1e308}})", "placement.bottom_offset"},
+        {"element/window", R"({"header": {}, "attributes": {)" + parent + R"(, "width": 1e308, "height": 1}})",
+            "attributes.width"},
+        {"element/window", R"({"header": {}, "attributes": {)" + parent + R"(}, "placement": {"lower": 1e300}})",
+            "placement.lower"},
+        {window, R"({"header": {}, "attributes": {"height": 5e-324}})", "attributes.height"},
+        {window, R"({"header": {}, "placement": {"location": -1e308}})", "placement.location"},
+        {"element/object", R"({"header": {}, "attributes": {"document_name": "Chair"},
+            "placement": {"position": {"x": 1e308, "y": 0, "z": 0}}})", "placement.position.x"},
+        {"element/object", R"({"header": {}, "attributes": {"document_name": "Chair"}, "placement": {"x_ratio": 1e-300}})",
+            "placement.x_ratio"},
+        {object, R"({"header": {}, "placement": {"angle": 1e308}})", "placement.angle"},
+        {object, R"({"header": {}, "placement": {"position": {"z": -1e308}}})", "placement.position.z"},
+        {object, R"({"header": {}, "placement": {"offset": {"x": 0, "y": 1e10}}})", "placement.offset.y"},
+        // In a batch: the good element before it is not written either.
+        {"element/wall", R"({"elements": [)" + NewWall("", "") + R"(, {"header": {"id": ")" +
+                             GuidString(planted.wall) + R"("}, "placement": {"height": 1e-300}}]})",
+            "placement.height"},
+        {"element/wall", R"({"delete_elements": [")" + GuidString(planted.left) + R"("], "elements": {")" +
+                             GuidString(planted.right) + R"(": {"header": {}, "placement": {"top_offset": 2e7}}}})",
+            "placement.top_offset"},
+    };
+    const std::string before = Dump();
+    for (const auto& [path, body, member] : refused) {
+        SCOPED_TRACE(path + " " + body);
+        const HttpResponse response = Post(path, body);
+        EXPECT_EQ(response.status, 400) << response.body;
+        const Json::Value answer = BodyOf(response);
+        EXPECT_EQ(answer["code"], 16) << response.body;
+        EXPECT_THAT(answer["message"].asString(), HasSubstr("outside the host's range"));
+        EXPECT_THAT(answer["message"].asString(), HasSubstr(member));
+        EXPECT_EQ(Dump(), before);
+    }
+    EXPECT_TRUE(WriteCalls().empty());
+    EXPECT_TRUE(Host().Undo().StepNames().empty()) << "a refused POST starts no undo step";
+}
+
+TEST_F(ElementWriteFailures, GeometryAtTheEdgesOfTheHostsRangeIsWritten)
+{
+    // UTM metres, a hundredth of a millimetre, a turn; a zone's placement is not
+    // written, so it is not judged either.
+    const std::pair<std::string, std::string> accepted[] = {
+        {"element/wall", R"({"header": {}, "placement": {"ref_line": {"beg": {"x": 500000, "y": 9999990},
+            "end": {"x": 500000.00002, "y": 9999990}}, "height": 1e7, "thickness": 1e-5, "slant_alpha": 3.14}})"},
+        {"element/wall/" + GuidString(planted.wall), R"({"header": {}, "placement": {"offset": -1e7, "height": 0}})"},
+        {"element/object/" + GuidString(planted.object), R"({"header": {}, "placement": {"angle": -6.28,
+            "x_ratio": 1e-5, "position": {"x": -1e7, "y": 1e7, "z": 0}}})"},
+        {"element/window/" + GuidString(planted.window), R"({"header": {}, "placement": {"lower": -3, "location": 1e7}})"},
+        {"element/zone/" + GuidString(planted.zone), R"({"header": {}, "placement": {"pos": {"x": 1e308, "y": 0}}})"},
+    };
+    for (const auto& [path, body] : accepted) {
+        SCOPED_TRACE(path + " " + body);
+        const HttpResponse response = Post(path, body);
+        EXPECT_EQ(response.status, 200) << response.body;
+    }
+    EXPECT_EQ(Element(planted.object).record.object.xRatio, 1e-5);
+    EXPECT_EQ(Element(planted.wall).record.wall.referenceOffset, -1e7);
 }
 
 TEST_F(ElementWriteFailures, UserDataOnALockedOrHiddenLayerIsRefused)
