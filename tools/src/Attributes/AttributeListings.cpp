@@ -1,6 +1,7 @@
 #include "Attributes/AttributeListings.h"
 
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <json/value.h>
@@ -13,7 +14,6 @@
 #include "Attributes/HostHandleItems.h"
 #include "Attributes/HostTexts.h"
 #include "GS/UniString.h"
-#include "Library/utils.h"
 
 using AttributeHeaders::WriteError;
 
@@ -66,6 +66,23 @@ Json::Value StoryItem(const Host::StoryInfo& info, std::size_t i, std::size_t co
     item["display_on_sections"] = story.displayOnSections;
     item["not_mine"] = story.notMine;
     return item;
+}
+
+// The most digits a library part's index has (the host's are 32-bit).
+constexpr std::size_t MaxIndexDigits = 10;
+
+// Whether the id is a positive decimal number and nothing else, which names a
+// library part by its index: `index` is that index, or 0 for a number past the
+// host's indices.
+bool IsIndexNumber(const std::string& id, Int32& index)
+{
+    const std::size_t first = id.find_first_not_of('0');
+    if (id.find_first_not_of("0123456789") != std::string::npos || first == std::string::npos)
+        return false;
+    const std::string digits = id.substr(first);
+    const bool fits = digits.size() <= MaxIndexDigits && std::stoll(digits) <= std::numeric_limits<Int32>::max();
+    index = fits ? static_cast<Int32>(std::stoll(digits)) : 0;
+    return true;
 }
 
 void WriteLibraryPartDetails(Int32 index, const Host::LibPartRecord& part, Json::Value& details)
@@ -181,8 +198,11 @@ GSErrCode ListLibraryParts(Json::Value& out, bool details, bool asArray)
 
 GSErrCode HandleGetLibraryPart(Json::Value& out, const std::string& id, bool details)
 {
-    Int32 index = static_cast<Int32>(std::max<long long>(CUtils::ToLongLong(id.c_str(), 10, 0), 0));
-    if (index < 1) {
+    Int32 index = 0;
+    if (IsIndexNumber(id, index)) {
+        if (index == 0)
+            return APIERR_BADINDEX;
+    } else {
         Host::LibPartRecord part;
         std::strncpy(part.identifier, id.c_str(), sizeof part.identifier - 1);
         if (const GSErrCode error = ACAPI_LibPart_Search(&part); error != NoError) {

@@ -19,7 +19,9 @@ GSErrCode ListTextures(Json::Value& out, bool onlyPresent, bool onlyMissing);
 GSErrCode ListStories(Json::Value& out);
 // Every library part that can be read, as an array or under its decimal index.
 GSErrCode ListLibraryParts(Json::Value& out, bool details, bool asArray);
-// An id that is a positive number is an index; anything else is a unique id.
+// An id that is a positive decimal number, and nothing else, is an index (one past
+// the host's 32-bit indices names no part: APIERR_BADINDEX with nothing written);
+// anything else, a unique id that begins with digits too, is a unique id.
 GSErrCode HandleGetLibraryPart(Json::Value& out, const std::string& id, bool details);
 // "header" ("name", "id") and, with details, "details"; the host's code with
 // nothing written when the part cannot be read.

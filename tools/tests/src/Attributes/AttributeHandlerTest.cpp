@@ -92,6 +92,29 @@ TEST_F(AttributeHandlerTest, ReadsAsTheCatalogueExpects)
                 b.AddLibraryPart(Part(2, "{BBB}", "Table"));
             },
             "attribute/object/1", 200, [](const Json::Value& a) { EXPECT_EQ(a["header"]["id"], "{AAA}"); }},
+        {"a unique id that begins with digits is no index",
+            [](auto& b) {
+                b.AddLibraryPart(Part(1, "2A5F0E31-0D83-4C51-9E3B-1A0C5E6A0001", "Chair"));
+                b.AddLibraryPart(Part(2, "{BBB}", "Table"));
+            },
+            "attribute/object/2A5F0E31-0D83-4C51-9E3B-1A0C5E6A0001", 200,
+            [](const Json::Value& a) { EXPECT_EQ(a["header"]["name"], "Chair"); }},
+        {"an index with leading zeros is an index",
+            [](auto& b) {
+                b.AddLibraryPart(Part(1, "{AAA}", "Chair"));
+                b.AddLibraryPart(Part(2, "{BBB}", "Table"));
+            },
+            "attribute/object/0002", 200, [](const Json::Value& a) { EXPECT_EQ(a["header"]["name"], "Table"); }},
+        {"a number past the host's indices names no part",
+            [](auto& b) { b.AddLibraryPart(Part(1, "{AAA}", "Chair")); }, "attribute/object/4294967297", 500,
+            [](const Json::Value& a) {
+                EXPECT_EQ(a["error"], APIERR_BADINDEX);
+                EXPECT_FALSE(a.isMember("header"));
+            }},
+        {"a number past any integer names no part",
+            [](auto& b) { b.AddLibraryPart(Part(1, "{AAA}", "Chair")); },
+            "attribute/object/99999999999999999999999999", 500,
+            [](const Json::Value& a) { EXPECT_EQ(a["error"], APIERR_BADINDEX); }},
         {"an unknown unique id is not found", [](auto&) {}, "attribute/object/{CCC}", 500,
             [](const Json::Value& a) {
                 EXPECT_EQ(a["error"], APIERR_BADNAME);
