@@ -1,5 +1,7 @@
 #include "Attributes/AttributeDetailReaders.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <json/value.h>
@@ -350,13 +352,24 @@ GSErrCode ReadLocationDetails(Int16 index, Json::Value& out)
     return NoError;
 }
 
+// A whole-number parameter's value, truncated: a JSON integer when it fits 32
+// bits, else the truncated number as a real (null, or an infinity, for a value
+// that is not a finite number), never a value the conversion made up.
+Json::Value WholeNumber(double value)
+{
+    const double whole = std::trunc(value);
+    if (whole >= std::numeric_limits<Int32>::min() && whole <= std::numeric_limits<Int32>::max())
+        return static_cast<Int32>(whole);
+    return whole;
+}
+
 void WriteParameterValue(const Host::ZoneParameter& parameter, Json::Value& json)
 {
     if (parameter.dimension1 != 0 || parameter.dimension2 != 0)
         return;
     switch (parameter.type) {
     case 1: case 5: case 7: case 8: case 9: case 10: case 11:
-        json["value"] = static_cast<Int32>(parameter.value);
+        json["value"] = WholeNumber(parameter.value);
         break;
     case 2: case 3: case 4: case 6:
         json["value"] = parameter.value;
@@ -365,7 +378,8 @@ void WriteParameterValue(const Host::ZoneParameter& parameter, Json::Value& json
         json["value"] = Utf8Of(parameter.text);
         break;
     case 13:
-        json["value"] = static_cast<Int32>(parameter.value) != 0;
+        // The truncated value is not 0; not a number is false.
+        json["value"] = std::fabs(parameter.value) >= 1.0;
         break;
     default:
         break;
@@ -564,11 +578,19 @@ GSErrCode ReadProfileDetails(Int16 index, Json::Value& out, bool definitions)
 
 } // namespace
 
+int ColorComponent(double component)
+{
+    const double scaled = component * 255.0;
+    if (!(scaled > 0.0))
+        return 0;
+    return scaled >= 255.0 ? 255 : static_cast<int>(scaled);
+}
+
 void WriteColor(const Host::Color& color, Json::Value& out)
 {
-    out["r"] = static_cast<Int32>(color.red * 255.0);
-    out["g"] = static_cast<Int32>(color.green * 255.0);
-    out["b"] = static_cast<Int32>(color.blue * 255.0);
+    out["r"] = ColorComponent(color.red);
+    out["g"] = ColorComponent(color.green);
+    out["b"] = ColorComponent(color.blue);
 }
 
 GSErrCode ReadLayerDetails(Int16 index, Json::Value& out, const Host::LayerCombinationEntry* entry)

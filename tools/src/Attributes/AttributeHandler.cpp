@@ -97,7 +97,7 @@ GSErrCode AttributeHandler::ListHostAttributes(Int32 hostType, int flags, Json::
     Json::Value& attributes = out["attributes"] = Json::Value(asArray ? Json::arrayValue : Json::objectValue);
     const int filter = UserDataFilter(flags);
     GSErrCode result = NoError;
-    for (Int32 index = 1; index <= count && index <= 0x7FFF; ++index) {
+    for (Int32 index = 1; index <= count && index <= AttributeHeaders::LastIndex; ++index) {
         Json::Value entry;
         result = ReadAttribute(static_cast<Int16>(index), hostType, entry, (flags & FlagDefinitions) != 0,
             (flags & FlagDetails) != 0, (flags & FlagUserData) != 0, filter);

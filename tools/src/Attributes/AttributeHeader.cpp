@@ -1,5 +1,7 @@
 #include "Attributes/AttributeHeader.h"
 
+#include <limits>
+
 #include <json/value.h>
 
 #include "ACUtils.h"
@@ -28,6 +30,15 @@ const FlagTable* DefaultTable(Int32 hostType)
     if (hostType == Host::FillAttribute)
         return &AttributeFlags::Fill();
     return nullptr;
+}
+
+// The host's modification time (seconds) in milliseconds, the time the host
+// splits; seconds past what milliseconds can count give the largest time, which
+// does not split, so the header shows the host's error as for any such time.
+GSTime MillisecondsOf(UInt64 seconds)
+{
+    constexpr GSTime Largest = std::numeric_limits<GSTime>::max();
+    return seconds > static_cast<UInt64>(Largest / 1000) ? Largest : static_cast<GSTime>(seconds) * 1000;
 }
 
 std::string NameOf(const API_Attribute& record, const GS::UniString* uniName, const std::string& defaultName)
@@ -74,7 +85,7 @@ void WriteAttributeHeader(const API_Attribute& record, const GS::UniString* uniN
     if (!IsNullGuid(header.guid))
         out["guid"] = GS::Guid(header.guid).ToString();
     if (header.modificationTime != 0)
-        out["modified"] = CACUtils::FormatTimeStamp(static_cast<GSTime>(header.modificationTime) * 1000);
+        out["modified"] = CACUtils::FormatTimeStamp(MillisecondsOf(header.modificationTime));
     out["name"] = NameOf(record, uniName, defaultName);
 }
 

@@ -15,6 +15,9 @@ class Value;
 
 namespace AttributeHeaders {
 
+// The host's attribute indices are 16-bit: none lies past this one.
+constexpr Int16 LastIndex = 0x7FFF;
+
 // The error texts of a header read.
 constexpr const char* GetDataFailed = "Failed to get attribute data";
 

@@ -109,7 +109,7 @@ GSErrCode ListTextures(Json::Value& out, bool onlyPresent, bool onlyMissing)
     }
     std::map<std::string, Json::Value> textures;
     GSErrCode result = NoError;
-    for (Int32 index = 1; index <= count; ++index) {
+    for (Int32 index = 1; index <= count && index <= AttributeHeaders::LastIndex; ++index) {
         API_Attribute record;
         record.header.type = Host::MaterialAttribute;
         record.header.index = static_cast<Int16>(index);

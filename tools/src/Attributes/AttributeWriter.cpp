@@ -10,6 +10,7 @@
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
 #include "Attributes/AttributeFlagTables.h"
+#include "Attributes/AttributeHeader.h"
 #include "BaseClient/ModuleCommandCall.h"
 #include "CatalogueAttributes/AttributeUserData.h"
 #include "CatalogueAttributes/HostDefinitions.h"
@@ -20,9 +21,6 @@
 namespace AttributeWriter {
 
 namespace {
-
-// The highest attribute index the host's 16-bit indices hold.
-constexpr long MaxIndex = 32767;
 
 // The member under either of its names, null when neither is there.
 const Json::Value& Member(const Json::Value& object, const char* name, const char* otherName)
@@ -151,7 +149,7 @@ bool ParseAttributeIndex(const std::string& id, Int16& index)
     if (id.empty() || id.size() > 5 || id.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const long value = std::stol(id);
-    if (value < 1 || value > MaxIndex)
+    if (value < 1 || value > AttributeHeaders::LastIndex)
         return false;
     index = static_cast<Int16>(value);
     return true;

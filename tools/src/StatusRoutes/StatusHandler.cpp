@@ -7,6 +7,7 @@
 #include "ACUtils.h"
 #include "Addon/AddonBase.h"
 #include "Api/HostFunctionList.h"
+#include "Attributes/AttributeDetailReaders.h"
 #include "Diagnostics/exceptions.h"
 #include "GS/UniString.h"
 #include "Library/utils.h"
@@ -26,11 +27,6 @@ std::string HostText(const char (&field)[Size])
 {
     const std::string bytes(field, ::strnlen(field, Size));
     return GS::UniString(bytes.c_str(), GS::CharCode::Default).ToUtf8();
-}
-
-int Component(double value)
-{
-    return static_cast<int>(value * 255.0);
 }
 
 } // namespace
@@ -91,9 +87,9 @@ void WritePensJson(const TPenTableRecord& record, Json::Value& out)
         const TPenSlot& pen = record.pens[slot];
         Json::Value& entry = out.append(Json::Value(Json::objectValue));
         entry["id"] = pen.id;
-        entry["r"] = Component(pen.r);
-        entry["g"] = Component(pen.g);
-        entry["b"] = Component(pen.b);
+        entry["r"] = AttributeReaders::ColorComponent(pen.r);
+        entry["g"] = AttributeReaders::ColorComponent(pen.g);
+        entry["b"] = AttributeReaders::ColorComponent(pen.b);
         entry["width"] = pen.width;
         entry["descr"] = CUtils::WstringToStringUTF8(pen.description);
     }

@@ -7,6 +7,7 @@
 #include "Api/ErrorCodes.h"
 #include "Api/KorvexModuleIds.h"
 #include "Attributes/AttributeHandler.h"
+#include "GS/TimeRecord.h"
 #include "src/Attributes/AttributeRouteFixture.h"
 #include "UserData/KorvexUserData.h"
 #include "UserData/KorvexXMLProperties.h"
@@ -142,6 +143,19 @@ TEST_F(AttributeHandlerTest, ReadsAsTheCatalogueExpects)
             [](const Json::Value& a) {
                 EXPECT_THAT(a["modified"].asString(), testing::MatchesRegex("2023-11-1[45] [0-9][0-9]:[0-9][0-9]:20\\.000"));
                 EXPECT_EQ(a["guid"].asString().size(), 36u);
+            }},
+        {"a modification time past what milliseconds count shows the host's error, as any time that does not split",
+            [](auto& b) {
+                API_Attribute record;
+                record.header.modificationTime = 0xF000000000000000;
+                b.AddAttribute(Host::FontAttribute, "Arial", record);
+                record.header.modificationTime = 9300000000000000;
+                b.AddAttribute(Host::FontAttribute, "Courier", record);
+            },
+            "attribute/font", 200,
+            [](const Json::Value& a) {
+                EXPECT_EQ(a["attributes"]["1"]["modified"], std::to_string(GS::TimeNotSplit));
+                EXPECT_EQ(a["attributes"]["2"]["modified"], std::to_string(GS::TimeNotSplit));
             }},
         {"a line type without details writes its flag table",
             [](auto& b) {

@@ -2,6 +2,7 @@
 // members each writes from the host's records and definitions.
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include <json/value.h>
 
@@ -295,6 +296,60 @@ TEST_F(AttributeReadersTest, EveryReaderWritesItsKindsMembers)
                 EXPECT_EQ(parameters[2]["value"], true);
                 EXPECT_EQ(parameters[2]["flags"], 0x8001);
                 EXPECT_FALSE(parameters[3].isMember("value"));
+            }},
+        {"zone-category values past 32-bit integers keep their number",
+            [](auto& t) {
+                auto& zone = t.Add(Host::ZoneCategoryAttribute, "Rooms");
+                zone.record.zoneCategory.color = {1e12, -3.0, std::numeric_limits<double>::quiet_NaN()};
+                const std::pair<Int32, double> values[] = {{1, 1e12}, {8, -3e9}, {11, 2147483647.9},
+                    {1, std::numeric_limits<double>::quiet_NaN()}, {13, 0.5}, {13, -1e300},
+                    {13, std::numeric_limits<double>::quiet_NaN()}};
+                for (const auto& [type, value] : values) {
+                    Host::ZoneParameter parameter;
+                    parameter.type = type;
+                    parameter.value = value;
+                    zone.zoneParameters.push_back(parameter);
+                }
+            },
+            "attribute/zone_category/1?details=1", 200,
+            [](const Json::Value& a) {
+                const Json::Value& parameters = a["details"]["parameters"];
+                ASSERT_EQ(parameters.size(), 7u);
+                EXPECT_EQ(parameters[0]["value"].asDouble(), 1e12);
+                EXPECT_EQ(parameters[1]["value"].asDouble(), -3e9);
+                EXPECT_EQ(parameters[2]["value"], 2147483647) << "truncated, it fits";
+                EXPECT_TRUE(parameters[3]["value"].isNull()) << "not a number";
+                EXPECT_EQ(parameters[4]["value"], false);
+                EXPECT_EQ(parameters[5]["value"], true);
+                EXPECT_EQ(parameters[6]["value"], false);
+                EXPECT_EQ(a["details"]["color"]["r"], 255);
+                EXPECT_EQ(a["details"]["color"]["g"], 0);
+                EXPECT_EQ(a["details"]["color"]["b"], 0);
+            }},
+        {"pen colours outside the host's range answer the nearest end",
+            [](auto& t) {
+                t.Builder().AddPen("Glowing", {1e300, -0.5, 1.5}, 0.3);
+            },
+            "attribute/pen?details=1", 200,
+            [](const Json::Value& a) {
+                const Json::Value& pen = a["attributes"][0];
+                EXPECT_EQ(pen["r"], 255);
+                EXPECT_EQ(pen["g"], 0);
+                EXPECT_EQ(pen["b"], 255);
+            }},
+        {"pen-table colours outside the host's range answer the nearest end",
+            [](auto& t) {
+                auto& table = t.Add(Host::PenTableAttribute, "Table");
+                table.pens.resize(256);
+                table.pens[1].index = 1;
+                table.pens[1].color = {-1e300, 2.0, std::numeric_limits<double>::infinity()};
+            },
+            "attribute/pen_table/1?details=1&pens=1", 200,
+            [](const Json::Value& a) {
+                const Json::Value& pen = a["details"]["pens"][1];
+                EXPECT_EQ(pen["r"], 0);
+                EXPECT_EQ(pen["g"], 255);
+                EXPECT_EQ(pen["b"], 255);
             }},
         {"bit patterns print each byte without leading zeros",
             [](auto& t) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <limits>
 
 #include <json/writer.h>
 
@@ -172,6 +173,23 @@ TEST_F(StatusRoutes, PensComeFromTheTableActiveForTheModel)
     EXPECT_EQ(pens[254]["r"], 255);
     for (const Json::Value& pen : pens)
         EXPECT_NE(pen["descr"], "index zero");
+}
+
+TEST_F(StatusRoutes, PenColoursOutsideTheHostsRangeAnswerTheNearestEnd)
+{
+    Host::PenRecord bright = Pen(1, 0.0, 0.3);
+    bright.color = {1e12, -4.0, std::numeric_limits<double>::quiet_NaN()};
+    Host::PenRecord extreme = Pen(2, 0.0, 0.3);
+    extreme.color = {std::numeric_limits<double>::infinity(), -1e300, 1.0000001};
+    Project().AddAttribute(PenTable("Model", true, {bright, extreme}));
+    const Json::Value pens = Get("pens");
+    ASSERT_EQ(pens.size(), 255u) << pens;
+    EXPECT_EQ(pens[0]["r"], 255);
+    EXPECT_EQ(pens[0]["g"], 0);
+    EXPECT_EQ(pens[0]["b"], 0) << "not a number";
+    EXPECT_EQ(pens[1]["r"], 255);
+    EXPECT_EQ(pens[1]["g"], 0);
+    EXPECT_EQ(pens[1]["b"], 255);
 }
 
 TEST_F(StatusRoutes, WithoutATableActiveForTheModelThereAreNoPens)
