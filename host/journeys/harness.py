@@ -72,7 +72,7 @@ class Answer:
             raise JourneyFailure("not JSON (%s): %r" % (error, self.body[:300]))
 
     def __repr__(self):
-        return "%d %r" % (self.status, self.body[:400])
+        return "%d %s %r" % (self.status, self.reason, self.body[:400])
 
 
 class HostRun:
@@ -215,12 +215,7 @@ class HostRun:
             connection.sendall(data)
             if not read_answer:
                 return 0
-            received = b""
-            while b"\r\n" not in received:
-                chunk = connection.recv(4096)
-                if not chunk:
-                    break
-                received += chunk
+            received = receive_until(connection, b"\r\n")
         found = re.match(rb"HTTP/1\.[01] (\d{3})", received)
         return int(found.group(1)) if found else 0
 
@@ -269,6 +264,17 @@ class HostRun:
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def receive_until(connection, marker):
+    """What arrives on the socket until the marker has come or the peer has closed."""
+    received = b""
+    while marker not in received:
+        chunk = connection.recv(65536)
+        if not chunk:
+            break
+        received += chunk
+    return received
 
 
 def sample_project(options):

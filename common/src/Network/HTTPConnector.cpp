@@ -294,7 +294,7 @@ void HTTPConnector::ReadHead()
 {
     m_responseHeaders.Clear();
     m_inputStream = std::make_unique<HTTPInputStream>(&HeldConnection()->GetInputStream(), m_method);
-    m_inputStream->SetTimeout(m_requestTimeoutMs);
+    m_inputStream->BoundResponseHead(m_requestTimeoutMs);
     HTTPHeaders& head = m_inputStream->ReadHeaders();
     if (!head.IsResponse())
         throw KXIOException("Unexpected headers type");

@@ -4,7 +4,8 @@
 // the response's status, headers and body are then read from the connector.
 // Connections come from a socket factory (keep-alive pool, proxies, TLS); cookies
 // come from and go to the process-wide cookie store. Redirects (301, 302) are
-// followed within a budget.
+// followed within a budget. A response head may be no larger than the local
+// server's head limit and must be whole within the request time-out.
 //
 // A connector is used by one thread for one exchange; only Terminate may be
 // called from another thread.

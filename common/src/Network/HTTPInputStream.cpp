@@ -8,6 +8,7 @@
 
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "Network/HTTPServer.h"
 
 namespace {
 
@@ -73,6 +74,31 @@ bool StartsAsResponse(const std::string& buffer, size_t position)
 {
     return buffer.compare(position, 4, "HTTP", 0, std::min<size_t>(buffer.size() - position, 4)) == 0;
 }
+
+// Shortens a wait in milliseconds (0: without limit) so that it ends at the
+// deadline; false once the deadline has passed.
+bool WaitWithin(int& wait, std::chrono::steady_clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+        return false;
+    // Round up so that a wait never ends just before the deadline.
+    const int bounded = static_cast<int>(std::min<long long>(left + 1, INT_MAX));
+    wait = wait > 0 ? std::min(wait, bounded) : bounded;
+    return true;
+}
+
+// Forgets the deadline of a head when the wait for the head ends, however it ends.
+class HeadWait {
+public:
+    explicit HeadWait(std::optional<std::chrono::steady_clock::time_point>& deadline) : m_deadline(deadline) {}
+    ~HeadWait() { m_deadline.reset(); }
+    HeadWait(const HeadWait&) = delete;
+    HeadWait& operator=(const HeadWait&) = delete;
+
+private:
+    std::optional<std::chrono::steady_clock::time_point>& m_deadline;
+};
 
 } // namespace
 
@@ -141,14 +167,20 @@ void HTTPInputStream::ArmDeadline()
 
 int HTTPInputStream::ReceiveTimeout()
 {
-    if (!m_deadlineArmed)
-        return m_timeout;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0)
+    int wait = m_timeout;
+    if (m_deadlineArmed && !WaitWithin(wait, m_deadline))
         return -1;
-    // Round up so that a wait never ends just before the deadline.
-    int wait = static_cast<int>(std::min<long long>(left + 1, INT_MAX));
-    return m_timeout > 0 ? std::min(m_timeout, wait) : wait;
+    if (m_headReadDeadline && !WaitWithin(wait, *m_headReadDeadline))
+        return -1;
+    return wait;
+}
+
+void HTTPInputStream::BoundResponseHead(int timeoutMs)
+{
+    // A head the local server would refuse to take is not taken from a remote one.
+    m_maxHeadSize = HTTPServer::Limits{}.maxHeadBytes;
+    m_timeout = timeoutMs;
+    m_headTimeout = timeoutMs;
 }
 
 int64_t HTTPInputStream::ReceiveInto(char* target, size_t size)
@@ -244,6 +276,14 @@ bool HTTPInputStream::IsDeadlinePassed() const
     return m_deadlineArmed && std::chrono::steady_clock::now() >= m_deadline;
 }
 
+bool HTTPInputStream::FindHeadEnd(size_t& searched) const
+{
+    const std::string_view bytes(Pending(), GetBufferedSize());
+    const size_t searchFrom = searched < 3 ? 0 : searched - 3;
+    searched = bytes.size();
+    return bytes.find("\r\n\r\n", searchFrom) != std::string_view::npos;
+}
+
 std::optional<std::chrono::steady_clock::time_point> HTTPInputStream::GetHeadDeadline() const
 {
     if (!m_headDeadlineArmed || !m_deadlineArmed)
@@ -258,12 +298,7 @@ bool HTTPInputStream::IsHeadReady()
         return false;
     if (IsDeadlinePassed() || (m_maxHeadSize > 0 && pending > m_maxHeadSize))
         return true;
-    // Only the bytes that came since the last look are looked at: a head sent a
-    // byte at a time costs no more than one sent at once.
-    const std::string_view bytes(Pending(), pending);
-    const size_t searchFrom = m_waitSearched < 3 ? 0 : m_waitSearched - 3;
-    m_waitSearched = pending;
-    if (bytes.find("\r\n\r\n", searchFrom) != std::string_view::npos)
+    if (FindHeadEnd(m_waitSearched))
         return true;
     return !StartsAsResponse(m_buffer, m_position) && !ScanRequestHead(Pending(), m_waitChecked, pending, false, m_waitChecked);
 }
@@ -317,14 +352,20 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
     if (!m_buffer.empty())
         ArmDeadline();
     m_checkedHead = 0;
+    if (m_headTimeout > 0)
+        m_headReadDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_headTimeout);
+    const HeadWait headWait(m_headReadDeadline);
+    // Only what each receive adds is searched for the head's end.
+    size_t searched = 0;
     for (;;) {
         // Responses are read as they come; requests are checked as they arrive.
         bool request = !StartsAsResponse(m_buffer, 0);
-        int length = m_headers->ParseHeaders(m_buffer, true);
+        const char* tooLarge = request ? "Request header fields too large" : "Response header fields too large";
+        int length = FindHeadEnd(searched) ? m_headers->ParseHeaders(m_buffer, true) : -1;
         if (length >= 0) {
             size_t headLength = static_cast<size_t>(length);
             if (m_maxHeadSize > 0 && headLength > m_maxHeadSize)
-                Fail(431, 0, "Request header fields too large");
+                Fail(431, 0, tooLarge);
             if (request)
                 CheckRequestHead(m_checkedHead, headLength, true);
             Consume(headLength);
@@ -333,7 +374,7 @@ HTTPHeaders& HTTPInputStream::ReadHeaders()
         if (request)
             CheckRequestHead(m_checkedHead, m_buffer.size(), false);
         if (m_maxHeadSize > 0 && m_buffer.size() > m_maxHeadSize)
-            Fail(431, 0, "Request header fields too large");
+            Fail(431, 0, tooLarge);
         int64_t result = Receive();
         if (result >= 1)
             continue;

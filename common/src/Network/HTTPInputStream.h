@@ -7,8 +7,9 @@
 // ends; such a connection carries no further message.
 //
 // Messages from untrusted peers can be bounded: a cap on the size of the head, a
-// cap on the size of the body and a deadline for the whole message counted from
-// its first byte. After a failure, GetFailureStatus tells which HTTP status
+// cap on the size of the body, a deadline for the whole message counted from its
+// first byte, and a deadline for the head alone counted from the start of the
+// wait for it. After a failure, GetFailureStatus tells which HTTP status
 // describes it (400, 408, 413, 431; 0 for a connection that is simply gone).
 #include <chrono>
 #include <cstdint>
@@ -56,6 +57,13 @@ public:
     void SetMaxBodySize(long long bytes) { m_maxBodySize = bytes; }
     // Milliseconds within which a message must be complete, from its first byte.
     void SetMessageTimeout(int milliseconds) { m_messageTimeout = milliseconds; }
+    // Milliseconds within which each head must be whole, from the moment
+    // ReadHeaders starts to wait for it (0: none); the body is not bound by it.
+    void SetHeadTimeout(int milliseconds) { m_headTimeout = milliseconds; }
+    // Bounds the responses of a remote server as the local server bounds the
+    // requests it takes: a head no larger than the server's head limit, whole
+    // within timeoutMs (0: no deadline), each receive waiting up to timeoutMs.
+    void BoundResponseHead(int timeoutMs);
 
     // Waits up to timeoutMs for the first byte of the next message: true when one
     // is there; false when the time passed; throws when the connection ended.
@@ -104,6 +112,11 @@ private:
     // Starts the deadline of the head now arriving, once per head.
     void ArmHeadDeadline();
     bool IsDeadlinePassed() const;
+    // Whether the pending bytes hold the blank line that ends a head; looks only
+    // at the bytes that came after `searched` (and the three before them), and
+    // moves `searched` to the end, so that a head that comes in many pieces is
+    // searched once in all.
+    bool FindHeadEnd(size_t& searched) const;
     // Whether the pending bytes can be handed to ReadHeaders without waiting.
     bool IsHeadReady();
     // One receive of the source for the next head, the head's deadline armed by
@@ -140,6 +153,9 @@ private:
     size_t m_maxHeadSize = 0;
     long long m_maxBodySize = 0;
     int m_messageTimeout = 0;
+    int m_headTimeout = 0;
+    // Set while ReadHeaders waits for a head under the head time-out.
+    std::optional<std::chrono::steady_clock::time_point> m_headReadDeadline;
     bool m_deadlineArmed = false;
     // Set while the deadline runs for a head that ReadHeaders has not read yet.
     bool m_headDeadlineArmed = false;

@@ -102,7 +102,7 @@ bool HTTPProxyTunnel::Establish(Network::Socket& socket, const std::string& serv
     SecretWipe::Wipe(request);
 
     HTTPInputStream answerStream(&socket.GetInputStream(), "GET");
-    answerStream.SetTimeout(timeoutMs);
+    answerStream.BoundResponseHead(timeoutMs);
     const HTTPHeaders& answer = answerStream.ReadHeaders();
     const int status = answer.GetStatusCode();
     if (status == 200)

@@ -16,8 +16,9 @@ class DLLExport HTTPProxyTunnel {
 public:
     // Asks the proxy on the connected socket for a tunnel to server:port. True when
     // it stands; false when the proxy asked for a login and new credentials are
-    // cached (try again on a new connection). The answer is awaited at most
-    // timeoutMs per receive (0: no limit).
+    // cached (try again on a new connection). The answer's head is bounded as
+    // the HTTP client bounds a response's: the server's head limit, and timeoutMs
+    // for each receive and for the whole head (0: no limit).
     static bool Establish(Network::Socket& socket, const std::string& server, int port, const std::wstring& resource,
         CredentialCache& credentials, WebAuthenticator& authenticator, int timeoutMs);
 

@@ -346,6 +346,20 @@ TEST_F(FileHandlerTest, AnUnknownOperationIsLeftToTheServerAndFreesTheHandler)
     EXPECT_GE(Completions(), 1u);
 }
 
+TEST_F(FileHandlerTest, AnAnswerWithAHeadLargerThanTheServerTakesIsNotDownloaded)
+{
+    const std::string filler(16 * HTTPServer::Limits{}.maxHeadBytes, 'f');
+    m_stub.Script("drawing", {Attachment("plan.dxf"), {"X-Filler", filler}});
+
+    const HttpResponse failed = Ask(Download(m_stub.Url()));
+
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_TRUE(m_addon.ProcessedDirectories().empty());
+    m_stub.Script("drawing", {Attachment("plan.dxf")});
+    EXPECT_EQ(AskToOperate(Download(m_stub.Url())).status, 202);
+    EXPECT_EQ(m_addon.ProcessedDirectories().size(), 1u);
+}
+
 TEST_F(FileHandlerTest, PostedBytesBecomeAFileNamedByTheRequest)
 {
     const std::string headers = "Content-Type: application/octet-stream\r\n"
