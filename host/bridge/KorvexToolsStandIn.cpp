@@ -15,6 +15,7 @@
 //     late      waits 1.5 s first        short  writes an empty file
 //     never     writes nothing           link   plants a symbolic link instead
 //     open      writes a file readable by everyone
+//     long      writes a password of 1 MB
 //   Otherwise:
 //     early      exits at once (code 3)
 //     zerowindow reports the window "0"  nohandles  reports no window
@@ -44,6 +45,8 @@
 namespace {
 
 constexpr const char* Password = "stand-in cookie store password";
+// Far longer than any cookie store takes.
+constexpr size_t LongPasswordBytes = 1 << 20;
 constexpr const char* FakeWindow = "4660";
 constexpr const char* TokenHeader = "X-Korvex-Access-Token";
 
@@ -108,7 +111,9 @@ int PasswordRun(const std::vector<std::string>& arguments, const std::set<std::s
         WritePasswordFile(target, Password, 0600);
         return symlink(target.c_str(), output.c_str()) == 0 ? 0 : 1;
     }
-    const std::string content = script.count("short") ? std::string() : std::string(Password);
+    std::string content = script.count("short") ? std::string() : std::string(Password);
+    if (script.count("long"))
+        content = std::string(LongPasswordBytes, 'p');
     return WritePasswordFile(output, content, script.count("open") ? 0644 : 0600);
 }
 

@@ -1,4 +1,5 @@
-"""What the add-on takes from outside, bounded: the answers of the servers it downloads from."""
+"""What the add-on takes from outside, bounded: the answers of the servers it downloads from, and the bridge's
+cookies and cookie-store password on its command route."""
 import socket
 import threading
 import urllib.parse
@@ -7,6 +8,9 @@ from harness import AT_END, HostRun, expect, receive_until, sample_project
 
 # The local server's head limit (HTTPServer::Limits), which the add-on applies to the heads it receives too.
 SERVER_HEAD_LIMIT = 65536
+# The most cookies of one IPC_COOKIES command, and the longest cookie-store password.
+COOKIE_BOUND = 10000
+PASSWORD_BOUND = 1024
 
 
 def answer(head_lines=b"", body=b"drawing"):
@@ -69,6 +73,52 @@ def journey_answer_heads(options):
     run.stop()
 
 
+def cef(run, command, content_type, body):
+    return run.post("cef", body, headers={"X-Korvex-CEF-Command": command, "Content-Type": content_type})
+
+
+def cookie_lines(url, prefix, count):
+    return url + "\n" + "".join("%s%d=%d\n" % (prefix, index, index) for index in range(count))
+
+
+def handles_form(password):
+    boundary = b"journeyboundary"
+    return (b"--" + boundary + b'\r\nContent-Disposition: form-data; name="window_handle"\r\n\r\n4660\r\n--' + boundary +
+            b'\r\nContent-Disposition: form-data; name="storage_password"\r\n\r\n' + password + b"\r\n--" +
+            boundary + b"--\r\n"), "multipart/form-data; boundary=" + boundary.decode()
+
+
+def journey_bridge_cookies(options):
+    """The bridge's cookies for a server: as many as one command may carry are taken, one more refuses the
+    command whole; a cookie-store password longer than the store takes is refused and the cookies stay readable;
+    the add-on sends the cookies to that server."""
+    run = HostRun(options, "bridge-cookies", sample_project(options))
+    run.start()
+    server = FileServer()
+    site = server.url("/")
+    taken = cef(run, "IPC_COOKIES", "text/plain", cookie_lines(site, "c", COOKIE_BOUND))
+    expect(taken.status == 200, "%d cookies are taken: %r" % (COOKIE_BOUND, taken))
+    refused = cef(run, "IPC_COOKIES", "text/plain", cookie_lines(site, "over", COOKIE_BOUND + 1))
+    expect(refused.status == 413 and refused.reason == "More than %d cookies in one command" % COOKIE_BOUND,
+           "%d cookies are refused: %r" % (COOKIE_BOUND + 1, refused))
+    for size in [PASSWORD_BOUND + 1, 10 * 1024 * 1024]:
+        form, content_type = handles_form(b"p" * size)
+        refusal = cef(run, "IPC_HANDLES", content_type, form)
+        expect(refusal.status == 413 and refusal.reason == "Cookie-storage password longer than %d bytes"
+               % PASSWORD_BOUND, "a password of %d bytes is refused: %r" % (size, refusal))
+
+    downloaded = download(run, server)
+    expect(downloaded.status == 202, "the download: %r" % downloaded)
+    cookie = [line for line in server.heads[-1].split(b"\r\n") if line.lower().startswith(b"cookie:")]
+    expect(len(cookie) == 1, "the download sends the cookies: %r" % server.heads[-1][:300])
+    sent = cookie[0].split(b":", 1)[1].strip().split(b"; ")
+    expect(len(sent) == COOKIE_BOUND and sent[0] == b"c0=0" and sent[-1] == b"c%d=%d" % (COOKIE_BOUND - 1,
+           COOKIE_BOUND - 1), "every cookie taken, with its value, none refused: %r ... %r (%d)"
+           % (sent[:2], sent[-2:], len(sent)))
+    run.stop()
+
+
 JOURNEYS = {
     "answer-heads": journey_answer_heads,
+    "bridge-cookies": journey_bridge_cookies,
 }

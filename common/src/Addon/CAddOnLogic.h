@@ -32,6 +32,10 @@ public:
     static constexpr const wchar_t* Route = L"cef";
     static constexpr const char* CommandHeader = "X-Korvex-CEF-Command";
     static constexpr const char* PasswordFileName = "password_file.bin";
+    // The most cookies one IPC_COOKIES command may carry; one with more is
+    // refused whole (413), as IPC_HANDLES is with a password longer than the
+    // cookie store takes.
+    static constexpr size_t MaxCookiesPerCommand = 10000;
     // Results of launches and tool openings.
     static constexpr int Launched = 0;
     static constexpr int LaunchFailed = 12;

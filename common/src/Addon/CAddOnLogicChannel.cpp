@@ -6,8 +6,9 @@
 // | IPC_LISTEN         | none                                      | the oldest event, or KeepAlive  |
 // | IPC_CEF_FINISHED   | none                                      | 200, empty                      |
 // | IPC_HANDLES        | form: window_handle, storage_password     | 200, empty; none without a form |
+// |                    |                                           | 413 for a password too long     |
 // | IPC_UPDATE         | anything                                  | none                            |
-// | IPC_COOKIES        | text: the URL line, then a cookie a line  | 200, empty                      |
+// | IPC_COOKIES        | text: the URL line, then a cookie a line  | 200, empty; 413 for too many    |
 //
 // A command that does nothing gets no answer of its own, so the server answers
 // it 500 as it does every unanswered request. One that did its work answers 200.
@@ -15,6 +16,7 @@
 // | anything else      |                                           | 404                             |
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "Addon/AddonBase.h"
 #include "Addon/AddonWaits.h"
@@ -39,6 +41,23 @@ constexpr const char* TextType = "text/html; charset=utf-8";
 void AnswerDone(HTTPRequest& request)
 {
     request.RespondHttp(std::string(), 200, TextType);
+}
+
+// The non-empty lines of a text, as views into it, at most `limit` + 1 of them:
+// a text of very many lines costs no more than one just over the limit.
+std::vector<std::string_view> NonEmptyLines(std::string_view text, size_t limit)
+{
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size() && lines.size() <= limit) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 } // namespace
@@ -101,23 +120,33 @@ void CAddOnLogic::Handles(HTTPRequest& request)
     MultipartBody body;
     if (!request.GetMultipartBody(body))
         return;
+    // A password the cookie store refuses refuses the whole command.
+    if (body.HasPart(L"storage_password")
+        && !HTTPConnector::GetGlobalCookiesManager().SetOSEncryptionPassword(body.GetPartData(L"storage_password"))) {
+        request.Respond(413, "Cookie-storage password longer than " + std::to_string(CookiesManager::MaxPasswordBytes) +
+                " bytes");
+        return;
+    }
     const long long handle = CUtils::ToLongLong(body.GetPart(L"window_handle"), 10, 0);
     CEFWindowHandleObtained(reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)));
-    if (body.HasPart(L"storage_password"))
-        HTTPConnector::GetGlobalCookiesManager().SetOSEncryptionPassword(body.GetPartData(L"storage_password"));
     AnswerDone(request);
 }
 
 void CAddOnLogic::Cookies(HTTPRequest& request)
 {
-    const std::vector<std::string> lines = CUtils::Split(request.GetBody(), '\n', true, false);
+    // The URL line, then the cookies.
+    const std::vector<std::string_view> lines = NonEmptyLines(request.GetBody(), MaxCookiesPerCommand + 1);
+    if (lines.size() > MaxCookiesPerCommand + 1) {
+        request.Respond(413, "More than " + std::to_string(MaxCookiesPerCommand) + " cookies in one command");
+        return;
+    }
     if (lines.size() < 2)
         return AnswerDone(request);
     // The store keeps cookies by host: the URL line gives it.
-    const std::wstring server = URI(lines.front()).GetServer();
-    const std::string host = server.empty() ? lines.front() : CUtils::WstringToStringUTF8(server);
-    for (size_t i = 1; i < lines.size(); ++i)
-        HTTPConnector::GetGlobalCookiesManager().SetCookie(host, lines[i]);
+    const std::string url(lines.front());
+    const std::wstring server = URI(url).GetServer();
+    const std::string host = server.empty() ? url : CUtils::WstringToStringUTF8(server);
+    HTTPConnector::GetGlobalCookiesManager().SetCookies(host, std::vector<std::string>(lines.begin() + 1, lines.end()));
     AnswerDone(request);
 }
 

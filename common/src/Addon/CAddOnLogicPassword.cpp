@@ -42,11 +42,16 @@ struct PasswordRun {
 bool ReadPasswordFile(const std::string& path, std::string& password)
 {
     for (int attempt = 0; attempt < PasswordAttempts; ++attempt) {
-        const int result = Platform::ReadPrivateFile(path, password);
+        const int result = Platform::ReadPrivateFile(path, password, CookiesManager::MaxPasswordBytes);
         if (result == 0) {
             if (!password.empty())
                 return true;
             std::cerr << "Failed to read the full binary password file." << std::endl;
+            return false;
+        }
+        if (result == EFBIG) {
+            std::cerr << "Failed to obtain the CEF storage password: the password file is larger than "
+                      << CookiesManager::MaxPasswordBytes << " bytes." << std::endl;
             return false;
         }
         if (result != ENOENT) {

@@ -29,6 +29,10 @@ const char* const kCreateCookies =
     "NULL DEFAULT 1,priority INTEGER NOT NULL DEFAULT 1,encrypted_value BLOB DEFAULT '',firstpartyonly INTEGER NOT NULL "
     "DEFAULT 0)";
 const char* const kCreateMeta = "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)";
+// The copy in memory finds a cookie by host and name through an index: without
+// it every write reads the whole table, and a batch of cookies costs the square
+// of its size. The file of the bridge is never given it.
+const char* const kCreateLookupIndex = "CREATE INDEX IF NOT EXISTS korvex_cookies_by_host_and_name ON cookies(host_key, name)";
 
 const char* const kSelect = "SELECT name, value, encrypted_value, host_key, is_secure, expires_utc FROM cookies WHERE path='/'";
 
@@ -337,6 +341,8 @@ int CookiesManager::OpenDB(sqlite3*& connection)
         sqlite3_close(file);
         m_connection = memory;
         connection = memory;
+        if (sqlite3_exec(memory, kCreateLookupIndex, nullptr, nullptr, nullptr) != SQLITE_OK)
+            KX_LOG(true, "CookiesManager::OpenDB index of the memory db err: {0}", sqlite3_errmsg(memory));
     } else {
         KX_LOG(true, "CookiesManager::OpenDB failed backup to memory err: {0} - {1}", copyResult, sqlite3_errmsg(memory));
         sqlite3_close(memory);
@@ -444,6 +450,11 @@ std::string CookiesManager::GenerateCookiesHeaderForHost(const std::string& host
 
 int CookiesManager::SetCookie(const std::string& host, const std::string& setCookieValue)
 {
+    return SetCookies(host, std::vector<std::string>{setCookieValue});
+}
+
+int CookiesManager::SetCookies(const std::string& host, const std::vector<std::string>& setCookieValues)
+{
     std::lock_guard<std::mutex> lock(m_lock);
     m_rowsCurrent = false;
     sqlite3* db = nullptr;
@@ -452,6 +463,29 @@ int CookiesManager::SetCookie(const std::string& host, const std::string& setCoo
         KX_LOG(true, "CookiesManager::SetCookie-open db: {0} - {1}", result, sqlite3_errstr(result));
         return result;
     }
+    // A batch is one transaction: each write on its own would journal again the
+    // pages that the writes before it changed.
+    const bool batch = setCookieValues.size() > 1 && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const std::string& value : setCookieValues) {
+        const int written = WriteCookie(db, host, value);
+        if (written != SQLITE_OK)
+            result = written;
+    }
+    if (batch) {
+        const int committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (committed != SQLITE_OK) {
+            KX_LOG(true, "CookiesManager::SetCookie-commit db: {0} - {1}", committed, sqlite3_errmsg(db));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            result = committed;
+        }
+    }
+    CloseDB(db);
+    return result;
+}
+
+int CookiesManager::WriteCookie(sqlite3* db, const std::string& host, const std::string& setCookieValue)
+{
+    int result = SQLITE_OK;
     const ParsedCookie cookie = ParseSetCookie(setCookieValue);
     const std::string hostKey = HostWithoutPort(host);
     const long long now = Platform::SystemTimeMicrosSince1601();
@@ -481,7 +515,6 @@ int CookiesManager::SetCookie(const std::string& host, const std::string& setCoo
                 KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", result, sqlite3_errmsg(db));
         }
     }
-    CloseDB(db);
     return result;
 }
 
@@ -502,12 +535,15 @@ int CookiesManager::RemoveAllCookies()
     return result;
 }
 
-void CookiesManager::SetOSEncryptionPassword(const std::string& password)
+bool CookiesManager::SetOSEncryptionPassword(const std::string& password)
 {
+    if (password.size() > MaxPasswordBytes)
+        return false;
     if (password.empty())
-        return;
+        return true;
     std::lock_guard<std::mutex> lock(m_lock);
     m_password = CUtils::ReplaceAll(password, "%3d", "=");
+    return true;
 }
 
 CookiesManager& CookiesManager::GetGlobalCookiesManager()

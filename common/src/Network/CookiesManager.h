@@ -50,18 +50,27 @@ public:
     // ignored), else it has none; a cookie that arrives already expired deletes
     // the stored one of that name. 0 or an SQLite result code.
     int SetCookie(const std::string& host, const std::string& setCookieValue);
+    // Stores several "Set-Cookie" values for the host, in order, in one
+    // transaction. 0, or the result code of the last one that failed (the others
+    // are stored all the same).
+    int SetCookies(const std::string& host, const std::vector<std::string>& setCookieValues);
     // Deletes every cookie of the store (with keep-open set, of its copy in memory),
     // so that a store serving one caller after another gives each an empty table.
     // 0 or an SQLite result code.
     int RemoveAllCookies();
-    // The bridge's cookie-storage password; "%3d" stands for '='. Empty changes nothing.
-    void SetOSEncryptionPassword(const std::string& password);
+    // The bridge's cookie-storage password; "%3d" stands for '='. Empty changes
+    // nothing; one longer than MaxPasswordBytes is refused (false) and changes
+    // nothing either.
+    bool SetOSEncryptionPassword(const std::string& password);
 
     // The process-wide store: the default file, kept open in memory. Made once.
     static CookiesManager& GetGlobalCookiesManager();
 
     // The profile folder name used when the configuration names none.
     static const char* const kDefaultProfile;
+    // The longest cookie-storage password taken: every cookie written or read is
+    // bound to the password, so its length is a cost of every cookie.
+    static constexpr size_t MaxPasswordBytes = 1024;
 
 private:
     class Statement;
@@ -86,6 +95,8 @@ private:
     int Prepare(sqlite3* connection, const char* sql, Statement& statement);
     // Appends the rows with the path "/"; 0 or an SQLite result code.
     int ReadRows(std::vector<StoredCookie>& rows);
+    // Stores one "Set-Cookie" value on the open connection; 0 or an SQLite result code.
+    int WriteCookie(sqlite3* connection, const std::string& host, const std::string& setCookieValue);
 
     std::string m_path;
     std::string m_password;

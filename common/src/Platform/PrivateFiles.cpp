@@ -72,7 +72,7 @@ bool MakeOwnerExecutable(const std::string& path)
 
 namespace Platform {
 
-int ReadPrivateFile(const std::string& path, std::string& content)
+int ReadPrivateFile(const std::string& path, std::string& content, size_t maxBytes)
 {
     content.clear();
     const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -84,11 +84,15 @@ int ReadPrivateFile(const std::string& path, std::string& content)
         result = errno;
     else if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 0777) != FileMode)
         result = EPERM;
+    else if (static_cast<unsigned long long>(status.st_size) > maxBytes)
+        result = EFBIG;
     char buffer[4096];
     ssize_t count = 0;
     while (result == 0 && (count = read(file, buffer, sizeof buffer)) != 0) {
         if (count < 0)
             result = errno;
+        else if (content.size() + static_cast<size_t>(count) > maxBytes)
+            result = EFBIG; // it grew while it was read
         else
             content.append(buffer, static_cast<size_t>(count));
     }

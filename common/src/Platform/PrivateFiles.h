@@ -2,6 +2,8 @@
 // Files and folders that only the current user may reach: for secrets and for
 // programs that are run, which no other local user may read, replace or plant.
 // Paths are UTF-8 file-system paths.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Platform {
@@ -23,8 +25,9 @@ int CreatePrivateFile(const std::string& path);
 
 // Reads a file that only the current user can reach: a regular file (not a
 // link) of this user with mode 0600. 0 and its bytes, ENOENT while it does not
-// exist, EPERM for a file that is not private, else the error number.
-int ReadPrivateFile(const std::string& path, std::string& content);
+// exist, EPERM for a file that is not private, EFBIG for one larger than
+// maxBytes (nothing of it is kept), else the error number.
+int ReadPrivateFile(const std::string& path, std::string& content, size_t maxBytes = SIZE_MAX);
 
 // Makes a new folder of mode 0700 named after the pattern (its last six
 // characters "XXXXXX" are replaced); empty when it cannot be made.

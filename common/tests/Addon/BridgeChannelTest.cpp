@@ -147,6 +147,52 @@ TEST_F(BridgeChannelTest, CookiesAfterTheUrlLineAreStored)
     EXPECT_NE(header.find("second=2"), std::string::npos) << header;
 }
 
+// The URL line and as many cookies, named with the prefix.
+std::string CookieLines(const std::string& url, const std::string& prefix, size_t count)
+{
+    std::string body = url + "\n";
+    for (size_t i = 0; i < count; ++i)
+        body += prefix + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    return body;
+}
+
+TEST_F(BridgeChannelTest, CookiesOfOneCommandAreBounded)
+{
+    const size_t bound = CAddOnLogic::MaxCookiesPerCommand;
+    CookiesManager& cookies = HTTPConnector::GetGlobalCookiesManager();
+    const HttpResponse taken = Cef("IPC_COOKIES", token, "text/plain", CookieLines("http://many.example/", "c", bound));
+    EXPECT_EQ(taken.status, 200);
+    const std::string last = "c" + std::to_string(bound - 1) + "=" + std::to_string(bound - 1);
+    EXPECT_NE(cookies.GenerateCookiesHeaderForHost("many.example").find(last), std::string::npos);
+    // One more is refused whole: not one of its cookies is stored.
+    const HttpResponse refused =
+        Cef("IPC_COOKIES", token, "text/plain", CookieLines("http://too-many.example/", "d", bound + 1));
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_NE(refused.head.find("More than 10000 cookies in one command"), std::string::npos) << refused.head;
+    EXPECT_TRUE(cookies.GenerateCookiesHeaderForHost("too-many.example").empty()) << "a refused cookie was stored";
+}
+
+TEST_F(BridgeChannelTest, HandlesRefusesAPasswordLongerThanTheCookieStoreTakes)
+{
+    CookiesManager& cookies = HTTPConnector::GetGlobalCookiesManager();
+    ASSERT_EQ(Cef("IPC_COOKIES", token, "text/plain", "http://kept.example/\nkept=value\n").status, 200);
+    const std::string tooLong(CookiesManager::MaxPasswordBytes + 1, 'p');
+    const HttpResponse refused =
+        Cef("IPC_HANDLES", token, MultipartType, MultipartForm({{"window_handle", "77"}, {"storage_password", tooLong}}));
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_NE(refused.head.find("Cookie-storage password longer than 1024 bytes"), std::string::npos) << refused.head;
+    // Nothing of the command is kept: the window stays unknown, and the password
+    // that protects the stored cookies stays.
+    EXPECT_EQ(logic->GetBridgeWindow(), nullptr);
+    EXPECT_EQ(cookies.GenerateCookiesHeaderForHost("kept.example"), "Cookie: kept=value");
+    const std::string longest(CookiesManager::MaxPasswordBytes, 'p');
+    EXPECT_EQ(
+        Cef("IPC_HANDLES", token, MultipartType, MultipartForm({{"window_handle", "77"}, {"storage_password", longest}}))
+            .status,
+        200);
+    EXPECT_EQ(logic->GetBridgeWindow(), reinterpret_cast<void*>(77));
+}
+
 TEST_F(BridgeChannelTest, CommandsThatDoNothingAre500AndThoseThatDidTheirWork200)
 {
     const struct {

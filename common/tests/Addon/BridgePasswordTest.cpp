@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BridgePasswordRefusalTest,
                         "Failed to obtain the CEF storage password: File did not become available after maximum "
                         "attempts.\n"},
         RefusalCase{"short", "Failed to read the full binary password file.\n"},
+        RefusalCase{"long", "Failed to obtain the CEF storage password: the password file is larger than 1024 bytes.\n"},
         RefusalCase{"link", "the password file is not a private file of this user.\n"},
         RefusalCase{"open", "the password file is not a private file of this user.\n"}));
 

@@ -351,6 +351,18 @@ TEST_F(CookieStore, KeepOpenWorksOnACopyInMemory)
     EXPECT_EQ(onFile.GenerateCookiesHeaderForHost("h.example"), "Cookie: before=1");
 }
 
+TEST_F(CookieStore, ABatchIsStoredInOrder)
+{
+    for (const bool keepOpen : {false, true}) {
+        SCOPED_TRACE(keepOpen ? "in memory" : "on the file");
+        CookiesManager store(Path(), keepOpen);
+        ASSERT_EQ(store.RemoveAllCookies(), SQLITE_OK);
+        ASSERT_EQ(store.SetCookies("h.example", {"a=1", "b=2", "a=3", "c=4", "c=; Max-Age=0"}), SQLITE_OK);
+        EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=3; b=2");
+    }
+    EXPECT_EQ(Column("SELECT name FROM cookies ORDER BY creation_utc"), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(CookieStore, KeptStatementsStartEveryCallAfresh)
 {
     // The memory copy keeps its statements between calls: each call must see
@@ -431,9 +443,13 @@ TEST_F(CookieStore, PasswordProtectsTheValues)
     CookiesManager reader(Path());
     reader.SetOSEncryptionPassword("abc==");
     EXPECT_EQ(reader.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=secret");
-    // An empty password keeps the one given before.
-    reader.SetOSEncryptionPassword("");
+    // An empty password keeps the one given before, and so does one too long.
+    EXPECT_TRUE(reader.SetOSEncryptionPassword(""));
     EXPECT_EQ(reader.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=secret");
+    EXPECT_FALSE(reader.SetOSEncryptionPassword(std::string(CookiesManager::MaxPasswordBytes + 1, 'p')));
+    EXPECT_EQ(reader.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=secret");
+    EXPECT_TRUE(reader.SetOSEncryptionPassword(std::string(CookiesManager::MaxPasswordBytes, 'p')));
+    EXPECT_EQ(reader.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=");
     // Another password cannot open the value: the value column's text stays.
     CookiesManager stranger(Path());
     stranger.SetOSEncryptionPassword("other");
