@@ -507,12 +507,19 @@ TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
     for (const Case& row : cases) {
         std::promise<void> written;
         std::promise<void> looked;
+        std::future<void> lookedAt = looked.get_future();
+        // The serving thread still runs the handler after an answer that leaves
+        // early has been read: the turn ends once the handler is done with its
+        // locals.
+        std::promise<void> handled;
+        std::future<void> handledAt = handled.get_future();
         handler = [&](HTTPRequest& request) {
             request.HoldAnswer();
             std::thread([&] { row.answer(request); }).join();
             written.set_value();
-            looked.get_future().wait();
+            lookedAt.wait();
             request.SendHeldAnswer();
+            handled.set_value();
         };
         LoopbackClient client(port);
         ASSERT_TRUE(client.Send("GET /test HTTP/1.1\r\nHost: localhost\r\n\r\n"));
@@ -530,6 +537,7 @@ TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
         Json::Value back;
         ASSERT_TRUE(Json::Reader().parse(response.body, back)) << row.what;
         EXPECT_EQ(back, row.body) << row.what;
+        handledAt.wait();
     }
 }
 
