@@ -7,6 +7,10 @@ namespace {
 
 std::atomic<int> g_divisor{1};
 
+// A plug-in check starts a program and loads a library whatever the scale: a
+// scaled table still gives it this long.
+constexpr int kShortestPluginCheck = 2000;
+
 int Scaled(int milliseconds, int divisor)
 {
     return milliseconds == 0 ? 0 : std::max(1, milliseconds / divisor);
@@ -21,8 +25,10 @@ AddonWaits AddonWaits::Current()
     if (divisor == 1)
         return waits;
     for (int* wait : {&waits.mainThreadSend, &waits.uidHash, &waits.bridgeWindow, &waits.bridgeExit, &waits.ipcListen,
-             &waits.listenAndEvent, &waits.pluginLock, &waits.runnerStart, &waits.runnerExit, &waits.runnerAnswer, &waits.items, &waits.threadJoin, &waits.hostAnswer})
+             &waits.listenAndEvent, &waits.pluginLock, &waits.runnerStart, &waits.runnerExit, &waits.runnerAnswer,
+             &waits.pluginCheck, &waits.items, &waits.threadJoin, &waits.hostAnswer})
         *wait = Scaled(*wait, divisor);
+    waits.pluginCheck = std::max(waits.pluginCheck, kShortestPluginCheck);
     return waits;
 }
 

@@ -30,6 +30,11 @@ struct DLLExport AddonWaits {
     // failed read; as long as the plug-in update lock is waited for, since a
     // plug-in may compute for minutes (anchors of a large building).
     int runnerAnswer = 300000;
+    // A plug-in library loads and reports its version and revision in the check
+    // program (Plugins/PluginLibraryCheck.h); a check that has not ended by then
+    // is ended and the library left out. Loading and two calls take milliseconds:
+    // the rest allows for a busy machine. Scaled for tests, it stays 2 s at least.
+    int pluginCheck = 10000;
     // The items-version check.
     int items = 900000;
     // A worker thread joins at shutdown.

@@ -1,7 +1,5 @@
 #include "Plugins/PluginManager.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include <stdexcept>
@@ -11,7 +9,6 @@
 #include "Addon/AddonBase.h"
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
-#include "Files/NativePath.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "MTUtils/Thread.h"
@@ -19,6 +16,7 @@
 #include "Network/URI.h"
 #include "Platform/NamedMutex.h"
 #include "Plugins/PluginFiles.h"
+#include "Plugins/PluginLibraryCheck.h"
 #include "Plugins/PluginModule.h"
 
 namespace {
@@ -28,9 +26,6 @@ const wchar_t* const kListName = L"plugin";
 const wchar_t* const kParkedSuffix = L".update";
 // A standalone runner gets this long to exit once its input is closed.
 constexpr int kStandaloneExitMs = 2000;
-
-using VersionFunction = void (*)(int32_t*, int32_t*, int32_t*);
-using RevisionFunction = const char* (*)();
 
 bool EndsWith(const std::wstring& text, const std::wstring& end)
 {
@@ -42,6 +37,20 @@ bool IsScanCandidate(const std::wstring& path)
 {
     return path.find(PluginFiles::FilePrefix) != std::wstring::npos && !EndsWith(path, L".log") &&
         !EndsWith(path, L".zip");
+}
+
+// Logs why a checked library is left out; one without ExecutePlugin is no
+// plug-in and is left out silently.
+void LogLeftOut(const PluginLibraryCheck::Report& report, const std::wstring& path)
+{
+    using PluginLibraryCheck::Stop;
+    if (report.stop == Stop::NotLoadable)
+        KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Failed to open library ({0}) err {1}", path, report.reason);
+    else if (report.stop == Stop::FaultedVersion)
+        KX_LOG_AS(true, "PluginManager::TryGetVersion", "Failed to get version of plugin {0}",
+            PluginFiles::PluginNameOfFile(path));
+    else if (report.stop != Stop::NoEntry)
+        KX_LOG_AS(true, "PluginManager::CheckPlugin", "Failed to CheckPlugin of plugin {0}", path);
 }
 
 // The JSON forms: the request as compact text with a line end, the answer parsed.
@@ -279,31 +288,24 @@ bool PluginManager::CheckPlugin(const std::wstring& path, PluginModule& record)
         KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Plugin library {0} left out: {1}", path, refused);
         return false;
     }
-    void* library = dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* error = dlerror();
-        KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Failed to open library ({0}) err {1}", path,
-            std::string(error ? error : ""));
-        return false;
-    }
-    if (!dlsym(library, "ExecutePlugin")) {
-        dlclose(library);
+    // The library's code runs in a process of its own: one that faults or hangs
+    // there is left out, and this process lives on.
+    const PluginLibraryCheck::Report report = PluginLibraryCheck::Check(path);
+    if (report.stop != PluginLibraryCheck::Stop::Done) {
+        LogLeftOut(report, path);
         return false;
     }
     record.path = path;
     record.name = PluginFiles::PluginNameOfFile(path);
-    record.revision.clear();
     // Without PluginVersion there is no version resource on this platform: the
     // versions stay as they are.
-    if (auto version = reinterpret_cast<VersionFunction>(dlsym(library, "PluginVersion"))) {
-        version(&record.productVersion.major, &record.productVersion.minor, &record.productVersion.build);
+    if (report.hasVersion) {
+        record.productVersion.major = report.major;
+        record.productVersion.minor = report.minor;
+        record.productVersion.build = report.build;
         record.fileVersion = record.productVersion;
     }
-    if (auto revision = reinterpret_cast<RevisionFunction>(dlsym(library, "PluginRevision"))) {
-        const char* text = revision();
-        record.revision = text ? text : "";
-    }
-    dlclose(library);
+    record.revision = report.hasRevision ? report.revision : "";
     return true;
 }
 

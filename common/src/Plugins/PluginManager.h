@@ -7,10 +7,11 @@
 // plug-in service from a background update thread, and answers the route
 // "plugin/(PluginName)" of the add-on's web API.
 //
-// A library is loaded here, only for a moment, to check that it is a plug-in and
-// to read its version; and only when it lies in the module folder, the plug-in
-// folder or a private unpack folder and nobody but root and this user may have
-// written it (see Plugins/PluginFiles.h).
+// A library is loaded only for a moment, in a process of its own (see
+// Plugins/PluginLibraryCheck.h), to check that it is a plug-in and to read its
+// version; and only when it lies in the module folder, the plug-in folder or a
+// private unpack folder and nobody but root and this user may have written it
+// (see Plugins/PluginFiles.h). A library that faults or hangs there is left out.
 //
 // Locks: the manager's lock guards the list, the update-thread bookkeeping and the
 // two flags and is held for a whole update run; a run of a plug-in takes it only

@@ -11,6 +11,7 @@
 
 #include <json/value.h>
 
+#include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
 #include "Plugins/PluginManager.h"
@@ -87,6 +88,8 @@ TEST_F(PluginScan, ParkedUpdates)
         {"a newer one replaces the listed file", PluginFixture::V130, "1.3.0", "Completed previous plugin update: "},
         {"an older one is removed", PluginFixture::V100, "1.2.0", "Removed obsolette plugin update: "},
         {"the same version is removed", PluginFixture::V120, "1.2.0", "Removed obsolette plugin update: "},
+        {"one whose version faults is removed", PluginFixture::VersionFaults, "1.2.0",
+            "Removed obsolette plugin update: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,6 +103,33 @@ TEST_F(PluginScan, ParkedUpdates)
         EXPECT_EQ(ReadFile(listed), FixtureBytes(c.version == "1.3.0" ? PluginFixture::V130 : PluginFixture::V120));
         EXPECT_NE(PluginLog().find(c.line), std::string::npos) << PluginLog();
     }
+}
+
+// Every wait divided by the divisor while it lives.
+struct ScaledWaits {
+    explicit ScaledWaits(int divisor) { AddonWaits::ScaleForTests(divisor); }
+    ~ScaledWaits() { AddonWaits::ScaleForTests(1); }
+};
+
+TEST_F(PluginScan, LibrariesThatFaultOrHangAreLeftOutAndTheGoodOneIsListed)
+{
+    const ScaledWaits waits(4); // a check that hangs is ended after 2.5 s
+    folders.Place(PluginFixture::V120, folders.Shared(), "Good");
+    const fs::path faulting = folders.Place(PluginFixture::VersionFaults, folders.Shared(), "Faulting");
+    const fs::path hanging = folders.Place(PluginFixture::VersionHangs, folders.Module(), "Hanging");
+    const fs::path loading = folders.Place(PluginFixture::LoadFaults, folders.Shared(), "Loading");
+
+    const Json::Value statuses = Scan();
+    EXPECT_EQ(statuses.getMemberNames(), std::vector<std::string>{"Good"});
+    EXPECT_EQ(Version(statuses["Good"]), "1.2.0");
+    EXPECT_EQ(statuses["Good"]["revision"].asString(), "r120");
+    const std::string log = PluginLog();
+    for (const std::string& line : {std::string("Failed to get version of plugin Faulting"),
+             "The check of plugin library " + faulting.string() + " ended by signal ",
+             std::string("Failed to get version of plugin Hanging"),
+             "The check of plugin library " + hanging.string() + " did not end within 2500 ms and was ended",
+             "Failed to CheckPlugin of plugin " + loading.string()})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST_F(PluginScan, AParkedFileWithoutItsPluginIsNoPlugin)

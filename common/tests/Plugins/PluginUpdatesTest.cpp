@@ -150,6 +150,9 @@ TEST_F(PluginProcessUpdates, Downloads)
             PluginService::Archive(ZipOf({{"../Plugin_A.dll", v130}, {"Plugin_A.dll", v130}})), "",
             "Unable to verify downloaded plugin update: "},
         {"a link", false, PluginService::Archive(BuildZip({link})), "", "Unable to verify downloaded plugin update: "},
+        {"a library whose version faults", false,
+            PluginService::Archive(ZipOf({{"Plugin_A.dll", FixtureBytes(PluginFixture::VersionFaults)}})), "",
+            "Failed to get version of plugin A"},
     };
     const fs::path temporary = CUtils::WstringToStringUTF8(CUtils::GetTempPathKX());
     for (const auto& c : cases) {

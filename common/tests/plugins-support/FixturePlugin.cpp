@@ -1,7 +1,9 @@
 // A plug-in library of the tests, built in several forms: its version
 // (FIXTURE_MAJOR, FIXTURE_MINOR, FIXTURE_BUILD) when FIXTURE_HAS_VERSION is
 // defined, its revision when FIXTURE_REVISION is, and no ExecutePlugin when
-// FIXTURE_NO_EXECUTE is.
+// FIXTURE_NO_EXECUTE is. Broken forms: PluginVersion writes through a null
+// pointer (FIXTURE_VERSION_FAULTS) or never returns (FIXTURE_VERSION_HANGS),
+// or loading the library faults (FIXTURE_LOAD_FAULTS).
 //
 // ExecutePlugin prints "console of <version>" and answers {"version":"<version>"};
 // a request holding "require130" is answered with null (not up to date) by every
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #define FIXTURE_TEXT2(x) #x
 #define FIXTURE_TEXT(x) FIXTURE_TEXT2(x)
@@ -42,11 +46,28 @@ __attribute__((visibility("default"))) int NotAPlugin()
 #endif
 
 #ifdef FIXTURE_HAS_VERSION
-__attribute__((visibility("default"))) void PluginVersion(int32_t* major, int32_t* minor, int32_t* build)
+// A real fault, not a sanitizer's report of one.
+__attribute__((visibility("default"), no_sanitize("undefined"))) void PluginVersion(int32_t* major, int32_t* minor,
+    int32_t* build)
 {
+#ifdef FIXTURE_VERSION_FAULTS
+    volatile int32_t* volatile nowhere = nullptr;
+    *nowhere = FIXTURE_MAJOR;
+#elif defined(FIXTURE_VERSION_HANGS)
+    for (;;)
+        pause();
+#endif
     *major = FIXTURE_MAJOR;
     *minor = FIXTURE_MINOR;
     *build = FIXTURE_BUILD;
+}
+#endif
+
+#ifdef FIXTURE_LOAD_FAULTS
+__attribute__((constructor, no_sanitize("undefined"))) static void FaultWhileLoading()
+{
+    volatile int32_t* volatile nowhere = nullptr;
+    *nowhere = 1;
 }
 #endif
 

@@ -35,6 +35,12 @@ fs::path FixtureLibrary(PluginFixture fixture)
         return KORVEX_TEST_PLUGIN_UNVERSIONED;
     case PluginFixture::NoExecute:
         return KORVEX_TEST_PLUGIN_NOEXEC;
+    case PluginFixture::VersionFaults:
+        return KORVEX_TEST_PLUGIN_VERSION_FAULTS;
+    case PluginFixture::VersionHangs:
+        return KORVEX_TEST_PLUGIN_VERSION_HANGS;
+    case PluginFixture::LoadFaults:
+        return KORVEX_TEST_PLUGIN_LOAD_FAULTS;
     }
     return {};
 }

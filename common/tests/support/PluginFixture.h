@@ -20,8 +20,9 @@
 
 namespace korvex::test {
 
-// One fixture library (the paths the build gives).
-enum class PluginFixture { V100, V120, V130, Unversioned, NoExecute };
+// One fixture library (the paths the build gives). The last three are broken:
+// PluginVersion faults or never returns, or loading the library faults.
+enum class PluginFixture { V100, V120, V130, Unversioned, NoExecute, VersionFaults, VersionHangs, LoadFaults };
 std::filesystem::path FixtureLibrary(PluginFixture fixture);
 std::string FixtureBytes(PluginFixture fixture);
 

@@ -1,0 +1,253 @@
+#include "Plugins/PluginLibraryCheck.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "Addon/AddonWaits.h"
+#include "Config/KXLogger.h"
+#include "Files/NativePath.h"
+#include "Library/utils.h"
+#include "Platform/ModuleFile.h"
+#include "Platform/Processes.h"
+#include "Plugins/PluginCheckProtocol.h"
+
+namespace PluginLibraryCheck {
+
+namespace {
+
+namespace P = PluginCheckProtocol;
+using Clock = std::chrono::steady_clock;
+
+const char* const kFunction = "PluginManager::CheckPlugin";
+// More than any report of a real library (a revision text is a few dozen bytes).
+constexpr size_t kLongestReport = 256 * 1024;
+// How often a read that waits for the program looks whether it has ended.
+constexpr int kReadSliceMs = 20;
+constexpr int kExitPollMs = 5;
+
+// What one run of the program gave.
+struct Run {
+    std::string output;
+    bool timedOut = false;
+    bool tooLong = false;
+    std::optional<int> exitCode;
+};
+
+bool PastDeadline(const std::optional<Clock::time_point>& deadline)
+{
+    return deadline && Clock::now() >= *deadline;
+}
+
+int SliceUntil(const std::optional<Clock::time_point>& deadline)
+{
+    if (!deadline)
+        return kReadSliceMs;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, kReadSliceMs));
+}
+
+// Appends a read; false once the output is longer than a report can be.
+bool Append(Run& run, const char* chunk, long count)
+{
+    run.output.append(chunk, static_cast<size_t>(count));
+    run.tooLong = run.output.size() > kLongestReport;
+    return !run.tooLong;
+}
+
+// Reads the program's report until its output ends, the program has ended and
+// what it left is read, or the deadline passes. A program that ended may have
+// passed its output on to a process that still holds it: its end counts.
+void Collect(Platform::ChildProcess& program, Platform::OutputPipe& pipe,
+    const std::optional<Clock::time_point>& deadline, Run& run)
+{
+    char chunk[4096];
+    for (;;) {
+        const long count = pipe.Read(chunk, sizeof chunk, SliceUntil(deadline));
+        if (count > 0) {
+            if (!Append(run, chunk, count))
+                return;
+            continue;
+        }
+        if (count == Platform::OutputPipe::EndOfOutput)
+            return;
+        if (!program.IsRunning()) {
+            long left = 0;
+            while ((left = pipe.Read(chunk, sizeof chunk, 0)) > 0 && Append(run, chunk, left)) {
+            }
+            return;
+        }
+        if (PastDeadline(deadline)) {
+            run.timedOut = true;
+            return;
+        }
+    }
+}
+
+// Waits for the program to end until the deadline; ends it when it is still running then.
+void Finish(Platform::ChildProcess& program, const std::optional<Clock::time_point>& deadline, Run& run)
+{
+    while (!run.timedOut && !run.tooLong && program.IsRunning()) {
+        if (PastDeadline(deadline))
+            run.timedOut = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kExitPollMs));
+    }
+    program.Kill();
+    run.exitCode = program.ExitCode();
+}
+
+// The complete lines of the output: a line the program did not end was cut off by its end.
+std::vector<std::string> Lines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+        lines.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The line's word and what follows it after one blank.
+std::pair<std::string, std::string> Split(const std::string& line)
+{
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos)
+        return {line, ""};
+    return {line.substr(0, blank), line.substr(blank + 1)};
+}
+
+bool ReadInt(const char*& at, const char* end, int32_t& value)
+{
+    while (at < end && *at == ' ')
+        ++at;
+    const std::from_chars_result read = std::from_chars(at, end, value);
+    at = read.ptr;
+    return read.ec == std::errc();
+}
+
+bool ReadVersion(const std::string& text, Report& report)
+{
+    const char* at = text.data();
+    const char* end = at + text.size();
+    return ReadInt(at, end, report.major) && ReadInt(at, end, report.minor) && ReadInt(at, end, report.build) &&
+        at == end;
+}
+
+bool ReadHex(const std::string& hex, std::string& text)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    text.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned int byte = 0;
+        const std::from_chars_result read = std::from_chars(hex.data() + i, hex.data() + i + 2, byte, 16);
+        if (read.ec != std::errc() || read.ptr != hex.data() + i + 2)
+            return false;
+        text += static_cast<char>(byte);
+    }
+    return true;
+}
+
+// The steps a report names besides "open-failed" and "no-entry".
+bool IsStep(const std::string& word)
+{
+    for (const char* step : {P::Loaded, P::VersionCall, P::Version, P::RevisionCall, P::Revision, P::End})
+        if (word == step)
+            return true;
+    return false;
+}
+
+// Where a program that did not finish stopped, by the last step it reported.
+Stop StopOfLastStep(const std::string& last)
+{
+    if (last == P::VersionCall)
+        return Stop::FaultedVersion;
+    if (last.empty() || last == P::Loaded)
+        return Stop::FaultedLoading;
+    return Stop::FaultedLater;
+}
+
+// Logs what ended a check that did not finish.
+void LogFailedRun(const std::wstring& path, const Run& run, int limitMs)
+{
+    if (run.timedOut)
+        KX_LOG_AS(true, kFunction, "The check of plugin library {0} did not end within {1} ms and was ended", path, limitMs);
+    else if (run.tooLong)
+        KX_LOG_AS(true, kFunction, "The check of plugin library {0} wrote more than {1} bytes", path, kLongestReport);
+    else if (run.exitCode && *run.exitCode > 128)
+        KX_LOG_AS(true, kFunction, "The check of plugin library {0} ended by signal {1}", path, *run.exitCode - 128);
+    else
+        KX_LOG_AS(true, kFunction, "The check of plugin library {0} ended with exit code {1}", path,
+            run.exitCode.value_or(Platform::ChildProcess::LostExitCode));
+}
+
+} // namespace
+
+std::wstring ProgramPath()
+{
+    return CUtils::GetBasePath(WidePath(Platform::OwnModuleFile())) + CUtils::StringUTF8ToWstring(P::ProgramName);
+}
+
+Report ReadReport(const std::string& output, bool exitedCleanly)
+{
+    Report report;
+    std::string last;
+    bool loaded = false;
+    for (const std::string& line : Lines(output)) {
+        const auto [word, rest] = Split(line);
+        if (word == P::OpenFailed) {
+            report.stop = Stop::NotLoadable;
+            report.reason = rest;
+            return report;
+        }
+        if (word == P::NoEntry) {
+            report.stop = Stop::NoEntry;
+            return report;
+        }
+        // A line that is not what the protocol says ends the reading there.
+        if (!IsStep(word))
+            break;
+        if (word == P::Version && !(report.hasVersion = ReadVersion(rest, report)))
+            break;
+        if (word == P::Revision && !(report.hasRevision = ReadHex(rest, report.revision)))
+            break;
+        loaded = loaded || word == P::Loaded;
+        last = word;
+    }
+    report.stop = exitedCleanly && loaded && last == P::End ? Stop::Done : StopOfLastStep(last);
+    return report;
+}
+
+Report Check(const std::wstring& path)
+{
+    const std::wstring program = ProgramPath();
+    std::unique_ptr<Platform::OutputPipe> pipe;
+    std::unique_ptr<Platform::ChildProcess> started;
+    int error = Platform::OutputPipe::Create(pipe);
+    if (error == 0)
+        error = Platform::ChildProcess::Start({NativePath(program), NativePath(path)}, *pipe, started);
+    if (error != 0) {
+        KX_LOG_AS(true, kFunction, "The plugin check program {0} could not be started (error {1})", program, error);
+        return Report{};
+    }
+    const int limitMs = AddonWaits::Current().pluginCheck;
+    std::optional<Clock::time_point> deadline;
+    if (limitMs > 0)
+        deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    Run run;
+    Collect(*started, *pipe, deadline, run);
+    Finish(*started, deadline, run);
+    const bool exitedCleanly = !run.timedOut && !run.tooLong && run.exitCode == 0;
+    const Report report = ReadReport(run.output, exitedCleanly);
+    if (report.stop != Stop::Done && report.stop != Stop::NotLoadable && report.stop != Stop::NoEntry)
+        LogFailedRun(path, run, limitMs);
+    return report;
+}
+
+} // namespace PluginLibraryCheck
