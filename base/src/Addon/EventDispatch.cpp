@@ -69,6 +69,15 @@ GSErrCode EditedElement(const Host::ElementHeader& header)
     return SyncActions::SyncFollowers(header.guid, HostsElements(header.type) ? FollowerMode::WithHosted : FollowerMode::Full);
 }
 
+// The codes kTopTextureEventFirst to kTopTextureEventLast: the followers' top
+// textures are re-cut, with the elements hosted in the element brought along
+// as an edit brings them.
+GSErrCode RecutTopTextures(const Host::ElementHeader& header)
+{
+    return SyncActions::SyncFollowers(header.guid,
+        HostsElements(header.type) ? FollowerMode::TopTextureOnlyWithHosted : FollowerMode::TopTextureOnly);
+}
+
 GSErrCode DispatchElementEvent(Int32 code, const Host::ElementHeader& header)
 {
     switch (code) {
@@ -95,7 +104,7 @@ GSErrCode DispatchElementEvent(Int32 code, const Host::ElementHeader& header)
         return NoError;
     }
     if (code >= kTopTextureEventFirst && code <= kTopTextureEventLast) {
-        const GSErrCode result = SyncActions::SyncFollowers(header.guid, FollowerMode::TopTextureOnly);
+        const GSErrCode result = RecutTopTextures(header);
         Dispatch().rebuildPending = true;
         return result;
     }

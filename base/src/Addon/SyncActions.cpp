@@ -50,9 +50,11 @@ GSErrCode SyncIfcProperties(const API_Guid& element, IfcSyncMode mode)
 
 GSErrCode SyncFollowers(const API_Guid& element, FollowerMode mode)
 {
+    const Int32 bits = static_cast<Int32>(mode);
     return Run("SyncFollowers", [&]() {
-        return Sync::SyncFollowers(element, mode == FollowerMode::WithHosted, mode == FollowerMode::TopTextureOnly);
-    }, &element, static_cast<Int32>(mode));
+        return Sync::SyncFollowers(element, (bits & static_cast<Int32>(FollowerMode::WithHosted)) != 0,
+            (bits & static_cast<Int32>(FollowerMode::TopTextureOnly)) != 0);
+    }, &element, bits);
 }
 
 GSErrCode DeleteFollowers(const API_Guid& element)

@@ -11,8 +11,9 @@
 
 namespace KorvexBase {
 
-// Follower synchronisation modes.
-enum class FollowerMode : Int32 { Full = 0, WithHosted = 1, TopTextureOnly = 2 };
+// Follower synchronisation modes: bit 1 brings the elements hosted in the
+// element along, bit 2 re-cuts top textures only.
+enum class FollowerMode : Int32 { Full = 0, WithHosted = 1, TopTextureOnly = 2, TopTextureOnlyWithHosted = 3 };
 
 // IFC property synchronisation modes.
 enum class IfcSyncMode : Int32 { Asking = 0, Forced = 1 };

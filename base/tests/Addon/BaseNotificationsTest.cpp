@@ -75,9 +75,10 @@ TEST_F(BaseNotifications, ABatchThatSetsRebuildPendingRebuildsOnceAtItsEnd)
     EXPECT_THAT(m_recorder->Names(), ElementsAre("ResetIfcSyncDecision", "ResetIfcSyncDecision", "RebuildElementSyncRegistry"));
 
     m_recorder->Answer("SyncFollowers", 0x02);
-    EXPECT_THAT(Send(13, {m_wall}), ElementsAre(0, 0x02, 0));
-    EXPECT_THAT(m_recorder->Actions(), ElementsAre(Action("ResetIfcSyncDecision"), Action("SyncFollowers", m_wall, 2),
-        Action("ResetIfcSyncDecision"), Action("RebuildElementSyncRegistry")));
+    EXPECT_THAT(Send(13, {m_wall, m_window}), ElementsAre(0, 0x02, 0x02, 0));
+    EXPECT_THAT(m_recorder->Actions(), ElementsAre(Action("ResetIfcSyncDecision"), Action("SyncFollowers", m_wall, 3),
+        Action("SyncFollowers", m_window, 2), Action("ResetIfcSyncDecision"), Action("RebuildElementSyncRegistry")))
+        << "top textures only, a wall bringing its hosted elements as an edit does";
 
     Send(20, {m_wall});
     EXPECT_THAT(m_recorder->Names(), ElementsAre("ResetIfcSyncDecision", "ResetIfcSyncDecision"))

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "Api/ErrorCodes.h"
 #include "Formats/PNGImage.h"
@@ -60,9 +61,11 @@ protected:
         m_parent = Add(Host::ObjectElement, object);
     }
 
-    // A mesh following the parent's top texture, its texture in a folder of its
-    // own with or without a master beside it.
-    Wearer AddWearer(const std::string& name, double sx, double sy, bool withMaster = true, UInt8 flags = 0)
+    // A mesh following the top texture of the parent (the test's parent when
+    // none is given), its texture in a folder of its own with or without a
+    // master beside it.
+    Wearer AddWearer(const std::string& name, double sx, double sy, bool withMaster = true, UInt8 flags = 0,
+        std::optional<API_Guid> parent = std::nullopt)
     {
         Wearer wearer;
         std::filesystem::create_directories(m_folder / name);
@@ -81,7 +84,7 @@ protected:
         API_Element mesh;
         mesh.mesh.topMaterial = wearer.material;
         wearer.mesh = Add(Host::MeshElement, mesh, 0, {{{0, 0}, {1, 0}, {1, 1}}});
-        Follow(wearer.mesh, m_parent, "<SyncTopTexture>1</SyncTopTexture>");
+        Follow(wearer.mesh, parent.value_or(m_parent), "<SyncTopTexture>1</SyncTopTexture>");
         return wearer;
     }
 
@@ -195,4 +198,26 @@ TEST_F(TopTexture, ADamagedMasterLeavesTheTextureWhole)
     EXPECT_EQ(SendOne(12, m_parent), NoError);
     EXPECT_EQ(ReadFile(damaged.texture), before);
     EXPECT_NEAR(Rotation(damaged), 0.5 * -57.29577951308232, 1e-12);
+}
+
+TEST_F(TopTexture, AWallBringsTheWearersOfItsOpeningsAlong)
+{
+    // A wall along the y axis (heading 90°) holding a window; each wears a mesh.
+    API_Element wall;
+    wall.wall.begin = {0.0, 0.0};
+    wall.wall.end = {0.0, 4.0};
+    wall.wall.thickness = 0.3;
+    wall.wall.height = 3.0;
+    m_parent = Add(Host::WallElement, wall);
+    const API_Guid window = m_builder.AddOpening(Host::WindowElement, m_parent, Host::OpeningData());
+    const Wearer ofWall = AddWearer("wall", 2.0, 2.0);
+    const Wearer ofWindow = AddWearer("window", 2.0, 2.0, true, 0, window);
+    Open();
+    for (Int32 code : {12, 13, 14, 15}) {
+        for (const Wearer* wearer : {&ofWall, &ofWindow})
+            Model().FindAttribute(Host::MaterialAttribute, wearer->material)->record.material.textureRotation = 7.0;
+        EXPECT_EQ(SendOne(code, m_parent), NoError) << code;
+        EXPECT_NEAR(Rotation(ofWall), -90.0, 1e-9) << code;
+        EXPECT_NEAR(Rotation(ofWindow), -90.0, 1e-9) << code << ": the window takes its wall's heading";
+    }
 }
