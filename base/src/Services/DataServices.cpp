@@ -1,5 +1,6 @@
 #include "Services/DataServices.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -78,7 +79,8 @@ GSErrCode SetElementData(GSHandle parameters)
 }
 
 // The attribute header of the integer entries "type" and "index": the OR of the
-// lookups' errors, kWrongEntryType, or 0.
+// lookups' errors, kWrongEntryType, APIERR_BADINDEX for an index the header
+// cannot hold (cut to 16 bits it would name another attribute), or 0.
 GSErrCode ReadAttributeHeader(GSHandle parameters, Host::AttributeHeader& header, Host::CommandParameter* data)
 {
     Host::CommandParameter type;
@@ -90,6 +92,8 @@ GSErrCode ReadAttributeHeader(GSHandle parameters, Host::AttributeHeader& header
         return lookups;
     if (type.kind != Host::IntegerEntry || index.kind != Host::IntegerEntry)
         return kWrongEntryType;
+    if (index.intValue < std::numeric_limits<Int16>::min() || index.intValue > std::numeric_limits<Int16>::max())
+        return APIERR_BADINDEX;
     header.type = type.intValue;
     header.index = static_cast<Int16>(index.intValue);
     return NoError;

@@ -182,6 +182,12 @@ TEST_F(BaseCommands, AttributeDataChecksItsEntryTypes)
         {"data that is no text", {{"operation", "set"}}, {{"type", Host::LayerAttribute}, {"index", 1}, {"data", 3}}, 2},
         {"no index", {{"operation", "get"}}, {{"type", Host::LayerAttribute}}, APIERR_BADNAME},
         {"an index past the last", {{"operation", "get"}}, {{"type", Host::LayerAttribute}, {"index", 9}}, APIERR_BADINDEX},
+        {"a read of an index that 16 bits would cut to 1", {{"operation", "get"}},
+            {{"type", Host::LayerAttribute}, {"index", 65537}}, APIERR_BADINDEX},
+        {"a write of an index that 16 bits would cut to 1", {{"operation", "set"}, {"data", "overwritten"}},
+            {{"type", Host::LayerAttribute}, {"index", 65537}}, APIERR_BADINDEX},
+        {"a write of a negative index that 16 bits would cut to 1", {{"operation", "set"}, {"data", "overwritten"}},
+            {{"type", Host::LayerAttribute}, {"index", -65535}}, APIERR_BADINDEX},
         {"an unknown operation", {{"operation", "delete"}}, layer, APIERR_BADPARS},
     };
     for (const Case& c : cases)
