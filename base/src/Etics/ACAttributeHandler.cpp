@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <json/writer.h>
 
@@ -134,7 +135,9 @@ GSErrCode ACAttributeHandler::AddWallFaces(const API_Guid& wall, Json::Value& in
     API_Element element;
     if (const GSErrCode error = ReadElement(wall, element); error != NoError)
         return error;
-    const Int32 definition = AnchorDefinition(input.isObject() ? input["composites"] : Json::Value(), element.wall.composite);
+    // Read without adding: the plug-in gets the caller's members as they were sent.
+    const Int32 definition = AnchorDefinition(
+        input.isObject() ? std::as_const(input)["composites"] : Json::Value::nullSingleton(), element.wall.composite);
     const Point3DKX normal = WallNormal(element.wall);
     std::vector<Poly3D> own;
     if (const GSErrCode error = ElementFaces(wall, {normal, std::nullopt}, own); error != NoError)

@@ -231,6 +231,24 @@ TEST_F(EticsRun, WithoutWallsTheSlabFacesAreStillSent)
     EXPECT_THAT(AnchorDefinitions(Request()), ElementsAre(-1, -1, -1, -1, -1, -1));
 }
 
+TEST_F(EticsRun, ThePluginGetsTheCallersMembersAsTheyWereSent)
+{
+    OpenProject();
+    const struct {
+        const char* why;
+        Texts texts;
+    } cases[] = {
+        {"data without composites", {{"operation", "compute_anchorage"}, {"io_data", R"({"project":{"name":"Villa"}})"}}},
+        {"no data at all", {{"operation", "compute_anchorage"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Base("KXC7", c.texts, {{"composites", 2}}).code, NoError) << c.why;
+        const Json::Value request = Request();
+        EXPECT_FALSE(request.isMember("composites")) << c.why << ": " << request.toStyledString();
+        EXPECT_THAT(AnchorDefinitions(request), ElementsAre(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)) << c.why;
+    }
+}
+
 TEST_F(EticsRun, OneSelectedWallSendsOnlyItsFaces)
 {
     OpenProject(true, {"B"});
