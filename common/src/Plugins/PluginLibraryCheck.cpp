@@ -36,6 +36,8 @@ struct Run {
     bool timedOut = false;
     bool tooLong = false;
     std::optional<int> exitCode;
+    // Reaped by the system (a host that ignores SIGCHLD): no exit code to judge.
+    bool statusLost = false;
 };
 
 bool PastDeadline(const std::optional<Clock::time_point>& deadline)
@@ -99,6 +101,7 @@ void Finish(Platform::ChildProcess& program, const std::optional<Clock::time_poi
     }
     program.Kill();
     run.exitCode = program.ExitCode();
+    run.statusLost = program.ExitStatusLost();
 }
 
 // The complete lines of the output: a line the program did not end was cut off by its end.
@@ -180,6 +183,8 @@ void LogFailedRun(const std::wstring& path, const Run& run, int limitMs)
         KX_LOG_AS(true, kFunction, "The check of plugin library {0} did not end within {1} ms and was ended", path, limitMs);
     else if (run.tooLong)
         KX_LOG_AS(true, kFunction, "The check of plugin library {0} wrote more than {1} bytes", path, kLongestReport);
+    else if (run.statusLost)
+        KX_LOG_AS(true, kFunction, "The check of plugin library {0} ended before its last step", path);
     else if (run.exitCode && *run.exitCode > 128)
         KX_LOG_AS(true, kFunction, "The check of plugin library {0} ended by signal {1}", path, *run.exitCode - 128);
     else
@@ -243,7 +248,7 @@ Report Check(const std::wstring& path)
     Run run;
     Collect(*started, *pipe, deadline, run);
     Finish(*started, deadline, run);
-    const bool exitedCleanly = !run.timedOut && !run.tooLong && run.exitCode == 0;
+    const bool exitedCleanly = !run.timedOut && !run.tooLong && (run.exitCode == 0 || run.statusLost);
     const Report report = ReadReport(run.output, exitedCleanly);
     if (report.stop != Stop::Done && report.stop != Stop::NotLoadable && report.stop != Stop::NoEntry)
         LogFailedRun(path, run, limitMs);

@@ -16,6 +16,7 @@
 #include "Library/utils.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
+#include "support/IgnoredChildSignals.h"
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
 #include "support/TestAddon.h"
@@ -130,6 +131,16 @@ TEST_F(PluginScan, LibrariesThatFaultOrHangAreLeftOutAndTheGoodOneIsListed)
              "The check of plugin library " + hanging.string() + " did not end within 2500 ms and was ended",
              "Failed to CheckPlugin of plugin " + loading.string()})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST_F(PluginScan, InAHostThatIgnoresChildSignalsTheChecksStillTell)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "Good");
+    folders.Place(PluginFixture::VersionFaults, folders.Shared(), "Faulting");
+    const IgnoredChildSignals reaped; // no exit status can be collected
+    const Json::Value statuses = Scan();
+    EXPECT_EQ(statuses.getMemberNames(), std::vector<std::string>{"Good"});
+    EXPECT_EQ(Version(statuses["Good"]), "1.2.0");
 }
 
 TEST_F(PluginScan, AParkedFileWithoutItsPluginIsNoPlugin)
