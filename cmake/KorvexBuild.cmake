@@ -56,7 +56,10 @@ if(KORVEX_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 if(KORVEX_SANITIZE)
-  set(KORVEX_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # g++'s "undefined" group leaves out float-cast-overflow (a double converted to
+  # an integer type that cannot hold it), so it is named on its own; like every
+  # other report it ends the program.
+  set(KORVEX_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # Line tables and function names only (-g1): the sanitizers' reports still name
   # function, file and line of every frame, at a fraction of the full debug
   # information's cost to compile and link.

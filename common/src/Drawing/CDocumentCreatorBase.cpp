@@ -24,6 +24,7 @@
 #include "Drawing/CACPolyline.h"
 #include "Drawing/CACSpline.h"
 #include "Drawing/CACUse.h"
+#include "Drawing/DialectValues.h"
 #include "Library/utils.h"
 #include "UserData/ProjectSettings.h"
 #include "UserData/ProjectSettingsImpl.h"
@@ -372,7 +373,8 @@ void CDocumentCreatorBase::ResolveLineTypeAndPen(CACDocumentElement& element, TA
         else if (!CUtils::StringsEqualsCaseInsensitive(name, L"Continuous") && !CUtils::StringsEqualsCaseInsensitive(name, L"ByBlock")) {
             current.lineType = GetLineTypeIndex(name, element.lineTypeDef.get(), element.lineTypeSize,
                 element.lineTypeScale);
-            current.fontSize = static_cast<int16_t>(static_cast<int32_t>(element.lineTypeScale));
+            // A scale that no 32-bit integer holds (a drawing's 1e20, a NaN) counts as 0.
+            current.fontSize = static_cast<int16_t>(DialectValues::ToInt32(element.lineTypeScale));
         }
     }
     ApplyColorPen(0, element, current);

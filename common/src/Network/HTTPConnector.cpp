@@ -572,6 +572,7 @@ int HTTPConnector::FetchAutoconfigScript(const std::string& url, int timeoutMs, 
     HTTPConnector connector{URI(url), nullptr};
     connector.SetNoProxy();
     connector.SetRequestTimeoutMs(timeoutMs);
+    connector.SetMaxBodySize(MaxAutoconfigScriptSize);
     const int status = connector.GetResponseCode();
     if (status == 200)
         script = connector.GetResponse();

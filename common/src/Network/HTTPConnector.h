@@ -47,6 +47,10 @@ public:
     static constexpr int DefaultRequestTimeoutMs = 60000;
     // Bodies larger than this are refused unless the caller sets another cap.
     static constexpr long long DefaultMaxBodySize = 256LL * 1024 * 1024;
+    // A proxy auto-config script larger than this is refused. Real scripts are a
+    // few kilobytes to a few hundred; whoever answers a plain-HTTP WPAD address
+    // can send one, and each byte becomes a wide character.
+    static constexpr long long MaxAutoconfigScriptSize = 4LL * 1024 * 1024;
 
     HTTPConnector(const URI& target, WebAuthenticator* authenticator);
     ~HTTPConnector();
@@ -102,7 +106,8 @@ public:
     bool IsTerminated();
 
     // Fetches a proxy auto-config script directly (never through a proxy): the
-    // response code, with the body in `script`.
+    // response code, with the body in `script`. A body larger than
+    // MaxAutoconfigScriptSize throws KXIOException.
     static int FetchAutoconfigScript(const std::string& url, int timeoutMs, std::wstring& script);
 
     // The process-wide cookie store.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -279,6 +281,26 @@ TEST_F(CreatorWalk, ElementsOwnAttributesOverrideUnlessUnset)
         "CreateLineElement (0,0,0) (0,0,0) layer 1 floor 0 {000000 1 12 3 'Arial' 3 1} g1",
     };
     EXPECT_EQ(expected, creator.CallsOf({"GetLineTypeIndex", "CreateLineElement"}));
+}
+
+TEST_F(CreatorWalk, ALineTypeScaleNoIntegerHoldsGivesFontSizeZero)
+{
+    creator.lineType = 12;
+    CACDocument& document = Read(R"(<line/><line/><line/><line/>)");
+    const double scales[] = {1e20, -1e20, std::numeric_limits<double>::quiet_NaN(), 65539.9};
+    for (size_t i = 0; i < std::size(scales); ++i) {
+        document.elements.at(i + 1)->lineTypeName = L"DASHED";
+        document.elements.at(i + 1)->lineTypeScale = scales[i];
+    }
+    EXPECT_EQ(0, Run(document));
+    // The font size is the word before the font's name: {colour width line-type size 'font' pen scale}.
+    Calls sizes;
+    for (const std::string& call : creator.CallsOf({"CreateLineElement"})) {
+        const std::string head = call.substr(0, call.find(" '"));
+        sizes.push_back(head.substr(head.rfind(' ') + 1));
+    }
+    // 65539 passes through 16 bits as 3.
+    EXPECT_EQ((Calls{"0", "0", "0", "3"}), sizes);
 }
 
 TEST_F(CreatorWalk, PatternElementsAreNeitherCreatedNorMeasured)

@@ -271,3 +271,42 @@ TEST(AutoconfigScriptFetch, ScriptsComeOverHttpWithTheClient)
     EXPECT_NE(found.find(L"PROXY gate:3128"), std::wstring::npos);
     EXPECT_EQ(peer.Requests().size(), 3u);
 }
+
+namespace {
+
+// A script of exactly `size` bytes that answers `answer`: a block comment pads it.
+std::string PaddedScript(size_t size, const std::string& answer)
+{
+    const std::string body = " function FindProxyForURL(url, host) { return \"" + answer + "\"; }";
+    return "/*" + std::string(size - body.size() - 4, 'x') + "*/" + body;
+}
+
+} // namespace
+
+TEST(AutoconfigScriptFetch, AScriptLargerThanAnyRealOneIsPassedOver)
+{
+    const size_t cap = static_cast<size_t>(HTTPConnector::MaxAutoconfigScriptSize);
+    const std::string atTheCap = PaddedScript(cap, "PROXY edge:1");
+    const std::string pastTheCap = PaddedScript(cap + 1, "PROXY flood:1");
+    RecordingPeer peer([&](const std::string& request, int) {
+        if (request.find("GET /edge.pac ") == 0)
+            return Ok(atTheCap);
+        if (request.find("GET /flood.pac ") == 0)
+            return Ok(pastTheCap);
+        return Ok("function FindProxyForURL(url, host) { return \"PROXY gate:3128\"; }");
+    });
+    std::wstring script;
+    EXPECT_EQ(HTTPConnector::FetchAutoconfigScript(peer.Url("/edge.pac"), 5000, script), 200);
+    EXPECT_EQ(script.size(), cap);
+    script.clear();
+    EXPECT_THROW(HTTPConnector::FetchAutoconfigScript(peer.Url("/flood.pac"), 5000, script), KXIOException);
+    EXPECT_TRUE(script.empty());
+
+    // The search moves on past the oversized script, as past any failed fetch.
+    SocketFactory::GetDefault();
+    Proxy resolver(ProxyPlatform::System());
+    std::vector<std::string> urls = {peer.Url("/flood.pac"), peer.Url("/proxy.pac")};
+    const std::wstring& found = resolver.GetProxyAutoconfigScript(urls, false);
+    EXPECT_NE(found.find(L"PROXY gate:3128"), std::wstring::npos);
+    EXPECT_EQ(found.find(L"flood"), std::wstring::npos);
+}

@@ -5,6 +5,7 @@
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
+#include "Attributes/AttributeHeader.h"
 #include "GS/Blocks.h"
 #include "GS/UniString.h"
 #include "Platform/CodePage.h"
@@ -65,7 +66,7 @@ GSErrCode GetActivePenTable(TPenTableRecord& record)
     Int32 count = 0;
     if (const GSErrCode error = ACAPI_Attribute_GetNum(Host::PenTableAttribute, &count); error != NoError)
         return error;
-    for (Int32 index = 1; index <= count; ++index) {
+    for (Int32 index = 1; index <= count && index <= AttributeHeaders::LastIndex; ++index) {
         API_Attribute attribute;
         attribute.header.type = Host::PenTableAttribute;
         attribute.header.index = static_cast<Int16>(index);

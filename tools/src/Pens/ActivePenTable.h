@@ -29,7 +29,8 @@ struct API_Attribute;
 
 // Reads the table active for the model into the record: its index, name, flags
 // and pens. A failed count or read answers the host's error, a deleted table is
-// passed over; APIERR_BADPARS when no table is active for the model.
+// passed over; APIERR_BADPARS when no table up to the last 16-bit index
+// (AttributeHeaders::LastIndex) is active for the model.
 GSErrCode GetActivePenTable(TPenTableRecord& record);
 // Copies the table's header and flags into the record and, with pens, its pens
 // from its extended definition (APIERR_BADPARS when that has no pen list).

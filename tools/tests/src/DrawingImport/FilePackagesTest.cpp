@@ -242,6 +242,28 @@ TEST_F(FilePackages, ADxfDrawingIsPlacedAtTheClickedPointAndItsOriginRestored)
     EXPECT_EQ(Alerts().size(), 1u) << "only the zoom question: a placement at a point shows no result";
 }
 
+TEST_F(FilePackages, LineTypeScalesBeyondIntegersArePlacedLikeOthers)
+{
+    // Two dashed LINEs whose line-type scales (group 48) lie beyond 32-bit integers.
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (const char* scale : {"1e20", "-3e9"})
+        dxf += std::string("0\nLINE\n8\n0\n6\nDASHED\n48\n") + scale +
+            "\n10\n0\n20\n0\n30\n0\n11\n2000\n21\n1000\n31\n0\n";
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    const fs::path folder = NewFolder("scales");
+    Write(folder / "plan.dxf", dxf);
+    HostRuntime::Utilities().pointAnswers = {{false, {10, 20, 0}, {}}};
+    ExpectZoomQuestion();
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_EQ(result.components, EComponentDxfDrawing);
+    EXPECT_TRUE(result.allOk);
+    Pump([]() { return !HostRuntime::Utilities().askedPoints.empty(); });
+    const TACBoundingBox placed = Processor().GetBoundingBox();
+    ASSERT_FALSE(placed.IsEmpty());
+    EXPECT_NEAR(placed.minX, 10.0, 1e-6);
+    EXPECT_NEAR(placed.maxX - placed.minX, 2.0, 1e-6);
+}
+
 TEST_F(FilePackages, ACancelledPointThenConfirmedPlacesAtTheDrawingsOwnCoordinates)
 {
     const fs::path folder = NewFolder("own");

@@ -198,6 +198,24 @@ TEST_F(StatusRoutes, WithoutATableActiveForTheModelThereAreNoPens)
     EXPECT_TRUE(Get("pens").isNull());
 }
 
+TEST_F(StatusRoutes, TheSearchForTheActivePenTableEndsAtTheLast16BitIndex)
+{
+    // A host that counts more pen tables than 16-bit indices reach: none past
+    // 32767 is asked for (the next index would wrap to -32768).
+    HostProject::ProjectAttribute table;
+    table.record.header.type = Host::PenTableAttribute;
+    table.name = GS::UniString::FromUtf8("Layout");
+    for (int i = 0; i <= 32767; ++i)
+        Project().AddAttribute(table);
+    ASSERT_EQ(Project().AttributeCount(Host::PenTableAttribute), 32768);
+    EXPECT_TRUE(Get("pens").isNull());
+    const std::string prefix = "ACAPI_Attribute_Get " + std::to_string(Host::PenTableAttribute) + " ";
+    const std::vector<std::string> asked = Project().Catalogue().CallsStartingWith(prefix);
+    ASSERT_EQ(asked.size(), 32767u);
+    EXPECT_EQ(asked.front(), prefix + "1");
+    EXPECT_EQ(asked.back(), prefix + "32767");
+}
+
 TEST_F(StatusRoutes, AddonInfoNamesTheHostByItsApplicationKind)
 {
     HostRuntime::ApplicationState& application = HostRuntime::Application();
