@@ -7,6 +7,10 @@ from core import SVG_DRAWING
 from harness import (RUN_FILES, TOKEN_HEADER, WALLS, ZONE, HostRun, elements_of, expect, post_package,
                      sample_project, zip_bytes)
 
+# Bytes after a form with a long boundary, in which a search for the boundary would take long.
+LONG_FORM_FILLER = 4 * 1024 * 1024
+
+
 def hostile_zip(kind):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
@@ -51,6 +55,20 @@ def journey_hostile_requests(options):
     too_large = ("POST /process HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/zip\r\n"
                  "Content-Length: 300000000000\r\n\r\n" % (TOKEN_HEADER, run.token)).encode()
     expect(run.raw(too_large) == 413, "a body past the limit is refused with 413")
+
+    # A multipart boundary is at most 70 characters long: a longer one makes no form, whatever the body's size.
+    for length, answer_text in [(70, b"Unsupported url scheme"), (71, b"Failed to decode POST parameters"),
+                                (30001, b"Failed to decode POST parameters")]:
+        boundary = "-" * length
+        form = ("--%s\r\nContent-Disposition: form-data; name=\"url\"\r\n\r\nfile:///etc/passwd\r\n--%s--\r\n"
+                % (boundary, boundary))
+        if length > 70:
+            # Runs of dashes a little longer than the boundary: each place in them starts the boundary again.
+            run_of_dashes = "-" * (length + 1) + "x"
+            form += run_of_dashes * (LONG_FORM_FILLER // len(run_of_dashes))
+        answer = run.post("download", form, headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
+        expect(answer.status == 400 and answer.body == answer_text,
+               "a form whose boundary has %d characters: %r" % (length, answer))
 
     for kind in ["wall", "zone"]:
         malformed = run.post("element/%s/%s" % (kind, WALLS[0] if kind == "wall" else ZONE), "{not json",

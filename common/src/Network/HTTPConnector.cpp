@@ -523,18 +523,7 @@ std::wstring HTTPConnector::GetResponse()
 bool HTTPConnector::GetMultipartBody(MultipartBody& body)
 {
     const std::string& received = GetReceivedBody();
-    std::string mediaType;
-    m_responseHeaders.GetHeaderPart("Content-Type", "", mediaType);
-    if (mediaType == "application/x-www-form-urlencoded") {
-        body.ParseURLEncoded(received);
-        return true;
-    }
-    std::string boundary;
-    if (mediaType == "multipart/form-data" && m_responseHeaders.GetHeaderPart("Content-Type", "boundary", boundary)) {
-        body.ParseMultipart(received, boundary);
-        return true;
-    }
-    return false;
+    return body.ParseForm(m_responseHeaders, received);
 }
 
 InputStream& HTTPConnector::GetInputStream()

@@ -277,18 +277,7 @@ bool HTTPRequest::GetMultipartBody(MultipartBody& body)
 {
     MTUtils::LockedSection lock(m_mutex);
     DoReadBody();
-    std::string type;
-    m_headers->GetHeaderPart("Content-Type", std::string(), type);
-    if (type == "application/x-www-form-urlencoded") {
-        body.ParseURLEncoded(m_body);
-        return true;
-    }
-    std::string boundary;
-    if (type == "multipart/form-data" && m_headers->GetHeaderPart("Content-Type", "boundary", boundary)) {
-        body.ParseMultipart(m_body, boundary);
-        return true;
-    }
-    return false;
+    return body.ParseForm(*m_headers, m_body);
 }
 
 const Network::NetAddress& HTTPRequest::GetRemoteAddress()

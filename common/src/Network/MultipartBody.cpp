@@ -2,10 +2,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "Library/utils.h"
 #include "Network/URI.h"
+
+namespace {
+
+bool IsBoundaryLengthValid(const std::string& boundary)
+{
+    return !boundary.empty() && boundary.size() <= MultipartBody::MaxBoundaryLength;
+}
+
+// The first delimiter at `from` or later; npos when there is none. In time
+// linear in the body's length, whatever bytes it holds.
+size_t FindDelimiter(const std::string& body, const std::string& delimiter, size_t from)
+{
+    if (from > body.size())
+        return std::string::npos;
+    const void* found = memmem(body.data() + from, body.size() - from, delimiter.data(), delimiter.size());
+    return found == nullptr ? std::string::npos : static_cast<size_t>(static_cast<const char*>(found) - body.data());
+}
+
+} // namespace
 
 void MultipartBody::SetPart(const std::wstring& name, Part part)
 {
@@ -61,12 +81,14 @@ void MultipartBody::Clear()
 void MultipartBody::ParseMultipart(const std::string& body, const std::string& boundary)
 {
     Clear();
+    if (!IsBoundaryLengthValid(boundary))
+        return;
     const std::string delimiter = "--" + boundary;
-    size_t current = body.find(delimiter);
-    while (current != std::string::npos && current < body.size()) {
+    size_t current = FindDelimiter(body, delimiter, 0);
+    while (current != std::string::npos) {
         // Skip the delimiter and the line end after it.
         size_t start = current + delimiter.size() + 2;
-        size_t next = start <= body.size() ? body.find(delimiter, start) : std::string::npos;
+        size_t next = FindDelimiter(body, delimiter, start);
         if (next == std::string::npos)
             break; // no further delimiter: the closing one ends the parse here
         std::string block = body.substr(start, next - start);
@@ -107,6 +129,22 @@ void MultipartBody::ParseURLEncoded(const std::string& body)
         SetPart(URI::UrlDecode(name), std::move(part));
         start = end + 1;
     }
+}
+
+bool MultipartBody::ParseForm(const HTTPHeaders& head, const std::string& body)
+{
+    std::string type;
+    head.GetHeaderPart("Content-Type", std::string(), type);
+    if (type == "application/x-www-form-urlencoded") {
+        ParseURLEncoded(body);
+        return true;
+    }
+    std::string boundary;
+    if (type != "multipart/form-data" || !head.GetHeaderPart("Content-Type", "boundary", boundary)
+        || !IsBoundaryLengthValid(boundary))
+        return false;
+    ParseMultipart(body, boundary);
+    return true;
 }
 
 std::string MultipartBody::Serialize(std::string& contentType) const

@@ -1,6 +1,10 @@
 #pragma once
 // A form: named parts, each with raw bytes and a wide-text form, read from and
 // written to "application/x-www-form-urlencoded" and "multipart/form-data" bodies.
+// A multipart boundary has 1 to MaxBoundaryLength characters (RFC 2046); a body
+// announced with a longer one is no form, so that a client cannot have each
+// search for the boundary cost as much as its length.
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -16,6 +20,8 @@ public:
         std::string data;
         std::wstring text;
     };
+
+    static constexpr size_t MaxBoundaryLength = 70;
 
     MultipartBody() = default;
     ~MultipartBody() = default;
@@ -35,9 +41,13 @@ public:
     void Clear();
 
     // Each replaces the parts; malformed input ends the parse, the parts read
-    // before it remain.
+    // before it remain. A boundary that is empty or too long gives no parts.
     void ParseMultipart(const std::string& body, const std::string& boundary);
     void ParseURLEncoded(const std::string& body);
+    // Replaces the parts by those of a message body of the form that the head's
+    // Content-Type names: url-encoded, or multipart with a boundary of 1 to
+    // MaxBoundaryLength characters. False, the parts unchanged, for any other body.
+    bool ParseForm(const HTTPHeaders& head, const std::string& body);
 
     // Multipart when a part carries header lines (a body parsed from a multipart
     // form), url-encoded otherwise; contentType receives the matching value.

@@ -154,6 +154,55 @@ TEST(MultipartBody, MultipartRoundTripKeepsHeadsAndBytes)
     EXPECT_NE(secondType, contentType) << "every serialisation draws a new boundary";
 }
 
+TEST(MultipartBody, BoundariesLongerThanSeventyCharactersMakeNoForm)
+{
+    struct Case {
+        size_t length;
+        bool form;
+    };
+    for (const Case& c : {Case{1, true}, Case{70, true}, Case{71, false}, Case{30001, false}}) {
+        const std::string boundary(c.length, 'q');
+        MultipartBody parsed;
+        parsed.ParseMultipart(TwoPartForm(boundary), boundary);
+        EXPECT_EQ(parsed.HasPart(L"file"), c.form) << c.length;
+
+        HTTPHeaders head;
+        head.AddHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+        MultipartBody form;
+        form.AddPart(L"stale", L"1");
+        EXPECT_EQ(form.ParseForm(head, TwoPartForm(boundary)), c.form) << c.length;
+        EXPECT_EQ(form.HasPart(L"stale"), !c.form) << "a refused body leaves the parts as they were: " << c.length;
+        EXPECT_EQ(form.GetPartData(L"file"), c.form ? FileData : "") << c.length;
+    }
+}
+
+TEST(MultipartBody, FormsByTheirContentType)
+{
+    struct Case {
+        const char* contentType;
+        const char* body;
+        bool form;
+        const wchar_t* part;
+    };
+    const Case cases[] = {
+        {"application/x-www-form-urlencoded; charset=utf-8", "a=1", true, L"a"},
+        {"multipart/form-data; boundary=\"b\"", "--b\r\nContent-Disposition: form-data; name=\"m\"\r\n\r\n1\r\n--b--",
+            true, L"m"},
+        {"multipart/form-data", "--b--", false, nullptr},
+        {"multipart/form-data; boundary=", "--b--", false, nullptr},
+        {"application/json", "{}", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        HTTPHeaders head;
+        head.AddHeader("Content-Type", c.contentType);
+        MultipartBody form;
+        EXPECT_EQ(form.ParseForm(head, c.body), c.form) << c.contentType;
+        if (c.part != nullptr) {
+            EXPECT_TRUE(form.HasPart(c.part)) << c.contentType;
+        }
+    }
+}
+
 TEST(MultipartBody, MalformedPartsEndTheParse)
 {
     const std::string disposition = "Content-Disposition: form-data; name=";
