@@ -1,5 +1,5 @@
 """Clients that a local web API behind a browser must withstand: many slow clients without a token, a flood of
-refused requests, and client mistakes whose answers must not show the host's insides."""
+refused requests, preflights with bodies, and client mistakes whose answers must not show the host's insides."""
 import http.client
 import math
 import os
@@ -9,7 +9,7 @@ import socket
 import threading
 import time
 
-from harness import REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, expect, sample_project
+from harness import REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, JourneyFailure, expect, sample_project, wait_for
 
 # More than the server's 64 workers by far; KORVEX_JOURNEY_SLOW_CLIENTS raises it (1,000 for the figure).
 SLOW_CLIENTS = int(os.environ.get("KORVEX_JOURNEY_SLOW_CLIENTS", "150"))
@@ -21,47 +21,86 @@ REFUSED_REQUESTS = int(os.environ.get("KORVEX_JOURNEY_REFUSED_REQUESTS", "1000")
 GROWTH_PER_3000 = 5 * 1024 * 1024
 LONG_PATH = "/" + "p" * 60000
 FLOOD_THREADS = 4
+# OPTIONS requests whose bodies the host must not read: each announces this many bytes, and so many are sent at once.
+PREFLIGHT_BODY = 64 * 1024 * 1024
+PREFLIGHT_FLOOD = 4
+BAD_CHUNKS = 1000
+TOKEN_BAD_CHUNKS = 300
+# What refusals may add to the data folder in a journey: the admission's budget of refusal lines and the server's
+# budget of error lines, each line with room to spare.
+REFUSAL_BUDGET_BYTES = 64 * 1024
+SERVER_ERROR_LINES_PER_MINUTE = 60
 # A code address as a backtrace shows one.
 ADDRESS = re.compile(r"0x[0-9A-Fa-f]{8,}")
 
 
-class SlowClients:
-    """Connections without a token that send a request head one header line every DRIP_SECONDS and never end it."""
+class DrippingClients:
+    """Connections without a token that each send `first`, then `piece(n)` every DRIP_SECONDS (n = 1, 2, ...)."""
 
-    def __init__(self, port, count):
+    def __init__(self, port, count, first, piece):
         self.sockets = []
-        for number in range(count):
+        for _ in range(count):
             connection = socket.create_connection(("127.0.0.1", port), timeout=REQUEST_BOUND)
-            connection.sendall(b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+            connection.sendall(first)
             self.sockets.append(connection)
+        self.piece = piece
+        self.received = [b""] * count
         self.stopping = threading.Event()
         self.failure = None
         self.thread = threading.Thread(target=self.drip, daemon=True)
         self.thread.start()
 
     def drip(self):
-        line = 0
+        number = 0
         while not self.stopping.wait(DRIP_SECONDS):
-            line += 1
+            number += 1
             for connection in self.sockets:
                 try:
-                    connection.sendall(b"X-Drip-%d: 1\r\n" % line)
+                    connection.sendall(self.piece(number))
                 except OSError as error:
-                    self.failure = "a slow connection was closed by the host: %s" % error
-                    return
+                    self.failure = "a dripping connection was closed by the host: %s" % error
 
     def answered(self):
-        """How many slow connections have had an answer, or were closed, so far."""
+        """How many connections have had an answer, or were closed, so far."""
         poller = select.poll()
         for connection in self.sockets:
             poller.register(connection, select.POLLIN)
         return len(poller.poll(0))
+
+    def statuses(self):
+        """The status each connection has been answered with, 0 for none yet (or a close without an answer)."""
+        for index, connection in enumerate(self.sockets):
+            try:
+                while readable(connection) and b"\r\n" not in self.received[index]:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        break
+                    self.received[index] += chunk
+            except OSError:
+                pass
+        return [status_of(received) for received in self.received]
 
     def close(self):
         self.stopping.set()
         self.thread.join()
         for connection in self.sockets:
             connection.close()
+
+
+class SlowClients(DrippingClients):
+    """A request head that never ends: one header line every DRIP_SECONDS."""
+
+    def __init__(self, port, count):
+        super().__init__(port, count, b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                         lambda number: b"X-Drip-%d: 1\r\n" % number)
+
+
+class ChunkDrippers(DrippingClients):
+    """An OPTIONS request whose chunked body never ends: a chunk every DRIP_SECONDS."""
+
+    def __init__(self, port, count):
+        super().__init__(port, count, options_head("info", "Transfer-Encoding: chunked\r\n") + b"1\r\nx\r\n",
+                         lambda number: b"1\r\nx\r\n")
 
 
 def percentile(values, share):
@@ -162,6 +201,162 @@ def journey_log_flood(options):
     run.stop()
 
 
+def readable(connection):
+    """Whether the connection has something to read now (an answer, or the host's close)."""
+    poller = select.poll()
+    poller.register(connection, select.POLLIN)
+    return bool(poller.poll(0))
+
+
+def status_of(received):
+    """The status code of the first status line in the bytes, 0 when there is none."""
+    found = re.match(rb"HTTP/1\.[01] (\d{3})", received)
+    return int(found.group(1)) if found else 0
+
+
+def read_status_line(connection):
+    """The bytes received up to the end of the first line (fewer when the connection ends first)."""
+    received = b""
+    try:
+        while b"\r\n" not in received:
+            chunk = connection.recv(4096)
+            if not chunk:
+                break
+            received += chunk
+    except ConnectionResetError:
+        pass
+    return received
+
+
+def answer_while_sending(port, head, body_bytes, piece=1024 * 1024):
+    """Sends the head, then up to `body_bytes` of body in pieces while no answer has come; the answer's status
+    (0 when the host closed without one) and the body bytes sent before it."""
+    with socket.create_connection(("127.0.0.1", port), timeout=REQUEST_BOUND) as connection:
+        connection.sendall(head)
+        sent = 0
+        zeros = b"\0" * piece
+        try:
+            while sent < body_bytes and not readable(connection):
+                connection.sendall(zeros[:min(piece, body_bytes - sent)])
+                sent += min(piece, body_bytes - sent)
+        except (BrokenPipeError, ConnectionResetError):
+            # The host closed on a body it does not read; its answer came before.
+            pass
+        return status_of(read_status_line(connection)), sent
+
+
+def options_head(route, body_header, origin="http://page.example"):
+    return ("OPTIONS /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: %s\r\nAccess-Control-Request-Method: POST\r\n"
+            "Access-Control-Request-Headers: %s\r\n%s\r\n" % (route, origin, TOKEN_HEADER, body_header)).encode()
+
+
+def token_line(token):
+    return "%s: %s\r\n" % (TOKEN_HEADER, token) if token else ""
+
+
+def memory_peak(run):
+    """The host's peak resident memory so far, in bytes."""
+    with open("/proc/%d/status" % run.process.pid) as source:
+        for line in source:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise JourneyFailure("no VmHWM for the host")
+
+
+def send_all(port, requests):
+    """Each request on a connection of its own; the statuses (0 for a close without an answer)."""
+    statuses = []
+    for request in requests:
+        with socket.create_connection(("127.0.0.1", port), timeout=REQUEST_BOUND) as connection:
+            try:
+                connection.sendall(request)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            statuses.append(status_of(read_status_line(connection)))
+    return statuses
+
+
+def in_threads(count, function):
+    results = [None] * count
+
+    def run_one(index):
+        results[index] = function(index)
+    threads = [threading.Thread(target=run_one, args=(index,)) for index in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results
+
+
+def journey_preflight_bodies(options):
+    """A CORS preflight passes without a token and has no body: an OPTIONS request with a body is refused before
+    any of it is read, costs the host no memory, holds no worker and writes no line beyond the refusal budget."""
+    run = HostRun(options, "preflight-bodies", sample_project(options))
+    run.start()
+    preflight = run.request("OPTIONS", "info", token=False, headers={
+        "Origin": "http://page.example", "Access-Control-Request-Method": "POST",
+        "Access-Control-Request-Headers": TOKEN_HEADER})
+    expect(preflight.status == 200 and preflight.headers.get("Access-Control-Allow-Headers") == TOKEN_HEADER,
+           "a preflight without a token is answered: %r %r" % (preflight, preflight.headers))
+
+    # Refused on its head, without a token (403) and with one (400): the answer comes while the announced body is
+    # still being sent.
+    for token, refusal in [("", 403), (run.token, 400)]:
+        head = options_head("info", "Content-Length: %d\r\n%s" % (PREFLIGHT_BODY, token_line(token)))
+        status, sent = answer_while_sending(run.port, head, PREFLIGHT_BODY, piece=4096)
+        expect(status == refusal and sent < PREFLIGHT_BODY, "an OPTIONS request with a body%s: %d after %d of its %d "
+               "bytes" % (" and the token" if token else "", status, sent, PREFLIGHT_BODY))
+
+    before = memory_peak(run)
+    in_threads(PREFLIGHT_FLOOD, lambda _: answer_while_sending(
+        run.port, options_head("info", "Content-Length: %d\r\n" % PREFLIGHT_BODY), PREFLIGHT_BODY))
+    grown = memory_peak(run) - before
+    print("preflight-bodies: %d OPTIONS requests announcing %d MB each raised the host's peak memory by %.1f MB"
+          % (PREFLIGHT_FLOOD, PREFLIGHT_BODY // (1024 * 1024), grown / (1024 * 1024)))
+    expect(grown < PREFLIGHT_BODY // 2, "the host's peak memory grew by %d bytes" % grown)
+
+    drippers = ChunkDrippers(run.port, SLOW_CLIENTS)
+    try:
+        answered = wait_for(lambda: all(drippers.statuses()) or None, "answers to every dripping OPTIONS request",
+                            bound=DRIP_SECONDS * 5)
+        started = time.monotonic()
+        info = run.get("info")
+        took = time.monotonic() - started
+        expect(info.status == 200, "the token holder's request beside the drippers: %r" % info)
+        statuses = drippers.statuses()
+        expect(set(statuses) == {403}, "the dripping OPTIONS requests were answered %r" % sorted(set(statuses)))
+        print("preflight-bodies: %d connections dripping OPTIONS bodies were refused; the token holder's request "
+              "took %.1f ms" % (len(statuses), 1000 * took))
+    finally:
+        drippers.close()
+
+    before = folder_size(run.path("data"))
+    bad_chunk = options_head("info", "Transfer-Encoding: chunked\r\n") + b"zz\r\nxx\r\n0\r\n\r\n"
+    share = BAD_CHUNKS // FLOOD_THREADS
+    results = in_threads(FLOOD_THREADS, lambda _: send_all(run.port, [bad_chunk] * share))
+    statuses = {status for result in results for status in result}
+    expect(statuses <= {400, 403}, "OPTIONS requests with a bad chunk size: %r" % sorted(statuses))
+    grown = folder_size(run.path("data")) - before
+    print("preflight-bodies: %d OPTIONS requests with a bad chunk size grew the data folder by %d bytes"
+          % (share * FLOOD_THREADS, grown))
+    expect(grown <= REFUSAL_BUDGET_BYTES, "the data folder grew by %d bytes, more than %d"
+           % (grown, REFUSAL_BUDGET_BYTES))
+
+    # A token holder's bad chunks are logged too, within the server's budget of error lines.
+    started = time.monotonic()
+    token_bad_chunk = ("POST /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       "zz\r\n" % (TOKEN_HEADER, run.token)).encode()
+    statuses = set(send_all(run.port, [token_bad_chunk] * TOKEN_BAD_CHUNKS))
+    expect(statuses == {400}, "a token holder's bad chunk size: %r" % sorted(statuses))
+    minutes = math.ceil((time.monotonic() - started) / 60) + 1
+    logged = sum(1 for line in log_lines(run) if "while processing request" in line)
+    expect(logged <= SERVER_ERROR_LINES_PER_MINUTE * minutes, "%d request errors logged for %d bad chunks"
+           % (logged, TOKEN_BAD_CHUNKS))
+    expect(run.get("info").status == 200, "the status route after")
+    run.stop()
+
+
 def check_error_answer(answer, what, message):
     """A client mistake: status 500 and the members error, error_message and exception, without a backtrace."""
     expect(answer.status == 500, "%s: %r" % (what, answer))
@@ -195,4 +390,5 @@ JOURNEYS = {
     "slow-clients": journey_slow_clients,
     "log-flood": journey_log_flood,
     "error-answers": journey_error_answers,
+    "preflight-bodies": journey_preflight_bodies,
 }

@@ -568,7 +568,8 @@ std::string AddonBase::GenerateCEFAccessToken()
 
 void AddonBase::ReceivedRequest(HTTPRequest& request)
 {
-    if (request.GetMethod() == "OPTIONS") {
+    // Only a CORS preflight, which has no body, passes without a token.
+    if (request.GetMethod() == "OPTIONS" && !request.HasBody()) {
         HTTPServer::ReceivedRequest(request);
         return;
     }

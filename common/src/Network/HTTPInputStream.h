@@ -83,6 +83,9 @@ public:
     void DecideBody();
     // True when the body has been decided and read to its end.
     bool IsBodyComplete() const;
+    // True when the decided body is not empty by its framing: chunked, delimited
+    // by the connection's end, or of a Content-Length above 0.
+    bool AnnouncesBody() const { return m_bodyMode == EChunked || m_bodyMode == EUntilClose || m_bodyLength > 0; }
     // Bytes of a body delimited by Content-Length still to be read; -1 for a
     // chunked or undecided body.
     long long GetLengthRemaining() const { return m_bodyMode == ELength ? m_remaining : -1; }

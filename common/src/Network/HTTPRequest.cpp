@@ -296,6 +296,14 @@ bool HTTPRequest::IsShortRequest()
     return m_headers->GetHeader("Content-Length", length) && length < 65536;
 }
 
+bool HTTPRequest::HasBody()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReadHead();
+    // A framing that could not be decided announced a body all the same.
+    return m_bodyFailure != nullptr || m_input->AnnouncesBody();
+}
+
 bool HTTPRequest::IsReceived()
 {
     MTUtils::LockedSection lock(m_mutex);

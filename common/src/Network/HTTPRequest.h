@@ -74,6 +74,9 @@ public:
     const Network::NetAddress& GetRemoteAddress();
     // False for chunked bodies; true when Content-Length is below 65,536.
     bool IsShortRequest();
+    // Whether the head announces a body (chunked, or a Content-Length above 0);
+    // reads nothing of it.
+    bool HasBody();
     bool IsReceived();
     bool CheckValid(bool throwing);
     // Whether the client has closed its side of the connection, so that nothing

@@ -344,9 +344,14 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
         request.Respond(404, "Not Found");
         return;
     }
-    request.GetBody();
     const HTTPHeaders& head = request.GetHeaders();
     if (head.GetRequestMethod() == "OPTIONS") {
+        // A CORS preflight has no body. One announced is refused unread, and the
+        // connection ends with it: an OPTIONS request passes without a token.
+        if (request.HasBody()) {
+            request.Respond(400, std::string());
+            return;
+        }
         request.AddResponseHeader("Access-Control-Allow-Origin", "*");
         request.AddResponseHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS");
         request.AddResponseHeader("Access-Control-Allow-Headers", head.GetHeader("Access-Control-Request-Headers"));
@@ -354,6 +359,7 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
         request.Respond(200, std::string());
         return;
     }
+    request.GetBody();
     if (head.GetHeader("Expect") == "100-continue") {
         request.Respond(417, std::string());
         throw KXIOException(0, "100 continue not yet supported");
@@ -558,7 +564,8 @@ void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
         } catch (const KXException& exception) {
             if (listeningSocket.IsClosed())
                 return;
-            KX_LOG_AS(true, "HTTPServer::Run", "Error - KXException in HTTPServer::Run {0}", exception.ToString(0, true));
+            if (TakeErrorLine("HTTPServer::Run"))
+                KX_LOG_AS(true, "HTTPServer::Run", "Error - KXException in HTTPServer::Run {0}", exception.ToString(0, true));
             // A failure that repeats at once (no descriptors left) must not spin.
             MTUtils::UnlockedSection unlock(m_mutex);
             CUtils::SleepMs(AcceptErrorPauseMs);
@@ -788,6 +795,16 @@ void HTTPServer::SortParked(Clock::time_point now, std::vector<std::unique_ptr<H
         leaving->push_back(std::move(connection));
     }
     m_parked.resize(kept);
+}
+
+bool HTTPServer::TakeErrorLine(const char* function)
+{
+    long long leftOut = 0;
+    if (!m_errorLines.Take(LogLineBudget::Clock::now(), leftOut))
+        return false;
+    if (leftOut > 0)
+        KX_LOG_AS(true, function, "{0} server error lines before this one not logged", std::to_string(leftOut));
+    return true;
 }
 
 bool HTTPServer::DoIsStarted() const
@@ -1138,13 +1155,16 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
             m_server->ReceivedRequest(request);
         } catch (const KXException& exception) {
             close = true;
-            KX_LOG_AS(true, function, "Error - KXException while processing request {0}", exception.ToString(0, true));
+            if (m_server->TakeErrorLine(function))
+                KX_LOG_AS(true, function, "Error - KXException while processing request {0}", exception.ToString(0, true));
         } catch (const std::exception& exception) {
             close = true;
-            KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", exception.what());
+            if (m_server->TakeErrorLine(function))
+                KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", exception.what());
         } catch (...) {
             close = true;
-            KX_LOG_AS(true, function, "Error - Exception (...) while processing request");
+            if (m_server->TakeErrorLine(function))
+                KX_LOG_AS(true, function, "Error - Exception (...) while processing request");
         }
         WorkerRoutes() = nullptr;
     }

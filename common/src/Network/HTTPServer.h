@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Config/LogLineBudget.h"
 #include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
@@ -96,6 +97,9 @@ public:
     static const char* const PortLockName;
     // Flag bit of routes whose requests go through FilterRequest.
     static constexpr unsigned int FilteredRoute = 1;
+    // Error lines that clients can cause (failed requests and accepts) logged a
+    // minute at most, so that no client fills the disk with them.
+    static constexpr int ErrorLinesPerMinute = 60;
 
     explicit HTTPServer(const std::string& name);
     ~HTTPServer() override;
@@ -290,11 +294,16 @@ private:
     // Where the worker that runs on this thread keeps its table; null on other threads.
     static KeptRoutes*& WorkerRoutes();
     void StopWorker(HTTPProcessor& worker);
+    // Whether an error line that clients can cause (a failed request, a failed
+    // accept) may be logged now: at most ErrorLinesPerMinute a minute. The first
+    // line after some were left out is preceded by one that counts them.
+    bool TakeErrorLine(const char* function);
     // The status to refuse a request with before routing, 0 to serve it.
     int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
 
     std::string m_name;
     Limits m_limits;
+    LogLineBudget m_errorLines { ErrorLinesPerMinute, std::chrono::minutes(1) };
     bool m_listenAllAllowed = false;
     std::vector<std::unique_ptr<MTUtils::Thread>> m_serverThreads;
     // The start info of each server thread, in the same order.

@@ -243,6 +243,25 @@ TEST_F(HTTPServerTest, StandardExceptionOfAHandlerEndsTheSameWay)
     EXPECT_NE(CKXLogger::GetConsoleText().find(L"Error - std::exception while processing request plain failure"), std::wstring::npos);
 }
 
+TEST_F(HTTPServerTest, FailedRequestsAreLoggedWithinTheBudgetOfErrorLines)
+{
+    // Clients may make requests fail at will: their lines are bounded, not the requests' answers.
+    const std::string failure = "failure within the budget " + std::to_string(port);
+    FunctionHandler thrower([&failure](HTTPRequest&) { throw std::runtime_error(failure); });
+    server.RegisterRequestHandler(thrower, L"throw");
+    const int requests = HTTPServer::ErrorLinesPerMinute + 20;
+    for (int i = 0; i < requests; ++i) {
+        HttpResponse response = Exchange(port, Get("/throw"));
+        ASSERT_EQ(response.status, 500) << i;
+    }
+    const std::wstring console = CKXLogger::GetConsoleText();
+    const std::wstring line = L"Error - std::exception while processing request " + std::wstring(failure.begin(), failure.end());
+    int logged = 0;
+    for (size_t at = console.find(line); at != std::wstring::npos; at = console.find(line, at + 1))
+        ++logged;
+    EXPECT_EQ(logged, HTTPServer::ErrorLinesPerMinute);
+}
+
 TEST_F(HTTPServerTest, HandlerThatAnswersBeforeThrowingKeepsItsAnswer)
 {
     FunctionHandler thrower([](HTTPRequest& request) {
