@@ -1,15 +1,18 @@
 """Clients that a local web API behind a browser must withstand: many slow clients without a token, a flood of
-refused requests, preflights with bodies, and client mistakes whose answers must not show the host's insides."""
+refused requests, preflights with bodies, idle connections by the thousand, and client mistakes whose answers must
+not show the host's insides."""
 import http.client
 import math
 import os
 import re
+import resource
 import select
 import socket
 import threading
 import time
 
-from harness import REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, JourneyFailure, expect, sample_project, wait_for
+from harness import (REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, JourneyFailure, JourneySkipped, expect,
+                     sample_project, wait_for)
 
 # More than the server's 64 workers by far; KORVEX_JOURNEY_SLOW_CLIENTS raises it (1,000 for the figure).
 SLOW_CLIENTS = int(os.environ.get("KORVEX_JOURNEY_SLOW_CLIENTS", "150"))
@@ -30,6 +33,12 @@ TOKEN_BAD_CHUNKS = 300
 # budget of error lines, each line with room to spare.
 REFUSAL_BUDGET_BYTES = 64 * 1024
 SERVER_ERROR_LINES_PER_MINUTE = 60
+# The host's descriptor limit in the idle-connections journey, the idle connections beyond it, the descriptors
+# the host must keep free for files meanwhile, and the newest connections that must stay open.
+IDLE_DESCRIPTOR_LIMIT = 1024
+IDLE_CONNECTIONS_BEYOND = 200
+IDLE_RESERVE = 64
+IDLE_NEWEST = 100
 # A code address as a backtrace shows one.
 ADDRESS = re.compile(r"0x[0-9A-Fa-f]{8,}")
 
@@ -263,6 +272,10 @@ def memory_peak(run):
     raise JourneyFailure("no VmHWM for the host")
 
 
+def open_descriptors(run):
+    return len(os.listdir("/proc/%d/fd" % run.process.pid))
+
+
 def send_all(port, requests):
     """Each request on a connection of its own; the statuses (0 for a close without an answer)."""
     statuses = []
@@ -357,6 +370,59 @@ def journey_preflight_bodies(options):
     run.stop()
 
 
+def journey_idle_connections(options):
+    """Idle connections without a token cannot take the host's descriptors: it keeps a reserve for files and
+    closes the idle connection that waited longest to let a new one in, so a token holder's file write is served
+    at once while thousands of idle connections stay open."""
+    limit = IDLE_DESCRIPTOR_LIMIT
+    wanted = limit + IDLE_CONNECTIONS_BEYOND + 256
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < wanted:
+        raise JourneySkipped("this process may open %d descriptors, the journey needs %d" % (hard, wanted))
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, wanted), hard))
+    run = HostRun(options, "idle-connections", sample_project(options))
+    run.start(preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, hard)))
+    expect(run.get("info").status == 200, "the status route before")
+    before = folder_size(run.path("data"))
+    idle = []
+    try:
+        for _ in range(limit + IDLE_CONNECTIONS_BEYOND):
+            idle.append(socket.create_connection(("127.0.0.1", run.port), timeout=REQUEST_BOUND))
+        # Taken in by the host once the number of its descriptors stays as it is.
+        counts = []
+        wait_for(lambda: (counts.append(open_descriptors(run)) or len(counts) > 3 and counts[-1] == counts[-4]),
+                 "a steady number of the host's descriptors")
+        held = open_descriptors(run)
+        expect(held <= limit - IDLE_RESERVE, "with %d idle connections the host holds %d of its %d descriptors"
+               % (len(idle), held, limit))
+
+        data = os.urandom(64 * 1024)
+        written = run.post("addon_data?type=file&module=idle-connections.bin", data)
+        expect(written.status == 200, "a token holder's file write beside the idle connections: %r" % written)
+        read = run.get("addon_data?type=file&module=idle-connections.bin")
+        expect(read.status == 200 and read.body == data, "the file reads back: %r" % read)
+        expect(run.get("info").status == 200, "the status route beside the idle connections")
+
+        # Ordered, not timed: the host served the token holder without waiting for the idle connections to end.
+        closed = [index for index, connection in enumerate(idle) if readable(connection)]
+        still_open = len(idle) - len(closed)
+        print("idle-connections: %d idle connections against a limit of %d descriptors; the host held %d, closed "
+              "%d idle ones and kept %d open" % (len(idle), limit, held, len(closed), still_open))
+        expect(closed, "the host closed no idle connection")
+        expect(still_open >= len(idle) // 2, "the token holder was served only after the idle connections "
+               "ended (%d of %d closed)" % (len(closed), len(idle)))
+        newest = set(range(len(idle) - IDLE_NEWEST, len(idle)))
+        expect(not newest & set(closed), "the newest idle connections were closed before older ones")
+    finally:
+        for connection in idle:
+            connection.close()
+    grown = folder_size(run.path("data")) - before
+    print("idle-connections: the data folder grew by %d bytes" % grown)
+    expect(grown <= REFUSAL_BUDGET_BYTES + len(data), "the data folder grew by %d bytes" % grown)
+    expect(run.get("info").status == 200, "the status route after")
+    run.stop()
+
+
 def check_error_answer(answer, what, message):
     """A client mistake: status 500 and the members error, error_message and exception, without a backtrace."""
     expect(answer.status == 500, "%s: %r" % (what, answer))
@@ -391,4 +457,5 @@ JOURNEYS = {
     "log-flood": journey_log_flood,
     "error-answers": journey_error_answers,
     "preflight-bodies": journey_preflight_bodies,
+    "idle-connections": journey_idle_connections,
 }

@@ -25,6 +25,7 @@
 #include "Platform/NamedMutex.h"
 #include "Platform/ReadinessWatch.h"
 #include "Platform/SystemClock.h"
+#include "Platform/SystemInfo.h"
 #include "Platform/TcpSockets.h"
 #include "Platform/WakeSignal.h"
 #include "Text/SecretRedaction.h"
@@ -60,6 +61,17 @@ constexpr auto ParkingSlice = std::chrono::milliseconds(1000);
 constexpr int ParkingFailurePauseMs = 10;
 // The key of the parking thread's wake signal in its watch (no connection's).
 constexpr uint64_t WakeKey = 0;
+// Descriptors kept from the server's connections for files and everything
+// else of the process: a quarter of the process's limit, within these bounds
+// (and never more than half the limit).
+constexpr long long MinReservedDescriptors = 64;
+constexpr long long MaxReservedDescriptors = 1024;
+// How long a connection at the cap waits at most at a time for the room made for
+// it (the parking thread says when it has closed what was given up).
+constexpr int RoomWaitMs = 50;
+// How long a connection at the cap waits at most for queued connections to be
+// parked (and so become connections it may take the place of).
+constexpr int QueuedRoomWaitMs = 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -554,6 +566,7 @@ void HTTPServer::ServerThreadFunc(void* argument)
 
 void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
 {
+    const int cap = ConnectionCap();
     for (;;) {
         if (listeningSocket.IsClosed())
             return;
@@ -575,8 +588,62 @@ void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
             MTUtils::UnlockedSection unlock(m_mutex);
             KX_LOG_AS(false, "HTTPServer::Run", "Accepted connection on port: {0}\n", accepted->GetLocalAddress().GetPort());
         }
-        Enqueue(std::make_unique<HTTPConnection>(std::move(accepted), m_limits.keepAliveSeconds, localOnly), true);
+        if (m_tally.open.load() >= cap && !MakeRoom(cap)) {
+            if (TakeErrorLine("HTTPServer::Run"))
+                KX_LOG_AS(true, "HTTPServer::Run", "HTTP server closed a new connection: {0} connections are open and "
+                    "none of them waits idle", std::to_string(cap));
+            MTUtils::UnlockedSection unlock(m_mutex);
+            accepted.reset();
+            continue;
+        }
+        Enqueue(std::make_unique<HTTPConnection>(std::move(accepted), m_limits.keepAliveSeconds, localOnly, m_tally), true);
     }
+}
+
+int HTTPServer::ConnectionCap() const
+{
+    const long long descriptors = Platform::OpenDescriptorLimit();
+    if (descriptors < 0)
+        return m_limits.maxConnections;
+    const long long reserve = std::clamp(descriptors / 4, std::min(MinReservedDescriptors, descriptors / 2), MaxReservedDescriptors);
+    return static_cast<int>(std::clamp<long long>(descriptors - reserve, 1, m_limits.maxConnections));
+}
+
+bool HTTPServer::MakeRoom(int cap)
+{
+    // Connections still queued are parked by their workers unless a request
+    // comes on them: a moment is given for that.
+    const Clock::time_point queuedGiveUp = Clock::now() + std::chrono::milliseconds(QueuedRoomWaitMs);
+    for (;;) {
+        if (m_stopping)
+            return false;
+        const int open = m_tally.open.load();
+        if (open < cap)
+            return true;
+        // Room already on its way is waited for rather than made twice.
+        const bool evicted = open - m_tally.closing.load() < cap || EvictOldestParked();
+        if (!evicted && m_tally.closing.load() == 0 && (m_connectionQueue.empty() || Clock::now() >= queuedGiveUp))
+            return false;
+        m_condition.Wait(m_mutex, RoomWaitMs);
+    }
+}
+
+bool HTTPServer::EvictOldestParked()
+{
+    // Parked connections hold no whole request: they wait for their next one, or
+    // for the rest of its head. The list is in the order they were parked. One
+    // whose bytes have just come is left to the parking thread to hand on.
+    for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
+        if (connection->evicted || connection->parkedReady || Platform::TcpHasInput(connection->socket->GetDescriptor()))
+            continue;
+        connection->evicted = true;
+        ++m_tally.closing;
+        // Its descriptor stays open, and watched, until the parking thread closes it.
+        Platform::TcpShutdown(connection->socket->GetDescriptor());
+        m_parkingWake->Raise();
+        return true;
+    }
+    return false;
 }
 
 void HTTPServer::Enqueue(std::unique_ptr<HTTPConnection> connection, bool mayAddWorker)
@@ -762,7 +829,13 @@ void HTTPServer::WatchParked()
                 Enqueue(std::move(connection), true);
         }
         // Connections that ended or whose keep-alive time ended are closed without the mutex.
+        const bool madeRoom = std::any_of(ended.begin(), ended.end(), [](const auto& connection) { return connection->evicted; });
         ended.clear();
+        if (madeRoom) {
+            // The connection that waits at the cap for the room may come in.
+            MTUtils::LockedSection lock(m_mutex);
+            m_condition.Broadcast();
+        }
     }
 }
 
@@ -777,7 +850,7 @@ void HTTPServer::SortParked(Clock::time_point now, std::vector<std::unique_ptr<H
         std::vector<std::unique_ptr<HTTPConnection>>* leaving = nullptr;
         // A client that went away is let go here: queued, its end would wait
         // for a worker, and the connections that come after it with it.
-        if (readable && connection->parkedHungUp && connection->HasEnded())
+        if (connection->evicted || (readable && connection->parkedHungUp && connection->HasEnded()))
             leaving = &ended;
         // A head past its deadline is refused by a worker rather than dropped.
         else if (readable || (expired && connection->headPending))
@@ -896,15 +969,25 @@ void HTTPServer::StopServer()
 
 // ---- Connections and workers ----
 
-HTTPServer::HTTPConnection::HTTPConnection(std::unique_ptr<Network::Socket> acceptedSocket, int keepAliveSeconds, bool onlyLocal)
+HTTPServer::HTTPConnection::HTTPConnection(std::unique_ptr<Network::Socket> acceptedSocket, int keepAliveSeconds,
+    bool onlyLocal, ConnectionTally& connections)
     : socket(std::move(acceptedSocket))
     , keepAlive(keepAliveSeconds)
     , localOnly(onlyLocal)
+    , tally(connections)
 {
+    ++tally.open;
 }
 
-// Closes the socket when it goes.
-HTTPServer::HTTPConnection::~HTTPConnection() = default;
+HTTPServer::HTTPConnection::~HTTPConnection()
+{
+    // The socket is closed before the connection stops counting.
+    stream.reset();
+    socket.reset();
+    if (evicted)
+        --tally.closing;
+    --tally.open;
+}
 
 bool HTTPServer::HTTPConnection::HasEnded() const
 {

@@ -20,6 +20,11 @@
 // large (431, 413), too slow (408), or, while it listens on the loopback address
 // only, addressed to any other host name (403).
 //
+// Open connections are held below the process's descriptor limit, with a
+// reserve left for files (ConnectionCap): at the cap, a new connection takes the
+// place of the connection that has waited longest without a request, and is
+// closed unread when every open connection has one.
+//
 // A handler registered by pointer belongs to the server; one registered by
 // reference is borrowed and must outlive its routes and the requests running in
 // it. Unregistering an owned handler while requests run in it lets go of it when
@@ -76,6 +81,10 @@ public:
         int sendTimeoutMs = 30000;
         // Milliseconds to wait for the port lock shared with other processes.
         int portLockTimeoutMs = 10000;
+        // The most connections open at once; fewer where the process's
+        // descriptor limit, less the reserve for files, is lower. Read as each
+        // listening socket begins to accept.
+        int maxConnections = 16384;
     };
 
     // One route.
@@ -172,9 +181,17 @@ private:
     // A table that a thread routes by, kept while it is current.
     using KeptRoutes = std::shared_ptr<const RouteTable>;
 
-    // One accepted connection; owns its socket and its message stream.
+    // The server's connections: open ones, and those of them given up to make
+    // room that are still to be closed.
+    struct ConnectionTally {
+        std::atomic<int> open { 0 };
+        std::atomic<int> closing { 0 };
+    };
+
+    // One accepted connection; owns its socket and its message stream, and is
+    // counted in the tally while it is open.
     struct HTTPConnection {
-        HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly);
+        HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly, ConnectionTally& tally);
         ~HTTPConnection();
         // Whether the client has gone away with nothing left to read from it (a
         // plain connection with nothing buffered; one over TLS does not tell).
@@ -200,6 +217,10 @@ private:
         // whether the client had hung up.
         bool parkedReady = false;
         bool parkedHungUp = false;
+        // Given up while parked to make room for a new connection (set under the
+        // server mutex): the parking thread closes it.
+        bool evicted = false;
+        ConnectionTally& tally;
     };
 
     // How a worker lets go of a connection: closed; kept alive in the queue for
@@ -250,6 +271,17 @@ private:
     void HandleRequest(HTTPRequest& request) override;
 
     static void ServerThreadFunc(void* argument);
+    // The most connections open at once: the limits' cap, held below the
+    // process's descriptor limit by the reserve for files.
+    int ConnectionCap() const;
+    // Makes room for one more connection at the cap by giving up parked
+    // connections, the one parked longest first; waits for them to be closed.
+    // False when none is left to give up. Under the server mutex, on a server
+    // thread.
+    bool MakeRoom(int cap);
+    // Marks the connection parked longest that is not given up yet and ends its
+    // connection for the parking thread to close; false when there is none.
+    bool EvictOldestParked();
     std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket& listeningSocket, bool localOnly);
     std::unique_ptr<HTTPConnection> NextConnection(HTTPProcessor& worker);
@@ -303,6 +335,7 @@ private:
 
     std::string m_name;
     Limits m_limits;
+    ConnectionTally m_tally;
     LogLineBudget m_errorLines { ErrorLinesPerMinute, std::chrono::minutes(1) };
     bool m_listenAllAllowed = false;
     std::vector<std::unique_ptr<MTUtils::Thread>> m_serverThreads;

@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +59,14 @@ long long CurrentThreadId()
         t_threadId = static_cast<long long>(gettid());
     }
     return t_threadId;
+}
+
+long long OpenDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return static_cast<long long>(limit.rlim_cur);
 }
 
 std::string LogonUserName()

@@ -1,6 +1,6 @@
 #pragma once
 // Facts about the running process and the machine: ids of the process and the
-// calling thread, the name of the user the process runs as and the account's home
+// calling thread, the most descriptors it may have open, the name of the user the process runs as and the account's home
 // folder, and the computer's fully qualified DNS name.
 #include <string>
 
@@ -11,6 +11,10 @@ namespace Platform {
 DLLExport int CurrentProcessId();
 // The kernel's id of the calling thread (as shown in /proc/<pid>/task).
 DLLExport long long CurrentThreadId();
+
+// The most descriptors the process may have open (its soft limit); -1 when it
+// has no limit or the limit cannot be read.
+DLLExport long long OpenDescriptorLimit();
 
 // Login name (UTF-8) of the effective user, from the user database; empty when it
 // cannot be read.

@@ -382,6 +382,17 @@ int StartWithWorkers(HTTPServer& server, int workers, int keepAliveSeconds = 60)
 
 const std::string IndexRequest = "GET /?format=json HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
+// The route "latched" of a server: its requests wait at the gate until the test
+// opens it, then answer "late".
+struct LatchedRoute {
+    explicit LatchedRoute(HTTPServer& server) { server.RegisterRequestHandler(handler, L"latched"); }
+    Gate gate;
+    FunctionHandler handler { [this](HTTPRequest& request) {
+        gate.Enter();
+        request.RespondHttp("late", 200, "text/plain", "");
+    } };
+};
+
 } // namespace
 
 TEST(HTTPServerIdleTest, IdleConnectionsLendTheirWorkersToWaitingOnes)
@@ -488,12 +499,8 @@ TEST(HTTPServerIdleTest, ParkedConnectionWhoseClientLeftIsClosedWhileEveryWorker
     // its end does not wait in the queue for a worker, ahead of the connections
     // that come after it.
     HTTPServer server("Left");
-    Gate gate;
-    FunctionHandler latched([&gate](HTTPRequest& request) {
-        gate.Enter();
-        request.RespondHttp("late", 200, "text/plain", "");
-    });
-    server.RegisterRequestHandler(latched, L"latched");
+    LatchedRoute latched(server);
+    Gate& gate = latched.gate;
     int port = StartWithWorkers(server, 1);
     ASSERT_NE(port, 0);
     auto leaving = std::make_unique<LoopbackClient>(port);
@@ -533,6 +540,75 @@ TEST(HTTPServerIdleTest, IdleKeptAliveConnectionIsClosed)
     LoopbackClient silent(port);
     EXPECT_TRUE(silent.WaitForClose(3000));
     EXPECT_EQ(silent.Pending(), "");
+}
+
+namespace {
+
+// A server of one worker and few connections; 0 when it did not start.
+int StartWithConnectionCap(HTTPServer& server, int workers, int connections)
+{
+    HTTPServer::Limits limits = server.GetLimits();
+    limits.maxConnections = connections;
+    server.SetLimits(limits);
+    return StartWithWorkers(server, workers);
+}
+
+} // namespace
+
+TEST(HTTPServerCapTest, AtTheCapTheConnectionParkedLongestGivesWay)
+{
+    HTTPServer server("Capped");
+    int port = StartWithConnectionCap(server, 1, 3);
+    ASSERT_NE(port, 0);
+    // Connections one after another on the one worker: each new one parks the
+    // one served before it, so the first is parked first, then the second.
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    HttpResponse response;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(port));
+        ASSERT_TRUE(clients.back()->Send(IndexRequest));
+        ASSERT_TRUE(clients.back()->ReadResponse(response, 5000)) << i;
+        EXPECT_EQ(response.status, 200);
+    }
+    // The fourth took the place of the first.
+    EXPECT_TRUE(clients[0]->WaitForClose(3000));
+    EXPECT_EQ(clients[0]->Pending(), "");
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(clients[i]->Send(IndexRequest));
+        ASSERT_TRUE(clients[i]->ReadResponse(response, 5000)) << i;
+        EXPECT_EQ(response.status, 200);
+    }
+}
+
+TEST(HTTPServerCapTest, AtTheCapWithEveryConnectionBusyANewOneIsClosedUnread)
+{
+    HTTPServer server("Busy cap");
+    LatchedRoute latched(server);
+    Gate& gate = latched.gate;
+    int port = StartWithConnectionCap(server, 2, 2);
+    ASSERT_NE(port, 0);
+    auto busy = std::make_unique<LoopbackClient>(port);
+    LoopbackClient otherBusy(port);
+    for (LoopbackClient* client : { busy.get(), &otherBusy })
+        ASSERT_TRUE(client->Send("GET /latched HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    ASSERT_TRUE(gate.WaitForInside(2, 5000));
+    LoopbackClient refused(port);
+    EXPECT_TRUE(refused.WaitForClose(3000));
+    EXPECT_EQ(refused.Pending(), "");
+    gate.Open();
+    HttpResponse response;
+    for (LoopbackClient* client : { busy.get(), &otherBusy }) {
+        ASSERT_TRUE(client->ReadResponse(response, 5000));
+        EXPECT_EQ(response.body, "late");
+    }
+    // A connection that ends makes room again.
+    busy.reset();
+    const bool served = korvex::test::WaitUntil([port] {
+        LoopbackClient later(port);
+        HttpResponse answer;
+        return later.Send(IndexRequest) && later.ReadResponse(answer, 1000) && answer.status == 200;
+    }, std::chrono::seconds(5));
+    EXPECT_TRUE(served);
 }
 
 TEST_F(HTTPServerTest, StopDuringAHandlerAndStartAgain)
