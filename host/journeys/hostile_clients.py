@@ -39,6 +39,11 @@ IDLE_DESCRIPTOR_LIMIT = 1024
 IDLE_CONNECTIONS_BEYOND = 200
 IDLE_RESERVE = 64
 IDLE_NEWEST = 100
+# Requests held while the host stops: bridge long polls (more than the host's 64 workers), idle connections, and
+# how long the host may take to end meanwhile (a few seconds, with room for a loaded machine and the sanitizers).
+HELD_POLLERS = 80
+HELD_IDLE = 20
+STOP_BOUND = 30
 # A code address as a backtrace shows one.
 ADDRESS = re.compile(r"0x[0-9A-Fa-f]{8,}")
 
@@ -423,6 +428,80 @@ def journey_idle_connections(options):
     run.stop()
 
 
+class HeldRequests:
+    """Requests that wait in the host, on connections that stay open: bridge long polls on more connections than
+    the host has workers, each asked again as soon as it is answered; a long poll whose answers are never read; a
+    long poll whose announced body never comes; a status long poll; a request head that never ends; idle
+    connections."""
+
+    def __init__(self, run):
+        self.run = run
+        self.sockets = []
+        self.stopping = threading.Event()
+        self.threads = [threading.Thread(target=self.poll, daemon=True) for _ in range(HELD_POLLERS)]
+        for thread in self.threads:
+            thread.start()
+        self.open(bridge_request(run, "IPC_LISTEN") * 50)
+        self.open(bridge_request(run, "IPC_LISTEN", "Content-Length: 100\r\n"))
+        self.open(("GET /event HTTP/1.1\r\nHost: 127.0.0.1\r\n%s\r\n" % token_line(run.token)).encode())
+        self.open(bridge_request(run, "IPC_LISTEN")[:-2])
+        for _ in range(HELD_IDLE):
+            self.open(b"")
+
+    def open(self, data):
+        connection = socket.create_connection(("127.0.0.1", self.run.port), timeout=REQUEST_BOUND)
+        connection.sendall(data)
+        self.sockets.append(connection)
+
+    def poll(self):
+        request = bridge_request(self.run, "IPC_LISTEN")
+        try:
+            with socket.create_connection(("127.0.0.1", self.run.port), timeout=REQUEST_BOUND) as connection:
+                while not self.stopping.is_set():
+                    connection.sendall(request)
+                    received = b""
+                    while b"KeepAlive" not in received and b"event" not in received:
+                        chunk = connection.recv(65536)
+                        if not chunk:
+                            return
+                        received += chunk
+        except OSError:
+            # The host has closed the connection on its way out.
+            pass
+
+    def close(self):
+        self.stopping.set()
+        for thread in self.threads:
+            thread.join()
+        for connection in self.sockets:
+            connection.close()
+
+
+def bridge_request(run, command, extra=""):
+    return ("GET /cef HTTP/1.1\r\nHost: 127.0.0.1\r\n%sX-Korvex-CEF-Command: %s\r\n%s\r\n"
+            % (token_line(run.token), command, extra)).encode()
+
+
+def journey_stop_with_held_requests(options):
+    """SIGTERM ends the host within a few seconds while requests wait in it, bridge long polls among them: stopping
+    closes the open connections and ends every wait."""
+    run = HostRun(options, "stop-with-held-requests", sample_project(options))
+    run.start()
+    expect(run.get("info").status == 200, "the status route before")
+    held = HeldRequests(run)
+    try:
+        # Time for every held request to reach its wait in the host.
+        time.sleep(DRIP_SECONDS)
+        started = time.monotonic()
+        run.stop()
+        took = time.monotonic() - started
+    finally:
+        held.close()
+    print("stop-with-held-requests: the host ended %.1f s after SIGTERM, with %d bridge long polls and %d other "
+          "requests and connections waiting" % (took, HELD_POLLERS, len(held.sockets)))
+    expect(took <= STOP_BOUND, "the host took %.1f s to end, more than %d" % (took, STOP_BOUND))
+
+
 def check_error_answer(answer, what, message):
     """A client mistake: status 500 and the members error, error_message and exception, without a backtrace."""
     expect(answer.status == 500, "%s: %r" % (what, answer))
@@ -458,4 +537,5 @@ JOURNEYS = {
     "error-answers": journey_error_answers,
     "preflight-bodies": journey_preflight_bodies,
     "idle-connections": journey_idle_connections,
+    "stop-with-held-requests": journey_stop_with_held_requests,
 }
