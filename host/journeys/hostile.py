@@ -116,6 +116,27 @@ def journey_hostile_requests(options):
 
 
 
+def journey_stray_quote_map(options):
+    """A cadastral map whose first header line has a stray double quote: the quote costs that line, the map is
+    drawn."""
+    run = HostRun(options, "stray-quote-map", sample_project(options))
+    run.start()
+    with open(os.path.join(options.data, "parcel.vfk"), "rb") as source:
+        vfk = source.read()
+    stray = vfk.replace(b'&HVERZE;"5.1"', b'&HVERZE;"5.1', 1)
+    expect(stray != vfk, "the map's header line")
+    answer = post_package(run, "stray.zip", zip_bytes([("stray.vfk", stray)]))
+    expect(answer.status in (200, 202) and b"STR_CREATED_SUCCESSFULLY" in answer.body,
+           "the map is drawn: %r" % answer)
+    run.settle()
+    dump = run.stop()
+    layers = [layer["name"] for layer in dump["attributes"]["layer"]]
+    expect("KX_hranice_parcel" in layers, "the map's layers are made: %r" % layers)
+    parcels = [element for element in dump["elements"] if element["layer"] == layers.index("KX_hranice_parcel") + 1]
+    expect(len(parcels) == 1, "the parcel's polygon is drawn: %r" % parcels)
+
+
 JOURNEYS = {
     "hostile-requests": journey_hostile_requests,
+    "stray-quote-map": journey_stray_quote_map,
 }

@@ -568,6 +568,12 @@ void VfkMapData::Finish()
     ComputeBounds();
 }
 
+bool VfkMapData::HasDrawing() const
+{
+    return !m_parcels.empty() || !m_parcelBoundaries.empty() || !m_bpej.empty() || !m_buildings.empty()
+        || !m_otherTexts.empty() || !m_innerLines.empty();
+}
+
 void VfkMapData::RemovePlaceholders()
 {
     for (VfkBoundary& boundary : m_parcelBoundaries) {

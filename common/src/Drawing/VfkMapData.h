@@ -191,6 +191,9 @@ public:
     const std::vector<VfkText>& OtherTexts() const { return m_otherTexts; }
     const std::vector<VfkInnerLine>& InnerLines() const { return m_innerLines; }
     const VfkBounds& Bounds() const { return m_bounds; }
+    // Whether the map holds anything the map writer draws: parcels, parcel
+    // boundaries, BPEJ areas, buildings, other texts or inner lines.
+    bool HasDrawing() const;
 
 private:
     void RemovePlaceholders();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <limits>
 #include <string_view>
@@ -286,12 +287,110 @@ private:
     uint64_t m_consumed = 0;
 };
 
-bool QuoteOpenAfter(const char* text, size_t length, bool open)
+bool QuoteOpenAfter(std::string_view text, bool open)
 {
-    for (size_t i = 0; i < length; ++i)
-        open ^= text[i] == '"';
+    for (char c : text)
+        open ^= c == '"';
     return open;
 }
+
+bool StartsRecord(std::string_view line)
+{
+    return !line.empty() && line.front() == '&';
+}
+
+// The rows of a file. A quoted value may run over line breaks: its lines are
+// joined into one row with their breaks (a CR LF kept, a lone CR or LF as LF).
+// The join is bounded: it takes at most VfkParser::MaxContinuationLines further
+// lines, and never a line that begins a record ('&'). A quote that stays open is
+// a stray one: it costs its own row alone (one warning line), and the lines the
+// join looked at are read again as rows of their own.
+class RowSource {
+public:
+    explicit RowSource(LineSource& lines)
+        : m_lines(lines)
+    {
+    }
+
+    // The next row, valid until the next call, and the number of lines it took.
+    // False at the end of the file or when a read failed.
+    bool Next(std::string_view& row, long& lineCount)
+    {
+        Line first;
+        if (!NextLine(first))
+            return false;
+        lineCount = 1;
+        row = first.text;
+        if (!QuoteOpenAfter(row, false))
+            return true;
+        m_row.assign(row);
+        std::vector<Line> taken;
+        bool open = true;
+        Line next;
+        while (open && taken.size() < VfkParser::MaxContinuationLines && NextLine(next)) {
+            taken.push_back(Line {std::string(next.text), next.breakLength, next.number});
+            if (StartsRecord(next.text))
+                break;
+            open = QuoteOpenAfter(next.text, open);
+        }
+        if (open) {
+            std::cout << "[Warning]: Line " << first.number
+                      << " has a double quote that is not closed, it is read as a plain character\n";
+            for (auto line = taken.rbegin(); line != taken.rend(); ++line)
+                m_replay.push_front(std::move(*line));
+            row = m_row;
+            return true;
+        }
+        size_t breakLength = first.breakLength;
+        for (const Line& line : taken) {
+            m_row += breakLength == 2 ? "\r\n" : "\n";
+            m_row += line.owned;
+            breakLength = line.breakLength;
+        }
+        lineCount += static_cast<long>(taken.size());
+        row = m_row;
+        return true;
+    }
+
+private:
+    // A line: a view of the source's buffer, or of `owned` for a line read again.
+    struct Line {
+        std::string owned;
+        size_t breakLength = 0;
+        long number = 0;
+        std::string_view text;
+
+        Line() = default;
+        Line(std::string text, size_t breakLength, long number)
+            : owned(std::move(text))
+            , breakLength(breakLength)
+            , number(number)
+        {
+        }
+    };
+
+    bool NextLine(Line& line)
+    {
+        if (!m_replay.empty()) {
+            m_current = std::move(m_replay.front());
+            m_replay.pop_front();
+            line.breakLength = m_current.breakLength;
+            line.number = m_current.number;
+            line.text = m_current.owned;
+            return true;
+        }
+        if (!m_lines.Next(line.text, line.breakLength))
+            return false;
+        line.number = ++m_lineNumber;
+        return true;
+    }
+
+    LineSource& m_lines;
+    std::deque<Line> m_replay; // lines a join looked at, to be read again
+    Line m_current;            // the line read again last
+    std::string m_row;
+    long m_lineNumber = 0;
+};
 
 class Reader {
 public:
@@ -327,14 +426,17 @@ public:
     }
 
 private:
-    // Splits at semicolons outside double quotes into at most MaxFields fields.
+    // Splits at semicolons outside double quotes into at most MaxFields fields. A
+    // quote left without its pair (the last of an odd count) is a plain character.
     void Split(const char* line, size_t length)
     {
         m_fieldCount = 0;
+        const Field text(line, length);
+        const size_t stray = QuoteOpenAfter(text, false) ? text.rfind('"') : Field::npos;
         bool quoted = false;
         size_t start = 0;
         for (size_t i = 0; i <= length; ++i) {
-            if (i < length && line[i] == '"')
+            if (i < length && line[i] == '"' && i != stray)
                 quoted = !quoted;
             if (i < length && (quoted || line[i] != ';'))
                 continue;
@@ -700,35 +802,24 @@ bool VfkParser::Parse(const std::wstring& path, VfkMapData& map, MKXProgressList
         return false;
     map.Clear(length);
     Reader reader(map, length);
+    RowSource rows(lines);
     long count = 0;
-    std::string_view line;
-    size_t breakLength = 0;
-    std::string joined;
-    while (lines.Next(line, breakLength)) {
-        bool quoted = QuoteOpenAfter(line.data(), line.size(), false);
-        if (quoted) {
-            // A quoted value runs on: the lines are joined with their breaks (a CR LF
-            // kept, a lone CR or LF as LF).
-            joined.assign(line);
-            size_t joinedBreak = breakLength;
-            while (quoted && lines.Next(line, breakLength)) {
-                joined += joinedBreak == 2 ? "\r\n" : "\n";
-                joined += line;
-                joinedBreak = breakLength;
-                quoted = QuoteOpenAfter(line.data(), line.size(), quoted);
-                if (!ReportProgress(++count, lines.Consumed(), length, listener))
-                    return false;
-            }
-            line = joined;
+    std::string_view row;
+    long rowLines = 0;
+    while (rows.Next(row, rowLines)) {
+        reader.ReadLine(row.data(), row.size());
+        for (long line = 0; line < rowLines; ++line) {
+            if (!ReportProgress(++count, lines.Consumed(), length, listener))
+                return false;
         }
-        reader.ReadLine(line.data(), line.size());
-        if (!ReportProgress(++count, lines.Consumed(), length, listener))
-            return false;
     }
     if (lines.Failed()) {
         ReportReadFailure(errno);
         return false;
     }
     map.Finish();
-    return true;
+    if (map.HasDrawing())
+        return true;
+    std::cout << "VfkParser: Nothing to draw in file " << CUtils::WstringToStringUTF8(path) << "\n";
+    return false;
 }

@@ -4,11 +4,15 @@
 //
 // The file is read a block at a time (never held whole) and cut into lines; CR,
 // LF and CR LF each end a line. Fields are split at semicolons outside double quotes, and a
-// line whose quote is still open continues on the next line. Rows are read by
+// line whose quote is still open continues on the next line, for at most
+// MaxContinuationLines lines and never into a line that begins a record ('&'); a
+// quote that no such line closes is read as a plain character of its own line
+// (one warning line on the standard output). Rows are read by
 // the kind of the last block definition; rows of a definition that lacks a
 // column the kind needs are skipped (one warning line on the standard output).
 // Malformed rows are skipped, never read past: at most 64 fields per line,
 // vertex ordinals from 1 to 100000.
+#include <cstddef>
 #include <string>
 
 #include "Library/DLLExport.h"
@@ -22,10 +26,13 @@ public:
     static constexpr long long MaxOrdinal = 100000;
     // Fields of one line kept; the rest are ignored with a warning.
     static constexpr int MaxFields = 64;
+    // Lines that a quoted value may run on over after its first one.
+    static constexpr size_t MaxContinuationLines = 8;
 
     static bool ParseFile(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
-    // True when the whole file was read (and the map finished); false when it
-    // cannot be read, is empty, or the listener cancelled (the map then keeps
-    // what was added so far).
+    // True when the whole file was read (and the map finished) and the map holds
+    // something to draw; false when it cannot be read, is empty, gives nothing
+    // to draw (a line on the standard output; the map is finished all the same),
+    // or the listener cancelled (the map then keeps what was added so far).
     static bool Parse(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
 };

@@ -22,9 +22,14 @@ protected:
     // Parses the text as a file; the standard output of the parse is in `output`.
     bool Parse(const std::string& text, MKXProgressListener* listener = nullptr)
     {
+        return ParseInto(map, text, listener);
+    }
+
+    bool ParseInto(VfkMapData& into, const std::string& text, MKXProgressListener* listener = nullptr)
+    {
         WriteFile(m_dir / "map.vfk", text);
         ::testing::internal::CaptureStdout();
-        const bool result = VfkParser::ParseFile(WidePath(m_dir / "map.vfk"), map, listener);
+        const bool result = VfkParser::ParseFile(WidePath(m_dir / "map.vfk"), into, listener);
         output = ::testing::internal::GetCapturedStdout();
         return result;
     }
@@ -37,6 +42,9 @@ protected:
             points.push_back(segment.point);
         return points;
     }
+
+    // The line of a parse whose file gives nothing to draw.
+    std::string NothingToDraw() const { return "VfkParser: Nothing to draw in file " + (m_dir / "map.vfk").string() + "\n"; }
 
     TempDir m_dir;
     VfkMapData map;
@@ -57,7 +65,8 @@ std::vector<std::string> SquareParcel()
 
 TEST_F(VfkParse, HeaderAndDefinitionsOnlyGiveAnEmptyMapWithDefaultTypes)
 {
-    ASSERT_TRUE(Parse(Lines({Header, Sobr, Sbp, Hp, Op, Ob, "&K"})));
+    // Nothing to draw: the parse fails, with the map finished all the same.
+    EXPECT_FALSE(Parse(Lines({Header, Sobr, Sbp, Hp, Op, Ob, "&K"})));
     EXPECT_TRUE(map.Points().empty());
     EXPECT_TRUE(map.Parcels().empty());
     ASSERT_EQ(map.BuildingTypes().size(), 6u);
@@ -66,7 +75,7 @@ TEST_F(VfkParse, HeaderAndDefinitionsOnlyGiveAnEmptyMapWithDefaultTypes)
     EXPECT_EQ(map.BuildingTypes().at(6).name, "vodní dílo");
     EXPECT_TRUE(map.Bounds().IsEmpty());
     EXPECT_EQ(map.Bounds().minX, std::numeric_limits<double>::max());
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output, NothingToDraw());
 }
 
 TEST_F(VfkParse, MissingEmptyAndUnreadableFilesAnswerFalse)
@@ -257,6 +266,75 @@ TEST_F(VfkParse, QuotedSeparatorsAndLineBreaksStayInTheirText)
     EXPECT_EQ(map.OtherTexts()[1].x, 5.0);
 }
 
+TEST_F(VfkParse, AQuotedValueRunsOnForAFewLines)
+{
+    std::vector<std::string> lines = SquareParcel();
+    lines.push_back(Dpm);
+    lines.push_back("&DDPM;7;;\"TPP\";\"a");
+    lines.insert(lines.end(), VfkParser::MaxContinuationLines - 1, "b");
+    lines.push_back("c\";-5;-6;1;0;0;1");
+    ASSERT_TRUE(Parse(Lines(lines, "\n")));
+    EXPECT_EQ(output, "");
+    ASSERT_EQ(map.OtherTexts().size(), 1u);
+    std::string expected = "a";
+    for (size_t line = 1; line < VfkParser::MaxContinuationLines; ++line)
+        expected += "\nb";
+    EXPECT_EQ(map.OtherTexts()[0].text, expected + "\nc");
+    EXPECT_EQ(map.OtherTexts()[0].x, 5.0);
+}
+
+TEST_F(VfkParse, AStrayQuoteCostsOnlyItsOwnRow)
+{
+    const auto warning = [](int line) {
+        return "[Warning]: Line " + std::to_string(line)
+            + " has a double quote that is not closed, it is read as a plain character\n";
+    };
+    struct Case {
+        const char* why;
+        std::vector<std::string> before; // lines put before the square parcel
+        std::string warning;
+        std::vector<std::string> otherTexts;
+    };
+    std::vector<std::string> runOn = {Dpm, "&DDPM;7;;\"TPP\";\"no end"};
+    // Lines without a record mark may continue a value, but only a few of them.
+    runOn.insert(runOn.end(), VfkParser::MaxContinuationLines, "text without a record mark");
+    const Case cases[] = {
+        {"in a header line", {"&HVERZE;\"5.1"}, warning(1), {}},
+        {"in a text of a row", {Dpm, "&DDPM;7;;\"TPP\";\"6 pipe;-3;-4;1;0;0;1", "&DDPM;8;;\"TPP\";\"kept\";-5;-6;1;0;0;1"},
+            warning(2), {"6 pip", "kept"}},
+        {"in a value that runs on past the join", runOn, warning(2), {"no en"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> lines = c.before;
+        for (const std::string& line : SquareParcel())
+            lines.push_back(line);
+        VfkMapData parsed;
+        ASSERT_TRUE(ParseInto(parsed, Lines(lines)));
+        EXPECT_EQ(output, c.warning);
+        ASSERT_EQ(parsed.Parcels().size(), 2u);
+        EXPECT_EQ(parsed.Parcels().at("10").number.text, "10");
+        EXPECT_EQ(parsed.Parcels().at("10").boundaries.size(), 2u);
+        EXPECT_EQ(parsed.Points().size(), 4u);
+        std::vector<std::string> texts;
+        for (const VfkText& text : parsed.OtherTexts())
+            texts.push_back(text.text);
+        EXPECT_EQ(texts, c.otherTexts);
+    }
+}
+
+TEST_F(VfkParse, AFileWithNothingToDrawFails)
+{
+    for (const std::vector<std::string>& lines :
+        {std::vector<std::string> {Header}, {Header, Sobr, Point("1", 0, 0), Point("2", 1, 1), "&K"}}) {
+        const std::string text = Lines(lines);
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Parse(text));
+        EXPECT_EQ(output, NothingToDraw());
+        EXPECT_EQ(map.BuildingTypes().size(), 6u); // finished all the same
+    }
+}
+
 TEST_F(VfkParse, ShortRowsReadAbsentFieldsAsEmpty)
 {
     std::vector<std::string> lines = SquareParcel();
@@ -275,8 +353,9 @@ TEST_F(VfkParse, FieldsBeyondTheTableAreIgnored)
     std::string row = "&DSOBR;1;0;1;-1;-2";
     for (int i = 0; i < 65; ++i)
         row += ";x";
-    ASSERT_TRUE(Parse(Lines({Sobr, row})));
-    EXPECT_EQ(output, "[Warning]: Line with more than 64 fields, the fields beyond are ignored\n");
+    // A point alone gives nothing to draw: the parse fails after reading it.
+    EXPECT_FALSE(Parse(Lines({Sobr, row})));
+    EXPECT_EQ(output, "[Warning]: Line with more than 64 fields, the fields beyond are ignored\n" + NothingToDraw());
     ASSERT_EQ(map.Points().size(), 1u);
     EXPECT_EQ(map.Points()[0].x, 1.0);
 }
@@ -295,8 +374,8 @@ TEST_F(VfkParse, OrdinalsOutOfRangeSkipTheirRows)
 
 TEST_F(VfkParse, DefinitionWithoutARequiredColumnSkipsItsRows)
 {
-    ASSERT_TRUE(Parse(Lines({"&BSOBR;ID N30;SOURADNICE_Y N10", "&DSOBR;1;-1", Sobr, Point("2", 1, 1)})));
-    EXPECT_EQ(output, "[Warning]: Block SOBR lacks column SOURADNICE_X, its rows are skipped\n");
+    EXPECT_FALSE(Parse(Lines({"&BSOBR;ID N30;SOURADNICE_Y N10", "&DSOBR;1;-1", Sobr, Point("2", 1, 1)})));
+    EXPECT_EQ(output, "[Warning]: Block SOBR lacks column SOURADNICE_X, its rows are skipped\n" + NothingToDraw());
     EXPECT_EQ(map.Points().size(), 1u);
 }
 
