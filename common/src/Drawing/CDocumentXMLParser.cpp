@@ -580,18 +580,26 @@ bool InsideRemoved(const TiXmlNode& node, const std::unordered_set<const TiXmlNo
     return false;
 }
 
-// The texts of the subpaths of path data: each from an "M" or "m" up to the next;
-// text before the first move is dropped.
-std::vector<std::string> SubpathTexts(const std::string& data)
+// The texts of the subpaths of path data, each from where it starts up to the
+// next one's start.
+std::vector<std::string> Pieces(const std::string& data, const std::vector<size_t>& starts)
 {
     std::vector<std::string> pieces;
-    size_t start = data.find_first_of("Mm");
-    while (start != std::string::npos) {
-        const size_t next = data.find_first_of("Mm", start + 1);
-        pieces.push_back(data.substr(start, next == std::string::npos ? std::string::npos : next - start));
-        start = next;
+    for (size_t index = 0; index < starts.size(); ++index) {
+        const size_t end = index + 1 < starts.size() ? starts[index + 1] : data.size();
+        pieces.push_back(data.substr(starts[index], end - starts[index]));
     }
     return pieces;
+}
+
+// Where the subpaths of data that the reader cannot read begin: at every "M" or
+// "m" (text before the first move is dropped).
+std::vector<size_t> MoveLetters(const std::string& data)
+{
+    std::vector<size_t> starts;
+    for (size_t at = data.find_first_of("Mm"); at != std::string::npos; at = data.find_first_of("Mm", at + 1))
+        starts.push_back(at);
+    return starts;
 }
 
 // The position after the separators (blanks and commas) from `position` on.
@@ -699,18 +707,21 @@ void CDocumentXMLParser::RemovePathSubpaths(TiXmlElement& node, const std::vecto
     TiXmlAttribute* data = GetNamedAttribute(&node, "d", true);
     if (data == nullptr)
         return;
-    const std::vector<std::string> pieces = SubpathTexts(data->ValueStr());
-    // Where each subpath starts, for the relative moves that lose what stood before them.
+    // The subpaths are numbered as the reader numbered them when it read the path
+    // (a first one may begin without a move), and the reader's subpaths tell where
+    // each starts, for the relative moves that lose what stood before them.
     CACDocument scratch(L"");
     auto& parsed = *new CACPath(scratch);
-    const bool starts = DialectValues::ParsePathData(data->ValueStr(), parsed) && parsed.subpaths.size() == pieces.size();
+    std::vector<size_t> starts;
+    const bool read = DialectValues::ParsePathData(data->ValueStr(), parsed, &starts);
+    const std::vector<std::string> pieces = Pieces(data->ValueStr(), read ? starts : MoveLetters(data->ValueStr()));
     std::string kept;
     bool previousRemoved = false;
     for (size_t number = 0; number < pieces.size(); ++number) {
         const bool removed =
             std::find(indices.begin(), indices.end(), static_cast<long long>(number)) != indices.end();
         if (!removed) {
-            const TACSubPath* subpath = starts ? &parsed.subpaths[number] : nullptr;
+            const TACSubPath* subpath = read ? &parsed.subpaths[number] : nullptr;
             kept += previousRemoved && subpath != nullptr && !subpath->segments.empty()
                 ? WithAbsoluteMove(pieces[number], subpath->segments.front().x, subpath->segments.front().y)
                 : pieces[number];

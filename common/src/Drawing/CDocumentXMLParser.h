@@ -84,11 +84,13 @@ public:
     // is changed once (removing it as a whole wins); nodes of another document, and
     // nodes inside a node that goes as a whole, are passed over.
     static void RemoveNodes(TiXmlDocument& xmlDocument, const std::vector<TXMLRemoveInfo>& removals);
-    // Removes the subpaths of those numbers (counted from 0; each begins at an "M"
-    // or "m") from the element's "d"; text before the first move is dropped. A kept
-    // subpath that begins with a relative move right after a removed one gets the
-    // absolute move to its start, so that it stays where it was. An element
-    // without "d" is left as it is.
+    // Removes the subpaths of those numbers (counted from 0 as the reader counts
+    // them: a first subpath may begin without a move, every further one begins at
+    // an "M" or "m") from the element's "d". Of a "d" that the reader cannot read,
+    // the subpaths begin at every "M" or "m" and text before the first move is
+    // dropped. A kept subpath that begins with a relative move right after a
+    // removed one gets the absolute move to its start, so that it stays where it
+    // was. An element without "d" is left as it is.
     static void RemovePathSubpaths(TiXmlElement& node, const std::vector<long long>& indices);
 
 protected:

@@ -111,6 +111,7 @@ public:
     {
         char previous = 0;
         while (m_reader.SkipWhiteSpace() != -1) {
+            const size_t at = static_cast<size_t>(m_reader.position - m_reader.begin);
             const char next = static_cast<char>(m_reader.PeekChar());
             PathCommand command{};
             char letter = next;
@@ -126,6 +127,8 @@ public:
                 letter = previous == 'M' ? 'L' : previous == 'm' ? 'l' : previous;
                 LookUpCommand(letter, command);
             }
+            if (m_subpath.segments.empty())
+                subpathStarts.push_back(at);
             if (!ReadSegment(letter, command))
                 return false;
             previous = letter;
@@ -198,6 +201,7 @@ private:
 
 public:
     std::vector<TACSubPath> subpaths;
+    std::vector<size_t> subpathStarts; // where each subpath's first command stands in the text
     int32_t segmentCount = 0;
     int32_t arcCount = 0;
 
@@ -294,11 +298,13 @@ void ParseOrigin(const std::string& origin, double& x, double& y)
     }
 }
 
-bool ParsePathData(const std::string& data, CACPath& path)
+bool ParsePathData(const std::string& data, CACPath& path, std::vector<size_t>* subpathStarts)
 {
     PathDataReader reader(data);
     if (!reader.Read())
         return false;
+    if (subpathStarts != nullptr)
+        *subpathStarts = std::move(reader.subpathStarts);
     path.subpaths = std::move(reader.subpaths);
     path.segmentCount += reader.segmentCount;
     path.arcCount += reader.arcCount;

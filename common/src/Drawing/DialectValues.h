@@ -5,6 +5,7 @@
 // write it that way: a comma inside transform arguments makes one argument (read
 // as 0), the matrix and skew functions are ignored, and a comma directly after a y
 // does not separate two points.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +42,10 @@ DLLExport void ParseOrigin(const std::string& origin, double& x, double& y);
 
 // Reads path data into the path's subpaths and counts. False, leaving the path
 // as it was, when the data is malformed (a number missing, numbers before any
-// command letter or right after a close); the reader then drops the path.
-DLLExport bool ParsePathData(const std::string& data, CACPath& path);
+// command letter or right after a close); the reader then drops the path. With
+// `subpathStarts`, also gives where in the text each subpath's first command
+// stands (the first subpath's need not be a move).
+DLLExport bool ParsePathData(const std::string& data, CACPath& path, std::vector<size_t>* subpathStarts = nullptr);
 
 // Splits at ',' and trims blanks from each part; empty parts are dropped.
 DLLExport std::vector<std::string> SplitFields(const std::string& text);

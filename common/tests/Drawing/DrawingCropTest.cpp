@@ -55,6 +55,9 @@ const CropCase kCropCases[] = {
     {"line_outside", R"(<svg><line id="in" x2="1"/><line id="out" x1="20" x2="30"/></svg>)"},
     {"circle_reaching_in", R"(<svg><circle id="reaches" cx="15" r="6"/><circle id="misses" cx="15" r="4"/></svg>)"},
     {"second_subpath_outside", R"(<svg><path id="p" d="M0 0 L1 1 M50 50 L60 60 m-59 -59 l1 1 z"/></svg>)"},
+    // The first subpath begins at the current point without a move.
+    {"path_without_leading_move", R"(<svg><path id="p" d="L5 5 M50 50 L60 60 M1 1 L2 2"/>)"
+                                  R"(<path id="q" d="l5 5 m45 45 l10 10 m-55 -55 l1 1"/></svg>)"},
     {"all_subpaths_outside", R"(<svg><path id="p" d="M50 50 L60 60 M70 70 L80 80"/><line/></svg>)"},
     {"use_partly_outside", R"(<svg><symbol id="s"><line x2="1"/><line x1="40" x2="50"/></symbol>)"
                            R"(<symbol id="t"><line x2="1"/></symbol>)"
@@ -125,7 +128,7 @@ TEST(DrawingCropPath, TheExtensionGivesWayToTheSuffix)
     EXPECT_EQ(L"C:\\x.y\\plan.v1_cropped.svg", CroppedDrawingPath(L"C:\\x.y\\plan.v1.svg"));
 }
 
-TEST(DrawingCropRemoval, SubpathsAreCutAtEveryMove)
+TEST(DrawingCropRemoval, SubpathsAreCutWhereTheReaderStartsThem)
 {
     struct Case {
         std::string data;
@@ -146,6 +149,12 @@ TEST(DrawingCropRemoval, SubpathsAreCutAtEveryMove)
         {"M0 0 h5 z m1e1,2 5,5", {0}, "M10,2 l5,5"},
         // A relative move with nothing removed before it stays as written.
         {"M0 0 L1 1 m2 2 l1 1 M9 9 L8 8", {2}, "M0 0 L1 1 m2 2 l1 1 "},
+        // Numbered as the reader numbers them: a first subpath without a move
+        // counts, a move letter inside a comment does not.
+        {"L5 5 M50 50 L60 60 M1 1 L2 2", {1}, "L5 5 M1 1 L2 2"},
+        {"L5 5 M50 50 L60 60 M1 1 L2 2", {0}, "M50 50 L60 60 M1 1 L2 2"},
+        {"l5 5 m45 45 l10 10 m-49 -49 l1 1", {1}, "l5 5 M11,11 l1 1"},
+        {"M0 0 L1 1 /* m */ M2 2 L3 3", {1}, "M0 0 L1 1 /* m */ "},
     };
     for (const Case& testCase : cases) {
         TiXmlElement path("path");
