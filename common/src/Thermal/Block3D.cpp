@@ -1,5 +1,7 @@
 #include "Thermal/Block3D.h"
 
+#include <array>
+#include <cmath>
 #include <utility>
 
 #include <json/value.h>
@@ -21,15 +23,26 @@ void Block3D::ToJson(Json::Value& out) const
     out["thermal_properties_id"] = thermal_properties_id;
 }
 
+namespace {
+
+// The material reals of a block by their JSON names.
+template <typename Block>
+auto Reals(Block& block)
+{
+    using Field = decltype(&block.lambda);
+    return std::array<std::pair<const char*, Field>, 8> {{{"lambda", &block.lambda}, {"mju", &block.mju},
+        {"emissivity1", &block.emissivity1}, {"emissivity2", &block.emissivity2}, {"density", &block.density},
+        {"sd", &block.sd}, {"r", &block.r}, {"cp", &block.cp}}};
+}
+
+} // namespace
+
 void Block3D::FromJson(const Json::Value& in)
 {
     FixedAABB::FromJson(in);
     if (in.isMember("material_name"))
         material_name = in["material_name"].asString();
-    const std::pair<const char*, double*> reals[] = {{"lambda", &lambda}, {"mju", &mju},
-        {"emissivity1", &emissivity1}, {"emissivity2", &emissivity2}, {"density", &density}, {"sd", &sd},
-        {"r", &r}, {"cp", &cp}};
-    for (const auto& [name, field] : reals) {
+    for (const auto& [name, field] : Reals(*this)) {
         if (in.isMember(name))
             *field = in[name].asDouble();
     }
@@ -39,4 +52,13 @@ void Block3D::FromJson(const Json::Value& in)
         if (in.isMember(name))
             *field = in[name].asInt();
     }
+}
+
+const char* Block3D::FirstNonFiniteValue() const
+{
+    for (const auto& [name, field] : Reals(*this)) {
+        if (!std::isfinite(*field))
+            return name;
+    }
+    return nullptr;
 }

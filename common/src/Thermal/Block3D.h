@@ -16,6 +16,9 @@ public:
     // present, converted directly (a member of another JSON type raises the JSON
     // library's type error).
     void FromJson(const Json::Value& in) override;
+    // The JSON name of the first material real that is not a finite number; null
+    // when all are finite.
+    const char* FirstNonFiniteValue() const;
 
     std::string material_name;
     double lambda = 0.0;

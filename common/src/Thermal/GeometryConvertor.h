@@ -23,8 +23,9 @@ public:
 
     // Turns the model's shapes into blocks and boundaries appended to its lists
     // (what the lists held takes part in the finishing steps) and rebuilds its
-    // report. Throws KXError when a coordinate is not finite or beyond
-    // FixedAABB::kLargestCoordinate, before changing anything.
+    // report. Throws KXError, before changing anything, when a coordinate is not
+    // finite or beyond FixedAABB::kLargestCoordinate, or when a value of a
+    // material, a block or a condition set is not a finite number.
     static void Compute(GeometryConvertorInput& model);
     // Appends the XML model of the converted model to out and returns it.
     static std::string& WriteXml(const GeometryConvertorInput& model, std::string& out, bool exportBoundaryConditions);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "Diagnostics/exceptions.h"
 #include "Thermal/FinishingSteps.h"
@@ -51,6 +53,34 @@ void RequireConvertibleModel(const GeometryConvertorInput& model)
     for (const CutPlane& plane : model.cut_planes) {
         RequirePoint(plane.a);
         RequirePoint(plane.normal);
+    }
+}
+
+// The material values that the model carries into its blocks and the thermal-bridge
+// program's model must be finite numbers: a value that is not a number or
+// infinite would be written as "nan" or "inf", which the program cannot read.
+void RequireFiniteValues(const GeometryConvertorInput& model)
+{
+    const auto refuse = [](const std::string& what) {
+        throw KXError((what + " is not a finite number").c_str());
+    };
+    for (const ThermalMaterial& material : model.materials) {
+        if (const char* name = material.FirstNonFiniteValue())
+            refuse(std::string("The value ") + name + " of material \"" + material.name + "\"");
+    }
+    for (const Block3D& block : model.blocks) {
+        if (const char* name = block.FirstNonFiniteValue())
+            refuse(std::string("The value ") + name + " of a block of material \"" + block.material_name + "\"");
+    }
+    for (size_t index = 0; index < model.sandwich_properties.size(); ++index) {
+        const ThermalConditions& conditions = model.sandwich_properties[index];
+        const std::pair<const char*, const BoundaryConditions*> sides[] = {
+            {"internal", &conditions.internal}, {"external", &conditions.external}};
+        for (const auto& [side, values] : sides) {
+            const std::string name = values->FirstNonFiniteValue();
+            if (!name.empty())
+                refuse(std::string("The ") + side + " condition value " + name + " of composite " + std::to_string(index));
+        }
     }
 }
 
@@ -395,6 +425,7 @@ void GeometryConvertor::Compute(GeometryConvertorInput& model)
 {
     using namespace Thermal;
     RequireConvertibleModel(model);
+    RequireFiniteValues(model);
     WorkingList copies;
     StartReport(model, copies);
     for (Shape3DPAux& copy : copies)

@@ -1,5 +1,7 @@
 #include "Thermal/ThermalConditions.h"
 
+#include <cmath>
+
 #include <json/value.h>
 
 #include "Formats/JsonUtils.h"
@@ -47,6 +49,21 @@ bool BoundaryConditions::IsComplete() const
             return false;
     }
     return true;
+}
+
+std::string BoundaryConditions::FirstNonFiniteValue() const
+{
+    if (!std::isfinite(safety_rh_margin))
+        return "safety_rh_margin";
+    if (!std::isfinite(rhsicr))
+        return "rhsicr";
+    for (const auto& [rowName, values] : conditions) {
+        for (const auto& [valueName, value] : values) {
+            if (!std::isfinite(value))
+                return rowName + " " + valueName;
+        }
+    }
+    return std::string();
 }
 
 void ThermalConditions::FromJson(const Json::Value& in)

@@ -20,6 +20,10 @@ struct DLLExport BoundaryConditions {
     void ToJson(Json::Value& out) const;
     // The table has the rows "Projected", every month and "U".
     bool IsComplete() const;
+    // The name of the first value that is not a finite number ("safety_rh_margin",
+    // "rhsicr", or a row and a value name joined by a blank); empty when all are
+    // finite.
+    std::string FirstNonFiniteValue() const;
 
     std::map<std::string, std::map<std::string, double>> conditions;
     double safety_rh_margin = 0.0;

@@ -1,5 +1,6 @@
 #include "Thermal/ThermalMaterial.h"
 
+#include <cmath>
 #include <utility>
 
 #include <json/value.h>
@@ -30,6 +31,16 @@ void ThermalMaterial::FromJson(const Json::Value& in)
     name = in.isObject() && in.isMember("name") ? in["name"].asString() : std::string();
     ForEachReal(*this, [&](const char* key, double& field) { field = JsonUtils::GetMemberDoubleValue(in, key, field); });
     material_color = JsonUtils::GetMemberIntValue(in, "material_color", material_color);
+}
+
+const char* ThermalMaterial::FirstNonFiniteValue() const
+{
+    const char* found = nullptr;
+    ForEachReal(*this, [&](const char* key, const double& field) {
+        if (found == nullptr && !std::isfinite(field))
+            found = key;
+    });
+    return found;
 }
 
 void ThermalMaterial::ToJson(Json::Value& out) const

@@ -14,6 +14,9 @@ struct DLLExport ThermalMaterial {
     // the field's current value as the fallback; "name" as text, "" when missing.
     void FromJson(const Json::Value& in);
     void ToJson(Json::Value& out) const;
+    // The JSON name of the first real member that is not a finite number
+    // (not a number, or infinite); null when all are finite.
+    const char* FirstNonFiniteValue() const;
 
     int32_t id = 0;
     std::string name;

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "Thermal/GeometryConvertor.h"
 #include "support/GoldenJson.h"
 #include "support/TempDir.h"
@@ -102,6 +107,50 @@ TEST(GeometryConvertorRun, BadRequestsAnswerError)
         EXPECT_FALSE(answer.isMember("blocks")) << request;
         EXPECT_TRUE(answer["kept"].asBool()) << request;
     }
+}
+
+TEST(GeometryConvertorRun, ValuesThatAreNotFiniteNumbersAnswerError)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* why;
+        std::function<void(Json::Value&)> spoil;
+        std::string error;
+    };
+    const std::string material = R"(, "materials": [{"id": 0, "name": "Beton", "thermal_conductivity": 1.5}])";
+    const Case cases[] = {
+        {"a conductivity given as the text nan", [](Json::Value& r) { r["materials"][0]["thermal_conductivity"] = "nan"; },
+            "The value thermal_conductivity of material \"Beton\" is not a finite number"},
+        {"a density given as the text inf", [](Json::Value& r) { r["materials"][0]["density"] = "inf"; },
+            "The value density of material \"Beton\" is not a finite number"},
+        {"an emissivity of minus infinity", [](Json::Value& r) { r["materials"][0]["emissivity2"] = "-Infinity"; },
+            "The value emissivity2 of material \"Beton\" is not a finite number"},
+        {"a conductivity that is not a number", [nan](Json::Value& r) { r["materials"][0]["thermal_conductivity"] = nan; },
+            "The value thermal_conductivity of material \"Beton\" is not a finite number"},
+        {"a block of the request", [inf](Json::Value& r) { r["blocks"][0]["material_name"] = "EPS"; r["blocks"][0]["cp"] = inf; },
+            "The value cp of a block of material \"EPS\" is not a finite number"},
+        {"a condition value", [inf](Json::Value& r) { r["sandwich_properties"][0]["external"]["conditions"]["January"]["Te"] = -inf; },
+            "The external condition value January Te of composite 0 is not a finite number"},
+        {"a safety margin", [](Json::Value& r) { r["sandwich_properties"][0]["internal"]["safety_rh_margin"] = "nan"; },
+            "The internal condition value safety_rh_margin of composite 0 is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Json::Value request = OneBoxRequest(material.c_str());
+        request["generate_xml"] = true;
+        request["export_boundary_conditions"] = true;
+        c.spoil(request);
+        const Json::Value answer = Convert(request);
+        EXPECT_EQ(answer.getMemberNames(), std::vector<std::string>{"error"});
+        EXPECT_EQ(answer["error"].asString(), c.error);
+    }
+    // The same request with finite values converts.
+    Json::Value request = OneBoxRequest(material.c_str());
+    request["generate_xml"] = true;
+    const Json::Value answer = Convert(request);
+    EXPECT_FALSE(answer.isMember("error")) << answer["error"].asString();
+    EXPECT_TRUE(answer.isMember("xml"));
 }
 
 TEST(GeometryConvertorRun, FlatEntryPoint)

@@ -4,6 +4,7 @@
 // it afterwards.
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -263,6 +264,38 @@ TEST_F(ThermiqExport, TheSummaryCountsEachResult)
         converted.report.push_back(entry);
     }
     EXPECT_EQ(FormatThermiqSummary(converted), "8 shapes: 1 cut out, 4 ok (2 cut, 2 colliding), 3 skewed (2, 1)");
+}
+
+TEST_F(ThermiqExport, MaterialValuesThatAreNotFiniteNumbersAreRefused)
+{
+    struct Case {
+        double Host::BuildingMaterialData::*field;
+        double value;
+        const char* name; // in the converter's request
+    };
+    const Case cases[] = {
+        {&Host::BuildingMaterialData::thermalConductivity, std::numeric_limits<double>::quiet_NaN(), "thermal_conductivity"},
+        {&Host::BuildingMaterialData::density, std::numeric_limits<double>::infinity(), "density"},
+    };
+    for (const auto& [field, value, name] : cases) {
+        SCOPED_TRACE(name);
+        OpenSample();
+        Project().FindAttribute(Host::BuildingMaterialAttribute, m_sample.concrete)->record.buildingMaterial.*field = value;
+        ExpectQuestion(true);
+
+        EXPECT_EQ(Menu(kThermiqExportMenu), NoError);
+
+        EXPECT_THAT(Reports(), ElementsAre(std::string("Failed to export geometry: The value ") + name +
+                                   " of material \"Beton C25/30\" is not a finite number"));
+        // Neither the summary nor the save dialog follows the refusal; nothing is written or opened.
+        EXPECT_THAT(DialogTexts("Geometry export"), ElementsAre("Export the boundary conditions?"));
+        EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u);
+        EXPECT_THAT(DG::FileDialog::Shown(), IsEmpty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1)
+            << "the strings database alone";
+        EXPECT_THAT(m_records.OpenedPages(), IsEmpty());
+        DG::DialogScript::Reset();
+    }
 }
 
 } // namespace
