@@ -321,6 +321,32 @@ TEST_F(MaterialDatabaseMaterialsTest, HostileNamesAndValuesAreStoredAndFoundExac
     EXPECT_EQ(Database().GetFreeAttributes().size(), std::size(kHostileTexts));
 }
 
+TEST_F(MaterialDatabaseMaterialsTest, QuotesOfBothKindsAreKeptByInsertAndUpdate)
+{
+    // Values are stored as given: a double quote is not turned into an apostrophe.
+    std::wstring surfaceFile;
+    BuildingMaterialStruct material = SampleMaterial("Cihla \"P+D\" 44 o'Neil", 1, 1);
+    material.freeAttributes = {FreeAttribute(L"Poznámka", L"řez \"A\" a 'B'")};
+    ASSERT_EQ(Database().InsertBuildingMaterial(material, {SampleSurface(1)}, surfaceFile), 0);
+    BuildingMaterialStructDefinition read = Database().GetBuildingMaterial(1);
+    EXPECT_EQ(read.name, "Cihla \"P+D\" 44 o'Neil");
+    ASSERT_EQ(read.freeAttributes.size(), 1u);
+    EXPECT_EQ(read.freeAttributes[0].value, L"řez \"A\" a 'B'");
+
+    read.name = "Beton \"C25/30\" l'été";
+    read.freeAttributes[0].value = L"'\"\"'";
+    read.freeAttributes.push_back(FreeAttribute(L"Výrobce \"X\"", L"d'\"Y\""));
+    ASSERT_EQ(Database().UpdateBuildingMaterial(read, false), 0);
+    const BuildingMaterialStructDefinition updated = Database().GetBuildingMaterial(1);
+    EXPECT_EQ(updated.name, "Beton \"C25/30\" l'été");
+    ASSERT_EQ(updated.freeAttributes.size(), 2u);
+    EXPECT_EQ(updated.freeAttributes[0].value, L"'\"\"'");
+    EXPECT_EQ(updated.freeAttributes[1].name, L"Výrobce \"X\"");
+    EXPECT_EQ(updated.freeAttributes[1].value, L"d'\"Y\"");
+    EXPECT_EQ(Rows("SELECT value FROM b_m_attr_values ORDER BY id"), (std::vector<std::string> {"'\"\"'", "d'\"Y\""}));
+    EXPECT_TRUE(m_listener.results.empty());
+}
+
 TEST_F(MaterialDatabaseMaterialsTest, StatementFailingHalfWayLeavesNothing)
 {
     Database();
