@@ -1,7 +1,11 @@
 """Hostile requests with a valid token: clear errors, nothing written outside the add-on's folders."""
 import io
 import os
+import resource
+import signal
+import struct
 import zipfile
+import zlib
 
 from core import SVG_DRAWING
 from harness import (RUN_FILES, TOKEN_HEADER, WALLS, ZONE, HostRun, elements_of, expect, post_package,
@@ -115,6 +119,92 @@ def journey_hostile_requests(options):
     expect(not os.path.exists("/tmp/korvex-journey-absolute.svg"), "the absolute member was written")
 
 
+def raw_deflate(data):
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return compressor.compress(data) + compressor.flush()
+
+
+def shared_member_zip(plain, names):
+    """One deflated member whose local header every central header points at: each name unpacks it again."""
+    data = raw_deflate(plain)
+    crc = zlib.crc32(plain)
+    first = names[0].encode()
+    local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 8, 0, 0, crc, len(data), len(plain), len(first), 0)
+    body = local + first + data
+    directory = b""
+    for name in names:
+        encoded = name.encode()
+        directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(data), len(plain),
+                                 len(encoded), 0, 0, 0, 0, 0x20, 0) + encoded
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(names), len(names), len(directory), len(body), 0)
+    return body + directory + end
+
+
+def sparse_bytes(size):
+    """Bytes that deflate to about a fortieth of their size: a few random ones in every 4 KiB of zeros."""
+    block = bytearray(4096)
+    chunks = []
+    for _ in range(size // 4096):
+        block[:64] = os.urandom(64)
+        chunks.append(bytes(block))
+    return b"".join(chunks)
+
+
+def written_files(run):
+    """The files the host wrote under its data and temporary folders, with their sizes; its logs apart."""
+    found = {}
+    for top in ("data", "tmp"):
+        for folder, _, files in os.walk(run.path(top)):
+            for name in files:
+                path = os.path.join(folder, name)
+                if not (name.endswith(".log") and "Logs" in folder):
+                    found[os.path.relpath(path, run.root)] = os.path.getsize(path)
+    return found
+
+
+def host_log(run):
+    text = ""
+    for folder, _, files in os.walk(run.path("data")):
+        for name in files:
+            if name.endswith(".log") and "Logs" in folder:
+                with open(os.path.join(folder, name), "rb") as source:
+                    text += source.read().decode("utf-8", "replace")
+    return text
+
+
+def limit_file_size(size):
+    """In the host's child before it starts: no file it writes may grow past `size` bytes, as on a disk that is
+    full; a write past it fails (EFBIG, the signal that would end the host ignored)."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+def journey_package_bounds(options):
+    """Packages that would fill the disk: refused before anything is written, or stopped cleanly when the disk
+    is full (a file size limit stands for it); nothing of them stays, and the host goes on taking packages."""
+    run = HostRun(options, "package-bounds", sample_project(options))
+    run.start(preexec=lambda: limit_file_size(16 << 20))
+    packages = [
+        ("overlapping.zip", shared_member_zip(bytes(16 << 20), ["drawing%d.svg" % n for n in range(40)])),
+        ("dense.zip", zip_bytes([("note.txt", "small"), ("zeros.svg", bytes(256 << 20))])),
+        ("too-large-for-the-disk.zip", zip_bytes([("part%d.svg" % n, sparse_bytes(1 << 20)) for n in range(4)]
+                                                 + [("huge.svg", sparse_bytes(24 << 20))])),
+    ]
+    before = written_files(run)
+    for name, data in packages:
+        expect(len(data) < (2 << 20), "%s is a small package: %d bytes" % (name, len(data)))
+        answer = post_package(run, name, data)
+        expect(answer.status == 500, "%s is refused: %r" % (name, answer))
+        expect(written_files(run) == before, "nothing of %s stays: %r" % (name, written_files(run)))
+    log = host_log(run)
+    for reason in ["overlap", "would unpack to 268435456 bytes, more than 200 times", "huge.svg: File too large"]:
+        expect(reason in log, "the log says why (%s):\n%s" % (reason, log[-3000:]))
+    answer = post_package(run, "drawing.zip", zip_bytes([("drawing.svg", SVG_DRAWING)]))
+    expect(answer.status in (200, 202), "a drawing after them is taken: %r" % answer)
+    run.settle()
+    dump = run.stop()
+    expect(len(elements_of(dump, "line")) >= 1, "the drawing's lines are in the project")
+
 
 def journey_stray_quote_map(options):
     """A cadastral map whose first header line has a stray double quote: the quote costs that line, the map is
@@ -138,5 +228,6 @@ def journey_stray_quote_map(options):
 
 JOURNEYS = {
     "hostile-requests": journey_hostile_requests,
+    "package-bounds": journey_package_bounds,
     "stray-quote-map": journey_stray_quote_map,
 }

@@ -26,6 +26,9 @@ inline constexpr int ShortSignature = -16;
 // wrong signature or without its AES field, an encryption field that does not
 // fit a central header.
 inline constexpr int BadArchive = -18;
+// The directory lists members whose data overlap (a member's local header lies
+// inside another member's header or data).
+inline constexpr int OverlappingMembers = -18;
 // Opening failed with an exception other than a KXException.
 inline constexpr int OtherOpenFailure = -999;
 // Deleting an unreadable archive (delete-on-open-error) failed.

@@ -556,6 +556,42 @@ void ZipFile::RememberIdentity()
     m_knownFile = CurrentIdentity();
 }
 
+namespace {
+
+// Where a member's bytes end at the earliest: its local header's fixed part and
+// its data (name and extra fields only add to it).
+uint64_t EarliestEnd(const ZipEntryRecord& entry)
+{
+    const uint64_t largest = std::numeric_limits<uint64_t>::max();
+    const uint64_t start = entry.localHeaderOffset;
+    if (start > largest - LocalHeaderSize || entry.compressedSize > largest - LocalHeaderSize - start)
+        return largest;
+    return start + LocalHeaderSize + entry.compressedSize;
+}
+
+// Refuses a directory whose members overlap: two members that share a local
+// header, or a member whose data reaches into the next one's header. No writer
+// makes such archives; they let a small archive unpack its one compressed member
+// many times over.
+void RefuseOverlappingMembers(const std::vector<ZipEntryRecord>& entries, const std::wstring& path)
+{
+    std::vector<const ZipEntryRecord*> byOffset;
+    byOffset.reserve(entries.size());
+    for (const ZipEntryRecord& entry : entries)
+        byOffset.push_back(&entry);
+    std::sort(byOffset.begin(), byOffset.end(),
+        [](const ZipEntryRecord* a, const ZipEntryRecord* b) { return a->localHeaderOffset < b->localHeaderOffset; });
+    for (size_t index = 1; index < byOffset.size(); ++index) {
+        if (EarliestEnd(*byOffset[index - 1]) > byOffset[index]->localHeaderOffset) {
+            KX_LOG(true, "Zip file {0} refused: its members {1} and {2} overlap", path, byOffset[index - 1]->FullName(),
+                byOffset[index]->FullName());
+            throw KXException(ZipErrors::OverlappingMembers, "Members overlap");
+        }
+    }
+}
+
+} // namespace
+
 void ZipFile::ReadCentralDirectory()
 {
     m_knownFile = FileIdentity();
@@ -587,6 +623,12 @@ void ZipFile::ReadCentralDirectory()
         ++kept;
     }
     m_stored.resize(kept);
+    try {
+        RefuseOverlappingMembers(m_stored, m_path);
+    } catch (...) {
+        m_stored.clear();
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------

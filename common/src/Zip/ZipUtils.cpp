@@ -4,14 +4,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "Config/Config.h"
+#include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
+#include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
 #include "Library/utils.h"
 #include "MTUtils/WorkerGroup.h"
@@ -58,17 +68,20 @@ std::string ResolvedPath(const std::string& path)
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// The target of one unpacking: its resolved path, and the folders below it that
-// were made or checked already (members share them), so that each is looked at once.
+// The target of one unpacking: its resolved path, the folders below it that
+// were made or checked already (members share them), so that each is looked at
+// once, and what the unpacking made there, so that a stopped one takes it back.
 struct UnpackTarget {
     std::string path;
     std::string resolved;
     std::set<std::string> checkedFolders;
+    std::vector<std::string> madeFolders; // in the order made
+    std::set<std::string> files;          // the members' files
 };
 
 // Makes the folders of a member's path below the target, never through a link,
 // and checks that its folder resolves to a place inside the target.
-bool PrepareFolder(const UnpackTarget& target, const std::vector<std::wstring>& components)
+bool PrepareFolder(UnpackTarget& target, const std::vector<std::wstring>& components)
 {
     std::string path = target.path;
     for (size_t index = 0; index + 1 < components.size(); ++index) {
@@ -79,6 +92,8 @@ bool PrepareFolder(const UnpackTarget& target, const std::vector<std::wstring>& 
                 return false; // a link or a file where a folder belongs
         } else if (errno != ENOENT || mkdir(path.c_str(), 0777) != 0) {
             return false;
+        } else {
+            target.madeFolders.push_back(path);
         }
     }
     const std::string& resolvedTarget = target.resolved;
@@ -119,12 +134,92 @@ std::wstring MemberPath(const std::wstring& target, const TZipFileIteratorEntry&
     return path + entry.name;
 }
 
+// What an unpacking wrote, and whether it goes on: it stops as a whole when the
+// target takes no more bytes (the disk is full, a file size limit is reached),
+// since every further member would fail the same way.
+class UnpackRecord {
+public:
+    bool Stopped() const { return m_stopped.load(); }
+    // Stops the unpacking for the failure of writing `file`; the first reason is kept.
+    void Stop(const std::wstring& file, int error)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.exchange(true))
+            return;
+        m_reason = CUtils::WstringToStringUTF8(file) + ": " + (error != 0 ? std::strerror(error) : "write failed");
+    }
+    std::string Reason() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reason;
+    }
+    void Wrote(const std::wstring& file)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.push_back(file);
+    }
+    std::vector<std::wstring> Files() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_files;
+    }
+
+private:
+    std::atomic<bool> m_stopped {false};
+    mutable std::mutex m_mutex;
+    std::string m_reason;
+    std::vector<std::wstring> m_files; // opened for writing
+};
+
+// A member's file: a write that fails stops the whole unpacking, and a stopped
+// unpacking writes nothing more.
+class MemberFile : public OutputStream {
+public:
+    MemberFile(const std::wstring& file, UnpackRecord& record)
+        : m_name(file)
+        , m_file(file, FileOutputStream::EOverwrite)
+        , m_record(record)
+    {
+        m_record.Wrote(file);
+    }
+    void Write(const char* data, size_t size) override
+    {
+        if (m_record.Stopped())
+            throw KXException(0, "Unpacking stopped");
+        Guard([&] { m_file.Write(data, size); });
+    }
+    void Close() override
+    {
+        Guard([&] { m_file.Close(); });
+    }
+    void Flush() override
+    {
+        Guard([&] { m_file.Flush(); });
+    }
+
+private:
+    template <typename Operation>
+    void Guard(Operation operation)
+    {
+        try {
+            operation();
+        } catch (const KXException&) {
+            m_record.Stop(m_name, errno);
+            throw;
+        }
+    }
+
+    std::wstring m_name;
+    FileOutputStream m_file;
+    UnpackRecord& m_record;
+};
+
 // Writes a member's data into its file; a member that fails leaves no part of
 // its file behind, and is named in the log.
-void WriteMember(InputStream& data, const std::wstring& file)
+void WriteMember(InputStream& data, const std::wstring& file, UnpackRecord& record)
 {
     try {
-        FileOutputStream output(file, FileOutputStream::EOverwrite);
+        MemberFile output(file, record);
         Streams::Transfer(data, output, -1);
         output.Close();
     } catch (...) {
@@ -149,32 +244,139 @@ unsigned UnpackThreads(int members)
 
 // Unpacks the members on the group's threads, each thread opening the next
 // member's data through a handle of its own as it finishes one; empties the
-// list. Throws the first member's failure once every member has run.
-void UnpackSideBySide(MTUtils::WorkerGroup& workers, std::vector<Unpacking>& members)
+// list. Throws the first member's failure once every member has run; members
+// not begun when the unpacking stopped are left out.
+void UnpackSideBySide(MTUtils::WorkerGroup& workers, std::vector<Unpacking>& members, UnpackRecord& record)
 {
-    workers.ForEach(members.size(), [&members](size_t index) {
+    workers.ForEach(members.size(), [&members, &record](size_t index) {
+        if (record.Stopped())
+            return;
         const std::unique_ptr<InputStream> data(members[index].entry.GetUncompressedData());
-        WriteMember(*data, members[index].file);
+        WriteMember(*data, members[index].file, record);
     });
     members.clear();
+}
+
+// Takes back what a stopped unpacking made: the files it wrote, then the folders
+// it made (those left empty).
+void TakeBack(const UnpackTarget& target, const UnpackRecord& record)
+{
+    for (const std::wstring& file : record.Files())
+        CUtils::DeleteFileKX(file);
+    for (auto folder = target.madeFolders.rbegin(); folder != target.madeFolders.rend(); ++folder)
+        rmdir(folder->c_str());
+}
+
+// The bytes of the regular files below the folder (links not followed); 0 when
+// it does not exist.
+uint64_t BytesBelow(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator item(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && item != end; item.increment(error)) {
+        std::error_code sizeError;
+        if (item->is_regular_file(sizeError) && !item->is_symlink(sizeError)) {
+            const uintmax_t size = item->file_size(sizeError);
+            if (!sizeError)
+                bytes += size;
+        }
+    }
+    return bytes;
+}
+
+uint64_t SaturatingSum(uint64_t a, uint64_t b)
+{
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+// What a package may unpack: the settings "unzip_max_total_mb" and
+// "unzip_max_ratio", their defaults when a setting is missing, not a number or
+// not positive, or when there is no configuration.
+struct UnpackLimits {
+    uint64_t totalBytes = static_cast<uint64_t>(CZipUtils::DefaultMaxTotalMb) << 20;
+    uint64_t ratio = CZipUtils::DefaultMaxRatio;
+
+    static UnpackLimits Read()
+    {
+        UnpackLimits limits;
+        try {
+            Config config;
+            const int megabytes = config().GetIntProperty("unzip_max_total_mb", CZipUtils::DefaultMaxTotalMb);
+            const int ratio = config().GetIntProperty("unzip_max_ratio", CZipUtils::DefaultMaxRatio);
+            if (megabytes > 0)
+                limits.totalBytes = static_cast<uint64_t>(megabytes) << 20;
+            if (ratio > 0)
+                limits.ratio = static_cast<uint64_t>(ratio);
+        } catch (const std::exception&) {
+            // No configuration yet: the defaults.
+        }
+        return limits;
+    }
+};
+
+// Whether the archive's members fit the limits, the bytes the target holds
+// already counted: each member unpacks to at most `ratio` times its compressed
+// size (members up to RatioFloorBytes excepted), and all of it to at most the
+// total. The sizes are those of the directory, which the members' data cannot
+// pass (the reader stops a member that delivers more). A refusal is logged.
+bool FitsTheLimits(const ZipFile& archive, const std::wstring& zipPath, uint64_t held)
+{
+    const UnpackLimits limits = UnpackLimits::Read();
+    uint64_t total = held;
+    TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
+    TZipFileIteratorEntry entry;
+    while (iterator.NextEntry(entry)) {
+        const bool tooDense = entry.uncompressedSize > CZipUtils::RatioFloorBytes
+            && (entry.compressedSize > std::numeric_limits<uint64_t>::max() / limits.ratio
+                    ? false
+                    : entry.uncompressedSize > entry.compressedSize * limits.ratio);
+        if (tooDense) {
+            KX_LOG(true, "CUtils::UnzipFile refused {0}: its member {1} would unpack to {2} bytes, more than {3} times "
+                         "its {4} compressed bytes",
+                zipPath, entry.folder + entry.name, std::to_string(entry.uncompressedSize),
+                std::to_string(limits.ratio), std::to_string(entry.compressedSize));
+            return false;
+        }
+        total = SaturatingSum(total, entry.uncompressedSize);
+    }
+    if (total <= limits.totalBytes)
+        return true;
+    KX_LOG(true, "CUtils::UnzipFile refused {0}: its target would hold {1} bytes, more than the {2} allowed", zipPath,
+        std::to_string(total), std::to_string(limits.totalBytes));
+    return false;
 }
 
 } // namespace
 
 bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool removeTarget)
 {
+    UnpackTarget target;
+    target.path = NativePath(targetFolder);
+    UnpackRecord record;
     try {
-        ZipFile archive(zipPath, nullptr, false, false, false);
+        std::unique_ptr<ZipFile> opened;
+        try {
+            opened = std::make_unique<ZipFile>(zipPath, nullptr, false, false, false);
+        } catch (const KXException& error) {
+            KX_LOG(true, "CUtils::UnzipFile cannot read {0}: error {1}", zipPath, error.GetErrorCode());
+            return false;
+        }
+        ZipFile& archive = *opened;
+        if (!FitsTheLimits(archive, zipPath, removeTarget ? 0 : BytesBelow(target.path)))
+            return false;
         if (removeTarget && !CUtils::RemoveDirectoryKX(targetFolder, true, true, false)) {
             KX_LOG(true, "CUtils::UnzipFile failed to remove target directory: {0}", targetFolder);
             return false;
         }
-        if (!CUtils::CreateDirectories(targetFolder, false)) {
-            KX_LOG(true, "CUtils::UnzipFile failed to create target directory: {0}", targetFolder);
-            return false;
+        if (!CUtils::IsExistingDirectory(targetFolder)) {
+            if (!CUtils::CreateDirectories(targetFolder, false)) {
+                KX_LOG(true, "CUtils::UnzipFile failed to create target directory: {0}", targetFolder);
+                return false;
+            }
+            target.madeFolders.push_back(target.path);
         }
-        UnpackTarget target;
-        target.path = NativePath(targetFolder);
         target.resolved = ResolvedPath(target.path);
         bool complete = true;
         // The members' folders are made and checked here in turn; their data is
@@ -183,10 +385,9 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
         // encrypted member, whose reading may ask for its password, is unpacked here.
         MTUtils::WorkerGroup workers(UnpackThreads(archive.GetEntriesCount()));
         std::vector<Unpacking> sideBySide;
-        std::set<std::string> files;
         TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
         TZipFileIteratorEntry entry;
-        while (iterator.NextEntry(entry)) {
+        while (iterator.NextEntry(entry) && !record.Stopped()) {
             const std::wstring path = MemberPath(targetFolder, entry);
             std::vector<std::wstring> components;
             if (!SplitSafeName(entry.folder + entry.name, components)) {
@@ -201,18 +402,25 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
                 continue;
             }
             const std::wstring file = WidePath(filePath);
-            if (!files.insert(filePath).second)
-                UnpackSideBySide(workers, sideBySide);
+            if (!target.files.insert(filePath).second)
+                UnpackSideBySide(workers, sideBySide, record);
             if (entry.attributes & ZipMember::EncryptedAttribute) {
                 const std::unique_ptr<InputStream> data(entry.GetUncompressedData());
-                WriteMember(*data, file);
+                WriteMember(*data, file, record);
             } else {
                 sideBySide.push_back({entry, file});
             }
         }
-        UnpackSideBySide(workers, sideBySide);
+        UnpackSideBySide(workers, sideBySide, record);
         return complete;
     } catch (...) {
+        if (record.Stopped()) {
+            // A half-unpacked package is of no use: what this unpacking made goes.
+            TakeBack(target, record);
+            if (removeTarget)
+                CUtils::RemoveDirectoryKX(targetFolder, true, true, false);
+            KX_LOG(true, "CUtils::UnzipFile stopped, the target takes no more: {0}", record.Reason());
+        }
         return false;
     }
 }

@@ -415,6 +415,36 @@ TEST_F(FileHandlerTest, AHostileZipWritesNothingOutsideItsFolder)
     EXPECT_EQ(Ask(Get("download")).body, "Missing url parameter");
 }
 
+TEST_F(FileHandlerTest, PackagesThatCouldFillTheDiskAreRefusedAndWriteNothing)
+{
+    // One deflated megabyte of zeros under twenty names, and a member of 64 MB of
+    // zeros: packages of a few kilobytes that unpack to tens of megabytes.
+    const RawZipMember kernel = DeflatedMember("kernel.bin", std::string(1 << 20, '\0'));
+    std::vector<RawZipMember> sharing = {kernel};
+    for (int copy = 0; copy < 20; ++copy) {
+        RawZipMember alias = kernel;
+        alias.name = "copy" + std::to_string(copy) + ".svg";
+        alias.centralOffset = 0;
+        sharing.push_back(alias);
+    }
+    const RawZipMember dense = DeflatedMember("dense.svg", std::string(64 << 20, '\0'));
+    const std::vector<std::pair<const char*, std::vector<RawZipMember>>> cases = {
+        {"overlapping members", sharing}, {"a member denser than the ratio", {Member("a.svg", "<svg/>"), dense}}};
+    const std::vector<std::string> before = InTemp();
+    for (const auto& [name, members] : cases) {
+        SCOPED_TRACE(name);
+        const std::string zip = BuildZip(members);
+        EXPECT_LT(zip.size(), 100000u);
+        const HttpResponse response = Ask(Post("process", zip,
+            "Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"bomb.zip\"\r\n"));
+        EXPECT_EQ(response.status, 500);
+        EXPECT_EQ(InTemp(), before) << "nothing of the package stays";
+    }
+    EXPECT_TRUE(m_addon.ProcessedDirectories().empty());
+    // The handler is free again.
+    EXPECT_EQ(Ask(Get("download")).body, "Missing url parameter");
+}
+
 TEST_F(FileHandlerTest, AFailedProcessingAnswers200AndAlertsTheUser)
 {
     m_addon.ScriptDirectoryResult(false, L"Unknown drawing format");

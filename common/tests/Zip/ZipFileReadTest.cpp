@@ -40,22 +40,12 @@ RawZipMember Stored(const std::string& name, const std::string& data)
     return member;
 }
 
-RawZipMember Deflated(const std::string& name, const std::string& plain)
-{
-    RawZipMember member;
-    member.name = name;
-    member.plain = plain;
-    member.data = Deflate(plain);
-    member.method = 8;
-    return member;
-}
-
 TEST_F(ZipFileReadTest, StoredAndDeflatedMembersReadBack)
 {
     std::string binary;
     for (int i = 0; i < 70000; ++i)
         binary += static_cast<char>((i * 7919) >> 3);
-    const std::wstring path = Write(BuildZip({Stored("a.txt", "alpha"), Deflated("dir/b.bin", binary), Stored("dir/", "")}));
+    const std::wstring path = Write(BuildZip({Stored("a.txt", "alpha"), DeflatedMember("dir/b.bin", binary), Stored("dir/", "")}));
     ZipFile archive(path, nullptr, false, false, false);
     EXPECT_EQ(archive.GetEntriesCount(), 3);
     EXPECT_EQ(ReadMember(archive, L"a.txt"), "alpha");
@@ -225,7 +215,7 @@ TEST_F(ZipFileReadTest, MemberChecksFailAtTheEnd)
         RawZipMember member;
         const char* message;
     };
-    RawZipMember badCrc = Deflated("m", std::string(5000, 'q'));
+    RawZipMember badCrc = DeflatedMember("m", std::string(5000, 'q'));
     badCrc.computeCrc = false;
     badCrc.crc = 0x12345678;
     RawZipMember storedBadCrc = Stored("m", "stored data");
@@ -239,7 +229,7 @@ TEST_F(ZipFileReadTest, MemberChecksFailAtTheEnd)
     RawZipMember truncated = Stored("m", "short");
     truncated.centralUncompressedSize = 50;
     truncated.computeCrc = false;
-    RawZipMember brokenDeflate = Deflated("m", std::string(3000, 'z'));
+    RawZipMember brokenDeflate = DeflatedMember("m", std::string(3000, 'z'));
     brokenDeflate.data.resize(brokenDeflate.data.size() / 2);
     brokenDeflate.computeCrc = false;
     brokenDeflate.crc = Crc32Of(std::string(3000, 'z'));
@@ -277,6 +267,12 @@ TEST_F(ZipFileReadTest, OpeningFailuresHaveTheirCodes)
         const std::string directorySize = shortSignature.substr(end + 12, 4);
         shortSignature.insert(end, std::string("PK\x05\x05", 4) + Le16(200) + "xx");
     }
+    // Members whose data overlap: one local header under two names, and a member
+    // whose data runs into the next member's header.
+    RawZipMember sharing = Stored("b", "0123456789");
+    sharing.centralOffset = 0;
+    RawZipMember reaching = Stored("a", "0123456789");
+    reaching.centralCompressedSize = 15;
     std::string badLocator = validZip;
     badLocator.insert(badLocator.find("PK\x05\x06"), std::string("PK\x06\x07", 4) + Le32(0) + Le64(5) + Le32(1));
     struct Case {
@@ -292,6 +288,8 @@ TEST_F(ZipFileReadTest, OpeningFailuresHaveTheirCodes)
         {"AES method without its field", BuildZip({aesWithoutField}), BadArchive},
         {"short digital signature", shortSignature, ShortSignature},
         {"ZIP64 locator pointing at no record", badLocator, BadArchive},
+        {"two members sharing one local header", BuildZip({Stored("a", "0123456789"), sharing}), OverlappingMembers},
+        {"a member reaching into the next", BuildZip({reaching, Stored("b", "x")}), OverlappingMembers},
     };
     for (const Case& c : cases) {
         const std::wstring path = Write(c.bytes);
@@ -386,7 +384,7 @@ TEST_F(ZipFileReadTest, MemberFailuresHaveTheirCodesAndTexts)
 
 TEST_F(ZipFileReadTest, StreamArchivesAreReadThroughTheirSource)
 {
-    const std::string bytes = BuildZip({Deflated("a.txt", std::string(10000, 'a')), Stored("b.txt", "bee")});
+    const std::string bytes = BuildZip({DeflatedMember("a.txt", std::string(10000, 'a')), Stored("b.txt", "bee")});
     StringInputStream source(bytes);
     ZipFile archive(source, nullptr);
     EXPECT_EQ(archive.GetPath(), L"::stream");
@@ -410,7 +408,7 @@ TEST_F(ZipFileReadTest, MemberStreamsResetAndCoexist)
 {
     const std::string first(20000, '1');
     const std::string second = "second member";
-    const std::wstring path = Write(BuildZip({Deflated("1", first), Stored("2", second)}));
+    const std::wstring path = Write(BuildZip({DeflatedMember("1", first), Stored("2", second)}));
     ZipFile archive(path, nullptr, false, false, false);
     TZipFileEntry one;
     TZipFileEntry two;

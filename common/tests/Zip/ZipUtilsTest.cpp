@@ -2,12 +2,20 @@
 // or link can make a member land anywhere else.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Config/KXLogger.h"
 #include "Library/utils.h"
+#include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
 #include "support/ZipReading.h"
@@ -156,6 +164,128 @@ TEST_F(ZipUtilsTest, ManyMembersUnpackSideBySide)
     ASSERT_TRUE(CUtils::UnzipFile(MakeArchive({Member("same.txt", std::string(200000, 'a')), Member("same.txt", "b")}),
         WidePath(twice), false));
     EXPECT_EQ(ReadFile(twice / "same.txt"), "b");
+}
+
+// A stored member of `size` bytes that do not compress.
+RawZipMember Incompressible(const std::string& name, size_t size)
+{
+    std::mt19937 random(7);
+    std::string data(size, '\0');
+    for (char& byte : data)
+        byte = static_cast<char>(random());
+    return Member(name, data);
+}
+
+// A deflated member of `size` zero bytes: about a thousandth of its size.
+RawZipMember Zeros(const std::string& name, size_t size)
+{
+    return DeflatedMember(name, std::string(size, '\0'));
+}
+
+// A deflated member of catalogue-like text of at least `size` bytes: it
+// compresses as text does, some ten to one.
+RawZipMember Catalogue(const std::string& name, size_t size)
+{
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "<Material Name=\"Cihla " + std::to_string(line) + "\" Lambda=\"0." + std::to_string(line % 97) + "\"/>\n";
+    return DeflatedMember(name, text);
+}
+
+// An archive that could fill the disk is refused before anything is written.
+TEST_F(ZipUtilsTest, PackagesThatCouldFillTheDiskWriteNothing)
+{
+    // One compressed member listed under many names, as small packages that
+    // unpack to gigabytes are made.
+    std::vector<RawZipMember> sharing = {Zeros("kernel", 1 << 20)};
+    for (int copy = 0; copy < 20; ++copy) {
+        RawZipMember alias = sharing.front();
+        alias.name = "copy" + std::to_string(copy);
+        alias.centralOffset = 0;
+        sharing.push_back(alias);
+    }
+    struct Case {
+        const char* why;
+        std::vector<RawZipMember> members;
+        std::string settings;
+        bool held; // the target holds a file of 700 KiB before
+    };
+    const Case cases[] = {
+        {"members that overlap", sharing, "", false},
+        {"a member denser than the ratio", {Member("small.txt", "small"), Zeros("dense.bin", 4 << 20)}, "", false},
+        {"a member denser than a ratio set", {Catalogue("catalogue.xml", 2 << 20)}, "unzip_max_ratio=2\n", false},
+        {"more than the total set", {Incompressible("a.bin", 600 << 10), Incompressible("b.bin", 600 << 10)},
+            "unzip_max_total_mb=1\n", false},
+        {"more than the total with what the target held", {Incompressible("a.bin", 500 << 10)},
+            "unzip_max_total_mb=1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScopedConfigFile config("consoleLog=2\nfileLog=0\n" + c.settings);
+        const fs::path target = m_folder / "out";
+        fs::remove_all(target);
+        if (c.held)
+            WriteFile(target / "held.bin", std::string(700 << 10, 'h'));
+        EXPECT_FALSE(CUtils::UnzipFile(MakeArchive(c.members), WidePath(target), false));
+        EXPECT_EQ(FilesBelow(m_folder.Path()), (c.held ? std::vector<std::string> {"in.zip", "out/held.bin"}
+                                                : std::vector<std::string> {"in.zip"}));
+        EXPECT_NE(CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText()).find("refused"), std::string::npos);
+    }
+}
+
+// Ordinary packages stay well inside the default bounds; the bounds are the
+// settings' when set.
+TEST_F(ZipUtilsTest, OrdinaryPackagesPassTheBounds)
+{
+    const std::vector<RawZipMember> members = {
+        Catalogue("catalogue.xml", 3 << 20), Incompressible("texture.jpg", 2 << 20), Zeros("empty.bin", 64 << 10)};
+    const fs::path target = m_folder / "out";
+    ASSERT_TRUE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), false));
+    EXPECT_EQ(FilesBelow(target), (std::vector<std::string> {"catalogue.xml", "empty.bin", "texture.jpg"}));
+    {
+        ScopedConfigFile config("unzip_max_total_mb=not a number\nunzip_max_ratio=0\n");
+        ASSERT_TRUE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), true));
+    }
+    ScopedConfigFile config("unzip_max_total_mb=6\n");
+    EXPECT_FALSE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), false)) << "5 MB held already";
+    EXPECT_TRUE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), true)) << "the target emptied first";
+}
+
+// In a child process: unpacks with the file size limit of 1 MiB that stands for a
+// full disk (whose writes fail with ENOSPC and no signal), prints the log to the
+// standard error and exits with 0 when the unpacking failed.
+[[noreturn]] void UnpackOnAFullDisk(const std::wstring& archive, const fs::path& target, bool removeTarget)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool unpacked = CUtils::UnzipFile(archive, WidePath(target), removeTarget);
+    std::fprintf(stderr, "%s", CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText()).c_str());
+    _exit(unpacked ? 1 : 0);
+}
+
+// A full disk, modelled by a file size limit in a child process: the unpacking
+// stops, takes back every file and folder it made, and says why.
+TEST_F(ZipUtilsTest, AFullDiskStopsTheUnpackingAndLeavesNothingOfIt)
+{
+    ScopedConfigFile config("consoleLog=2\nfileLog=0\n");
+    const fs::path target = m_folder / "out";
+    WriteFile(target / "kept.txt", "kept");
+    std::vector<RawZipMember> members;
+    for (int index = 0; index < 12; ++index)
+        members.push_back(Incompressible("part" + std::to_string(index % 3) + "/m" + std::to_string(index), 200 << 10));
+    members.push_back(Incompressible("big/huge.bin", 3 << 20));
+    const std::wstring archive = MakeArchive(members);
+    EXPECT_EXIT(UnpackOnAFullDisk(archive, target, false), ::testing::ExitedWithCode(0),
+        "stopped, the target takes no more: .*huge.bin: File too large");
+    EXPECT_EQ(FilesBelow(target), std::vector<std::string> {"kept.txt"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+
+    // Into a folder of its own (removed first): the folder goes too.
+    const fs::path own = m_folder / "own";
+    EXPECT_EXIT(UnpackOnAFullDisk(archive, own, true), ::testing::ExitedWithCode(0), "stopped");
+    EXPECT_FALSE(fs::exists(own));
 }
 
 } // namespace

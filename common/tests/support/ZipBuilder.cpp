@@ -14,6 +14,14 @@ RawZipMember Member(const std::string& name, const std::string& data)
     return member;
 }
 
+RawZipMember DeflatedMember(const std::string& name, const std::string& plain)
+{
+    RawZipMember member = Member(name, Deflate(plain));
+    member.plain = plain;
+    member.method = 8;
+    return member;
+}
+
 
 std::string Le16(uint32_t value)
 {

@@ -28,6 +28,8 @@ struct RawZipMember {
 
 // A stored member with the data and every other field at its default.
 RawZipMember Member(const std::string& name, const std::string& data);
+// A deflated member of the plain bytes, every other field at its default.
+RawZipMember DeflatedMember(const std::string& name, const std::string& plain);
 
 // Little-endian numbers.
 std::string Le16(uint32_t value);
