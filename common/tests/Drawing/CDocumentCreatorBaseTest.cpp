@@ -289,8 +289,8 @@ TEST_F(CreatorWalk, ALineTypeScaleNoIntegerHoldsGivesFontSizeZero)
     CACDocument& document = Read(R"(<line/><line/><line/><line/>)");
     const double scales[] = {1e20, -1e20, std::numeric_limits<double>::quiet_NaN(), 65539.9};
     for (size_t i = 0; i < std::size(scales); ++i) {
-        document.elements.at(i + 1)->lineTypeName = L"DASHED";
-        document.elements.at(i + 1)->lineTypeScale = scales[i];
+        document.elements.at(i)->lineTypeName = L"DASHED";
+        document.elements.at(i)->lineTypeScale = scales[i];
     }
     EXPECT_EQ(0, Run(document));
     // The font size is the word before the font's name: {colour width line-type size 'font' pen scale}.
