@@ -38,6 +38,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -282,6 +283,33 @@ struct ConnectionRun {
     bool served = false;
 };
 
+// Where an answer received so far ends: its head is read once, when it is whole,
+// and then only the length is compared (a Content-Length body) or the last five
+// bytes (a chunked one), so that the client does the same small work per receive
+// for both servers' answers.
+class AnswerEnd {
+public:
+    bool Complete(const std::string& received)
+    {
+        if (m_headEnd == std::string::npos) {
+            m_headEnd = received.find("\r\n\r\n");
+            if (m_headEnd == std::string::npos)
+                return false;
+            const std::string_view head(received.data(), m_headEnd);
+            const size_t length = head.find("Content-Length: ");
+            if (length != std::string::npos)
+                m_expected = m_headEnd + 4 + std::strtoul(received.c_str() + length + 16, nullptr, 10);
+        }
+        if (m_expected != std::string::npos)
+            return received.size() >= m_expected;
+        return received.size() >= m_headEnd + 4 + 5 && received.compare(received.size() - 5, 5, "0\r\n\r\n") == 0;
+    }
+
+private:
+    size_t m_headEnd = std::string::npos;
+    size_t m_expected = std::string::npos;
+};
+
 double MicrosecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -307,8 +335,8 @@ ConnectionRun RequestLatencies(int port, const std::string& path, int count, Clo
         if (send(descriptor, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size()))
             break;
         std::string received;
-        size_t expected = std::string::npos;
-        while (expected == std::string::npos || received.size() < expected) {
+        AnswerEnd end;
+        while (!end.Complete(received)) {
             ssize_t count = recv(descriptor, block.data(), block.size(), 0);
             if (count < 0 && errno == EAGAIN && Clock::now() < until)
                 continue;
@@ -321,14 +349,6 @@ ConnectionRun RequestLatencies(int port, const std::string& path, int count, Clo
                 run.firstByteUs = MicrosecondsSince(connecting);
             }
             received.append(block.data(), static_cast<size_t>(count));
-            size_t headEnd = received.find("\r\n\r\n");
-            if (headEnd == std::string::npos)
-                continue;
-            size_t length = received.find("Content-Length: ");
-            if (length != std::string::npos && length < headEnd)
-                expected = headEnd + 4 + std::strtoul(received.c_str() + length + 16, nullptr, 10);
-            else if (received.size() >= 5 && received.compare(received.size() - 5, 5, "0\r\n\r\n") == 0)
-                expected = received.size();
         }
         if (open)
             latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

@@ -418,6 +418,7 @@ void HTTPServer::HandleRequest(HTTPRequest& request)
 HTTPServer::HTTPServer(const std::string& name)
     : m_name(name)
     , m_lookerLimit(LookerLimit(MTUtils::WorkerGroup::UsableProcessors()))
+    , m_lookingConnectionLimit(static_cast<int>(MTUtils::WorkerGroup::UsableProcessors()))
     , m_turnLength(TurnLength(MTUtils::WorkerGroup::UsableProcessors()))
     , m_batchWorkers(BatchWorkers(MTUtils::WorkerGroup::UsableProcessors()))
 {
@@ -1138,6 +1139,11 @@ bool HTTPServer::HTTPProcessor::LookForRequest(HTTPConnection& connection)
     // Only a plain connection shows its next request in its socket; TLS may hold
     // it decrypted.
     if (connection.socket->GetState() != Network::Socket::EConnected)
+        return false;
+    // With more connections open than cores, their clients and workers keep the
+    // cores busy: a look would only take turns with them, and every request,
+    // the one it looks for too, would wait longer for a core.
+    if (m_server->m_tally.open.load(std::memory_order_relaxed) > m_server->m_lookingConnectionLimit)
         return false;
     // Workers that look at once are held to a share of the cores (LookerLimit):
     // more would only hand the cores to each other while the clients wait for them.

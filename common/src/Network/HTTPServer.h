@@ -8,8 +8,8 @@
 // coming in, wait without a worker and return to the queue when bytes arrive (or
 // are closed there when their client has gone, without a turn in the queue). A
 // worker that has just answered a client whose requests come right after the
-// answers looks for the next one for a moment, while its core is not wanted,
-// before it sleeps.
+// answers looks for the next one for a moment, while its core is not wanted and
+// no more connections are open than cores, before it sleeps.
 //
 // Routes map path patterns to handlers: "element/wall/(id)" passes the trailing
 // segment as the parameter id, "temp/(path*)" passes the rest of the path; the
@@ -376,6 +376,8 @@ private:
     // how many may at once.
     std::atomic<int> m_lookers { 0 };
     const int m_lookerLimit;
+    // The most open connections at which a worker still looks: one a core.
+    const int m_lookingConnectionLimit;
     // How long a worker serves a busy connection while others wait for a worker.
     const std::chrono::milliseconds m_turnLength;
     // Whether the workers yield their cores on wake-up (see BatchWorkers).
