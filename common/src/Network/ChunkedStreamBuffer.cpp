@@ -1,5 +1,6 @@
 #include "Network/ChunkedStreamBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Network/ChunkedOutputStream.h"
@@ -17,37 +18,51 @@ constexpr size_t EndRoom = 2 + 5;
 ChunkedStreamBuffer::ChunkedStreamBuffer(OutputStream& target, std::string&& prefix, size_t chunkSize)
     : m_target(target)
     , m_frame(std::move(prefix))
-    , m_prefixLength(m_frame.size())
+    , m_filled(m_frame.size())
     , m_chunkSize(chunkSize > 0 ? chunkSize : 1)
 {
-    m_frame.resize(m_prefixLength + SizeLineRoom + m_chunkSize + EndRoom);
-    char* data = m_frame.data() + m_prefixLength + SizeLineRoom;
+    const size_t framedChunk = SizeLineRoom + m_chunkSize + EndRoom;
+    const size_t chunks = std::max<size_t>(1, BatchBytes / framedChunk);
+    m_frame.resize(m_filled + chunks * framedChunk);
+    NextChunk();
+}
+
+void ChunkedStreamBuffer::NextChunk()
+{
+    char* data = m_frame.data() + m_filled + SizeLineRoom;
     setp(data, data + m_chunkSize);
 }
 
-void ChunkedStreamBuffer::SendChunk(const char* trailer, size_t trailerLength)
+void ChunkedStreamBuffer::CloseChunk()
 {
     const size_t length = static_cast<size_t>(pptr() - pbase());
-    char* begin = pbase();
+    if (length == 0)
+        return;
+    char* begin = ChunkedOutputStream::PutSizeLine(pbase(), length);
     char* end = pptr();
-    if (length > 0) {
-        begin = ChunkedOutputStream::PutSizeLine(begin, length);
-        *end++ = '\r';
-        *end++ = '\n';
-        ChunkedOutputStream::WarnIfLarge(static_cast<size_t>(end - begin));
-    }
-    if (m_prefixLength > 0) {
-        // The prefix moves up to the size line: one write for both.
-        begin -= m_prefixLength;
-        std::memmove(begin, m_frame.data(), m_prefixLength);
-        m_prefixLength = 0;
-    }
+    *end++ = '\r';
+    *end++ = '\n';
+    const size_t framed = static_cast<size_t>(end - begin);
+    ChunkedOutputStream::WarnIfLarge(framed);
+    // The size line is shorter than its room: the chunk moves up to what is framed
+    // before it, so that the frame stays one run of bytes.
+    char* to = m_frame.data() + m_filled;
+    if (begin != to)
+        std::memmove(to, begin, framed);
+    m_filled += framed;
+    setp(nullptr, nullptr);
+}
+
+void ChunkedStreamBuffer::Send(const char* trailer, size_t trailerLength)
+{
     if (trailerLength > 0) {
-        std::memcpy(end, trailer, trailerLength);
-        end += trailerLength;
+        std::memcpy(m_frame.data() + m_filled, trailer, trailerLength);
+        m_filled += trailerLength;
     }
-    setp(pbase(), epptr());
-    m_target.Write(begin, static_cast<size_t>(end - begin));
+    const size_t length = m_filled;
+    m_filled = 0;
+    if (length > 0)
+        m_target.Write(m_frame.data(), length);
 }
 
 ChunkedStreamBuffer::int_type ChunkedStreamBuffer::overflow(int_type character)
@@ -58,11 +73,15 @@ ChunkedStreamBuffer::int_type ChunkedStreamBuffer::overflow(int_type character)
         return traits_type::not_eof(character);
     // Called on a full chunk when another byte follows: the chunk is not the last.
     try {
-        SendChunk(nullptr, 0);
+        CloseChunk();
+        // Room for one more whole chunk and the end, or the frame goes out now.
+        if (m_frame.size() - m_filled < SizeLineRoom + m_chunkSize + EndRoom)
+            Send(nullptr, 0);
     } catch (const KXIOException&) {
         m_failed = true;
         return traits_type::eof();
     }
+    NextChunk();
     *pptr() = traits_type::to_char_type(character);
     pbump(1);
     return character;
@@ -84,7 +103,8 @@ bool ChunkedStreamBuffer::Finish()
         return !m_failed;
     m_finished = true;
     try {
-        SendChunk(ChunkedOutputStream::LastChunk, std::strlen(ChunkedOutputStream::LastChunk));
+        CloseChunk();
+        Send(ChunkedOutputStream::LastChunk, std::strlen(ChunkedOutputStream::LastChunk));
     } catch (const KXIOException&) {
         m_failed = true;
     }
