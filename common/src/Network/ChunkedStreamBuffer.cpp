@@ -21,9 +21,11 @@ ChunkedStreamBuffer::ChunkedStreamBuffer(OutputStream& target, std::string&& pre
     , m_filled(m_frame.size())
     , m_chunkSize(chunkSize > 0 ? chunkSize : 1)
 {
+    // Room for one chunk: a body of one chunk (most answers) needs no more. The
+    // frame grows to the batch once a second chunk follows.
     const size_t framedChunk = SizeLineRoom + m_chunkSize + EndRoom;
-    const size_t chunks = std::max<size_t>(1, BatchBytes / framedChunk);
-    m_frame.resize(m_filled + chunks * framedChunk);
+    m_batchFrameSize = m_filled + std::max<size_t>(1, BatchBytes / framedChunk) * framedChunk;
+    m_frame.resize(m_filled + framedChunk);
     NextChunk();
 }
 
@@ -74,9 +76,14 @@ ChunkedStreamBuffer::int_type ChunkedStreamBuffer::overflow(int_type character)
     // Called on a full chunk when another byte follows: the chunk is not the last.
     try {
         CloseChunk();
-        // Room for one more whole chunk and the end, or the frame goes out now.
-        if (m_frame.size() - m_filled < SizeLineRoom + m_chunkSize + EndRoom)
-            Send(nullptr, 0);
+        // Room for one more whole chunk and the end: grown to the batch once, else
+        // the frame goes out now.
+        if (m_frame.size() - m_filled < SizeLineRoom + m_chunkSize + EndRoom) {
+            if (m_frame.size() < m_batchFrameSize)
+                m_frame.resize(m_batchFrameSize);
+            else
+                Send(nullptr, 0);
+        }
     } catch (const KXIOException&) {
         m_failed = true;
         return traits_type::eof();

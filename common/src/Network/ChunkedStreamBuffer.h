@@ -47,6 +47,8 @@ private:
     std::string m_frame;
     // The bytes of the frame that are ready to go.
     size_t m_filled;
+    // The frame's size once it holds a batch of chunks.
+    size_t m_batchFrameSize = 0;
     size_t m_chunkSize;
     bool m_failed = false;
     bool m_finished = false;
