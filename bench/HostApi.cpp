@@ -72,6 +72,7 @@
 #include "Project/ProjectJson.h"
 #include "harness/InProcessTools.h"
 #include "harness/LoadClient.h"
+#include "harness/ProcessStatus.h"
 #include "harness/Summary.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackHttp.h"
@@ -271,12 +272,7 @@ public:
     // The resident memory of the host, in bytes.
     long long Rss() const
     {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::atoll(line.c_str() + 6) * 1024;
-        return 0;
+        return std::max(StatusKb("VmRSS", std::to_string(m_pid)), 0LL) * 1024;
     }
 
     // Connections to the web API that their clients have closed and the host has

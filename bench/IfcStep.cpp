@@ -22,14 +22,13 @@
 // The goals: opening (alone and with the index) at web-ifc's MB/s or more with no
 // more memory, and each GlobalId looked up at least five times as fast.
 //
-// First it measures the bytes per argument of the argument tree (StepArgument
-// values, each owning a string and a list) against the compact form the model
+// First it measures the bytes per argument of the argument tree (the resident memory
+// that StepArgument values, each owning a string and a list, add) against the compact form the model
 // keeps records in.
 //   bench_IfcStep [size in MB ...]        default: 5 50 300
 //   bench_IfcStep --write <MB> <file> <GlobalIds file> <ids file>
 //                                         writes one size's file and its looked-up
 //                                         GlobalIds and ids (to profile a reader on it)
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,6 +47,7 @@
 #include <json/json.h>
 
 #include "Ifc/StepFile.h"
+#include "harness/ProcessStatus.h"
 #include "harness/Summary.h"
 #include "Streams/FileOutputStream.h"
 #include "support/ToolRun.h"
@@ -161,13 +161,12 @@ Generated Generate(const fs::path& path, size_t bytes, std::vector<Wall>* walls 
     return {element, id - 1};
 }
 
-size_t HeapBytes()
+size_t ResidentBytes()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return static_cast<size_t>(std::max(StatusKb("VmRSS"), 0LL)) * 1024;
 }
 
-size_t CountArguments(const std::vector<StepArgument>& arguments)
+size_t CountArguments(const StepArgument::List& arguments)
 {
     size_t count = arguments.size();
     for (const StepArgument& argument : arguments)
@@ -179,11 +178,11 @@ size_t CountArguments(const std::vector<StepArgument>& arguments)
 int MeasureArguments(const fs::path& path)
 {
     StepFile file(Wide(path));
-    const size_t before = HeapBytes();
+    const size_t before = ResidentBytes();
     size_t arguments = 0;
     for (size_t position = 0; position < file.GetRecordCount(); ++position)
         arguments += CountArguments(file.GetRecordAt(position).arguments);
-    const size_t tree = HeapBytes() - before;
+    const size_t tree = ResidentBytes() - before;
     std::printf("{\"records\": %zu, \"arguments\": %zu, \"tree\": %zu, \"compact\": %zu, \"sizeofArgument\": %zu}\n",
         file.GetRecordCount(), arguments, tree, file.GetCompactBytes(), sizeof(StepArgument));
     return 0;
@@ -282,7 +281,7 @@ int ReadOurs(const fs::path& path, const fs::path& out, const fs::path& idsFile,
     std::vector<std::string> tags;
     for (const int64_t id : answers)
         if (const StepRecord* record = file.FindRecordByRef(id); record != nullptr && record->arguments.size() > 7)
-            tags.push_back(record->arguments[7].text);
+            tags.emplace_back(record->arguments[7].text);
     const double byTag = PerItem(tags, [&](const std::string& tag) { tagsFound += file.FindRecordByTag(tag) != nullptr; });
     WriteLines(answersFile, answers);
     std::printf("{\"open\": %.6f, \"save\": %.6f, \"byId\": %.9f, \"byGuid\": %.9f, \"byGuidAgain\": %.9f, "

@@ -31,6 +31,7 @@
 #include "support/HostLoopPump.h"
 #include "harness/CivetPeer.h"
 #include "harness/InProcessTools.h"
+#include "harness/ProcessStatus.h"
 #include "harness/Summary.h"
 #include "support/LoopbackHttp.h"
 
@@ -60,18 +61,6 @@ bool WriteFile(const std::filesystem::path& file)
 }
 
 // ---- Memory ----
-
-// A value of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
-long long StatusKb(const std::string& name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name + ":", 0) == 0)
-            return std::atoll(line.c_str() + name.size() + 1);
-    }
-    return -1;
-}
 
 // Makes the peak resident size the present one; false where the kernel does not
 // offer it (the peak then runs from the start of the process).

@@ -40,6 +40,7 @@
 #include "Ifc/DelaunayTriangulation.h"
 #include "Ifc/GeoMesh.h"
 #include "Ifc/PlanGrid.h"
+#include "harness/ProcessStatus.h"
 #include "harness/Summary.h"
 #include "support/TriangulationChecks.h"
 
@@ -60,13 +61,7 @@ struct Measure {
 // A /proc/self/status value in bytes.
 double StatusBytes(const char* key)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::string(key).size() + 1)) * 1024.0;
-    }
-    return 0;
+    return static_cast<double>(StatusKb(key)) * 1024.0;
 }
 
 // Runs work in a child process: time, peak resident growth and its result; not
@@ -80,12 +75,12 @@ Measure InChild(const std::function<size_t()>& work)
     if (child == 0) {
         close(channel[0]);
         std::ofstream("/proc/self/clear_refs") << "5";
-        const double base = StatusBytes("VmRSS:");
+        const double base = StatusBytes("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         const size_t triangles = work();
         Measure measure;
         measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        measure.peakBytes = StatusBytes("VmHWM:") - base;
+        measure.peakBytes = StatusBytes("VmHWM") - base;
         measure.triangles = static_cast<double>(triangles);
         const ssize_t written = write(channel[1], &measure, sizeof measure);
         _exit(written == sizeof measure ? 0 : 1);

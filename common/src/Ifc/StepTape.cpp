@@ -4,9 +4,10 @@ namespace StepTape {
 
 namespace {
 
-StepArgument Text(StepArgument::StepArgumentType kind, std::string_view text)
+// Appends an argument of the kind with the text, in the list's memory.
+StepArgument& AddText(StepArgument::List& arguments, StepArgument::StepArgumentType kind, std::string_view text)
 {
-    StepArgument argument(kind);
+    StepArgument& argument = arguments.emplace_back(kind);
     argument.text.assign(text.data(), text.size());
     return argument;
 }
@@ -23,7 +24,7 @@ size_t CountArguments(Cursor cursor)
 
 } // namespace
 
-void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
+void GetArguments(Cursor& cursor, StepArgument::List& arguments)
 {
     // Room for all of them at once: no list grows by steps, each a new block and
     // a move of what it held, and none keeps more room than it uses.
@@ -36,7 +37,7 @@ void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
             arguments.emplace_back(StepArgument::EOmitted);
             break;
         case String:
-            arguments.push_back(Text(StepArgument::EString, cursor.GetText()));
+            AddText(arguments, StepArgument::EString, cursor.GetText());
             break;
         case Integer:
             arguments.emplace_back(StepArgument::EInteger).integer = cursor.GetSigned();
@@ -45,7 +46,7 @@ void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
             arguments.emplace_back(StepArgument::EReal).real = cursor.GetReal();
             break;
         case Constant:
-            arguments.push_back(Text(StepArgument::EConstant, cursor.GetText()));
+            AddText(arguments, StepArgument::EConstant, cursor.GetText());
             break;
         case Reference:
             arguments.emplace_back(StepArgument::EReference).integer = cursor.GetSigned();
@@ -54,8 +55,7 @@ void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
             GetArguments(cursor, arguments.emplace_back(StepArgument::EList).items);
             break;
         case Typed:
-            arguments.push_back(Text(StepArgument::ETyped, cursor.GetText()));
-            GetArguments(cursor, arguments.back().items);
+            GetArguments(cursor, AddText(arguments, StepArgument::ETyped, cursor.GetText()).items);
             break;
         default:
             arguments.emplace_back(StepArgument::EUndefined);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,7 +264,7 @@ TEST(StepModel, KeepsRecordsOfLargeModelsWhole)
         const StepRecord* record = file.FindRecordByRef(n);
         ASSERT_NE(record, nullptr) << n;
         ASSERT_EQ(record->arguments.size(), 1u) << n;
-        EXPECT_EQ(record->arguments[0].text, n == Huge ? huge : filler + std::to_string(n)) << n;
+        EXPECT_EQ(std::string_view(record->arguments[0].text), n == Huge ? huge : filler + std::to_string(n)) << n;
     }
 }
 
@@ -295,6 +296,37 @@ TEST(StepModel, RecordsStayWhereTheyAreAndKeepChanges)
     EXPECT_EQ(file.FindRecordByRef(first.id), &first);
     wall->arguments[2].SetStringValue(L"Renamed");
     EXPECT_NE(Written(file).find("#7=IFCWALLSTANDARDCASE('2O2Fr$t4X7Zf8NOew3FLOH',#5,'Renamed',"), std::string::npos);
+}
+
+// A model builds its records in memory it frees when it goes: a record or an
+// argument copied or moved out of it must hold its own.
+TEST(StepModel, RecordsTakenOutOfAModelOutliveIt)
+{
+    std::vector<StepRecord> records;
+    std::optional<StepArgument> label;
+    {
+        StepFile file = ReadStepText(kStepFileText);
+        StepRecord* wall = file.FindRecordByRef(7);
+        ASSERT_NE(wall, nullptr);
+        wall->AddRefArgumentList(std::vector<int64_t>{6, 8});
+        records.push_back(*wall);
+        records.push_back(std::move(*file.FindRecordByRef(8)));
+        StepRecord& added = file.AddRecord("IFCWALL");
+        added.AddConstantArgument("ADDED");
+        records.push_back(std::move(added));
+        label.emplace(std::move(file.FindRecordByRef(12)->arguments[2]));
+    }
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].name, "IFCWALLSTANDARDCASE");
+    EXPECT_EQ(records[0].arguments[0].text, "2O2Fr$t4X7Zf8NOew3FLOH");
+    ASSERT_EQ(records[0].arguments.back().items.size(), 2u);
+    EXPECT_EQ(records[0].arguments.back().items[1].integer, 8);
+    EXPECT_EQ(records[1].name, "IFCSLAB");
+    EXPECT_EQ(records[1].arguments[7].text, "-42");
+    EXPECT_EQ(records[2].arguments[0].text, "ADDED");
+    EXPECT_EQ(label->text, "IFCLABEL");
+    ASSERT_EQ(label->items.size(), 1u);
+    EXPECT_EQ(label->items[0].text, "REI 60");
 }
 
 TEST(StepModel, WrittenFilesOpenInWebIfc)
