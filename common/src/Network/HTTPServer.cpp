@@ -779,6 +779,16 @@ void HTTPServer::StopParking()
     }
 }
 
+// A parked connection whose bytes come is queued by the parking thread and then
+// taken by a worker: two wake-ups where a worker that waits on its connection
+// has one. Idle workers that wait on the parked descriptors themselves (each
+// reported to one of them) save one and serve more requests a second, but with
+// more connections than workers every request then goes through that wait, all
+// the workers run at once, and a worker that loses its core in the middle of an
+// answer waits for every other running thread: on two cores, with 128
+// connections on 64 workers, the slowest hundredth of the answers came twice as
+// late. Workers that wait on their own connections, as here, leave fewer threads
+// running.
 void HTTPServer::ParkingThreadFunc(void* argument)
 {
     static_cast<HTTPServer*>(argument)->WatchParked();
