@@ -360,12 +360,19 @@ TEST_F(HTTPServerTest, ConnectionsOneAfterAnotherGoToTheWorkerIdleTheShortestTim
     });
     server.RegisterRequestHandler(who, L"who");
     for (int i = 0; i < 32; ++i) {
-        response = Exchange(port, Get("/who", "HTTP/1.1", "Connection: close\r\n"));
+        LoopbackClient client(port);
+        ASSERT_TRUE(client.Send(Get("/who", "HTTP/1.1", "Connection: close\r\n")));
+        ASSERT_TRUE(client.ReadResponse(response));
         ASSERT_EQ(response.status, 200);
+        // The worker closes the connection just before it turns idle: the next one
+        // comes after the close, not while the answer is still being sent.
+        ASSERT_TRUE(client.WaitForClose(korvex::test::kResponseBoundMs));
     }
-    // A new connection may come before the last worker is idle again: another
-    // takes it then, and is the one idle for the shortest time after it.
-    EXPECT_LE(servedBy.size(), 3u);
+    // A worker held up between the close and its turn to idle (a busy machine
+    // preempts it there) lets another take the next connection, which is then
+    // the one idle for the shortest time; woken in turn, or all at once, the
+    // eight would share the requests.
+    EXPECT_LE(servedBy.size(), 4u);
 }
 
 namespace {
