@@ -4,7 +4,10 @@
 // free attributes, dialog positions and named user-data documents. Opening brings
 // the file's tables and columns up to date; nothing else migrates.
 //
-// Every value is bound to its statement, never written into the statement text.
+// Every value is bound to its statement, never written into the statement text,
+// so a value may hold any character: a double quote in a free-attribute value is
+// stored as given, not replaced by an apostrophe (which only kept a value from
+// ending a statement whose text it was written into).
 // Names are compared with "= ? COLLATE NOCASE": ASCII case is ignored, no character
 // acts as a wildcard. Row ids are read in full. Every writing operation runs in one
 // transaction that is rolled back when any of its statements fails, so a failed

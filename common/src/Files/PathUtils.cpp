@@ -28,6 +28,9 @@ const wchar_t* const kSeparators = L"\\/";
 const wchar_t* const kMakerFolder = L"Korvex";
 const wchar_t* const kTempFolder = L"Temp";
 const wchar_t* const kDefaultModuleId = L"KorvexTools";
+// The platform the maker's services are told (bridge launch, items-version check,
+// plug-in service): "linux", not the Windows build's "win", since what the
+// services offer for "win" (plug-in libraries, installers) cannot run here.
 const wchar_t* const kPlatformTag = L"linux";
 
 // The module file path: written on the host's main thread, read from any thread.
