@@ -818,8 +818,8 @@ bool VfkParser::Parse(const std::wstring& path, VfkMapData& map, MKXProgressList
         return false;
     }
     map.Finish();
-    if (map.HasDrawing())
-        return true;
-    std::cout << "VfkParser: Nothing to draw in file " << CUtils::WstringToStringUTF8(path) << "\n";
-    return false;
+    // A complete read: the callers tell the user when the drawing turns out empty.
+    if (!map.HasDrawing())
+        std::cout << "[Warning]: Nothing to draw in file " << CUtils::WstringToStringUTF8(path) << "\n";
+    return true;
 }

@@ -30,9 +30,9 @@ public:
     static constexpr size_t MaxContinuationLines = 8;
 
     static bool ParseFile(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
-    // True when the whole file was read (and the map finished) and the map holds
-    // something to draw; false when it cannot be read, is empty, gives nothing
-    // to draw (a line on the standard output; the map is finished all the same),
-    // or the listener cancelled (the map then keeps what was added so far).
+    // True when the whole file was read (and the map finished), also when it gives
+    // nothing to draw (a warning line on the standard output); false when it
+    // cannot be read, is empty, or the listener cancelled (the map then keeps
+    // what was added so far).
     static bool Parse(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
 };
