@@ -6,8 +6,8 @@
 // LF and CR LF each end a line. Fields are split at semicolons outside double quotes, and a
 // line whose quote is still open continues on the next line, for at most
 // MaxContinuationLines lines and never into a line that begins a record ('&'); a
-// quote that no such line closes is read as a plain character of its own line
-// (one warning line on the standard output). Rows are read by
+// line whose quote no such line closes is split at every semicolon, its quotes
+// plain characters (one warning line on the standard output). Rows are read by
 // the kind of the last block definition; rows of a definition that lacks a
 // column the kind needs are skipped (one warning line on the standard output).
 // Malformed rows are skipped, never read past: at most 64 fields per line,

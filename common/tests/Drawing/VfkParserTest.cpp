@@ -290,7 +290,7 @@ TEST_F(VfkParse, AStrayQuoteCostsOnlyItsOwnRow)
 {
     const auto warning = [](int line) {
         return "[Warning]: Line " + std::to_string(line)
-            + " has a double quote that is not closed, it is read as a plain character\n";
+            + " has a double quote that is not closed, its quotes are read as plain characters\n";
     };
     struct Case {
         const char* why;
@@ -324,6 +324,28 @@ TEST_F(VfkParse, AStrayQuoteCostsOnlyItsOwnRow)
             texts.push_back(text.text);
         EXPECT_EQ(texts, c.otherTexts);
     }
+}
+
+TEST_F(VfkParse, ALineWithAnUnpairedQuoteIsSplitAtEverySemicolon)
+{
+    std::vector<std::string> lines = SquareParcel();
+    lines.push_back("&BDPM;ID N30;DPM_TYPE T10;TEXT T255;SOURADNICE_Y N10.2;SOURADNICE_X N10.2;VELIKOST N10.2;"
+                    "UHEL N10.4;TYPPPD_KOD N10;VZTAZNY_BOD N2");
+    // Five quotes: the blank after 5" stays in the text, the semicolons after it separate.
+    lines.push_back("&DDPM;7;\"TPP\";5\" tall;-5;-6;\"x\";0;1;1");
+    const size_t unpaired = lines.size();
+    lines.push_back("&DDPM;8;\"TPP\";\"kept\";-7;-8;1;0;0;1");
+    ASSERT_TRUE(Parse(Lines(lines)));
+    EXPECT_EQ(output, "[Warning]: Line " + std::to_string(unpaired)
+            + " has a double quote that is not closed, its quotes are read as plain characters\n");
+    ASSERT_EQ(map.OtherTexts().size(), 2u);
+    EXPECT_EQ(map.OtherTexts()[0].text, "\" tal");
+    EXPECT_EQ(map.OtherTexts()[0].x, 5.0);
+    EXPECT_EQ(map.OtherTexts()[0].y, 6.0);
+    EXPECT_EQ(map.OtherTexts()[0].typeCode, 1);
+    EXPECT_EQ(map.OtherTexts()[1].text, "kept");
+    EXPECT_EQ(map.OtherTexts()[1].x, 7.0);
+    EXPECT_EQ(map.OtherTexts()[1].y, 8.0);
 }
 
 TEST_F(VfkParse, AFileWithNothingToDrawIsReadWithAWarning)
