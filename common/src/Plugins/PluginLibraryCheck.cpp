@@ -116,13 +116,20 @@ std::vector<std::string> Lines(const std::string& output)
     return lines;
 }
 
-// The line's word and what follows it after one blank.
-std::pair<std::string, std::string> Split(const std::string& line)
+// A line's word and, after one blank, its value; nothing for a line without a blank.
+std::pair<std::string, std::optional<std::string>> Split(const std::string& line)
 {
     const size_t blank = line.find(' ');
     if (blank == std::string::npos)
-        return {line, ""};
+        return {line, std::nullopt};
     return {line.substr(0, blank), line.substr(blank + 1)};
+}
+
+// The words the program writes with a value: after one blank, also when the value
+// is empty (a null revision); every other word stands alone on its line.
+bool TakesValue(const std::string& word)
+{
+    return word == P::OpenFailed || word == P::Version || word == P::Revision;
 }
 
 bool ReadInt(const char*& at, const char* end, int32_t& value)
@@ -205,22 +212,24 @@ Report ReadReport(const std::string& output, bool exitedCleanly)
     std::string last;
     bool loaded = false;
     for (const std::string& line : Lines(output)) {
-        const auto [word, rest] = Split(line);
+        const auto [word, value] = Split(line);
+        // A line that is not what the program writes ends the reading there.
+        if (value.has_value() != TakesValue(word))
+            break;
         if (word == P::OpenFailed) {
             report.stop = Stop::NotLoadable;
-            report.reason = rest;
+            report.reason = *value;
             return report;
         }
         if (word == P::NoEntry) {
             report.stop = Stop::NoEntry;
             return report;
         }
-        // A line that is not what the protocol says ends the reading there.
         if (!IsStep(word))
             break;
-        if (word == P::Version && !(report.hasVersion = ReadVersion(rest, report)))
+        if (word == P::Version && !(report.hasVersion = ReadVersion(*value, report)))
             break;
-        if (word == P::Revision && !(report.hasRevision = ReadHex(rest, report.revision)))
+        if (word == P::Revision && !(report.hasRevision = ReadHex(*value, report.revision)))
             break;
         loaded = loaded || word == P::Loaded;
         last = word;

@@ -48,8 +48,9 @@ std::wstring ProgramPath();
 // What the program's output says. Done only when the program reported the
 // library loaded and then its last step, and `exitedCleanly` (it ended by
 // itself, in time, with the exit code 0);
-// else where it stopped. A line the protocol does not know, or one whose values
-// do not read, ends the reading there.
+// else where it stopped. A line that is not one the program writes (a word the
+// protocol does not know, a value missing or where none belongs, values that do
+// not read) ends the reading there.
 Report ReadReport(const std::string& output, bool exitedCleanly);
 
 } // namespace PluginLibraryCheck
