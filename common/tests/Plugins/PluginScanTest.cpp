@@ -3,6 +3,7 @@
 // folders others may write, and the plug-in routes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +127,7 @@ TEST_F(PluginScan, LibrariesThatFaultOrHangAreLeftOutAndTheGoodOneIsListed)
     EXPECT_EQ(statuses["Good"]["revision"].asString(), "r120");
     const std::string log = PluginLog();
     for (const std::string& line : {std::string("Failed to get version of plugin Faulting"),
-             "The check of plugin library " + faulting.string() + " ended by signal ",
+             "The check of plugin library " + faulting.string() + " ended by signal " + std::to_string(SIGSEGV),
              std::string("Failed to get version of plugin Hanging"),
              "The check of plugin library " + hanging.string() + " did not end within 2500 ms and was ended",
              "Failed to CheckPlugin of plugin " + loading.string()})
