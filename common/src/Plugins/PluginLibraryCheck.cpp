@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,6 +31,10 @@ constexpr size_t kLongestReport = 256 * 1024;
 // How often a read that waits for the program looks whether it has ended.
 constexpr int kReadSliceMs = 20;
 constexpr int kExitPollMs = 5;
+
+// The program the tests put in place of the one beside the library; empty: none.
+std::mutex g_programMutex;
+std::wstring g_programForTests;
 
 // What one run of the program gave.
 struct Run {
@@ -203,7 +209,18 @@ void LogFailedRun(const std::wstring& path, const Run& run, int limitMs)
 
 std::wstring ProgramPath()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_programMutex);
+        if (!g_programForTests.empty())
+            return g_programForTests;
+    }
     return CUtils::GetBasePath(WidePath(Platform::OwnModuleFile())) + CUtils::StringUTF8ToWstring(P::ProgramName);
+}
+
+void SetProgramPathForTests(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> lock(g_programMutex);
+    g_programForTests = path;
 }
 
 Report ReadReport(const std::string& output, bool exitedCleanly)
@@ -247,8 +264,9 @@ Report Check(const std::wstring& path)
     if (error == 0)
         error = Platform::ChildProcess::Start({NativePath(program), NativePath(path)}, *pipe, started);
     if (error != 0) {
-        KX_LOG_AS(true, kFunction, "The plugin check program {0} could not be started (error {1})", program, error);
-        return Report{};
+        Report notRun;
+        notRun.reason = std::strerror(error);
+        return notRun;
     }
     const int limitMs = AddonWaits::Current().pluginCheck;
     std::optional<Clock::time_point> deadline;
