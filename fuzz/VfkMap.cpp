@@ -1,6 +1,6 @@
 // Fuzz target: a land-register exchange file parsed into a map and written as
 // SVG (the text VfkSvgWriter::Write writes). The parse must succeed exactly for a
-// readable file that gives something to draw, the written map must be well-formed XML with the nine layer
+// readable file that is not empty, the written map must be well-formed XML with the nine layer
 // groups and nothing but the elements the writer makes, and the drawing-dialect reader must read the written file back
 // as the map held it: groups, symbols and placements, polygons and texts, with
 // finite numbers only (while fuzzing, both checks for a sample of the inputs: see
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFuzzFile(vfk, std::string_view(reinterpret_cast<const char*>(data), size));
     VfkMapData map;
     const bool parsed = VfkParser::Parse(WidePath(vfk), map, nullptr);
-    if (parsed != (size > 0 && map.HasDrawing()))
+    if (parsed != (size > 0))
         __builtin_trap();
     if (!parsed)
         return 0;

@@ -5,9 +5,12 @@
 //
 // Nothing here runs after the plug-in's code but plain system calls, and the
 // program ends with _exit: the plug-in's destructors and exit handlers do not
-// run, and neither does a leak check of a sanitizer build.
+// run, and neither does a leak check of a sanitizer build. A fault of the
+// plug-in ends the program by its signal, which is how the library tells a
+// fault from a plain end.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +54,15 @@ bool SilencePlugin()
     return dup2(nowhere, STDOUT_FILENO) >= 0 && dup2(nowhere, STDERR_FILENO) >= 0;
 }
 
+// Puts the fault signals back to their default action, ending the process:
+// handlers that a runtime installed before main (a sanitizer's turns a fault
+// into a report and an exit code of its choosing) would hide what happened.
+void DefaultFaultSignals()
+{
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT})
+        signal(fault, SIG_DFL);
+}
+
 // The loader's reason on one line.
 std::string LoadError()
 {
@@ -83,6 +95,7 @@ int main(int argc, char** argv)
         return P::UsageExitCode;
     if (!SilencePlugin())
         return 1;
+    DefaultFaultSignals();
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         Tell(std::string(P::OpenFailed) + " " + LoadError());

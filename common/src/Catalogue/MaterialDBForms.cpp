@@ -2,11 +2,6 @@
 
 namespace {
 
-int64_t Component(double value)
-{
-    return static_cast<int64_t>(value * 255);
-}
-
 double Byte(int64_t packed, int shift)
 {
     return static_cast<double>((packed >> shift) & 0xFF) / 255.0;
@@ -16,7 +11,8 @@ double Byte(int64_t packed, int shift)
 
 int64_t MaterialDBForms::PackColor(const ColorRGB& color)
 {
-    return 65536 * Component(color.red) + 256 * Component(color.green) + Component(color.blue);
+    return 65536 * ColorComponentByte(color.red) + 256 * ColorComponentByte(color.green) +
+        ColorComponentByte(color.blue);
 }
 
 ColorRGB MaterialDBForms::UnpackColor(int64_t packed)

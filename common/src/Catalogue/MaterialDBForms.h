@@ -7,7 +7,8 @@
 
 class MaterialDBForms {
 public:
-    // 0xRRGGBB, each component (0 to 1) times 255 cut toward zero.
+    // 0xRRGGBB, each component (0 to 1) times 255 cut toward zero, one outside
+    // that range at its nearest end (ColorComponentByte).
     static int64_t PackColor(const ColorRGB& color);
     // Each byte divided by 255: red from bits 16 to 23, green 8 to 15, blue 0 to 7.
     static ColorRGB UnpackColor(int64_t packed);

@@ -303,8 +303,9 @@ bool StartsRecord(std::string_view line)
 // joined into one row with their breaks (a CR LF kept, a lone CR or LF as LF).
 // The join is bounded: it takes at most VfkParser::MaxContinuationLines further
 // lines, and never a line that begins a record ('&'). A quote that stays open is
-// a stray one: it costs its own row alone (one warning line), and the lines the
-// join looked at are read again as rows of their own.
+// a stray one: it costs its own row alone (one warning line; the row is split at
+// every semicolon), and the lines the join looked at are read again as rows of
+// their own.
 class RowSource {
 public:
     explicit RowSource(LineSource& lines)
@@ -335,7 +336,7 @@ public:
         }
         if (open) {
             std::cout << "[Warning]: Line " << first.number
-                      << " has a double quote that is not closed, it is read as a plain character\n";
+                      << " has a double quote that is not closed, its quotes are read as plain characters\n";
             for (auto line = taken.rbegin(); line != taken.rend(); ++line)
                 m_replay.push_front(std::move(*line));
             row = m_row;
@@ -426,17 +427,17 @@ public:
     }
 
 private:
-    // Splits at semicolons outside double quotes into at most MaxFields fields. A
-    // quote left without its pair (the last of an odd count) is a plain character.
+    // Splits at semicolons outside double quotes into at most MaxFields fields. In
+    // a line whose quotes do not pair up no quote can be told to be the stray one:
+    // all are plain characters, and every semicolon separates.
     void Split(const char* line, size_t length)
     {
         m_fieldCount = 0;
-        const Field text(line, length);
-        const size_t stray = QuoteOpenAfter(text, false) ? text.rfind('"') : Field::npos;
+        const bool quotesPair = !QuoteOpenAfter(Field(line, length), false);
         bool quoted = false;
         size_t start = 0;
         for (size_t i = 0; i <= length; ++i) {
-            if (i < length && line[i] == '"' && i != stray)
+            if (quotesPair && i < length && line[i] == '"')
                 quoted = !quoted;
             if (i < length && (quoted || line[i] != ';'))
                 continue;
@@ -818,8 +819,8 @@ bool VfkParser::Parse(const std::wstring& path, VfkMapData& map, MKXProgressList
         return false;
     }
     map.Finish();
-    if (map.HasDrawing())
-        return true;
-    std::cout << "VfkParser: Nothing to draw in file " << CUtils::WstringToStringUTF8(path) << "\n";
-    return false;
+    // A complete read: the callers tell the user when the drawing turns out empty.
+    if (!map.HasDrawing())
+        std::cout << "[Warning]: Nothing to draw in file " << CUtils::WstringToStringUTF8(path) << "\n";
+    return true;
 }

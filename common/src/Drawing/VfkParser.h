@@ -6,8 +6,8 @@
 // LF and CR LF each end a line. Fields are split at semicolons outside double quotes, and a
 // line whose quote is still open continues on the next line, for at most
 // MaxContinuationLines lines and never into a line that begins a record ('&'); a
-// quote that no such line closes is read as a plain character of its own line
-// (one warning line on the standard output). Rows are read by
+// line whose quote no such line closes is split at every semicolon, its quotes
+// plain characters (one warning line on the standard output). Rows are read by
 // the kind of the last block definition; rows of a definition that lacks a
 // column the kind needs are skipped (one warning line on the standard output).
 // Malformed rows are skipped, never read past: at most 64 fields per line,
@@ -30,9 +30,9 @@ public:
     static constexpr size_t MaxContinuationLines = 8;
 
     static bool ParseFile(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
-    // True when the whole file was read (and the map finished) and the map holds
-    // something to draw; false when it cannot be read, is empty, gives nothing
-    // to draw (a line on the standard output; the map is finished all the same),
-    // or the listener cancelled (the map then keeps what was added so far).
+    // True when the whole file was read (and the map finished), also when it gives
+    // nothing to draw (a warning line on the standard output); false when it
+    // cannot be read, is empty, or the listener cancelled (the map then keeps
+    // what was added so far).
     static bool Parse(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener);
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,6 +31,10 @@ constexpr size_t kLongestReport = 256 * 1024;
 // How often a read that waits for the program looks whether it has ended.
 constexpr int kReadSliceMs = 20;
 constexpr int kExitPollMs = 5;
+
+// The program the tests put in place of the one beside the library; empty: none.
+std::mutex g_programMutex;
+std::wstring g_programForTests;
 
 // What one run of the program gave.
 struct Run {
@@ -116,13 +122,20 @@ std::vector<std::string> Lines(const std::string& output)
     return lines;
 }
 
-// The line's word and what follows it after one blank.
-std::pair<std::string, std::string> Split(const std::string& line)
+// A line's word and, after one blank, its value; nothing for a line without a blank.
+std::pair<std::string, std::optional<std::string>> Split(const std::string& line)
 {
     const size_t blank = line.find(' ');
     if (blank == std::string::npos)
-        return {line, ""};
+        return {line, std::nullopt};
     return {line.substr(0, blank), line.substr(blank + 1)};
+}
+
+// The words the program writes with a value: after one blank, also when the value
+// is empty (a null revision); every other word stands alone on its line.
+bool TakesValue(const std::string& word)
+{
+    return word == P::OpenFailed || word == P::Version || word == P::Revision;
 }
 
 bool ReadInt(const char*& at, const char* end, int32_t& value)
@@ -196,7 +209,18 @@ void LogFailedRun(const std::wstring& path, const Run& run, int limitMs)
 
 std::wstring ProgramPath()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_programMutex);
+        if (!g_programForTests.empty())
+            return g_programForTests;
+    }
     return CUtils::GetBasePath(WidePath(Platform::OwnModuleFile())) + CUtils::StringUTF8ToWstring(P::ProgramName);
+}
+
+void SetProgramPathForTests(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> lock(g_programMutex);
+    g_programForTests = path;
 }
 
 Report ReadReport(const std::string& output, bool exitedCleanly)
@@ -205,22 +229,24 @@ Report ReadReport(const std::string& output, bool exitedCleanly)
     std::string last;
     bool loaded = false;
     for (const std::string& line : Lines(output)) {
-        const auto [word, rest] = Split(line);
+        const auto [word, value] = Split(line);
+        // A line that is not what the program writes ends the reading there.
+        if (value.has_value() != TakesValue(word))
+            break;
         if (word == P::OpenFailed) {
             report.stop = Stop::NotLoadable;
-            report.reason = rest;
+            report.reason = *value;
             return report;
         }
         if (word == P::NoEntry) {
             report.stop = Stop::NoEntry;
             return report;
         }
-        // A line that is not what the protocol says ends the reading there.
         if (!IsStep(word))
             break;
-        if (word == P::Version && !(report.hasVersion = ReadVersion(rest, report)))
+        if (word == P::Version && !(report.hasVersion = ReadVersion(*value, report)))
             break;
-        if (word == P::Revision && !(report.hasRevision = ReadHex(rest, report.revision)))
+        if (word == P::Revision && !(report.hasRevision = ReadHex(*value, report.revision)))
             break;
         loaded = loaded || word == P::Loaded;
         last = word;
@@ -238,8 +264,9 @@ Report Check(const std::wstring& path)
     if (error == 0)
         error = Platform::ChildProcess::Start({NativePath(program), NativePath(path)}, *pipe, started);
     if (error != 0) {
-        KX_LOG_AS(true, kFunction, "The plugin check program {0} could not be started (error {1})", program, error);
-        return Report{};
+        Report notRun;
+        notRun.reason = std::strerror(error);
+        return notRun;
     }
     const int limitMs = AddonWaits::Current().pluginCheck;
     std::optional<Clock::time_point> deadline;

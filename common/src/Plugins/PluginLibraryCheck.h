@@ -23,7 +23,7 @@ enum class Stop {
     FaultedLoading, // the program faulted, hung or ended before the version call
     FaultedVersion, // ... in PluginVersion
     FaultedLater,   // ... after PluginVersion (in PluginRevision, or while ending)
-    NotRun,         // the program could not be started
+    NotRun,         // the program could not be started (`reason`: the system's text)
 };
 
 struct Report {
@@ -38,18 +38,22 @@ struct Report {
 };
 
 // Checks the library at `path` (a file the caller has judged safe to load). A
-// check that stops at a fault, a time-out or a program that cannot be started
-// is logged with what happened.
+// check that stops at a fault or a time-out is logged with what happened; that
+// the program could not be started is left to the caller, which checks many
+// libraries in a row and tells it once.
 Report Check(const std::wstring& path);
 
 // The check program's path: beside the common library's own file.
 std::wstring ProgramPath();
+// Tests: the program at `path` instead; an empty path restores the default.
+void SetProgramPathForTests(const std::wstring& path);
 
 // What the program's output says. Done only when the program reported the
 // library loaded and then its last step, and `exitedCleanly` (it ended by
 // itself, in time, with the exit code 0);
-// else where it stopped. A line the protocol does not know, or one whose values
-// do not read, ends the reading there.
+// else where it stopped. A line that is not one the program writes (a word the
+// protocol does not know, a value missing or where none belongs, values that do
+// not read) ends the reading there.
 Report ReadReport(const std::string& output, bool exitedCleanly);
 
 } // namespace PluginLibraryCheck

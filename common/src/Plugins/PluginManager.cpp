@@ -40,11 +40,20 @@ bool IsScanCandidate(const std::wstring& path)
 }
 
 // Logs why a checked library is left out; one without ExecutePlugin is no
-// plug-in and is left out silently.
-void LogLeftOut(const PluginLibraryCheck::Report& report, const std::wstring& path)
+// plug-in and is left out silently. A check program that cannot be started
+// leaves out every library alike: that is told once, while `programFailureTold`
+// is false, which it then sets.
+void LogLeftOut(const PluginLibraryCheck::Report& report, const std::wstring& path, bool& programFailureTold)
 {
     using PluginLibraryCheck::Stop;
-    if (report.stop == Stop::NotLoadable)
+    if (report.stop == Stop::NotRun) {
+        if (!programFailureTold)
+            KX_LOG_AS(true, "PluginManager::CheckPlugin",
+                "The plugin check program {0} could not be started ({1}): plugin libraries cannot be checked and are "
+                "left out",
+                PluginLibraryCheck::ProgramPath(), report.reason);
+        programFailureTold = true;
+    } else if (report.stop == Stop::NotLoadable)
         KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Failed to open library ({0}) err {1}", path, report.reason);
     else if (report.stop == Stop::FaultedVersion)
         KX_LOG_AS(true, "PluginManager::TryGetVersion", "Failed to get version of plugin {0}",
@@ -208,16 +217,19 @@ void PluginManager::ScanPlugins()
 {
     MTUtils::LockedSection lock(m_lock);
     std::map<std::wstring, PluginPointer> found;
-    ScanFolder(CUtils::GetModuleDirPath(), false, found);
+    // A check program that cannot be started is told once per scan.
+    bool programFailureTold = false;
+    ScanFolder(CUtils::GetModuleDirPath(), false, found, programFailureTold);
     const std::wstring shared = GetPluginDirectory();
     PluginFiles::CreatePrivateFolder(shared);
-    ScanFolder(shared, true, found);
+    ScanFolder(shared, true, found, programFailureTold);
     // Records that a run still uses stay alive with it; the others close their
     // runners as they go.
     m_plugins.swap(found);
 }
 
-void PluginManager::ScanFolder(const std::wstring& folder, bool shared, std::map<std::wstring, PluginPointer>& found)
+void PluginManager::ScanFolder(const std::wstring& folder, bool shared, std::map<std::wstring, PluginPointer>& found,
+    bool& programFailureTold)
 {
     const char* const function = "PluginManager::ScanPlugins";
     std::vector<std::wstring> files;
@@ -233,7 +245,7 @@ void PluginManager::ScanFolder(const std::wstring& folder, bool shared, std::map
             continue;
         }
         auto record = std::make_shared<PluginModule>();
-        if (!CheckPlugin(path, *record))
+        if (!CheckPlugin(path, *record, programFailureTold))
             continue;
         if (shared && found.count(record->name) != 0)
             continue;
@@ -246,16 +258,17 @@ void PluginManager::ScanFolder(const std::wstring& folder, bool shared, std::map
         const std::wstring listedPath = path.substr(0, path.size() - std::wstring(kParkedSuffix).size());
         for (auto& [name, record] : found) {
             if (record->path == listedPath)
-                CompleteParkedUpdate(*record, path);
+                CompleteParkedUpdate(*record, path, programFailureTold);
         }
     }
 }
 
-void PluginManager::CompleteParkedUpdate(PluginModule& listed, const std::wstring& parkedPath)
+void PluginManager::CompleteParkedUpdate(PluginModule& listed, const std::wstring& parkedPath,
+    bool& programFailureTold)
 {
     const char* const function = "PluginManager::ScanPlugins";
     PluginModule parked;
-    const bool readable = CheckPlugin(parkedPath, parked);
+    const bool readable = CheckPlugin(parkedPath, parked, programFailureTold);
     if (readable && parked.productVersion > listed.productVersion) {
         if (CUtils::RenameFileKX(parkedPath, listed.path, true)) {
             KX_LOG_AS(false, function, "Completed previous plugin update: {0}, {1} => {2}", listed.path,
@@ -283,6 +296,12 @@ void PluginManager::RegisterPluginRoute(const std::wstring& name)
 
 bool PluginManager::CheckPlugin(const std::wstring& path, PluginModule& record)
 {
+    bool programFailureTold = false;
+    return CheckPlugin(path, record, programFailureTold);
+}
+
+bool PluginManager::CheckPlugin(const std::wstring& path, PluginModule& record, bool& programFailureTold)
+{
     const std::string refused = PluginFiles::WhyLibraryIsRefused(path, CUtils::GetModuleDirPath());
     if (!refused.empty()) {
         KX_LOG_AS(true, "PluginManager::CheckPluginInternal", "Plugin library {0} left out: {1}", path, refused);
@@ -292,7 +311,7 @@ bool PluginManager::CheckPlugin(const std::wstring& path, PluginModule& record)
     // there is left out, and this process lives on.
     const PluginLibraryCheck::Report report = PluginLibraryCheck::Check(path);
     if (report.stop != PluginLibraryCheck::Stop::Done) {
-        LogLeftOut(report, path);
+        LogLeftOut(report, path, programFailureTold);
         return false;
     }
     record.path = path;

@@ -116,10 +116,14 @@ private:
     static void UpdateThreadProc(void* run);
     void RunUpdate(UpdateRun& run);
     void InitWithMutex();
+    // CheckPlugin within a run of checks: a check program that cannot be started
+    // is logged only while `programFailureTold` is false, which it then sets.
+    static bool CheckPlugin(const std::wstring& path, PluginModule& record, bool& programFailureTold);
     // Lists the folder's plug-ins: module folder entries replace each other,
     // plug-in folder entries only add names or complete parked updates.
-    void ScanFolder(const std::wstring& folder, bool shared, std::map<std::wstring, PluginPointer>& found);
-    void CompleteParkedUpdate(PluginModule& listed, const std::wstring& parkedPath);
+    void ScanFolder(const std::wstring& folder, bool shared, std::map<std::wstring, PluginPointer>& found,
+        bool& programFailureTold);
+    void CompleteParkedUpdate(PluginModule& listed, const std::wstring& parkedPath, bool& programFailureTold);
     void ApplyCheckListAnswer(const Json::Value& answer);
     void RegisterPluginRoute(const std::wstring& name);
     // Finds the record, or adds one for the bare name and starts its runner.

@@ -27,7 +27,9 @@ public:
     // finite or beyond FixedAABB::kLargestCoordinate, or when a value of a
     // material, a block or a condition set is not a finite number.
     static void Compute(GeometryConvertorInput& model);
-    // Appends the XML model of the converted model to out and returns it.
+    // Appends the XML model of the converted model to out and returns it. With the
+    // boundary conditions, throws KXError before appending anything when a climate
+    // value that the model carries as a number reads as one that is not finite.
     static std::string& WriteXml(const GeometryConvertorInput& model, std::string& out, bool exportBoundaryConditions);
 };
 

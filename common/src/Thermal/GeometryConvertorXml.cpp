@@ -2,8 +2,12 @@
 // converted blocks and, on request, its climate data and boundary-condition
 // groups. Lines are indented with tabs and end with LF; the last has no line end.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "Diagnostics/exceptions.h"
+#include "Text/CLocaleNumbers.h"
 #include "Thermal/GeometryConvertor.h"
 #include "Thermal/GeometryConvertorInput.h"
 #include "Thermal/ThermiqXml.h"
@@ -22,15 +26,25 @@ constexpr std::pair<const char*, const char*> kConditionRows[] = {{"Projected", 
     {"period2", "obdobi2"}, {"period3", "obdobi3"}, {"period4", "obdobi4"}, {"period5", "obdobi5"},
     {"period6", "obdobi6"}, {"period7", "obdobi7"}, {"period8", "obdobi8"}, {"period9", "obdobi9"}};
 
-// Climate attributes and the thermal_properties keys they take their values from;
-// a null key writes 0.
-constexpr std::pair<const char*, const char*> kClimateAttributes[] = {{"Stat", "Country"}, {"Lokalita", "City"},
-    {"KlimOblast", "ClimaticArea"}, {"Exterier", "Exterior"}, {"TypZeminy", "GroundType"},
-    {"cRoZeminy", "GroundCRo"}, {"lambdaZeminy", "GroundLambda"}, {"ObvodKce", nullptr}, {"plochaKce", nullptr},
-    {"tloustkaObvodZdi", nullptr}, {"nadmVyska", "Altitude"}, {"TeplotaVenkovni", "ExteriorTemperature"},
-    {"PeriodaTeplotnihoKmitu", "TemperatureCycle"}, {"ZpusobVytapeni", "HeatingType"}, {"RhTrida", "RhClass"},
-    {"RhNavrhovaVnitrni", "ProjectedRhInterior"}, {"teplotaVzduchuVnitrni", "AirTemperatureInternal"},
-    {"teplotaNavrhVnitrni", "ProjectedAirTemperatureInternal"}, {"StavebniKonstrukce", "BuildingConstruction"}};
+// Climate attributes, the thermal_properties keys they take their values from (a
+// null key writes 0), and whether the program reads the value as a number (the
+// soil's values, the altitude, temperatures, the period and the humidity) or as a
+// name or class.
+struct ClimateAttribute {
+    const char* attribute;
+    const char* key;
+    bool number;
+};
+
+constexpr ClimateAttribute kClimateAttributes[] = {{"Stat", "Country", false}, {"Lokalita", "City", false},
+    {"KlimOblast", "ClimaticArea", false}, {"Exterier", "Exterior", false}, {"TypZeminy", "GroundType", false},
+    {"cRoZeminy", "GroundCRo", true}, {"lambdaZeminy", "GroundLambda", true}, {"ObvodKce", nullptr, true},
+    {"plochaKce", nullptr, true}, {"tloustkaObvodZdi", nullptr, true}, {"nadmVyska", "Altitude", true},
+    {"TeplotaVenkovni", "ExteriorTemperature", true}, {"PeriodaTeplotnihoKmitu", "TemperatureCycle", true},
+    {"ZpusobVytapeni", "HeatingType", false}, {"RhTrida", "RhClass", false},
+    {"RhNavrhovaVnitrni", "ProjectedRhInterior", true}, {"teplotaVzduchuVnitrni", "AirTemperatureInternal", true},
+    {"teplotaNavrhVnitrni", "ProjectedAirTemperatureInternal", true},
+    {"StavebniKonstrukce", "BuildingConstruction", false}};
 
 constexpr const char* kConditionValues[] = {"Te", "Rse", "RseSummer", "Sd", "Rh"};
 
@@ -135,11 +149,35 @@ std::string FindThermalProperty(const GeometryConvertorInput& model, const char*
     return found != model.thermal_properties.end() ? found->second : std::string();
 }
 
+// Whether the whole text (white space around it aside, a decimal comma taken for a
+// point) is a number that is not finite: "nan", "inf" or one beyond every double.
+bool IsNonFiniteNumber(std::string text)
+{
+    if (text.find('.') == std::string::npos)
+        std::replace(text.begin(), text.end(), ',', '.');
+    const CDoubleScan scan = ScanCDouble(text);
+    if (scan.consumed == 0 || std::isfinite(scan.value))
+        return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(scan.consumed), text.end(),
+        [](char c) { return IsCSpace(c); });
+}
+
+// The climate values the program reads as numbers must be finite: "nan" or "inf"
+// is written as it stands, and the program cannot read the model then.
+void RequireFiniteClimateNumbers(const GeometryConvertorInput& model)
+{
+    for (const ClimateAttribute& climate : kClimateAttributes) {
+        if (climate.number && climate.key != nullptr && IsNonFiniteNumber(FindThermalProperty(model, climate.key)))
+            throw KXError((std::string("The climate value ") + climate.key + " is not a finite number").c_str());
+    }
+}
+
 void WriteConditionGroups(const GeometryConvertorInput& model, std::string& out)
 {
     std::string line = "<Block3DGroup";
-    for (const auto& [attribute, key] : kClimateAttributes)
-        AppendTextAttribute(line, attribute, key != nullptr ? FindThermalProperty(model, key) : "0");
+    for (const ClimateAttribute& climate : kClimateAttributes)
+        AppendTextAttribute(
+            line, climate.attribute, climate.key != nullptr ? FindThermalProperty(model, climate.key) : "0");
     Line(out, 1, line + " >");
     for (size_t j = 0; j < model.sandwich_properties.size(); ++j) {
         const ThermalConditions& set = model.sandwich_properties[j];
@@ -158,6 +196,8 @@ std::string& GeometryConvertor::WriteXml(
     const GeometryConvertorInput& model, std::string& out, bool exportBoundaryConditions)
 {
     using namespace Thermal;
+    if (exportBoundaryConditions)
+        RequireFiniteClimateNumbers(model);
     Line(out, 0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     Line(out, 0, "<!--Software: 'BrakenfeldInsulation-Thermiq' Exporter: '" + EscapeComment(model.signer) + "'-->");
     std::string line = "<MeshBlock3D";

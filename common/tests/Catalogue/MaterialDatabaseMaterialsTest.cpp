@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "Library/utils.h"
 #include "support/MaterialDatabaseFixture.h"
 
@@ -150,6 +152,26 @@ TEST_F(MaterialDatabaseMaterialsTest, MaterialRoundTripsWithItsSurfaceAndAttribu
     EXPECT_EQ(attributes[1].name, L"Poznámka");
     EXPECT_EQ(attributes[1].type, 2);
     EXPECT_EQ(attributes[1].guid, "");
+}
+
+TEST_F(MaterialDatabaseMaterialsTest, ColourComponentsOutsideZeroToOneAreStoredAtTheNearestEnd)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    BuildingMaterialStruct material = FullMaterial();
+    material.cutFillPenColor = {1e300, -1e300, nan};
+    MaterialStruct surface = FullSurface();
+    surface.imageAttributes.surfaceColor = {inf, -inf, 1.5};
+    surface.imageAttributes.specularColor = {-0.5, 2.0, 0.999};
+    std::wstring surfaceFile;
+    ASSERT_EQ(Database().InsertBuildingMaterial(material, {surface}, surfaceFile), 0);
+    EXPECT_EQ(Scalar("SELECT cutfillpen_rgb FROM building_material"), std::to_string(0xFF0000));
+    EXPECT_EQ(Scalar("SELECT img_surfacecolor FROM building_material"), std::to_string(0xFF00FF));
+    EXPECT_EQ(Scalar("SELECT img_specularcolor FROM building_material"), std::to_string(0x00FFFE));
+    const BuildingMaterialStructDefinition read = Database().GetBuildingMaterial(Database().GetBuildingMaterialIds()[0]);
+    EXPECT_EQ(read.cutFillPenColor.red, 1.0);
+    EXPECT_EQ(read.cutFillPenColor.green, 0.0);
+    EXPECT_EQ(read.cutFillPenColor.blue, 0.0);
 }
 
 TEST_F(MaterialDatabaseMaterialsTest, UnknownIdGivesTheDefaultDefinition)

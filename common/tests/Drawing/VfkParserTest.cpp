@@ -43,8 +43,11 @@ protected:
         return points;
     }
 
-    // The line of a parse whose file gives nothing to draw.
-    std::string NothingToDraw() const { return "VfkParser: Nothing to draw in file " + (m_dir / "map.vfk").string() + "\n"; }
+    // The warning of a parse whose file gives nothing to draw.
+    std::string NothingToDraw() const
+    {
+        return "[Warning]: Nothing to draw in file " + (m_dir / "map.vfk").string() + "\n";
+    }
 
     TempDir m_dir;
     VfkMapData map;
@@ -65,8 +68,8 @@ std::vector<std::string> SquareParcel()
 
 TEST_F(VfkParse, HeaderAndDefinitionsOnlyGiveAnEmptyMapWithDefaultTypes)
 {
-    // Nothing to draw: the parse fails, with the map finished all the same.
-    EXPECT_FALSE(Parse(Lines({Header, Sobr, Sbp, Hp, Op, Ob, "&K"})));
+    // Nothing to draw: a complete read all the same, with a warning.
+    EXPECT_TRUE(Parse(Lines({Header, Sobr, Sbp, Hp, Op, Ob, "&K"})));
     EXPECT_TRUE(map.Points().empty());
     EXPECT_TRUE(map.Parcels().empty());
     ASSERT_EQ(map.BuildingTypes().size(), 6u);
@@ -287,7 +290,7 @@ TEST_F(VfkParse, AStrayQuoteCostsOnlyItsOwnRow)
 {
     const auto warning = [](int line) {
         return "[Warning]: Line " + std::to_string(line)
-            + " has a double quote that is not closed, it is read as a plain character\n";
+            + " has a double quote that is not closed, its quotes are read as plain characters\n";
     };
     struct Case {
         const char* why;
@@ -323,13 +326,35 @@ TEST_F(VfkParse, AStrayQuoteCostsOnlyItsOwnRow)
     }
 }
 
-TEST_F(VfkParse, AFileWithNothingToDrawFails)
+TEST_F(VfkParse, ALineWithAnUnpairedQuoteIsSplitAtEverySemicolon)
+{
+    std::vector<std::string> lines = SquareParcel();
+    lines.push_back("&BDPM;ID N30;DPM_TYPE T10;TEXT T255;SOURADNICE_Y N10.2;SOURADNICE_X N10.2;VELIKOST N10.2;"
+                    "UHEL N10.4;TYPPPD_KOD N10;VZTAZNY_BOD N2");
+    // Five quotes: the blank after 5" stays in the text, the semicolons after it separate.
+    lines.push_back("&DDPM;7;\"TPP\";5\" tall;-5;-6;\"x\";0;1;1");
+    const size_t unpaired = lines.size();
+    lines.push_back("&DDPM;8;\"TPP\";\"kept\";-7;-8;1;0;0;1");
+    ASSERT_TRUE(Parse(Lines(lines)));
+    EXPECT_EQ(output, "[Warning]: Line " + std::to_string(unpaired)
+            + " has a double quote that is not closed, its quotes are read as plain characters\n");
+    ASSERT_EQ(map.OtherTexts().size(), 2u);
+    EXPECT_EQ(map.OtherTexts()[0].text, "\" tal");
+    EXPECT_EQ(map.OtherTexts()[0].x, 5.0);
+    EXPECT_EQ(map.OtherTexts()[0].y, 6.0);
+    EXPECT_EQ(map.OtherTexts()[0].typeCode, 1);
+    EXPECT_EQ(map.OtherTexts()[1].text, "kept");
+    EXPECT_EQ(map.OtherTexts()[1].x, 7.0);
+    EXPECT_EQ(map.OtherTexts()[1].y, 8.0);
+}
+
+TEST_F(VfkParse, AFileWithNothingToDrawIsReadWithAWarning)
 {
     for (const std::vector<std::string>& lines :
         {std::vector<std::string> {Header}, {Header, Sobr, Point("1", 0, 0), Point("2", 1, 1), "&K"}}) {
         const std::string text = Lines(lines);
         SCOPED_TRACE(text);
-        EXPECT_FALSE(Parse(text));
+        EXPECT_TRUE(Parse(text));
         EXPECT_EQ(output, NothingToDraw());
         EXPECT_EQ(map.BuildingTypes().size(), 6u); // finished all the same
     }
@@ -353,8 +378,8 @@ TEST_F(VfkParse, FieldsBeyondTheTableAreIgnored)
     std::string row = "&DSOBR;1;0;1;-1;-2";
     for (int i = 0; i < 65; ++i)
         row += ";x";
-    // A point alone gives nothing to draw: the parse fails after reading it.
-    EXPECT_FALSE(Parse(Lines({Sobr, row})));
+    // A point alone gives nothing to draw.
+    EXPECT_TRUE(Parse(Lines({Sobr, row})));
     EXPECT_EQ(output, "[Warning]: Line with more than 64 fields, the fields beyond are ignored\n" + NothingToDraw());
     ASSERT_EQ(map.Points().size(), 1u);
     EXPECT_EQ(map.Points()[0].x, 1.0);
@@ -374,7 +399,7 @@ TEST_F(VfkParse, OrdinalsOutOfRangeSkipTheirRows)
 
 TEST_F(VfkParse, DefinitionWithoutARequiredColumnSkipsItsRows)
 {
-    EXPECT_FALSE(Parse(Lines({"&BSOBR;ID N30;SOURADNICE_Y N10", "&DSOBR;1;-1", Sobr, Point("2", 1, 1)})));
+    EXPECT_TRUE(Parse(Lines({"&BSOBR;ID N30;SOURADNICE_Y N10", "&DSOBR;1;-1", Sobr, Point("2", 1, 1)})));
     EXPECT_EQ(output, "[Warning]: Block SOBR lacks column SOURADNICE_X, its rows are skipped\n" + NothingToDraw());
     EXPECT_EQ(map.Points().size(), 1u);
 }

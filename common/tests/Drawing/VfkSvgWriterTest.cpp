@@ -35,8 +35,7 @@ protected:
         ::testing::internal::CaptureStdout();
         const bool parsed = VfkParser::Parse(WidePath(m_dir / "map.vfk"), *m_map, nullptr);
         ::testing::internal::GetCapturedStdout();
-        // A map with nothing to draw fails the parse; the writer writes it all the same.
-        EXPECT_EQ(parsed, map.HasDrawing());
+        EXPECT_TRUE(parsed);
         EXPECT_TRUE(VfkSvgWriter::Write(map, WidePath(m_dir / "map.svg"), 1000, centre, 1.5, -2.25));
         // Every written map is read back by the drawing-dialect reader as it was.
         m_readBack = std::make_unique<VfkReadBack>(WidePath(m_dir / "map.svg"));

@@ -34,6 +34,12 @@ TEST(PluginLibraryCheckReport, WhereARunStopped)
         {"a revision that is no hexadecimal", "loaded\nrevision-call\nrevision 7g\nend\n", true, Stop::FaultedLater},
         {"an odd number of digits", "loaded\nrevision-call\nrevision 723\nend\n", true, Stop::FaultedLater},
         {"a line of no step", "loaded\nhello\nend\n", true, Stop::FaultedLoading},
+        // The program writes a value after one blank, also an empty one, and
+        // nothing after a step that has no value: any other line is no step.
+        {"a revision line without its blank", "loaded\nrevision-call\nrevision\nend\n", true, Stop::FaultedLater},
+        {"a step without a value followed by a blank", "loaded \nend\n", true, Stop::FaultedLoading},
+        {"the end followed by a blank", "loaded\nend \n", true, Stop::FaultedLoading},
+        {"a failed load without its blank", "open-failed\n", true, Stop::FaultedLoading},
         {"the end without the library loaded", "end\n", true, Stop::FaultedLater},
         {"no library", "open-failed cannot open shared object file\n", true, Stop::NotLoadable},
         {"no ExecutePlugin", "no-entry\n", true, Stop::NoEntry},

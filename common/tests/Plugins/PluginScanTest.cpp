@@ -3,6 +3,7 @@
 // folders others may write, and the plug-in routes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
+#include "Plugins/PluginLibraryCheck.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/IgnoredChildSignals.h"
@@ -126,7 +128,7 @@ TEST_F(PluginScan, LibrariesThatFaultOrHangAreLeftOutAndTheGoodOneIsListed)
     EXPECT_EQ(statuses["Good"]["revision"].asString(), "r120");
     const std::string log = PluginLog();
     for (const std::string& line : {std::string("Failed to get version of plugin Faulting"),
-             "The check of plugin library " + faulting.string() + " ended by signal ",
+             "The check of plugin library " + faulting.string() + " ended by signal " + std::to_string(SIGSEGV),
              std::string("Failed to get version of plugin Hanging"),
              "The check of plugin library " + hanging.string() + " did not end within 2500 ms and was ended",
              "Failed to CheckPlugin of plugin " + loading.string()})
@@ -141,6 +143,61 @@ TEST_F(PluginScan, InAHostThatIgnoresChildSignalsTheChecksStillTell)
     const Json::Value statuses = Scan();
     EXPECT_EQ(statuses.getMemberNames(), std::vector<std::string>{"Good"});
     EXPECT_EQ(Version(statuses["Good"]), "1.2.0");
+}
+
+// The check program at another path while it lives.
+struct ScopedCheckProgram {
+    explicit ScopedCheckProgram(const fs::path& program)
+    {
+        PluginLibraryCheck::SetProgramPathForTests(WidePath(program));
+    }
+    ~ScopedCheckProgram() { PluginLibraryCheck::SetProgramPathForTests(L""); }
+};
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(PluginScan, WithoutACheckProgramThatStartsEveryPluginIsLeftOutWithOneLine)
+{
+    folders.Place(PluginFixture::V120, folders.Module(), "A");
+    folders.Place(PluginFixture::V120, folders.Shared(), "B");
+    const fs::path listed = folders.Place(PluginFixture::V120, folders.Shared(), "C");
+    const fs::path parked = folders.PlaceAs(PluginFixture::V130, listed.string() + ".update");
+    const TempDir programs{"korvex-check-program"};
+    const fs::path forbidden = programs.Path() / "korvex-plugin-check";
+    WriteFile(forbidden, "#!/bin/sh\nexit 0\n");
+    chmod(forbidden.c_str(), 0644);
+    const struct {
+        const char* what;
+        fs::path program;
+        const char* why;
+    } cases[] = {
+        {"a missing program", programs.Path() / "missing", "No such file or directory"},
+        {"a program that may not be run", forbidden, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKXLogger::ReinitializeForTests();
+        const ScopedCheckProgram program(c.program);
+        EXPECT_EQ(Scan().getMemberNames(), std::vector<std::string>{});
+        const std::string log = PluginLog();
+        EXPECT_EQ(Occurrences(log, "The plugin check program " + c.program.string() + " could not be started (" +
+                      c.why + "): plugin libraries cannot be checked and are left out"),
+            1u)
+            << log;
+        EXPECT_EQ(Occurrences(log, "plugin check program"), 1u) << log;
+        EXPECT_EQ(log.find("Failed to CheckPlugin"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(parked));
+    }
+    // With the program in its place again every plug-in is listed and the parked update completed.
+    const Json::Value statuses = Scan();
+    EXPECT_EQ(statuses.getMemberNames(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Version(statuses["C"]), "1.3.0");
 }
 
 TEST_F(PluginScan, AParkedFileWithoutItsPluginIsNoPlugin)

@@ -134,6 +134,12 @@ TEST(GeometryConvertorRun, ValuesThatAreNotFiniteNumbersAnswerError)
             "The external condition value January Te of composite 0 is not a finite number"},
         {"a safety margin", [](Json::Value& r) { r["sandwich_properties"][0]["internal"]["safety_rh_margin"] = "nan"; },
             "The internal condition value safety_rh_margin of composite 0 is not a finite number"},
+        {"a climate temperature given as the text nan", [](Json::Value& r) { r["thermal_properties"]["ExteriorTemperature"] = "nan"; },
+            "The climate value ExteriorTemperature is not a finite number"},
+        {"a soil conductivity given as the text -inf", [](Json::Value& r) { r["thermal_properties"]["GroundLambda"] = "-inf"; },
+            "The climate value GroundLambda is not a finite number"},
+        {"an altitude beyond every double", [](Json::Value& r) { r["thermal_properties"]["Altitude"] = "1e999"; },
+            "The climate value Altitude is not a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -151,6 +157,17 @@ TEST(GeometryConvertorRun, ValuesThatAreNotFiniteNumbersAnswerError)
     const Json::Value answer = Convert(request);
     EXPECT_FALSE(answer.isMember("error")) << answer["error"].asString();
     EXPECT_TRUE(answer.isMember("xml"));
+    // Climate values reach the model only with the boundary conditions, and only
+    // those written as numbers must be numbers: a city may be called Nan.
+    request["thermal_properties"]["ExteriorTemperature"] = "nan";
+    EXPECT_FALSE(Convert(request).isMember("error"));
+    request["export_boundary_conditions"] = true;
+    request["thermal_properties"]["ExteriorTemperature"] = "-13,5";
+    request["thermal_properties"]["City"] = "Nan";
+    const Json::Value climate = Convert(request);
+    EXPECT_FALSE(climate.isMember("error")) << climate["error"].asString();
+    EXPECT_NE(climate["xml"].asString().find("Lokalita=\"Nan\""), std::string::npos);
+    EXPECT_NE(climate["xml"].asString().find("TeplotaVenkovni=\"-13,5\""), std::string::npos);
 }
 
 TEST(GeometryConvertorRun, FlatEntryPoint)

@@ -15,6 +15,7 @@
 #include "Attributes/HostHandleItems.h"
 #include "Attributes/HostTexts.h"
 #include "Attributes/ProfileDrawingReader.h"
+#include "Catalogue/CatalogueValues.h"
 #include "CatalogueAttributes/HostDefinitions.h"
 #include "GS/UniString.h"
 #include "HostUtils/FieldText.h"
@@ -578,19 +579,11 @@ GSErrCode ReadProfileDetails(Int16 index, Json::Value& out, bool definitions)
 
 } // namespace
 
-int ColorComponent(double component)
-{
-    const double scaled = component * 255.0;
-    if (!(scaled > 0.0))
-        return 0;
-    return scaled >= 255.0 ? 255 : static_cast<int>(scaled);
-}
-
 void WriteColor(const Host::Color& color, Json::Value& out)
 {
-    out["r"] = ColorComponent(color.red);
-    out["g"] = ColorComponent(color.green);
-    out["b"] = ColorComponent(color.blue);
+    out["r"] = ColorComponentByte(color.red);
+    out["g"] = ColorComponentByte(color.green);
+    out["b"] = ColorComponentByte(color.blue);
 }
 
 GSErrCode ReadLayerDetails(Int16 index, Json::Value& out, const Host::LayerCombinationEntry* entry)

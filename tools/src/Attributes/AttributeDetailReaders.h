@@ -22,10 +22,7 @@ GSErrCode ReadAttributeDetails(Int16 index, Int32 hostType, Json::Value& out, bo
 // The layer's header straight into `out`, with the flags and connection class
 // that the combination entry gives it when there is one.
 GSErrCode ReadLayerDetails(Int16 index, Json::Value& out, const Host::LayerCombinationEntry* entry);
-// {"r", "g", "b"}: each component (ColorComponent).
+// {"r", "g", "b"}: each component as a byte (ColorComponentByte).
 void WriteColor(const Host::Color& color, Json::Value& out);
-// A host colour component (0.0 to 1.0) times 255, truncated; one outside that
-// range is the nearest end (0 or 255), one that is not a number 0.
-int ColorComponent(double component);
 
 } // namespace AttributeReaders

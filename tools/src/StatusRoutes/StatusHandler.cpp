@@ -7,7 +7,7 @@
 #include "ACUtils.h"
 #include "Addon/AddonBase.h"
 #include "Api/HostFunctionList.h"
-#include "Attributes/AttributeDetailReaders.h"
+#include "Catalogue/CatalogueValues.h"
 #include "Diagnostics/exceptions.h"
 #include "GS/UniString.h"
 #include "Library/utils.h"
@@ -87,9 +87,9 @@ void WritePensJson(const TPenTableRecord& record, Json::Value& out)
         const TPenSlot& pen = record.pens[slot];
         Json::Value& entry = out.append(Json::Value(Json::objectValue));
         entry["id"] = pen.id;
-        entry["r"] = AttributeReaders::ColorComponent(pen.r);
-        entry["g"] = AttributeReaders::ColorComponent(pen.g);
-        entry["b"] = AttributeReaders::ColorComponent(pen.b);
+        entry["r"] = ColorComponentByte(pen.r);
+        entry["g"] = ColorComponentByte(pen.g);
+        entry["b"] = ColorComponentByte(pen.b);
         entry["width"] = pen.width;
         entry["descr"] = CUtils::WstringToStringUTF8(pen.description);
     }

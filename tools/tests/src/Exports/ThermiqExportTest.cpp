@@ -12,6 +12,7 @@
 #include <json/value.h>
 
 #include "Api/ErrorCodes.h"
+#include "CatalogueAttributes/AttributeUserData.h"
 #include "DG/DialogScript.h"
 #include "DG/FileDialog.h"
 #include "Exports/ExportCommandHandler.h"
@@ -22,6 +23,7 @@
 #include "Project/ProjectBuilder.h"
 #include "Thermal/GeometryConvertor.h"
 #include "Thermal/GeometryConvertorInput.h"
+#include "UserData/KorvexUserData.h"
 #include "Library/utils.h"
 
 namespace korvex::test {
@@ -92,6 +94,21 @@ protected:
                     item.text != title)
                     texts.push_back(item.text);
         return texts;
+    }
+    // The export of a model the converter refuses: the refusal is reported, and
+    // neither the summary nor the save dialog follows; nothing is written or opened.
+    void ExpectRefusedExport(const std::string& error)
+    {
+        EXPECT_EQ(Menu(kThermiqExportMenu), NoError);
+        EXPECT_THAT(Reports(), ElementsAre("Failed to export geometry: " + error));
+        EXPECT_THAT(DialogTexts("Geometry export"), ElementsAre("Export the boundary conditions?")) << "no summary";
+        EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u);
+        EXPECT_THAT(DG::FileDialog::Shown(), IsEmpty());
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_THAT(files, ElementsAre("korvextools_loc.db"));
+        EXPECT_THAT(m_records.OpenedPages(), IsEmpty());
     }
     static bool Shows(const std::string& text)
     {
@@ -213,17 +230,7 @@ TEST_F(ThermiqExport, AModelTheConverterRefusesIsReportedAndNothingIsWrittenOrOp
     Environment().cuttingPlanes = {{1, 0, 0, 1e12}};
     ExpectQuestion(true);
 
-    EXPECT_EQ(Menu(kThermiqExportMenu), NoError);
-
-    EXPECT_THAT(Reports(),
-        ElementsAre("Failed to export geometry: A coordinate of the model is not a finite number within 1e11 units"));
-    EXPECT_THAT(DialogTexts("Geometry export"), ElementsAre("Export the boundary conditions?")) << "no summary";
-    EXPECT_THAT(DG::FileDialog::Shown(), IsEmpty());
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
-        files.push_back(entry.path().filename().string());
-    EXPECT_THAT(files, ElementsAre("korvextools_loc.db"));
-    EXPECT_THAT(m_records.OpenedPages(), IsEmpty());
+    ExpectRefusedExport("A coordinate of the model is not a finite number within 1e11 units");
 }
 
 TEST_F(ThermiqExport, AnEmptyProjectAsksNothingAndSummarisesZeros)
@@ -283,19 +290,35 @@ TEST_F(ThermiqExport, MaterialValuesThatAreNotFiniteNumbersAreRefused)
         Project().FindAttribute(Host::BuildingMaterialAttribute, m_sample.concrete)->record.buildingMaterial.*field = value;
         ExpectQuestion(true);
 
-        EXPECT_EQ(Menu(kThermiqExportMenu), NoError);
-
-        EXPECT_THAT(Reports(), ElementsAre(std::string("Failed to export geometry: The value ") + name +
-                                   " of material \"Beton C25/30\" is not a finite number"));
-        // Neither the summary nor the save dialog follows the refusal; nothing is written or opened.
-        EXPECT_THAT(DialogTexts("Geometry export"), ElementsAre("Export the boundary conditions?"));
-        EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u);
-        EXPECT_THAT(DG::FileDialog::Shown(), IsEmpty());
-        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1)
-            << "the strings database alone";
-        EXPECT_THAT(m_records.OpenedPages(), IsEmpty());
+        ExpectRefusedExport(std::string("The value ") + name + " of material \"Beton C25/30\" is not a finite number");
         DG::DialogScript::Reset();
     }
+}
+
+TEST_F(ThermiqExport, ClimateNumbersThatAreNotFiniteAreRefusedWhenTheBoundariesAreExported)
+{
+    OpenSample();
+    InstallThermiq(true);
+    // The climate of both composites: the export takes it from the first.
+    for (Int16 composite : {m_sample.wallComposite, m_sample.slabComposite}) {
+        Host::AttributeHeader header;
+        header.type = Host::CompositeAttribute;
+        header.index = composite;
+        KorvexUserData data;
+        ASSERT_EQ(GetAttributeUserData(header, data), NoError);
+        data.GetData("ThermalProperties").SetAttribute("ExteriorTemperature", "nan");
+        ASSERT_EQ(SetAttributeUserData(header, data), NoError);
+    }
+    ExpectQuestion(true);
+
+    ExpectRefusedExport("The climate value ExteriorTemperature is not a finite number");
+    DG::DialogScript::Reset();
+
+    // Without the boundary conditions the climate is not written: the model is.
+    ScriptRun(false, (m_dir / "model.thmq").string());
+    EXPECT_EQ(Menu(kThermiqExportMenu), NoError);
+    ASSERT_TRUE(fs::exists(m_dir / "model.thmq"));
+    EXPECT_EQ(ReadBytes(m_dir / "model.thmq").find("TeplotaVenkovni"), std::string::npos);
 }
 
 } // namespace
