@@ -255,9 +255,12 @@ ID_REQUESTS = [
     ("POST", lambda kind, guid: "element/%s" % kind,
      lambda guid: {"elements": {guid: {"header": {}, "attributes": {}}}}),
     ("POST", lambda kind, guid: "element/%s" % kind, lambda guid: {"delete_elements": [guid]}),
+    ("POST", lambda kind, guid: "element/%s" % kind, lambda guid: {"delete_elements": guid}),
 ]
 NO_ELEMENT = "6F0E6A31-0D83-4C51-9E3B-1A0C5E6AFFFF"
 KINDS = ["wall", "slab", "window", "zone"]
+# An element of each kind of KINDS, named beside one of another kind in a deletion of several ids.
+OWN = {"wall": WALLS[1], "slab": SLABS[1], "window": WINDOW, "zone": ZONE}
 
 
 def every_element(run):
@@ -282,6 +285,14 @@ def journey_other_kinds(options):
             what = " ".join([method, route(kind, other)] + ([json.dumps(body(other))] if body(other) else []))
             expect(answer.status != 200 and (answer.status, answer.body) == (expected.status, expected.body),
                    "%s: %r, not as for no element: %r" % (what, answer, expected))
+    # A deletion of several ids, one of them of another kind, in either place: none of them is deleted.
+    for kind, other in [("wall", SLABS[0]), ("slab", WALLS[0]), ("window", ZONE), ("zone", WINDOW)]:
+        for ids in ([OWN[kind], other], [other, OWN[kind]]):
+            unknown = [NO_ELEMENT if guid == other else guid for guid in ids]
+            expected = run.post_json("element/" + kind, {"delete_elements": unknown})
+            answer = run.post_json("element/" + kind, {"delete_elements": ids})
+            expect(answer.status != 200 and (answer.status, answer.body) == (expected.status, expected.body),
+                   "deleting %r on the %s route: %r, not as for no element: %r" % (ids, kind, answer, expected))
     expect(every_element(run) == before, "every element stays as it was")
     dump = run.stop()
     expect(len(elements_of(dump, "wall")) == 4 and len(elements_of(dump, "slab")) == 2,

@@ -1,10 +1,10 @@
 // Host calls on elements: reading an element, its memo and the list of a type's
 // elements, deleting elements, and the user data an add-on keeps on an element.
 // Without an open project every call answers APIERR_NOPLAN; an element that does
-// not exist gives APIERR_BADID; deleting needs an open undo step
-// (APIERR_NEEDSUNDOSCOPE), headers whose type is the element's or 0 (else
-// APIERR_BADID) and an element whose layer is neither locked nor hidden
-// (APIERR_NOTEDITABLE).
+// not exist gives APIERR_BADID; deleting takes each element by the GUID of its
+// header, whatever type the header names, as reading does, and needs an open
+// undo step (APIERR_NEEDSUNDOSCOPE) and an element whose layer is neither locked
+// nor hidden (APIERR_NOTEDITABLE).
 #include <algorithm>
 #include <string>
 #include <type_traits>
@@ -64,14 +64,6 @@ GSErrCode ReadHeights(const HostProject::ProjectElement& element, API_ElementMem
         heights.push_back(contour.front());
     }
     return NewItemsHandle(heights, memo.heights);
-}
-
-// Whether a deletion's header fits the element its GUID names: a header without a
-// type (0) takes the element by its GUID alone, one with a type only an element of
-// that type.
-bool NamesTypeOf(const Host::ElementHeader& header, const HostProject::ProjectElement& element)
-{
-    return header.type == Host::NoElement || header.type == element.record.header.type;
 }
 
 // The element the header names for a user-data call, or why there is none; a
@@ -179,9 +171,8 @@ GSErrCode ACAPI_Element_Delete(Host::ModuleToken, Host::ElementHeader** headers,
         return APIERR_BADPARS;
     std::vector<Host::ElementHeader> deleted;
     for (Int32 i = 0; i < count; ++i) {
-        const Host::ElementHeader& header = (*headers)[i];
-        const HostProject::ProjectElement* element = project->FindElement(header.guid);
-        if (element == nullptr || !NamesTypeOf(header, *element))
+        const HostProject::ProjectElement* element = project->FindElement((*headers)[i].guid);
+        if (element == nullptr)
             return APIERR_BADID;
         if (!project->IsEditable(*element))
             return APIERR_NOTEDITABLE;

@@ -151,15 +151,32 @@ void ReadSolidOperations(const API_Guid& guid, TSolidOperations& operations)
     }
 }
 
-void GetElementOfType(const std::string& id, Int32 hostType, API_Element& element)
+namespace {
+
+// The element the id names, read by its GUID alone: the host answers an element
+// of any type so.
+GSErrCode ReadElementById(const std::string& id, API_Element& element)
 {
     element = API_Element{};
     element.header.guid = GuidOf(id);
-    GSErrCode error = ACAPI_Element_Get(&element, 0);
+    return ACAPI_Element_Get(&element, 0);
+}
+
+} // namespace
+
+void GetElementOfType(const std::string& id, Int32 hostType, API_Element& element)
+{
+    GSErrCode error = ReadElementById(id, element);
     if (error == NoError && element.header.type != hostType)
         error = APIERR_BADID;
     if (error != NoError)
         throw KXException(error, "Failed to get element data");
+}
+
+bool NamesElementOfOtherType(const std::string& id, Int32 hostType)
+{
+    API_Element element;
+    return ReadElementById(id, element) == NoError && element.header.type != hostType;
 }
 
 void ReadElementCommon(ElementHandler&, API_Element& element, ElementHandler::TQuantityData& quantities,

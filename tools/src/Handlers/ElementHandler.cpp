@@ -129,13 +129,20 @@ void ElementHandler::ListElements(TElementType type, std::vector<std::string>& i
 
 void ElementHandler::DeleteElements(TElementType type, const std::vector<std::string>& ids)
 {
+    // The host deletes an element by its GUID whatever type the head names, so an
+    // id of another kind is refused here, before anything is deleted, as the
+    // host refuses one that names no element: reads and writes answer it so too.
+    const Int32 hostType = HostElementTypeOf(type);
+    const auto ofOtherType = [hostType](const std::string& id) { return NamesElementOfOtherType(id, hostType); };
+    if (std::any_of(ids.begin(), ids.end(), ofOtherType))
+        throw KXException(APIERR_BADID, "Failed to delete desired elements");
     HeadArray heads(ids.size());
     if (!heads.IsValid())
         throw KXException(APIERR_MEMFULL, "");
     for (std::size_t i = 0; i < ids.size(); ++i) {
         Host::ElementHeader& head = (*heads.Heads())[i];
         head = Host::ElementHeader {};
-        head.type = HostElementTypeOf(type);
+        head.type = hostType;
         head.guid = GuidOf(ids[i]);
     }
     const GSErrCode error = ACAPI_Element_Delete(heads.Heads(), static_cast<Int32>(ids.size()));
