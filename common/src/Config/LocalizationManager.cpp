@@ -1,8 +1,10 @@
 #include "Config/LocalizationManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <sqlite3.h>
+#include <string_view>
 
 #include "Catalogue/CDBAccess.h"
 #include "Config/Config.h"
@@ -18,6 +20,9 @@ namespace {
 constexpr int kAlertBox = 1;
 // How long a reader waits for another program that is writing the strings file.
 constexpr int kLocalizationLockWaitMs = 10000;
+// The longest language code the configuration takes: as long as a language tag
+// need be.
+constexpr size_t kLongestLanguageCode = 35;
 
 // Creation, first initialisation and replacement of the one manager, and the
 // swap of its texts. Once the manager is initialised it is held for moments only.
@@ -76,15 +81,39 @@ std::string ColumnText(sqlite3_stmt* statement, int column)
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiLetterOrDigit(char c)
+{
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
 // A language code goes into the view's statement text (a view takes no
 // parameters), so it must be a plain code: letters, digits and '-'.
 bool IsWellFormedLanguageCode(const std::string& code)
 {
-    if (code.empty())
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return IsAsciiLetterOrDigit(c) || c == '-'; });
+}
+
+// A language tag's form: a language of two or three letters, then subtags of one
+// to eight letters or digits (script, region, variant), each after a '-'.
+bool IsLanguageCode(std::string_view code)
+{
+    if (code.size() > kLongestLanguageCode)
         return false;
-    for (char c : code) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && !(c >= '0' && c <= '9') && c != '-')
+    const auto formed = [](std::string_view subtag, size_t shortest, size_t longest, bool (*accepted)(char)) {
+        return subtag.size() >= shortest && subtag.size() <= longest && std::all_of(subtag.begin(), subtag.end(), accepted);
+    };
+    size_t end = std::min(code.find('-'), code.size());
+    if (!formed(code.substr(0, end), 2, 3, IsAsciiLetter))
+        return false;
+    while (end < code.size()) {
+        code.remove_prefix(end + 1);
+        end = std::min(code.find('-'), code.size());
+        if (!formed(code.substr(0, end), 1, 8, IsAsciiLetterOrDigit))
             return false;
     }
     return true;
@@ -228,6 +257,12 @@ TLang LocalizationManager::GetLangFromOSX(std::string osxId)
 void LocalizationManager::ReloadLocalizations(bool rereadConfiguration)
 {
     Reload(rereadConfiguration);
+}
+
+bool LocalizationManager::IsLanguageName(const std::string& text)
+{
+    const std::wstring name(text.begin(), text.end());
+    return text.empty() || NormalizeLanguageName(&name) != text || IsLanguageCode(text);
 }
 
 void LocalizationManager::Initialize()

@@ -51,6 +51,12 @@ public:
     // system language no longer names the current language. One reload at a time.
     static void ReloadLocalizations(bool rereadConfiguration);
 
+    // Whether the configuration key "lang" may hold the text: empty (no language
+    // chosen), a language code (two or three letters, then subtags of one to eight
+    // letters or digits each after a '-', at most 35 characters: "cs", "en-GB",
+    // "sr-Latn-RS") or a language name the manager knows ("english").
+    static bool IsLanguageName(const std::string& text);
+
     // Receives the database's error texts; not owned.
     void SetResultListener(MDBAccessListener* listener) { m_listener = listener; }
 
