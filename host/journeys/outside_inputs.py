@@ -11,6 +11,8 @@ SERVER_HEAD_LIMIT = 65536
 # The most cookies of one IPC_COOKIES command, and the longest cookie-store password.
 COOKIE_BOUND = 10000
 PASSWORD_BOUND = 1024
+# The most cookies the store keeps for one host (CookiesManager), the newest.
+COOKIES_PER_HOST = 180
 
 
 def answer(head_lines=b"", body=b"drawing"):
@@ -91,7 +93,7 @@ def handles_form(password):
 def journey_bridge_cookies(options):
     """The bridge's cookies for a server: as many as one command may carry are taken, one more refuses the
     command whole; a cookie-store password longer than the store takes is refused and the cookies stay readable;
-    the add-on sends the cookies to that server."""
+    the add-on sends that server the newest of them, as many as the store keeps for a host."""
     run = HostRun(options, "bridge-cookies", sample_project(options))
     run.start()
     server = FileServer()
@@ -112,8 +114,8 @@ def journey_bridge_cookies(options):
     cookie = [line for line in server.heads[-1].split(b"\r\n") if line.lower().startswith(b"cookie:")]
     expect(len(cookie) == 1, "the download sends the cookies: %r" % server.heads[-1][:300])
     sent = cookie[0].split(b":", 1)[1].strip().split(b"; ")
-    expect(len(sent) == COOKIE_BOUND and sent[0] == b"c0=0" and sent[-1] == b"c%d=%d" % (COOKIE_BOUND - 1,
-           COOKIE_BOUND - 1), "every cookie taken, with its value, none refused: %r ... %r (%d)"
+    newest = [b"c%d=%d" % (n, n) for n in range(COOKIE_BOUND - COOKIES_PER_HOST, COOKIE_BOUND)]
+    expect(sent == newest, "the newest cookies taken, with their values, none refused: %r ... %r (%d)"
            % (sent[:2], sent[-2:], len(sent)))
     run.stop()
 

@@ -7,6 +7,7 @@ import signal
 import socket
 import sqlite3
 import threading
+import time
 
 from harness import REQUEST_BOUND, HostRun, JourneyFailure, expect, sample_project
 
@@ -62,42 +63,52 @@ class HeldDownload:
         self.listener.close()
 
 
+class BusyLookups:
+    """A download held under way while clients have the server's workers look a text up over and over: the file
+    routes' answer that a download is in progress. Each answer is kept as (time, status, text)."""
+
+    def __init__(self, run, clients):
+        self.held = HeldDownload()
+        self.fetching = threading.Thread(target=lambda: run.get("download?url=" + self.held.url))
+        self.fetching.start()
+        expect(self.held.requested.wait(REQUEST_BOUND), "the download never got under way")
+        self.answers = []
+        self.running = threading.Event()
+        self.running.set()
+        self.clients = [threading.Thread(target=self.look_up, args=(run,)) for _ in range(clients)]
+        for client in self.clients:
+            client.start()
+
+    def look_up(self, run):
+        while self.running.is_set():
+            answer = run.post("process", b"x")
+            self.answers.append((time.monotonic(), answer.status, answer.body.decode("utf-8", "replace")))
+
+    def stop(self):
+        self.running.clear()
+        for client in self.clients:
+            client.join(REQUEST_BOUND)
+        self.held.release()
+        self.fetching.join(REQUEST_BOUND)
+
+
 def journey_language_change_under_lookups(options):
     """The language changes over and over ("localization") while other clients have the server's workers look a
     text up (the file routes' answer that a download is under way): every answer holds that text whole, in the
     old or the new language, never the key's name in its place; the host ends cleanly."""
     run = HostRun(options, "language-change", sample_project(options))
     write_strings_database(run.path("addons", "korvextools_loc.db"))
-    held = HeldDownload()
     run.start()
-    download = threading.Thread(target=lambda: run.get("download?url=" + held.url))
-    download.start()
-    expect(held.requested.wait(REQUEST_BOUND), "the download never got under way")
-
-    answers = []
-    changing = threading.Event()
-    changing.set()
-
-    def look_up():
-        while changing.is_set():
-            answer = run.post("process", b"x")
-            answers.append((answer.status, answer.body.decode("utf-8", "replace")))
-
-    clients = [threading.Thread(target=look_up) for _ in range(4)]
-    for client in clients:
-        client.start()
+    lookups = BusyLookups(run, 4)
     try:
         for change in range(40):
             language = "en" if change % 2 == 0 else "cs"
             answer = run.post("localization", language)
             expect(answer.status == 200, "change %d to %s: %r" % (change, language, answer))
     finally:
-        changing.clear()
-        for client in clients:
-            client.join(REQUEST_BOUND)
-        held.release()
-        download.join(REQUEST_BOUND)
+        lookups.stop()
 
+    answers = [(status, text) for _, status, text in lookups.answers]
     expect(len(answers) > 40, "the clients were answered %d times only" % len(answers))
     wrong = [answer for answer in answers if answer != (400, BUSY_TEXTS["en"]) and answer != (400, BUSY_TEXTS["cs"])]
     expect(not wrong, "%d of %d answers were not the whole text of a language, for example %r"

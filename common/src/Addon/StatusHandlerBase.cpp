@@ -35,6 +35,7 @@ constexpr const char* InvalidProperties = "Invalid properties data sent. Data mu
 constexpr const char* InvalidSelection = "Invalid selection data sent. Data must be valid JSON";
 constexpr const char* InvalidEvent = "Invalid event data sent. Data must be valid JSON";
 constexpr const char* NotStored = "Unable to modify config file";
+constexpr const char* InvalidLanguage = "Invalid language code";
 
 // The routes the constructor registers; "dialog" runs on the main thread.
 const wchar_t* const WorkerRoutes[] = {L"info", L"addon", L"localization", L"properties", L"config", L"event"};
@@ -68,6 +69,18 @@ bool ParseObject(const std::string& body, Json::Value& out)
 {
     std::string errors;
     return JsonUtils::Parse(body, out, errors) && out.isObject();
+}
+
+// Whether the values hold a "lang" that is no language (a name the texts cannot
+// be chosen by): the store would keep it and every start would read it.
+bool HasInvalidLanguage(const Json::Value& values)
+{
+    for (const std::string& key : values.getMemberNames()) {
+        const Json::Value& value = values[key];
+        if (CUtils::ToLowerCase(key) == "lang" && !(value.isString() && LocalizationManager::IsLanguageName(value.asString())))
+            return true;
+    }
+    return false;
 }
 
 // Whether the configuration file holds what the store holds for each of the keys.
@@ -471,6 +484,10 @@ void StatusHandlerBase::HandleConfig(HTTPRequest& request)
             request.Respond(400, "Config key not allowed: " + key);
             return;
         }
+    }
+    if (HasInvalidLanguage(allowed)) {
+        request.Respond(400, InvalidLanguage);
+        return;
     }
     bool proxyChanged = false;
     bool languageChanged = false;

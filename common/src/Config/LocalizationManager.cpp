@@ -1,8 +1,10 @@
 #include "Config/LocalizationManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <sqlite3.h>
+#include <string_view>
 
 #include "Catalogue/CDBAccess.h"
 #include "Config/Config.h"
@@ -18,9 +20,17 @@ namespace {
 constexpr int kAlertBox = 1;
 // How long a reader waits for another program that is writing the strings file.
 constexpr int kLocalizationLockWaitMs = 10000;
+// The longest language code the configuration takes: as long as a language tag
+// need be.
+constexpr size_t kLongestLanguageCode = 35;
 
-// Creation, initialisation and replacement of the one manager.
+// Creation, first initialisation and replacement of the one manager, and the
+// swap of its texts. Once the manager is initialised it is held for moments only.
 std::recursive_mutex g_instanceMutex;
+// One reload at a time: each fills the strings file in. Taken before
+// g_instanceMutex, also to replace or delete the manager, so that the manager a
+// reload read from is the one it gives its texts.
+std::mutex g_reloadMutex;
 LocalizationManager* g_instance = nullptr;
 std::atomic<bool> g_localizationGone{false};
 
@@ -71,15 +81,39 @@ std::string ColumnText(sqlite3_stmt* statement, int column)
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiLetterOrDigit(char c)
+{
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
 // A language code goes into the view's statement text (a view takes no
 // parameters), so it must be a plain code: letters, digits and '-'.
 bool IsWellFormedLanguageCode(const std::string& code)
 {
-    if (code.empty())
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return IsAsciiLetterOrDigit(c) || c == '-'; });
+}
+
+// A language tag's form: a language of two or three letters, then subtags of one
+// to eight letters or digits (script, region, variant), each after a '-'.
+bool IsLanguageCode(std::string_view code)
+{
+    if (code.size() > kLongestLanguageCode)
         return false;
-    for (char c : code) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && !(c >= '0' && c <= '9') && c != '-')
+    const auto formed = [](std::string_view subtag, size_t shortest, size_t longest, bool (*accepted)(char)) {
+        return subtag.size() >= shortest && subtag.size() <= longest && std::all_of(subtag.begin(), subtag.end(), accepted);
+    };
+    size_t end = std::min(code.find('-'), code.size());
+    if (!formed(code.substr(0, end), 2, 3, IsAsciiLetter))
+        return false;
+    while (end < code.size()) {
+        code.remove_prefix(end + 1);
+        end = std::min(code.find('-'), code.size());
+        if (!formed(code.substr(0, end), 1, 8, IsAsciiLetterOrDigit))
             return false;
     }
     return true;
@@ -90,24 +124,40 @@ TLang Copy(const TLang* language)
     return language == nullptr ? TLang() : *language;
 }
 
-// Runs the action on the initialised manager and answers its result, or answers
-// `gone` once the library is being unloaded. Lookups, reloads and the manager's
-// replacement all hold the one lock: a reload closes the database and refills
-// the languages list that a lookup on another thread would otherwise still read.
-template <typename Result, typename Action>
-Result WithManager(Result gone, Action&& action)
-{
-    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
-    LocalizationManager* manager = LocalizationManager::GetInstance();
-    return manager == nullptr ? gone : action(*manager);
-}
-
 } // namespace
+
+class LocalizationManager::Texts {
+public:
+    Texts() = default;
+    Texts(const Texts&) = delete;
+    Texts& operator=(const Texts&) = delete;
+    ~Texts()
+    {
+        if (db != nullptr)
+            sqlite3_close(db);
+    }
+
+    // The languages of other texts, with the same language in force.
+    void TakeLanguagesOf(const Texts& other)
+    {
+        languages = other.languages;
+        current = other.current == nullptr ? nullptr : &languages[static_cast<size_t>(other.current - other.languages.data())];
+    }
+
+    std::vector<TLang> languages;
+    // An entry of languages, or null.
+    const TLang* current = nullptr;
+    // The copy in memory of the database; null when it could not be made.
+    sqlite3* db = nullptr;
+    // SQLite's result of the last open, copy or check.
+    int lastResult = SQLITE_OK;
+};
 
 // Deletes the manager when the library is unloaded or the process ends.
 struct LocalizationManagerLifetime {
     ~LocalizationManagerLifetime()
     {
+        std::lock_guard<std::mutex> reloading(g_reloadMutex);
         std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
         g_localizationGone = true;
         delete g_instance;
@@ -121,15 +171,13 @@ LocalizationManagerLifetime g_localizationLifetime;
 
 LocalizationManager::LocalizationManager()
 {
-    m_languages.push_back(TLang{"cs", "cs-CZ", L"Češťina", 5, "cs-CZ"});
-    m_current = &m_languages.front();
+    auto texts = std::make_shared<Texts>();
+    texts->languages.push_back(TLang{"cs", "cs-CZ", L"Češťina", 5, "cs-CZ"});
+    texts->current = &texts->languages.front();
+    m_texts = std::move(texts);
 }
 
-LocalizationManager::~LocalizationManager()
-{
-    if (m_db != nullptr)
-        sqlite3_close(m_db);
-}
+LocalizationManager::~LocalizationManager() = default;
 
 LocalizationManager* LocalizationManager::GetInstance()
 {
@@ -144,8 +192,16 @@ LocalizationManager* LocalizationManager::GetInstance()
     return g_instance;
 }
 
+std::shared_ptr<const LocalizationManager::Texts> LocalizationManager::CurrentTexts()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    LocalizationManager* manager = GetInstance();
+    return manager == nullptr ? nullptr : manager->m_texts;
+}
+
 void LocalizationManager::ResetForTests(const std::wstring& folder, MDBAccessListener* listener)
 {
+    std::lock_guard<std::mutex> reloading(g_reloadMutex);
     std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
     delete g_instance;
     g_instance = new LocalizationManager();
@@ -170,41 +226,43 @@ std::wstring LocalizationManager::GetByCode(const char* key)
 {
     if (key == nullptr)
         return std::wstring();
-    return WithManager(Widen(key), [key](LocalizationManager& manager) { return manager.LookupString(key); });
+    const std::shared_ptr<const Texts> texts = CurrentTexts();
+    return texts == nullptr ? Widen(key) : LookupString(*texts, key);
 }
 
 std::vector<TLang> LocalizationManager::GetLanguagesList()
 {
-    return WithManager(std::vector<TLang>(), [](LocalizationManager& manager) { return manager.m_languages; });
+    const std::shared_ptr<const Texts> texts = CurrentTexts();
+    return texts == nullptr ? std::vector<TLang>() : texts->languages;
 }
 
 TLang LocalizationManager::GetLang(const std::wstring* name)
 {
-    return WithManager(TLang(), [name](LocalizationManager& manager) {
-        return Copy(manager.FindLanguage(name, nullptr));
-    });
+    const std::shared_ptr<const Texts> texts = CurrentTexts();
+    return texts == nullptr ? TLang() : Copy(FindLanguage(*texts, name, nullptr));
 }
 
 TLang LocalizationManager::GetLangFromWindows(int windowsId)
 {
-    return WithManager(TLang(), [windowsId](LocalizationManager& manager) {
-        return Copy(manager.FindLanguage(nullptr, &windowsId));
-    });
+    const std::shared_ptr<const Texts> texts = CurrentTexts();
+    return texts == nullptr ? TLang() : Copy(FindLanguage(*texts, nullptr, &windowsId));
 }
 
 TLang LocalizationManager::GetLangFromOSX(std::string osxId)
 {
-    return WithManager(TLang(), [&osxId](LocalizationManager& manager) {
-        return Copy(manager.FindLanguageForOSX(nullptr, osxId));
-    });
+    const std::shared_ptr<const Texts> texts = CurrentTexts();
+    return texts == nullptr ? TLang() : Copy(FindLanguageForOSX(*texts, nullptr, osxId));
 }
 
 void LocalizationManager::ReloadLocalizations(bool rereadConfiguration)
 {
-    WithManager(0, [rereadConfiguration](LocalizationManager& manager) {
-        manager.Reload(rereadConfiguration);
-        return 0;
-    });
+    Reload(rereadConfiguration);
+}
+
+bool LocalizationManager::IsLanguageName(const std::string& text)
+{
+    const std::wstring name(text.begin(), text.end());
+    return text.empty() || NormalizeLanguageName(&name) != text || IsLanguageCode(text);
 }
 
 void LocalizationManager::Initialize()
@@ -214,134 +272,146 @@ void LocalizationManager::Initialize()
     m_initialized = true;
     if (m_folder.empty())
         m_folder = Config::GetLocalizationDirPath();
+    // Kept while the load reads it, whatever replaces it meanwhile.
+    const std::shared_ptr<const Texts> before = m_texts;
+    m_texts = Load(m_folder, m_listener, *before);
+}
 
+std::shared_ptr<const LocalizationManager::Texts> LocalizationManager::Load(const std::wstring& folder,
+    MDBAccessListener* listener, const Texts& before)
+{
+    auto texts = std::make_shared<Texts>();
+    texts->TakeLanguagesOf(before);
     const std::wstring separator = CUtils::GetPathSeparatorW();
-    std::wstring path = m_folder + separator + L"korvextools_loc.db";
+    std::wstring path = folder + separator + L"korvextools_loc.db";
     if (!CUtils::FileExists(path))
-        path = m_folder + separator + L"loc.db";
+        path = folder + separator + L"loc.db";
 
     sqlite3* file = nullptr;
-    m_lastResult = sqlite3_open(NativePath(path).c_str(), &file);
-    if (m_lastResult != SQLITE_OK) {
+    texts->lastResult = sqlite3_open(NativePath(path).c_str(), &file);
+    if (texts->lastResult != SQLITE_OK) {
         sqlite3_close(file);
-        return;
+        return texts;
     }
     // Another program (or the other add-on) may be filling the same file in:
     // wait for its lock instead of reading a half-made database.
     sqlite3_busy_timeout(file, kLocalizationLockWaitMs);
-    EnsureStrings(file);
+    EnsureStrings(file, texts->languages, listener);
 
-    m_lastResult = sqlite3_open(":memory:", &m_db);
-    if (m_lastResult != SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    // Lookups on several threads share the copy: the connection serialises them.
+    texts->lastResult = sqlite3_open_v2(":memory:", &texts->db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (texts->lastResult != SQLITE_OK) {
+        sqlite3_close(texts->db);
+        texts->db = nullptr;
         sqlite3_close(file);
-        return;
+        return texts;
     }
-    sqlite3_backup* backup = sqlite3_backup_init(m_db, "main", file, "main");
+    sqlite3_backup* backup = sqlite3_backup_init(texts->db, "main", file, "main");
     if (backup != nullptr) {
         const int copied = sqlite3_backup_step(backup, -1);
         sqlite3_backup_finish(backup);
-        m_lastResult = copied == SQLITE_DONE ? SQLITE_OK : copied;
+        texts->lastResult = copied == SQLITE_DONE ? SQLITE_OK : copied;
     } else {
-        m_lastResult = sqlite3_errcode(m_db);
+        texts->lastResult = sqlite3_errcode(texts->db);
     }
     sqlite3_close(file);
-    if (m_lastResult != SQLITE_OK)
-        return;
+    if (texts->lastResult != SQLITE_OK)
+        return texts;
 
-    ReadLanguages();
-    m_current = FindConfiguredLanguage();
-    if (m_current != nullptr) {
-        CreateCurrentStringView();
+    ReadLanguages(*texts, listener);
+    texts->current = FindConfiguredLanguage(*texts);
+    if (texts->current != nullptr) {
+        CreateCurrentStringView(*texts, listener);
     } else {
         CUtils::ShowMessageBox(nullptr, L"Error", L"Could not load language settings", kAlertBox);
     }
+    return texts;
 }
 
-void LocalizationManager::EnsureStrings(sqlite3* file)
+void LocalizationManager::EnsureStrings(sqlite3* file, const std::vector<TLang>& languages, MDBAccessListener* listener)
 {
-    CDBAccess::ExecuteStatement(file, kCreateLanguageTable, m_listener);
-    CDBAccess::ExecuteStatement(file, kCreateStringTable, m_listener);
+    CDBAccess::ExecuteStatement(file, kCreateLanguageTable, listener);
+    CDBAccess::ExecuteStatement(file, kCreateStringTable, listener);
     // One transaction for the whole check: a fresh file gets hundreds of rows.
     // IMMEDIATE takes the write lock at once, so a second writer waits at the
     // start rather than failing when its read lock would have to grow.
-    const bool inTransaction = CDBAccess::ExecuteStatement(file, "BEGIN IMMEDIATE", m_listener) == SQLITE_OK;
-    for (const TLang& language : m_languages)
-        CDBAccess::ExecuteStatement(file, kLanguageNaming, LanguageRow(language), m_listener);
+    const bool inTransaction = CDBAccess::ExecuteStatement(file, "BEGIN IMMEDIATE", listener) == SQLITE_OK;
+    for (const TLang& language : languages)
+        CDBAccess::ExecuteStatement(file, kLanguageNaming, LanguageRow(language), listener);
     for (int code = 0; code < kLocalizedStringCount; ++code) {
         const std::string key = LocalizedStringKey(static_cast<LocalizedStringCode>(code));
-        for (const TLang& language : m_languages) {
+        for (const TLang& language : languages) {
             std::string id;
             for (int pass = 0; pass < 2 && id.empty(); ++pass) {
-                id = CDBAccess::QuerySingleValue(file, kLanguageIdQuery, {language.full_code}, m_listener);
+                id = CDBAccess::QuerySingleValue(file, kLanguageIdQuery, {language.full_code}, listener);
                 if (id.empty() && pass == 0)
-                    CDBAccess::ExecuteStatement(file, kLanguageInsert, LanguageRow(language), m_listener);
+                    CDBAccess::ExecuteStatement(file, kLanguageInsert, LanguageRow(language), listener);
             }
             if (id.empty())
                 continue;
-            if (CDBAccess::QuerySingleValue(file, kKeyValueQuery, {key, id}, m_listener).empty())
-                CDBAccess::ExecuteStatement(file, kKeyInsert, {key, key, language.full_code}, m_listener);
+            if (CDBAccess::QuerySingleValue(file, kKeyValueQuery, {key, id}, listener).empty())
+                CDBAccess::ExecuteStatement(file, kKeyInsert, {key, key, language.full_code}, listener);
         }
     }
     if (inTransaction)
-        CDBAccess::ExecuteStatement(file, "COMMIT", m_listener);
+        CDBAccess::ExecuteStatement(file, "COMMIT", listener);
 }
 
 // Replaces the languages list by the database's languages, English first; the
 // first becomes the current language.
-void LocalizationManager::ReadLanguages()
+void LocalizationManager::ReadLanguages(Texts& texts, MDBAccessListener* listener)
 {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, kLanguagesQuery, -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(texts.db, kLanguagesQuery, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return;
     }
-    m_current = nullptr;
-    m_languages.clear();
+    texts.current = nullptr;
+    texts.languages.clear();
     while (sqlite3_step(statement) == SQLITE_ROW) {
         TLang language;
         language.full_code = ColumnText(statement, 0);
         language.short_code = ColumnText(statement, 1);
-        CDBAccess::ReadColumnWString(m_db, m_listener, 2, statement, language.display_name);
+        CDBAccess::ReadColumnWString(texts.db, listener, 2, statement, language.display_name);
         language.windows_id = sqlite3_column_int(statement, 3);
         language.osx_id = ColumnText(statement, 4);
-        m_languages.push_back(std::move(language));
+        texts.languages.push_back(std::move(language));
     }
     sqlite3_finalize(statement);
-    m_current = m_languages.empty() ? nullptr : &m_languages.front();
+    texts.current = texts.languages.empty() ? nullptr : &texts.languages.front();
 }
 
 // The language that the configuration names, else the one of the system's
 // user-interface language, else the current one.
-const TLang* LocalizationManager::FindConfiguredLanguage() const
+const TLang* LocalizationManager::FindConfiguredLanguage(const Texts& texts)
 {
     Config config;
     const std::wstring name = config->GetProperty(std::string("lang"));
     const int systemLanguage = Platform::UiPrimaryLanguageId() & 0xFF;
-    return FindLanguage(&name, &systemLanguage);
+    return FindLanguage(texts, &name, &systemLanguage);
 }
 
-void LocalizationManager::CreateCurrentStringView()
+void LocalizationManager::CreateCurrentStringView(const Texts& texts, MDBAccessListener* listener)
 {
-    if (!IsWellFormedLanguageCode(m_current->full_code)) {
+    if (!IsWellFormedLanguageCode(texts.current->full_code)) {
         KX_LOG_AS(true, "LocalizationManager::Initialize",
-            "The language code \"{0}\" is not a well-formed code; no texts are read for it", m_current->full_code);
+            "The language code \"{0}\" is not a well-formed code; no texts are read for it", texts.current->full_code);
         return;
     }
-    CDBAccess::ExecuteStatement(m_db,
+    CDBAccess::ExecuteStatement(texts.db,
         "CREATE VIEW current_string AS SELECT string.* FROM string JOIN language ON (string.language=language.id) "
-        "WHERE language.full_code = '" + m_current->full_code + "'",
-        m_listener);
+        "WHERE language.full_code = '" + texts.current->full_code + "'",
+        listener);
 }
 
-std::wstring LocalizationManager::LookupString(const char* key) const
+std::wstring LocalizationManager::LookupString(const Texts& texts, const char* key)
 {
     std::wstring result = Widen(key);
-    if (m_db == nullptr)
+    if (texts.db == nullptr)
         return result;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, kLookup, -1, &statement, nullptr) == SQLITE_OK
+    if (sqlite3_prepare_v2(texts.db, kLookup, -1, &statement, nullptr) == SQLITE_OK
         && sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT) == SQLITE_OK
         && sqlite3_step(statement) == SQLITE_ROW) {
         result = CUtils::StringUTF8ToWstring(ColumnText(statement, 0));
@@ -370,11 +440,11 @@ std::string LocalizationManager::NormalizeLanguageName(const std::wstring* name)
     return code;
 }
 
-const TLang* LocalizationManager::FindLanguage(const std::wstring* name, const int* windowsId) const
+const TLang* LocalizationManager::FindLanguage(const Texts& texts, const std::wstring* name, const int* windowsId)
 {
     const std::string code = NormalizeLanguageName(name);
-    const TLang* fallback = m_current;
-    for (const TLang& language : m_languages) {
+    const TLang* fallback = texts.current;
+    for (const TLang& language : texts.languages) {
         if (windowsId != nullptr && *windowsId == language.windows_id)
             fallback = &language;
         if (!code.empty() && (code == language.full_code || code == language.short_code))
@@ -383,11 +453,12 @@ const TLang* LocalizationManager::FindLanguage(const std::wstring* name, const i
     return fallback;
 }
 
-const TLang* LocalizationManager::FindLanguageForOSX(const std::wstring* name, const std::string& osxId) const
+const TLang* LocalizationManager::FindLanguageForOSX(const Texts& texts, const std::wstring* name,
+    const std::string& osxId)
 {
     const std::string code = NormalizeLanguageName(name);
     const TLang* candidate = nullptr;
-    for (const TLang& language : m_languages) {
+    for (const TLang& language : texts.languages) {
         if (!code.empty() && (code == language.full_code || code == language.short_code))
             return &language;
         if (osxId == language.full_code || osxId == language.short_code || osxId == language.osx_id)
@@ -397,22 +468,35 @@ const TLang* LocalizationManager::FindLanguageForOSX(const std::wstring* name, c
         return candidate;
     if (osxId.size() >= 3) {
         const std::string prefix = osxId.substr(0, 2);
-        for (const TLang& language : m_languages) {
+        for (const TLang& language : texts.languages) {
             if (language.short_code == prefix)
                 return &language;
         }
     }
-    return m_current;
+    return texts.current;
 }
 
 void LocalizationManager::Reload(bool rereadConfiguration)
 {
-    if (rereadConfiguration && FindConfiguredLanguage() == m_current)
-        return;
-    if (m_initialized) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        m_initialized = false;
+    std::lock_guard<std::mutex> reloading(g_reloadMutex);
+    std::wstring folder;
+    MDBAccessListener* listener = nullptr;
+    std::shared_ptr<const Texts> before;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+        LocalizationManager* manager = GetInstance();
+        if (manager == nullptr)
+            return;
+        folder = manager->m_folder;
+        listener = manager->m_listener;
+        before = manager->m_texts;
     }
-    Initialize();
+    if (rereadConfiguration && FindConfiguredLanguage(*before) == before->current)
+        return;
+    // Read without the lock: lookups go on in the texts in force until the new
+    // ones take their place. The texts before close after the lock is let go.
+    std::shared_ptr<const Texts> texts = Load(folder, listener, *before);
+    std::lock_guard<std::recursive_mutex> lock(g_instanceMutex);
+    if (g_instance != nullptr)
+        g_instance->m_texts = std::move(texts);
 }

@@ -6,9 +6,12 @@
 // user-interface language, else the first language of the database (English first).
 // A key without a text in that language answers its own name.
 //
-// A process-wide singleton whose static operations may be called from any thread:
-// lookups and reloads take turns, so a lookup during a change of language
-// answers the text of the old or of the new language, never a freed one.
+// A process-wide singleton whose static operations may be called from any thread.
+// A reload reads the database into new texts while lookups go on in the texts in
+// force, and then puts the new ones in their place: a lookup during a change of
+// language answers the text of the old or of the new language, never a freed
+// one, and never waits for the database file.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +48,14 @@ public:
     // letters ("de-AT" finds "de"), else the current one.
     static TLang GetLangFromOSX(std::string osxId);
     // Reads the database again; with rereadConfiguration only when the configured or
-    // system language no longer names the current language.
+    // system language no longer names the current language. One reload at a time.
     static void ReloadLocalizations(bool rereadConfiguration);
+
+    // Whether the configuration key "lang" may hold the text: empty (no language
+    // chosen), a language code (two or three letters, then subtags of one to eight
+    // letters or digits each after a '-', at most 35 characters: "cs", "en-GB",
+    // "sr-Latn-RS") or a language name the manager knows ("english").
+    static bool IsLanguageName(const std::string& text);
 
     // Receives the database's error texts; not owned.
     void SetResultListener(MDBAccessListener* listener) { m_listener = listener; }
@@ -56,26 +65,36 @@ public:
     static void ResetForTests(const std::wstring& folder, MDBAccessListener* listener);
 
 private:
+    // One reading of the database: its languages, the language in force and the
+    // copy in memory that lookups read. Not changed once in force, so it is read
+    // without a lock; a reload makes new texts.
+    class Texts;
+
     LocalizationManager();
 
+    // The texts in force, the manager initialised first; null once the library is
+    // being unloaded.
+    static std::shared_ptr<const Texts> CurrentTexts();
     void Initialize();
-    void EnsureStrings(sqlite3* file);
-    void ReadLanguages();
-    void CreateCurrentStringView();
-    std::wstring LookupString(const char* key) const;
-    const TLang* FindLanguage(const std::wstring* name, const int* windowsId) const;
-    const TLang* FindLanguageForOSX(const std::wstring* name, const std::string& osxId) const;
-    const TLang* FindConfiguredLanguage() const;
-    void Reload(bool rereadConfiguration);
+    // The database read anew, completed with the keys that the languages of the
+    // texts before lack.
+    static std::shared_ptr<const Texts> Load(const std::wstring& folder, MDBAccessListener* listener,
+        const Texts& before);
+    static void EnsureStrings(sqlite3* file, const std::vector<TLang>& languages, MDBAccessListener* listener);
+    static void ReadLanguages(Texts& texts, MDBAccessListener* listener);
+    static void CreateCurrentStringView(const Texts& texts, MDBAccessListener* listener);
+    static std::wstring LookupString(const Texts& texts, const char* key);
+    static const TLang* FindLanguage(const Texts& texts, const std::wstring* name, const int* windowsId);
+    static const TLang* FindLanguageForOSX(const Texts& texts, const std::wstring* name, const std::string& osxId);
+    static const TLang* FindConfiguredLanguage(const Texts& texts);
+    static void Reload(bool rereadConfiguration);
     static std::string NormalizeLanguageName(const std::wstring* name);
 
     friend struct LocalizationManagerLifetime;
 
     std::wstring m_folder;
-    std::vector<TLang> m_languages;
     MDBAccessListener* m_listener = nullptr;
     bool m_initialized = false;
-    int m_lastResult = 0;
-    const TLang* m_current = nullptr;
-    sqlite3* m_db = nullptr;
+    // Replaced whole by a reload, under the manager's lock.
+    std::shared_ptr<const Texts> m_texts;
 };

@@ -52,6 +52,25 @@ const char* const kInsert =
 const char* const kDelete = "DELETE FROM cookies WHERE host_key=?8 AND name=?9;";
 const char* const kDeleteAll = "DELETE FROM cookies;";
 
+// The cookies newest first: a live one before an expired one, then the one set
+// or used last (last_access_utc, which every write sets), then the one created
+// last. Past a bound, the rows at the end of this order go.
+#define KX_COOKIES_NEWEST_FIRST \
+    "(expires_utc > 0 AND expires_utc <= " KX_COOKIE_NOW "), last_access_utc DESC, creation_utc DESC"
+// The bytes of a row, texts counted in bytes rather than characters; the length
+// of a blob is known without reading it.
+#define KX_COOKIE_BYTES \
+    "length(CAST(host_key AS BLOB)) + length(CAST(name AS BLOB)) + length(CAST(value AS BLOB)) + " \
+    "length(CAST(path AS BLOB)) + CASE typeof(encrypted_value) WHEN 'blob' THEN length(encrypted_value) " \
+    "WHEN 'text' THEN length(CAST(encrypted_value AS BLOB)) ELSE 0 END"
+// Parameters of the trims: ?1 the bound, ?2 the host key.
+const char* const kTrimHost = "DELETE FROM cookies WHERE rowid IN (SELECT rowid FROM cookies WHERE host_key=?2 ORDER BY "
+    KX_COOKIES_NEWEST_FIRST " LIMIT -1 OFFSET ?1);";
+const char* const kTrimCount =
+    "DELETE FROM cookies WHERE rowid IN (SELECT rowid FROM cookies ORDER BY " KX_COOKIES_NEWEST_FIRST " LIMIT -1 OFFSET ?1);";
+const char* const kTrimBytes = "DELETE FROM cookies WHERE rowid IN (SELECT id FROM (SELECT rowid AS id, SUM(" KX_COOKIE_BYTES
+    ") OVER (ORDER BY " KX_COOKIES_NEWEST_FIRST " ROWS UNBOUNDED PRECEDING) AS kept FROM cookies) WHERE kept > ?1);";
+
 struct ParsedCookie {
     std::string name;
     std::string value;
@@ -463,14 +482,17 @@ int CookiesManager::SetCookies(const std::string& host, const std::vector<std::s
         KX_LOG(true, "CookiesManager::SetCookie-open db: {0} - {1}", result, sqlite3_errstr(result));
         return result;
     }
-    // A batch is one transaction: each write on its own would journal again the
-    // pages that the writes before it changed.
-    const bool batch = setCookieValues.size() > 1 && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The writes and the trim after them are one transaction: each write on its
+    // own would journal again the pages that the writes before it changed.
+    const bool batch = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const std::string& value : setCookieValues) {
         const int written = WriteCookie(db, host, value);
         if (written != SQLITE_OK)
             result = written;
     }
+    const int trimmed = Trim(db, HostWithoutPort(host));
+    if (trimmed != SQLITE_OK)
+        result = trimmed;
     if (batch) {
         const int committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (committed != SQLITE_OK) {
@@ -502,6 +524,11 @@ int CookiesManager::WriteCookie(sqlite3* db, const std::string& host, const std:
         result = write(kDelete);
         if (result != SQLITE_OK)
             KX_LOG(true, "CookiesManager::SetCookie-delete db: {0} - {1}", result, sqlite3_errmsg(db));
+    } else if (hostKey.size() + cookie.name.size() + cookie.value.size() + cookie.path.size() > MaxTotalBytes) {
+        // Stored, it would push every other cookie out of the store, and then itself.
+        KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_TOOBIG,
+            "the cookie is larger than the store holds");
+        result = SQLITE_TOOBIG;
     } else if (!CUtils::OSEncryptString(cookie.value, encrypted, m_password)) {
         // An unprotected value is never stored.
         KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_ERROR, "the value cannot be protected");
@@ -516,6 +543,29 @@ int CookiesManager::WriteCookie(sqlite3* db, const std::string& host, const std:
         }
     }
     return result;
+}
+
+int CookiesManager::Trim(sqlite3* db, const std::string& hostKey)
+{
+    const std::pair<const char*, size_t> passes[] = {
+        {kTrimHost, MaxCookiesPerHost}, {kTrimCount, MaxCookies}, {kTrimBytes, MaxTotalBytes}};
+    for (const auto& [sql, bound] : passes) {
+        Statement statement;
+        int result = Prepare(db, sql, statement);
+        if (result == SQLITE_OK) {
+            sqlite3_bind_int64(statement.Get(), 1, static_cast<sqlite3_int64>(bound));
+            if (sql == kTrimHost)
+                BindText(statement.Get(), 2, hostKey);
+            result = sqlite3_step(statement.Get());
+            if (result == SQLITE_DONE)
+                result = SQLITE_OK;
+        }
+        if (result != SQLITE_OK) {
+            KX_LOG(true, "CookiesManager::SetCookie-trim db: {0} - {1}", result, sqlite3_errmsg(db));
+            return result;
+        }
+    }
+    return SQLITE_OK;
 }
 
 int CookiesManager::RemoveAllCookies()

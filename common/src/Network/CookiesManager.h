@@ -9,6 +9,9 @@
 // copy from then on, so the file on disk is never written (except that missing
 // tables are created); its statements stay prepared on that copy between calls,
 // and a look-up reads the rows only after a change to them.
+//
+// The store keeps no more than a browser keeps: past a bound after a write,
+// the cookies least recently set go first (an expired one before any other).
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,8 +54,10 @@ public:
     // the stored one of that name. 0 or an SQLite result code.
     int SetCookie(const std::string& host, const std::string& setCookieValue);
     // Stores several "Set-Cookie" values for the host, in order, in one
-    // transaction. 0, or the result code of the last one that failed (the others
-    // are stored all the same).
+    // transaction, then drops the cookies least recently set (an expired one
+    // first) that pass the bounds below: of the host first, then of all hosts.
+    // 0, or the result code of the last one that failed (the others are stored
+    // all the same). A cookie larger than MaxTotalBytes alone is not stored.
     int SetCookies(const std::string& host, const std::vector<std::string>& setCookieValues);
     // Deletes every cookie of the store (with keep-open set, of its copy in memory),
     // so that a store serving one caller after another gives each an empty table.
@@ -71,6 +76,16 @@ public:
     // The longest cookie-storage password taken: every cookie written or read is
     // bound to the password, so its length is a cost of every cookie.
     static constexpr size_t MaxPasswordBytes = 1024;
+    // The bounds of the store, which the bridge and every server answered may
+    // fill: without them the host's memory grows with every cookie command.
+    // Cookies of one host key: what browsers keep for one domain.
+    static constexpr size_t MaxCookiesPerHost = 180;
+    // Cookies of all hosts: what browsers keep in all.
+    static constexpr size_t MaxCookies = 3000;
+    // Bytes of all cookies (host keys, names, values, protected values and
+    // paths): MaxCookies cookies of the 4,096 bytes a browser takes for one,
+    // with room for their protection. One cookie can be far larger.
+    static constexpr size_t MaxTotalBytes = 16 * 1024 * 1024;
 
 private:
     class Statement;
@@ -97,6 +112,9 @@ private:
     int ReadRows(std::vector<StoredCookie>& rows);
     // Stores one "Set-Cookie" value on the open connection; 0 or an SQLite result code.
     int WriteCookie(sqlite3* connection, const std::string& host, const std::string& setCookieValue);
+    // Drops the cookies past the bounds after writes for the host key; 0 or an
+    // SQLite result code.
+    int Trim(sqlite3* connection, const std::string& hostKey);
 
     std::string m_path;
     std::string m_password;

@@ -57,7 +57,8 @@ public:
     // Removes every header and the first line.
     void Clear();
 
-    // The reason phrase of a status ("Unknown" for codes without one).
+    // The reason phrase of a status: each status the server and its handlers
+    // answer with has its own; "Unknown" for other codes.
     static std::string GetStatusText(int status);
 
 private:

@@ -163,6 +163,51 @@ TEST_F(StatusRoutesTest, ConfigTakesOnlyTheKeysOfTheWebInterface)
     }
 }
 
+// "lang" takes a language code or a language name the texts know; anything else
+// is refused whole, the other keys of the body with it, and nothing reloads.
+TEST_F(StatusRoutesTest, ConfigTakesOnlyALanguageAsLang)
+{
+    const std::string tooLong(100000, 'x');
+    struct Case {
+        std::string body;
+        int status;
+        const char* lang; // afterwards
+    };
+    const Case cases[] = {
+        {R"({"lang": "cs", "build_type": "one"})", 200, "cs"},
+        {R"({"lang": "en-GB"})", 200, "en-GB"},
+        {R"({"lang": "sr-Latn-RS"})", 200, "sr-Latn-RS"},
+        {R"({"lang": "english"})", 200, "english"},
+        {R"({"lang": ""})", 200, ""},
+        {R"({"lang": "cs-CZ"})", 200, "cs-CZ"},
+        {R"({"lang": ")" + tooLong + R"(", "build_type": "two"})", 400, "cs-CZ"},
+        {R"({"LANG": ")" + tooLong + R"("})", 400, "cs-CZ"},
+        {R"({"lang": "en_US"})", 400, "cs-CZ"},
+        {R"({"lang": "e"})", 400, "cs-CZ"},
+        {R"({"lang": "en-"})", 400, "cs-CZ"},
+        {R"({"lang": "c1-CZ"})", 400, "cs-CZ"},
+        {R"({"lang": "en-abcdefghi"})", 400, "cs-CZ"},
+        {R"({"lang": "en-GB-x-a-b-c-d-e-f-g-h-i-j-k-l-m-n-o"})", 400, "cs-CZ"},
+        {R"({"lang": "cs' OR '1'='1"})", 400, "cs-CZ"},
+        {R"({"lang": "ENGLISH2"})", 400, "cs-CZ"},
+        {R"({"lang": 7})", 400, "cs-CZ"},
+        {R"({"lang": null})", 400, "cs-CZ"},
+        {R"({"lang": ["en"]})", 400, "cs-CZ"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.body.substr(0, 60);
+        const int reloads = Status().GetStateCounter("localization");
+        const HttpResponse response = Request("POST", "config", c.body);
+        EXPECT_EQ(response.status, c.status) << shown;
+        EXPECT_EQ(ConfigValue("lang"), c.lang) << shown;
+        if (c.status == 400) {
+            EXPECT_EQ(Reason(response), "Invalid language code") << shown;
+            EXPECT_EQ(Status().GetStateCounter("localization"), reloads) << shown;
+        }
+    }
+    EXPECT_EQ(ConfigValue("build_type"), "one");
+}
+
 TEST_F(StatusRoutesTest, LocalizationSetsTheLanguageOnlyWhenItChanges)
 {
     EXPECT_EQ(Request("POST", "localization", "cs").status, 200);

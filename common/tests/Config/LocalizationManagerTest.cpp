@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <chrono>
@@ -323,4 +324,77 @@ TEST_F(LocalizationTest, MalformedLanguageCodeReadsNoTexts)
     Start("lang=en", "en_GB");
     EXPECT_EQ(Current(), "en' OR '1'='1");
     EXPECT_EQ(LocalizationManager::GetW(LocalizedStringCode::STR_OK), L"STR_OK");
+}
+
+// Another program holds the strings file while a reload wants to fill it in: the
+// reload waits for the file, and lookups meanwhile answer at once from the texts
+// in force.
+TEST_F(LocalizationTest, LookupsGoOnWhileAReloadWaitsForTheFile)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration held = std::chrono::seconds(3);
+    Start("lang=en", "en_GB");
+    ASSERT_EQ(LocalizationManager::GetW(LocalizedStringCode::STR_OK), L"OK");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(m_file.string().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::atomic<bool> released{false};
+    Clock::time_point releasedAt;
+    Clock::time_point reloadedAt;
+    std::thread reload([&reloadedAt] {
+        LocalizationManager::ReloadLocalizations(false);
+        reloadedAt = Clock::now();
+    });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(held);
+        releasedAt = Clock::now();
+        released = true;
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    Clock::duration longest{};
+    int lookups = 0;
+    while (!released) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(LocalizationManager::GetW(LocalizedStringCode::STR_OK), L"OK");
+        longest = std::max(longest, Clock::now() - start);
+        ++lookups;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    releaser.join();
+    reload.join();
+    sqlite3_close(holder);
+    EXPECT_GT(reloadedAt, releasedAt) << "the reload did not wait for the file";
+    EXPECT_LT(longest, held / 3) << "of " << lookups << " lookups, one waited "
+                                 << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+}
+
+// A burst of reloads on one thread starves no lookup on another.
+TEST_F(LocalizationTest, ABurstOfReloadsKeepsNoLookupWaiting)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int reloads = 5;
+    Start("lang=en", "en_GB");
+    ASSERT_EQ(LocalizationManager::GetW(LocalizedStringCode::STR_OK), L"OK");
+    std::atomic<bool> reloading{true};
+    Clock::duration burst{};
+    std::thread reloader([&] {
+        const Clock::time_point start = Clock::now();
+        for (int n = 0; n < reloads; ++n)
+            LocalizationManager::ReloadLocalizations(false);
+        burst = Clock::now() - start;
+        reloading = false;
+    });
+    Clock::duration longest{};
+    int lookups = 0;
+    while (reloading) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(LocalizationManager::GetW(LocalizedStringCode::STR_OK), L"OK");
+        longest = std::max(longest, Clock::now() - start);
+        ++lookups;
+    }
+    reloader.join();
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_LT(longest, burst / 2) << "of " << lookups << " lookups, one waited " << ms(longest) << " ms of the "
+                                  << ms(burst) << " ms of " << reloads << " reloads";
 }

@@ -52,6 +52,15 @@ struct Row {
     int secure = 0;
 };
 
+// The names "<prefix><first>" to "<prefix><last>", blank-separated.
+std::string NameRange(const std::string& prefix, int first, int last)
+{
+    std::string names;
+    for (int n = first; n <= last; ++n)
+        names += (names.empty() ? "" : " ") + prefix + std::to_string(n);
+    return names;
+}
+
 class CookieStore : public testing::Test {
 protected:
     void SetUp() override
@@ -69,6 +78,17 @@ protected:
                     + row.host + "', '" + row.name + "', '" + row.value + "', '" + row.path + "', " + row.expires + ", "
                     + std::to_string(row.secure) + ", 0, 0)");
         }
+    }
+
+    // Rows i = 0 to count - 1 in one statement, each column an SQL expression of i.
+    void InsertMany(size_t count, const std::string& host, const std::string& name, const std::string& expires,
+        const std::string& lastAccess)
+    {
+        ExecuteSql(m_db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+                + std::to_string(count)
+                + ") INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, is_httponly, "
+                  "last_access_utc) SELECT 13300000000000000 + i, "
+                + host + ", " + name + ", '', '/', " + expires + ", 0, 0, " + lastAccess + " FROM n");
     }
 
     std::vector<std::string> Column(const std::string& sql) { return QueryColumn(m_db, sql); }
@@ -361,6 +381,76 @@ TEST_F(CookieStore, ABatchIsStoredInOrder)
         EXPECT_EQ(store.GenerateCookiesHeaderForHost("h.example"), "Cookie: a=3; b=2");
     }
     EXPECT_EQ(Column("SELECT name FROM cookies ORDER BY creation_utc"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(CookieStore, AHostKeepsItsNewestCookies)
+{
+    for (const bool keepOpen : {false, true}) {
+        SCOPED_TRACE(keepOpen ? "in memory" : "on the file");
+        CookiesManager store(Path(), keepOpen);
+        ASSERT_EQ(store.RemoveAllCookies(), SQLITE_OK);
+        const std::string before = ReadFile(m_db);
+        ASSERT_EQ(store.SetCookie("other.example", "o=1"), SQLITE_OK);
+        std::vector<std::string> batch;
+        for (int n = 0; n < 200; ++n)
+            batch.push_back("c" + std::to_string(n) + "=" + std::to_string(n));
+        ASSERT_EQ(store.SetCookies("h.example:8080", batch), SQLITE_OK);
+        EXPECT_EQ(Names(store, "h.example"), NameRange("c", 200 - CookiesManager::MaxCookiesPerHost, 199));
+        EXPECT_EQ(Names(store, "other.example"), "o");
+        if (keepOpen) {
+            EXPECT_EQ(ReadFile(m_db), before) << "the copy in memory is trimmed, not the file";
+        }
+    }
+}
+
+// A cookie set again counts as set now; an expired one goes before any live one.
+TEST_F(CookieStore, TheCookiesLeastRecentlySetGoFirst)
+{
+    // As many as the host may have, a0 set first; a5 expired long ago.
+    InsertMany(CookiesManager::MaxCookiesPerHost, "'h.example'", "'a' || i", "CASE i WHEN 5 THEN 1 ELSE 0 END", "i");
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookie("h.example", "a0=again"), SQLITE_OK);
+    ASSERT_EQ(store.SetCookie("h.example", "b=1"), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT name FROM cookies WHERE name IN ('a0', 'a1', 'a5', 'b') ORDER BY name"),
+        (std::vector<std::string>{"a0", "a1", "b"}));
+    ASSERT_EQ(store.SetCookie("h.example", "c=1"), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT name FROM cookies WHERE name IN ('a0', 'a1', 'a2', 'c') ORDER BY name"),
+        (std::vector<std::string>{"a0", "a2", "c"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM cookies"),
+        std::vector<std::string>{std::to_string(CookiesManager::MaxCookiesPerHost)});
+}
+
+TEST_F(CookieStore, AllHostsTogetherKeepTheNewestCookies)
+{
+    // A hundred cookies on each of many hosts, the store full; each last set one
+    // after the other.
+    InsertMany(CookiesManager::MaxCookies, "'h' || (i / 100) || '.example'", "'c' || i", "0", "i");
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookies("new.example", {"n1=1", "n2=2"}), SQLITE_OK);
+    EXPECT_EQ(Column("SELECT count(*) FROM cookies"), std::vector<std::string>{std::to_string(CookiesManager::MaxCookies)});
+    EXPECT_EQ(Column("SELECT name FROM cookies WHERE name IN ('c0', 'c1', 'c2', 'n1', 'n2') ORDER BY name"),
+        (std::vector<std::string>{"c2", "n1", "n2"}));
+}
+
+TEST_F(CookieStore, AllCookiesTogetherKeepWithinTheirBytes)
+{
+    // Five cookies of a quarter of the bytes each, set one after the other: with a
+    // small new one, the two set first no longer fit.
+    const std::string quarter = std::to_string(CookiesManager::MaxTotalBytes / 4);
+    for (int n = 1; n <= 5; ++n) {
+        ExecuteSql(m_db, "INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc, is_secure, "
+                         "is_httponly, last_access_utc, encrypted_value) VALUES (13300000000000000 + " + std::to_string(n)
+                             + ", 'b.example', 'big" + std::to_string(n) + "', '', '/', 0, 0, 0, " + std::to_string(n)
+                             + ", zeroblob(" + quarter + "))");
+    }
+    CookiesManager store(Path());
+    ASSERT_EQ(store.SetCookie("s.example", "n=1"), SQLITE_OK);
+    const std::vector<std::string> kept{"big3", "big4", "big5", "n"};
+    EXPECT_EQ(Column("SELECT name FROM cookies ORDER BY name"), kept);
+
+    // A cookie larger than the store holds alone is not stored, and leaves the others.
+    EXPECT_EQ(store.SetCookie("s.example", "huge=" + std::string(CookiesManager::MaxTotalBytes, 'x')), SQLITE_TOOBIG);
+    EXPECT_EQ(Column("SELECT name FROM cookies ORDER BY name"), kept);
 }
 
 TEST_F(CookieStore, KeptStatementsStartEveryCallAfresh)

@@ -1,0 +1,189 @@
+"""Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
+browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded;
+the server's refusals carry their reason phrases; a language setting that is no language code is refused; a reload
+of the texts that waits on the strings file keeps no lookup waiting."""
+import os
+import socket
+import sqlite3
+import threading
+import time
+
+from harness import REQUEST_BOUND, TOKEN_HEADER, HostRun, expect, receive_until, sample_project
+from hostile_clients import memory_peak
+from outside_inputs import COOKIES_PER_HOST, SERVER_HEAD_LIMIT, FileServer, cef, cookie_lines, download
+from settings import BUSY_TEXTS, BusyLookups, configuration_file, read_bytes, write_strings_database
+
+# The flood: commands for hosts of their own, each with cookies of about 4 KB, the most a browser takes for one.
+# The first commands fill the store to its bounds, the others would grow it on without them (59 commands of 10,000
+# such cookies once held 3 GB in the host); scaled down to run in seconds while still showing the growth.
+FILL_COMMANDS = 20
+MORE_COMMANDS = 20
+FLOOD_COOKIES = 500
+FLOOD_VALUE = 4000
+# The cookies of the observed host set before the flood, and after it in one command.
+OLD_COOKIES = 100
+NEW_COOKIES = 500
+# A small allocator quarantine: freed memory is reused at once, so the peak shows what is kept.
+SMALL_QUARANTINE = "quarantine_size_mb=4"
+
+# The lookups must go on while a reload waits this long for the strings file; a lookup waiting on the reload stops
+# them for nearly all of it. Below the ten seconds the reload waits for the file before it goes on without it.
+FILE_HELD_SECONDS = 6
+LONGEST_LOOKUP_GAP = FILE_HELD_SECONDS / 3
+
+
+def sent_cookie_names(run, server):
+    """The names of the cookies a download from the server sends, in the order sent."""
+    answer = download(run, server)
+    expect(answer.status == 202, "the download: %r" % answer)
+    lines = [line for line in server.heads[-1].split(b"\r\n") if line.lower().startswith(b"cookie:")]
+    if not lines:
+        return []
+    return [pair.split(b"=", 1)[0].decode() for pair in lines[0].split(b":", 1)[1].strip().split(b"; ")]
+
+
+def journey_cookie_store_bound(options):
+    """The bridge sends cookie commands for host after host, far more cookies of 4 KB than a browser keeps: once
+    the store is full, the host's peak memory grows by much less than the further cookies hold, the cookies set first
+    are gone, and of one command of more cookies than a host may have, the newest are kept and sent."""
+    run = HostRun(options, "cookie-store-bound", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    server = FileServer()
+    site = server.url("/")
+    expect(cef(run, "IPC_COOKIES", "text/plain", cookie_lines(site, "old", OLD_COOKIES)).status == 200,
+           "the first cookies are taken")
+    expect(sent_cookie_names(run, server) == ["old%d" % n for n in range(OLD_COOKIES)], "the first cookies are sent")
+
+    lines = "".join("f%d=%s\n" % (n, "v" * FLOOD_VALUE) for n in range(FLOOD_COOKIES))
+
+    def flood(first, count):
+        for command in range(first, first + count):
+            answer = cef(run, "IPC_COOKIES", "text/plain", "http://flood%d.example/\n" % command + lines)
+            expect(answer.status == 200, "flood command %d: %r" % (command, answer))
+
+    flood(0, FILL_COMMANDS)
+    full = memory_peak(run)
+    flood(FILL_COMMANDS, MORE_COMMANDS)
+    grown = memory_peak(run) - full
+    more_bytes = MORE_COMMANDS * FLOOD_COOKIES * FLOOD_VALUE
+    print("cookie-store-bound: %d commands of %d cookies (%.0f MB of values) after the store was full raised the "
+          "host's peak memory by %.1f MB" % (MORE_COMMANDS, FLOOD_COOKIES, more_bytes / 2 ** 20, grown / 2 ** 20))
+
+    left = sent_cookie_names(run, server)
+    expect(not left, "the cookies set before %d others are dropped, yet %d are sent: %r"
+           % ((FILL_COMMANDS + MORE_COMMANDS) * FLOOD_COOKIES, len(left), left[:3]))
+    expect(cef(run, "IPC_COOKIES", "text/plain", cookie_lines(site, "new", NEW_COOKIES)).status == 200,
+           "the new cookies are taken")
+    sent = sent_cookie_names(run, server)
+    newest = ["new%d" % n for n in range(NEW_COOKIES - COOKIES_PER_HOST, NEW_COOKIES)]
+    expect(sent == newest, "the newest %d cookies of the host are sent: %d sent, %r ... %r"
+           % (COOKIES_PER_HOST, len(sent), sent[:2], sent[-2:]))
+    expect(grown < more_bytes // 4, "the host's peak memory grew by %.1f MB for %.1f MB of cookies beyond the bounds"
+           % (grown / 2 ** 20, more_bytes / 2 ** 20))
+    expect(run.get("info").status == 200, "the server serves on")
+    run.stop()
+
+
+def status_line(run, data):
+    """The status line the host answers the bytes with, sent on a connection of their own."""
+    with socket.create_connection(("127.0.0.1", run.port), timeout=REQUEST_BOUND) as connection:
+        connection.sendall(data)
+        received = receive_until(connection, b"\r\n")
+    return received.split(b"\r\n", 1)[0].decode("latin-1")
+
+
+def journey_refusal_status_lines(options):
+    """A request whose head is larger than the server takes and one that expects "100-continue" are refused with
+    the reason phrases of their statuses, and the server serves on."""
+    run = HostRun(options, "refusal-status-lines", sample_project(options))
+    run.start()
+    filler = "X-Filler: %s\r\n" % ("f" * 1000)
+    too_large = ("GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\n%s\r\n"
+                 % (TOKEN_HEADER, run.token, filler * (SERVER_HEAD_LIMIT // len(filler) + 1))).encode()
+    expecting = ("POST /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nExpect: 100-continue\r\nContent-Length: 2\r\n"
+                 "\r\nab" % (TOKEN_HEADER, run.token)).encode()
+    for data, expected in [(too_large, "HTTP/1.1 431 Request Header Fields Too Large"),
+                           (expecting, "HTTP/1.1 417 Expectation Failed")]:
+        line = status_line(run, data)
+        expect(line == expected, "the status line %r, not %r" % (line, expected))
+    expect(run.get("info").status == 200, "the server serves on")
+    run.stop()
+
+
+def journey_config_language_code(options):
+    """POST "config" with a "lang" that is no language code (100,000 characters, a quote, a path, a number) is
+    refused with 400 and stores nothing, neither that key nor the others of the same body; language codes and the
+    language names the add-on knows are stored."""
+    run = HostRun(options, "config-language-code", sample_project(options))
+    run.start()
+    expect(run.post_json("config", {"lang": "cs-CZ"}).status == 200, "a language code is stored")
+    path = configuration_file(run)
+    saved = read_bytes(path)
+    shown = run.get("config").json()
+    for refused in ["x" * 100000, "en'; DROP TABLE language; --", "../../etc", "e", "en_US", "en-", 7, ["en"]]:
+        answer = run.post_json("config", {"lang": refused, "proxyBypass": "refused.example"})
+        expect(answer.status == 400 and answer.reason == "Invalid language code",
+               "lang %r is refused: %r %r" % (str(refused)[:40], answer, answer.reason))
+        expect(read_bytes(path) == saved, "lang %r changed the saved file" % str(refused)[:40])
+        expect(run.get("config").json() == shown, "lang %r changed the configuration shown" % str(refused)[:40])
+    for taken in ["en", "en-GB", "sr-Latn-RS", "english", ""]:
+        answer = run.post_json("config", {"lang": taken})
+        expect(answer.status == 200, "lang %r is stored: %r" % (taken, answer))
+        shown = run.get("config").json()
+        expect(shown.get("lang", "") == taken, "lang %r shown: %r" % (taken, shown))
+    run.stop()
+
+
+def journey_texts_reload_keeps_lookups(options):
+    """Another program holds the strings file while a change of language reloads the texts, so the reload waits:
+    meanwhile other clients have texts looked up (the file routes' answer that a download is under way) and are
+    answered all along, in the old language; once the file is free the reload ends with the new language."""
+    run = HostRun(options, "texts-reload-keeps-lookups", sample_project(options))
+    strings = run.path("addons", "korvextools_loc.db")
+    write_strings_database(strings)
+    run.start()
+    expect(run.post("localization", "en").status == 200, "English to start with")
+    changed = {}
+
+    def change_language():
+        changed["answer"] = run.post("localization", "cs")
+        changed["at"] = time.monotonic()
+
+    holder = sqlite3.connect(strings, isolation_level=None)
+    changer = threading.Thread(target=change_language)
+    lookups = BusyLookups(run, 2)
+    try:
+        holder.execute("BEGIN IMMEDIATE")
+        changer.start()
+        window_start = time.monotonic() + 1
+        time.sleep(FILE_HELD_SECONDS)
+        released = time.monotonic()
+        holder.execute("COMMIT")
+        changer.join(REQUEST_BOUND)
+    finally:
+        holder.close()
+        lookups.stop()
+
+    expect(changed.get("answer") is not None and changed["answer"].status == 200, "the change: %r" % changed)
+    expect(changed["at"] >= released, "the reload waited for the strings file")
+    during = sorted(at for at, _, _ in lookups.answers if window_start <= at <= released)
+    gaps = [later - earlier for earlier, later in zip([window_start] + during, during + [released])]
+    print("texts-reload-keeps-lookups: %d lookups answered while the reload waited %.1f s; the longest gap %.2f s"
+          % (len(during), released - window_start, max(gaps)))
+    expect(max(gaps) < LONGEST_LOOKUP_GAP, "lookups waited %.1f s for the reload" % max(gaps))
+    wrong = [answer for answer in lookups.answers if answer[1:] not in [(400, text) for text in BUSY_TEXTS.values()]]
+    expect(not wrong, "answers that are not the busy text: %r" % wrong[:3])
+    expect(all(text == BUSY_TEXTS["en"] for at, _, text in lookups.answers if at <= released),
+           "English while the file was held")
+    current = run.get("localization").json().get("CURRENT_LANGUAGE")
+    expect(current == "cs", "the new language once the reload ended: %r" % current)
+    run.stop()
+
+
+JOURNEYS = {
+    "cookie-store-bound": journey_cookie_store_bound,
+    "refusal-status-lines": journey_refusal_status_lines,
+    "config-language-code": journey_config_language_code,
+    "texts-reload-keeps-lookups": journey_texts_reload_keeps_lookups,
+}
