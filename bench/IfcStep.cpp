@@ -166,7 +166,7 @@ size_t ResidentBytes()
     return static_cast<size_t>(std::max(StatusKb("VmRSS"), 0LL)) * 1024;
 }
 
-size_t CountArguments(const StepArgument::List& arguments)
+size_t CountArguments(const std::vector<StepArgument>& arguments)
 {
     size_t count = arguments.size();
     for (const StepArgument& argument : arguments)
