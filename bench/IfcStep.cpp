@@ -8,7 +8,10 @@
 // GetExpressIdFromGuid and GetLine). The record id of every answer is checked
 // against web-ifc's express id. Opening is timed apart and with its index: ours
 // builds its GlobalId index while it opens, web-ifc builds its GlobalId map after
-// OpenModel (CreateIfcGuidToExpressIdMapping), whose time is printed apart too.
+// opening (CreateIfcGuidToExpressIdMapping), whose time is printed apart too.
+// web-ifc runs in its leanest set-up (support/WebIfcPeer.h): it opens the file
+// through OpenModelFromCallback in pieces of 1 MB with a tape of that size, so
+// node never holds the whole file, and saves through SaveModelToCallback.
 // Each reader runs in a process of its own, which reports its peak resident memory
 // once the file is open and indexed (the kernel's count, less that of the same
 // reader on a file of one element); the peak of the whole run is printed too.
@@ -166,7 +169,7 @@ size_t ResidentBytes()
     return static_cast<size_t>(std::max(StatusKb("VmRSS"), 0LL)) * 1024;
 }
 
-size_t CountArguments(const StepArgument::List& arguments)
+size_t CountArguments(const std::vector<StepArgument>& arguments)
 {
     size_t count = arguments.size();
     for (const StepArgument& argument : arguments)

@@ -339,7 +339,7 @@ void AddListValue(RecordSet& set, const IFCUserDataProperty& property, const std
 void AddEnumeratedValue(RecordSet& set, const IFCUserDataProperty& property, const std::wstring& name)
 {
     StepRecord& enumeration = set.AddPropertyEnumerationRecord();
-    StepArgument::List chosen;
+    std::vector<StepArgument> chosen;
     for (int k = 0; k < property.GetValuesCount(); ++k) {
         const IFCUserDataValue value = property.GetValue(k, 0);
         enumeration.arguments[1].items.push_back(TypedValueOf(value));

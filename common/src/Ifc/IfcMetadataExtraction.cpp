@@ -79,7 +79,7 @@ std::string XmlText(std::string text)
 std::string StoredText(const StepRecord& record, size_t position)
 {
     const StepArgument* argument = ArgumentAt(record, position);
-    return argument != nullptr ? XmlText(std::string(argument->text)) : std::string();
+    return argument != nullptr ? XmlText(argument->text) : std::string();
 }
 
 std::string Decoded(const StepArgument& argument)
@@ -94,9 +94,9 @@ std::string Decoded(const StepRecord& record, size_t position)
 }
 
 // The items of a list argument; none for a missing argument or one of another kind.
-const StepArgument::List& ListItems(const StepRecord& record, size_t position)
+const std::vector<StepArgument>& ListItems(const StepRecord& record, size_t position)
 {
-    static const StepArgument::List none;
+    static const std::vector<StepArgument> none;
     const StepArgument* argument = ArgumentAt(record, position);
     return argument != nullptr && argument->kind == StepArgument::EList ? argument->items : none;
 }
@@ -281,7 +281,7 @@ public:
     }
 
 private:
-    static const QuantityKind* KindOf(std::string_view entity)
+    static const QuantityKind* KindOf(const std::string& entity)
     {
         for (const QuantityKind& kind : QuantityKinds)
             if (entity == kind.entity)

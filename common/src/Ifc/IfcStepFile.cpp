@@ -119,7 +119,7 @@ void IfcStepFile::ReadUnits()
 
 void IfcStepFile::ReadUnit(const StepRecord& unit)
 {
-    const std::pmr::string& kind = unit.arguments[1].text;
+    const std::string& kind = unit.arguments[1].text;
     double conversion = 1;
     const StepRecord* siUnit = &unit;
     if (unit.name == "IFCCONVERSIONBASEDUNIT") {

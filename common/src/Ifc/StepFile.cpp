@@ -57,7 +57,7 @@ void StepFile::Read(InputStream& input, int64_t size, MKXProgressListener* liste
 void StepFile::InterpretHeader()
 {
     for (const StepRecord& record : m_header) {
-        const StepArgument::List& arguments = record.arguments;
+        const std::vector<StepArgument>& arguments = record.arguments;
         if (record.name == "FILE_SCHEMA") {
             if (arguments.empty())
                 m_schema.clear();

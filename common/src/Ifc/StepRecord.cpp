@@ -2,26 +2,6 @@
 
 #include "Ifc/StepStrings.h"
 
-StepRecord::StepRecord(const allocator_type& allocator)
-    : name(allocator), arguments(allocator)
-{
-}
-
-StepRecord::StepRecord(StepRecord&& other)
-    : StepRecord(std::move(other), allocator_type())
-{
-}
-
-StepRecord::StepRecord(const StepRecord& other, const allocator_type& allocator)
-    : id(other.id), line(other.line), name(other.name, allocator), arguments(other.arguments, allocator)
-{
-}
-
-StepRecord::StepRecord(StepRecord&& other, const allocator_type& allocator)
-    : id(other.id), line(other.line), name(std::move(other.name), allocator), arguments(std::move(other.arguments), allocator)
-{
-}
-
 void StepRecord::AddConstantArgument(const std::string& text)
 {
     StepArgument& constant = arguments.emplace_back(StepArgument::EConstant);

@@ -1,9 +1,7 @@
 #pragma once
 // One instance record of a STEP file: its id (-1 in the header section), the line
 // it began on when it was read (-1 for a record made in memory), its entity name
-// as written and its arguments. The Add operations append arguments. Its name
-// and arguments take their memory from the allocator it was made with; one copied
-// or moved into a value of its own, the ordinary heap's (see StepArgument.h).
+// as written and its arguments. The Add operations append arguments.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,18 +11,6 @@
 
 class DLLExport StepRecord {
 public:
-    using allocator_type = StepArgument::allocator_type;
-
-    StepRecord() = default;
-    explicit StepRecord(const allocator_type& allocator);
-    StepRecord(const StepRecord& other) = default;
-    // Takes over the other's name and arguments when they are on the ordinary heap, else copies them there.
-    StepRecord(StepRecord&& other);
-    StepRecord(const StepRecord& other, const allocator_type& allocator);
-    StepRecord(StepRecord&& other, const allocator_type& allocator);
-    StepRecord& operator=(const StepRecord& other) = default;
-    StepRecord& operator=(StepRecord&& other) = default;
-
     // One EConstant (the text as the narrow StepArgument constructor stores it).
     void AddConstantArgument(const std::string& text);
     // `count` arguments "*" or "$".
@@ -40,6 +26,6 @@ public:
 
     int64_t id = -1;
     int32_t line = -1;
-    std::pmr::string name;
-    StepArgument::List arguments;
+    std::string name;
+    std::vector<StepArgument> arguments;
 };

@@ -109,14 +109,9 @@ void StepRecordStore::FinishReading()
     m_globalIdPositions = {};
 }
 
-StepRecord& StepRecordStore::NewRecord()
-{
-    return m_records.emplace_back(StepRecord::allocator_type(&m_recordMemory));
-}
-
 StepRecord& StepRecordStore::Append(int64_t id, const std::string& name)
 {
-    StepRecord& record = NewRecord();
+    StepRecord& record = m_records.emplace_back();
     record.id = id;
     record.name = name;
     // The records that are added (sets, quantities, properties, relationships)
@@ -162,7 +157,7 @@ StepRecord* StepRecordStore::Materialise(size_t position)
     if (slot.record != nullptr)
         return slot.record;
     StepTape::Cursor cursor(slot.tape);
-    StepRecord& record = NewRecord();
+    StepRecord& record = m_records.emplace_back();
     record.id = slot.id;
     record.name = m_names[static_cast<size_t>(cursor.GetUnsigned())];
     record.line = static_cast<int32_t>(cursor.GetUnsigned());
@@ -216,7 +211,7 @@ bool StepRecordStore::HasName(size_t position, uint32_t number, const std::strin
 {
     const Slot& slot = m_slots[position];
     if (slot.record != nullptr)
-        return std::string_view(slot.record->name) == name;
+        return slot.record->name == name;
     return StepTape::Cursor(slot.tape).GetUnsigned() == number;
 }
 

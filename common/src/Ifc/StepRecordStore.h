@@ -7,11 +7,7 @@
 // 24 bytes; only when a caller asks for it is it turned into a StepRecord, which
 // then stays (so changes made through it are kept and written). Records added in
 // memory are StepRecords from the start. Records never move: a pointer or
-// reference handed out stays valid for the life of the store. The StepRecords'
-// names and arguments take their memory from the store (a pool over large
-// blocks): building the records that look-ups return one by one fills a few
-// blocks instead of faulting in fresh heap pages, which took most of a first
-// look-up's time. The tape blocks,
+// reference handed out stays valid for the life of the store. The tape blocks,
 // the slots and the indexes' tables of a large model are large blocks
 // (Platform/LargeBlocks.h): fewer page faults to fill them, and fewer misses of
 // the translation buffer when a look-up reads them.
@@ -26,7 +22,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,7 +30,6 @@
 #include "Ifc/StepKeyIndex.h"
 #include "Ifc/StepRecord.h"
 #include "Platform/LargeBlockAllocator.h"
-#include "Platform/LargeBlockResource.h"
 
 class StepRecordStore {
 public:
@@ -103,8 +97,6 @@ private:
     // Copies bytes into the tape blocks; the copy never moves.
     const uint8_t* Keep(std::string_view bytes);
     uint8_t* NewBlock(size_t size);
-    // An empty StepRecord in the store's memory.
-    StepRecord& NewRecord();
     StepRecord* Materialise(size_t position);
     // The position of the record with this id; npos when absent.
     size_t PositionOf(int64_t id) const;
@@ -132,10 +124,6 @@ private:
     std::deque<std::string> m_names; // a deque: the index's views must not move
     std::unordered_map<std::string_view, uint32_t> m_nameNumbers;
 
-    // Declared before the records, which give their memory back when they go.
-    Platform::LargeBlockResource m_recordBlocks;
-    std::pmr::monotonic_buffer_resource m_recordChunks{Platform::kLargeBlockMapped, &m_recordBlocks};
-    std::pmr::unsynchronized_pool_resource m_recordMemory{&m_recordChunks};
     std::deque<StepRecord> m_records;
 
     bool m_idsAscend = true;

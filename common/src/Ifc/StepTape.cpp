@@ -4,8 +4,8 @@ namespace StepTape {
 
 namespace {
 
-// Appends an argument of the kind with the text, in the list's memory.
-StepArgument& AddText(StepArgument::List& arguments, StepArgument::StepArgumentType kind, std::string_view text)
+// Appends an argument of the kind with the text, built where it stays.
+StepArgument& AddText(std::vector<StepArgument>& arguments, StepArgument::StepArgumentType kind, std::string_view text)
 {
     StepArgument& argument = arguments.emplace_back(kind);
     argument.text.assign(text.data(), text.size());
@@ -24,7 +24,7 @@ size_t CountArguments(Cursor cursor)
 
 } // namespace
 
-void GetArguments(Cursor& cursor, StepArgument::List& arguments)
+void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments)
 {
     // Room for all of them at once: no list grows by steps, each a new block and
     // a move of what it held, and none keeps more room than it uses.

@@ -101,7 +101,7 @@ private:
 };
 
 // Reads arguments up to the next End token into `arguments`.
-void GetArguments(Cursor& cursor, StepArgument::List& arguments);
+void GetArguments(Cursor& cursor, std::vector<StepArgument>& arguments);
 // Moves past one argument (a list or typed value with its items); false, past
 // it, when the cursor is at an End token instead.
 bool SkipArgument(Cursor& cursor);

@@ -37,7 +37,7 @@ bool IsWritable(double value)
     return std::isfinite(value) || value == std::numeric_limits<double>::infinity();
 }
 
-bool HoldsUnwritableReal(const StepArgument::List& arguments)
+bool HoldsUnwritableReal(const std::vector<StepArgument>& arguments)
 {
     for (const StepArgument& argument : arguments) {
         if (argument.kind == StepArgument::EReal && !IsWritable(argument.real))

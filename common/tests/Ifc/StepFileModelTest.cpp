@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -264,7 +266,7 @@ TEST(StepModel, KeepsRecordsOfLargeModelsWhole)
         const StepRecord* record = file.FindRecordByRef(n);
         ASSERT_NE(record, nullptr) << n;
         ASSERT_EQ(record->arguments.size(), 1u) << n;
-        EXPECT_EQ(std::string_view(record->arguments[0].text), n == Huge ? huge : filler + std::to_string(n)) << n;
+        EXPECT_EQ(record->arguments[0].text, n == Huge ? huge : filler + std::to_string(n)) << n;
     }
 }
 
@@ -298,23 +300,47 @@ TEST(StepModel, RecordsStayWhereTheyAreAndKeepChanges)
     EXPECT_NE(Written(file).find("#7=IFCWALLSTANDARDCASE('2O2Fr$t4X7Zf8NOew3FLOH',#5,'Renamed',"), std::string::npos);
 }
 
-// A model builds its records in memory it frees when it goes: a record or an
-// argument copied or moved out of it must hold its own.
-TEST(StepModel, RecordsTakenOutOfAModelOutliveIt)
+// Records, their members and arguments are plain values: a caller binds them as
+// strings and vectors, and what it copies or moves out of a model is its own and
+// outlives the model.
+TEST(StepModel, RecordsAndMembersTakenOutOfAModelOutliveIt)
 {
     std::vector<StepRecord> records;
     std::optional<StepArgument> label;
+    std::string copiedName;
+    std::vector<StepArgument> copiedArguments;
+    // Members moved out of a record (the record stays in the model).
+    struct Taken {
+        std::string name;
+        std::string text;
+        std::vector<StepArgument> items;
+        std::vector<StepArgument> arguments;
+    };
+    std::optional<Taken> taken;
     {
         StepFile file = ReadStepText(kStepFileText);
         StepRecord* wall = file.FindRecordByRef(7);
         ASSERT_NE(wall, nullptr);
+        const std::string& name = wall->name;
+        std::vector<StepArgument>& arguments = wall->arguments;
+        std::string& globalId = arguments[0].text;
+        EXPECT_EQ(name, "IFCWALLSTANDARDCASE");
+        EXPECT_EQ(globalId, "2O2Fr$t4X7Zf8NOew3FLOH");
         wall->AddRefArgumentList(std::vector<int64_t>{6, 8});
+        EXPECT_EQ(arguments.size(), 9u);
+        copiedName = name;
+        copiedArguments = arguments;
         records.push_back(*wall);
         records.push_back(std::move(*file.FindRecordByRef(8)));
         StepRecord& added = file.AddRecord("IFCWALL");
         added.AddConstantArgument("ADDED");
         records.push_back(std::move(added));
         label.emplace(std::move(file.FindRecordByRef(12)->arguments[2]));
+
+        StepRecord* quantities = file.FindRecordByRef(10);
+        ASSERT_NE(quantities, nullptr);
+        taken.emplace(Taken{std::move(quantities->name), std::move(quantities->arguments[2].text),
+            std::move(quantities->arguments[5].items), std::move(quantities->arguments)});
     }
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].name, "IFCWALLSTANDARDCASE");
@@ -327,6 +353,56 @@ TEST(StepModel, RecordsTakenOutOfAModelOutliveIt)
     EXPECT_EQ(label->text, "IFCLABEL");
     ASSERT_EQ(label->items.size(), 1u);
     EXPECT_EQ(label->items[0].text, "REI 60");
+
+    EXPECT_EQ(copiedName, "IFCWALLSTANDARDCASE");
+    EXPECT_EQ(copiedArguments, records[0].arguments);
+    EXPECT_EQ(taken->name, "IFCELEMENTQUANTITY");
+    EXPECT_EQ(taken->text, "BaseQuantities");
+    ASSERT_EQ(taken->items.size(), 1u);
+    EXPECT_EQ(taken->items[0].integer, 9);
+    ASSERT_EQ(taken->arguments.size(), 6u);
+    EXPECT_EQ(taken->arguments[0].text, "0O2Fr$t4X7Zf8NOew3FLOH");
+    // They are values of their own: they grow and go like any other.
+    taken->name += std::string(100, 'x');
+    taken->arguments.resize(100, StepArgument(std::string(100, 'y')));
+    EXPECT_EQ(taken->arguments.back().text, std::string(100, 'y'));
+    taken.reset();
+}
+
+// This process's resident memory in kB.
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// A value rewritten over and over inside a model that stays open gives back the
+// memory of the values it replaced: the resident memory stays where it was once
+// the allocator (and a sanitizer's quarantine of freed blocks, up to 256 MB) is
+// warmed up. A model that kept replaced values until it closed grew by 100 KB on
+// every rewrite (300 MB in the measured rewrites).
+TEST(StepModel, RewrittenValuesGiveTheirMemoryBack)
+{
+    StepFile file = ReadStepText(kStepFileText);
+    StepRecord* property = file.FindRecordByRef(12);
+    ASSERT_NE(property, nullptr);
+    const std::string value(100 * 1024, 'v');
+    const auto rewrite = [&](int times) {
+        for (int n = 0; n < times; ++n) {
+            StepArgument& label = property->arguments[2];
+            label.items.clear();
+            label.items.emplace_back(StepArgument::EString).text = value;
+        }
+    };
+    rewrite(4000);
+    const long before = ResidentKb();
+    rewrite(3000);
+    EXPECT_LT(ResidentKb() - before, 64 * 1024) << "kB grown by 3000 rewrites of 100 KB";
+    EXPECT_NE(Written(file).find("#12=IFCPROPERTYSINGLEVALUE('Fire ''rating''',$,IFCLABEL('" + value + "'),$);"),
+        std::string::npos);
 }
 
 TEST(StepModel, WrittenFilesOpenInWebIfc)

@@ -175,7 +175,7 @@ TEST(StepRead, BuildsTheArgumentTree)
     EXPECT_EQ(record->id, 7);
     EXPECT_EQ(record->name, "IFCWALL");
     EXPECT_EQ(record->line, 7); // the line where reading the record began
-    const StepArgument::List& arguments = record->arguments;
+    const std::vector<StepArgument>& arguments = record->arguments;
     ASSERT_EQ(arguments.size(), 8u);
     EXPECT_EQ(arguments[0].kind, StepArgument::EString);
     EXPECT_EQ(arguments[0].text, "it''s");

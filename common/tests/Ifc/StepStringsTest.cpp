@@ -31,7 +31,7 @@ TEST(StepStringEncoding, EncodesAndDecodesBack)
         SCOPED_TRACE(row.reason);
         const StepArgument argument(row.text);
         EXPECT_EQ(argument.kind, StepArgument::EString);
-        EXPECT_EQ(std::string_view(argument.text), row.stored);
+        EXPECT_EQ(argument.text, row.stored);
         EXPECT_EQ(argument.GetUnescapedStringValue(), row.text);
     }
 }

@@ -72,7 +72,7 @@ std::map<std::string, int> CountByName(StepFile& file)
 {
     std::map<std::string, int> counts;
     for (size_t position = 0; position < file.GetRecordCount(); ++position)
-        ++counts[std::string(file.GetRecordAt(position).name)];
+        ++counts[file.GetRecordAt(position).name];
     return counts;
 }
 

@@ -18,13 +18,42 @@ const [, , modulePath, mode, file, out, extra, more] = process.argv;
 const W = require(modulePath);
 const fs = require('fs');
 const now = () => Number(process.hrtime.bigint()) / 1e9;
-// OpenModel takes the file's Buffer (a Uint8Array) as it is read: no copy of it.
+// web-ifc's leanest set-up: the loader asks for the file in pieces of its tape
+// size and keeps them on a tape that grows by that size, so a small tape (1 MB in
+// place of 64 MB) lets node read the file one piece at a time and never hold it
+// whole, and the tape ends less than a piece beyond the file.
+const Settings = {TAPE_SIZE: 1 << 20};
+const openModel = (api, path) => {
+  const fd = fs.openSync(path, 'r');
+  let piece = Buffer.alloc(0);
+  try {
+    const model = api.OpenModelFromCallback((offset, size) => {
+      if (piece.length < size) piece = Buffer.allocUnsafe(size);
+      return piece.subarray(0, fs.readSync(fd, piece, 0, size, offset));
+    }, Settings);
+    if (model < 0) throw new Error('web-ifc could not open ' + path);
+    return model;
+  } finally {
+    fs.closeSync(fd);
+  }
+};
+// Writes the model into the file piece by piece as web-ifc hands the pieces over.
+const saveModel = (api, model, path) => {
+  const fd = fs.openSync(path, 'w');
+  try {
+    api.SaveModelToCallback(model, (piece) => {
+      for (let done = 0; done < piece.length;) done += fs.writeSync(fd, piece, done);
+    });
+  } finally {
+    fs.closeSync(fd);
+  }
+};
 (async () => {
   const api = new W.IfcAPI();
   await api.Init();
   api.SetLogLevel(W.LogLevel.LOG_LEVEL_OFF);
   if (mode === 'report') {
-    const model = api.OpenModel(fs.readFileSync(file));
+    const model = openModel(api, file);
     const ids = api.GetAllLines(model);
     const counts = {}, lines = {}, errors = [];
     for (let i = 0; i < ids.size(); i++) {
@@ -53,12 +82,12 @@ const now = () => Number(process.hrtime.bigint()) / 1e9;
       return times.length ? times[Math.floor(times.length / 2)] : 0;
     };
     const t0 = now();
-    const model = api.OpenModel(fs.readFileSync(file));
+    const model = openModel(api, file);
     const t1 = now();
     api.CreateIfcGuidToExpressIdMapping(model);
     const t2 = now();
     const indexedPeakKB = process.resourceUsage().maxRSS;
-    if (out !== '-') fs.writeFileSync(out, api.SaveModel(model));
+    if (out !== '-') saveModel(api, model, out);
     const t3 = now();
     const ids = readList(idsFile).map(Number);
     let idsFound = 0;

@@ -17,7 +17,10 @@ std::string WebIfcModule();
 std::string WebIfcMissing();
 
 // The command that runs the peer script under node: node <script> <module>
-// <arguments...>. The script's modes:
+// <arguments...>. The script opens a file with OpenModelFromCallback, reading it
+// in pieces of 1 MB (web-ifc's tape size, 64 MB by default, set to that), so that
+// node never holds a whole file, and saves with SaveModelToCallback straight into
+// the file. Its modes:
 //   report <file> <out>: writes the report of ReadWithWebIfc as JSON to <out>;
 //   bench <file> <out> <ids> <GlobalIds> <answers> <blocks>: opens the file, builds the
 //     GlobalId map, saves the model to <out> (not when <out> is "-"), reads the
