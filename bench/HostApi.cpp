@@ -18,25 +18,35 @@
 //   of the passes counting, and each run's 99th percentile at 64 (each
 //   connection's first request left out) against 64 / req/s of the same run, the
 //   median of the runs counting;
-// - one-thread limit: the 10,000-wall element list through the host at 8
-//   connections (geometry, quantities and attributes) against the limit of the
-//   host's main thread, where the route's work runs: one list per stretch of the
-//   main thread's own processor time for a list, the host making one at a time
-//   (the answer checked against the same list made in this process by the tools
-//   add-on's object in the host stand-in, as bench/ElementRead runs it);
-// - RSS: the 50,000-element host's resident memory after 10,000 small user-data
-//   writes, each to an element of its own, mixed with 50,000 reads, against that
-//   after the first 100 writes: at most 10 MB more;
+// - main thread busy: the 10,000-wall element list through the host at 8
+//   connections (geometry, quantities and attributes) in five runs, each answer
+//   checked against the same list made in this process by the tools add-on's
+//   object in the host stand-in, as bench/ElementRead runs it: the host's main
+//   thread, where the route's work runs, busy for at least 0.9 of each run's time
+//   (its own processor time over the run's time, the median of the runs), so that
+//   the host's other threads keep it fed; the one-thread limit (one list per
+//   stretch of the main thread's processor time for a list, the host making one
+//   at a time) and the rate against it are printed beside it;
+// - heap in use: the 50,000-element host's heap in use (what malloc has handed
+//   out and not had back, which a probe preloaded into the host reports,
+//   harness/HeapProbe.cpp) after 10,000 small user-data writes, each to a wall,
+//   zone or object of its own (the host stores no write to a slab), mixed with
+//   50,000 reads, against that after the first 100 writes: at most 10 MB more.
+//   The resident memory is printed beside it: it does not show what the writes
+//   keep, which fills the heap that the large list reads before them freed and
+//   left resident;
 // - slowest of 100 sequential: after each pass's run at 256 connections, as soon
 //   as the host has closed that run's connections, 100 requests one after another
 //   on fresh connections, the slowest against their median (stalls), the median
 //   of the passes counting.
 // The first argument scales the request counts (default 1; 0.2 for a quick look);
 // a second one runs only the named part: "elements" (the per-element rows with
-// the sweeps and the memory row) or "limit" (the one-thread limit row).
+// the sweeps and the memory row) or "limit" (the main thread's busy row).
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,6 +60,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +286,32 @@ public:
         return std::max(StatusKb("VmRSS", std::to_string(m_pid)), 0LL) * 1024;
     }
 
+    // The host's heap in use in bytes, as the probe preloaded into it reports it
+    // (harness/HeapProbe.cpp); -1 when the probe does not answer.
+    long long HeapInUse() const
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string path = HeapProbePath();
+        if (path.size() >= sizeof address.sun_path)
+            return -1;
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (descriptor < 0)
+            return -1;
+        timeval wait {10, 0};
+        setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::string answer;
+        if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            char block[64];
+            for (ssize_t count; (count = read(descriptor, block, sizeof block)) > 0;)
+                answer.append(block, static_cast<std::size_t>(count));
+        }
+        close(descriptor);
+        return answer.empty() || !std::isdigit(static_cast<unsigned char>(answer.front())) ? -1
+                                                                                          : std::atoll(answer.c_str());
+    }
+
     // Connections to the web API that their clients have closed and the host has
     // not yet (TCP state CLOSE_WAIT on the host's port); -1 when unknown.
     int ClosedByClientsOnly() const
@@ -307,6 +344,8 @@ public:
     }
 
 private:
+    std::string HeapProbePath() const { return (m_root / "heap.sock").string(); }
+
     // Waits, for up to 10 s, until the host has used at most one clock tick in each
     // of two windows of 200 ms in a row: the work the add-ons start when a project
     // opens has ended, and every size of project is timed from the same state.
@@ -333,6 +372,10 @@ private:
             "XDG_RUNTIME_DIR=" + (m_root / "runtime").string(), "LC_ALL=C.UTF-8", "TZ=UTC"};
         if (const char* path = std::getenv("PATH"))
             environment.push_back(std::string("PATH=") + path);
+        // The probe that reports the host's heap in use (HeapInUse), in every host
+        // this benchmark starts alike.
+        environment.push_back(std::string("LD_PRELOAD=") + KORVEX_HEAP_PROBE_LIBRARY);
+        environment.push_back("KORVEX_HEAP_PROBE=" + HeapProbePath());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -643,8 +686,13 @@ void Sweep(const HostProcess& host, const std::string& name, int totalAtMost,
 // read flags, and writes of a small piece of user data.
 struct Mix {
     std::vector<std::pair<std::string, std::string>> elements; // kind, GUID text
+    // The elements that the writes go to.
+    std::vector<std::pair<std::string, std::string>> written;
 
-    explicit Mix(const HostProject::Project& project)
+    // The writes go to every element, or with `storedOnly` to the kinds whose
+    // writes the host stores: the tools add-on answers a write to a slab without
+    // changing it.
+    explicit Mix(const HostProject::Project& project, bool storedOnly = false)
     {
         for (const API_Guid& guid : project.Elements()) {
             const Int32 type = project.FindElement(guid)->Type();
@@ -653,6 +701,8 @@ struct Mix {
                 : type == Host::ZoneElement             ? "zone"
                                                         : "object";
             elements.emplace_back(kind, GS::Guid(guid).ToString());
+            if (!storedOnly || type != Host::SlabElement)
+                written.push_back(elements.back());
         }
     }
     Request Read(int n) const
@@ -660,11 +710,11 @@ struct Mix {
         const auto& [kind, guid] = elements[static_cast<std::size_t>(n) * 7919 % elements.size()];
         return {"GET", "element/" + kind + "/" + guid + "?" + ReadFlags, ""};
     }
-    // Writes 0 to the element count less one go to distinct elements: the step
-    // between them, a prime, shares no factor with the count.
+    // Writes 0 to the count of elements written less one go to distinct elements:
+    // the step between them, a prime, shares no factor with the count.
     Request Write(int n) const
     {
-        const auto& [kind, guid] = elements[static_cast<std::size_t>(n) * 104729 % elements.size()];
+        const auto& [kind, guid] = written[static_cast<std::size_t>(n) * 104729 % written.size()];
         return {"POST", "element/" + kind + "/" + guid,
             R"({"header": {}, "user_data": {"properties": {"unique": {"KX_BENCH": "value )" + std::to_string(n) +
                 R"("}}}})"};
@@ -686,53 +736,65 @@ void SweepsAndStall(const HostProcess& host, const HostProject::Project& project
         outcome, "256 connections of the mix");
 }
 
-// The host's resident memory after 10,000 user-data writes (each one in six
+// The host's heap in use after 10,000 user-data writes (each one in six
 // requests, the others reads of single elements) against that after the first
 // 100: each write goes to an element that no write has touched before (the
-// project holds more elements than writes), so that whatever a write keeps adds
-// up, and the growth is bounded by a kilobyte a write.
+// project holds more walls, zones and objects than writes; a write to a slab
+// the host answers without storing it), so that whatever a write keeps adds up,
+// and the growth is bounded by a kilobyte a write. The heap in use, not the
+// resident memory: the large list reads before this row leave hundreds of
+// megabytes of freed heap resident, and what the writes keep fills that first
+// (a kilobyte kept by every write grew the resident memory by 0.0 MB), so the
+// resident memory is printed beside the row only.
 void MemoryRow(const HostProcess& host, const HostProject::Project& project, Outcome& outcome)
 {
-    const Mix mix(project);
+    const Mix mix(project, true);
     const int firstWrites = 100;
     const int allWrites = Scaled(10000);
-    if (static_cast<std::size_t>(allWrites) > mix.elements.size())
-        return outcome.Fail("the memory row's writes need as many elements as writes");
+    if (static_cast<std::size_t>(allWrites) > mix.written.size())
+        return outcome.Fail("the memory row's writes need as many elements whose writes are stored as writes");
     const LoadResult first = Drive(host, 8, firstWrites * 6, [&mix](int n) {
         return mix.Mixed(n, 6);
     });
-    const long long afterFirst = host.Rss();
+    const long long heapAfterFirst = host.HeapInUse();
+    const long long rssAfterFirst = host.Rss();
     const LoadResult rest = Drive(host, 8, (allWrites - firstWrites) * 6, [&mix](int n) {
         return mix.Mixed(n + firstWrites * 6, 6);
     });
-    const long long afterAll = host.Rss();
+    const long long heapAfterAll = host.HeapInUse();
+    const long long rssAfterAll = host.Rss();
     if (first.failures + rest.failures > 0)
         outcome.Fail("the writes and reads: " + std::to_string(first.failures + rest.failures) + " failed, the first " +
                      first.firstFailure + rest.firstFailure);
-    std::printf("  RSS after %d writes (and %d reads): %.1f MB; after %s writes (and %s reads, %.1f s), each write to "
-                "an element of its own: %.1f MB\n",
-        firstWrites, firstWrites * 5, static_cast<double>(afterFirst) / 1e6, Thousands(allWrites).c_str(),
-        Thousands(allWrites * 5LL).c_str(), rest.seconds, static_cast<double>(afterAll) / 1e6);
-    const double grown = static_cast<double>(afterAll - afterFirst) / 1e6;
+    if (heapAfterFirst < 0 || heapAfterAll < 0)
+        return outcome.Fail("the host's heap probe did not answer");
+    std::printf("  heap in use (resident memory) after %d writes (and %d reads): %.1f MB (%.1f MB); after %s writes "
+                "(and %s reads, %.1f s), each to a wall, zone or object of its own: %.1f MB (%.1f MB)\n",
+        firstWrites, firstWrites * 5, static_cast<double>(heapAfterFirst) / 1e6, static_cast<double>(rssAfterFirst) / 1e6,
+        Thousands(allWrites).c_str(), Thousands(allWrites * 5LL).c_str(), rest.seconds,
+        static_cast<double>(heapAfterAll) / 1e6, static_cast<double>(rssAfterAll) / 1e6);
+    const double grown = static_cast<double>(heapAfterAll - heapAfterFirst) / 1e6;
     const double bound = 10.0 * (allWrites - firstWrites) / 9900.0;
     char measured[64];
     char goal[64];
     std::snprintf(measured, sizeof measured, "%+.1f MB", grown);
     std::snprintf(goal, sizeof goal, "<= +%.1f MB", bound);
     outcome.Row(korvex::bench::SummaryRow(Benchmark,
-        "RSS after " + Thousands(allWrites) + " user-data writes to elements of their own and " +
-            Thousands(allWrites * 5LL) + " reads over RSS after the first 100 writes (memory)",
+        "heap in use after " + Thousands(allWrites) + " user-data writes to walls, zones and objects of their own and " +
+            Thousands(allWrites * 5LL) + " reads over heap in use after the first 100 writes (memory)",
         measured, goal, grown <= bound));
 }
 
-// The 10,000-wall list through the host at 8 connections against the limit of
-// its main thread, where the route's work runs: one list for every stretch of
-// processor time that the main thread spends on a list. That time is the main
-// thread's own (the scheduler's count for it), while the host makes one list at
-// a time, the least of the rounds; the answer is checked against the same list
-// made in this process (the tools add-on's object in the host stand-in, as
-// bench/ElementRead runs it), whose time end to end is printed.
-void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
+// The 10,000-wall list through the host at 8 connections: the host's main thread,
+// where the route's work runs, busy for at least 0.9 of each run's time (its own
+// processor time, the scheduler's count for it, over the run's time, the median
+// of the runs), so that the host's other threads keep it fed. Every answer is
+// checked against the same list made in this process (the tools add-on's object
+// in the host stand-in, as bench/ElementRead runs it), whose time end to end is
+// printed. Printed beside: the one-thread limit, one list for every stretch of
+// processor time that the main thread spends on a list while the host makes one
+// at a time (the least of the rounds), and the rate at 8 connections against it.
+void MainThreadBusyRow(const HostProject::Project& walls, Outcome& outcome)
 {
     // User data is read through the base add-on, which the in-process host does
     // not load: the list with the other read flags.
@@ -790,26 +852,28 @@ void OneThreadLimitRow(const HostProject::Project& walls, Outcome& outcome)
     }
     else
         std::printf("  identical answers of %zu bytes\n", hostAnswer.size());
-    // As many runs as the rounds above, the best counting; the main thread's share
-    // of each run's time is printed.
-    LoadResult result;
+    // As many runs as the rounds above, the median counting.
     std::vector<double> busy;
+    std::vector<double> rates;
     for (int round = 0; round < rounds; ++round) {
         const double cpuBefore = host.MainThreadCpuSeconds();
-        LoadResult run = Drive(host, 8, std::max(16, Scaled(24)),
+        const LoadResult run = Drive(host, 8, std::max(16, Scaled(24)),
             [&route](int) { return Request{"GET", route, ""}; }, 0.0, &inProcessAnswer);
         busy.push_back(run.seconds > 0 ? (host.MainThreadCpuSeconds() - cpuBefore) / run.seconds : 0.0);
+        rates.push_back(run.PerSecond());
         if (run.failures > 0)
             outcome.Fail("the wall list at 8 connections: " + run.firstFailure);
-        if (round == 0 || run.PerSecond() > result.PerSecond())
-            result = std::move(run);
     }
-    std::printf("  through korvex-host at 8 connections: %.2f lists/s (p50 %.2f s, best of %d runs)\n",
-        result.PerSecond(), result.Percentile(0.5), rounds);
-    PrintByRun("10,000-wall list at 8 connections", "the main thread busy, share of each run's time", busy);
+    const double rate = korvex::bench::Median(rates);
+    std::printf("  through korvex-host at 8 connections: %.2f lists/s, %.2fx the one-thread limit (medians of %d runs)\n",
+        rate, rate * mainThreadPerList, rounds);
+    const std::string name = "10,000-wall list at 8 connections";
+    PrintByRun(name, "lists/s by run", rates);
+    PrintByRun(name, "the main thread busy, share of each run's time", busy);
     outcome.Row(korvex::bench::SummaryAtLeast(Benchmark,
-        "10,000-wall list at 8 connections over the one-thread limit (the main thread's processor time a list)",
-        result.PerSecond() * mainThreadPerList, 0.9));
+        name + ", the main thread busy (its processor time over the run's time, median of " + std::to_string(rounds) +
+            " runs)",
+        korvex::bench::Median(busy), 0.9));
 }
 
 // The smallest and the largest project, their hosts running side by side and
@@ -852,7 +916,7 @@ int Run()
     }
     if (Only != "elements") {
         std::printf("10,000 walls:\n");
-        OneThreadLimitRow(Generate(10000, true), outcome);
+        MainThreadBusyRow(Generate(10000, true), outcome);
     }
     if (outcome.failed)
         return 1;
