@@ -168,12 +168,13 @@ void HTTPConnector::SetRequestTimeoutMs(int milliseconds)
 
 void HTTPConnector::SetNoProxy()
 {
-    static Proxy* const direct = [] {
-        auto* created = new Proxy();
-        created->SetProxyMode(Proxy::EDirect);
-        return created;
-    }();
-    m_proxy = direct;
+    // Made once, and freed with the library: an add-on unloaded leaves neither it
+    // nor the hosts it resolved behind.
+    struct DirectProxy : Proxy {
+        DirectProxy() { SetProxyMode(Proxy::EDirect); }
+    };
+    static DirectProxy direct;
+    m_proxy = &direct;
 }
 
 OutputStream& HTTPConnector::GetOutputStream()
