@@ -37,6 +37,9 @@ struct DLLExport AddonWaits {
     int pluginCheck = 10000;
     // The items-version check.
     int items = 900000;
+    // A download of the file routes or of a plug-in update is whole, however
+    // slowly its server sends (stopping the add-on ends it sooner).
+    int download = 1800000;
     // A worker thread joins at shutdown.
     int threadJoin = 300000;
     // A plain-function host answers an HTTP request it took (a progress report

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Addon/AddonBase.h"
+#include "Addon/AddonWaits.h"
 #include "Addon/ProgressOperation.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
@@ -157,6 +158,7 @@ void FileHandler::HandleDownload(HTTPRequest& request)
         return;
     }
     HTTPConnector connector(URI(url), nullptr);
+    connector.SetTransferTimeoutMs(AddonWaits::Current().download);
     if (!requestMethod.empty() && !connector.SetRequestMethod(requestMethod)) {
         RespondText(request, 400, "Failed to set desired method");
         return;

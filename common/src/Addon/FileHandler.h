@@ -14,6 +14,10 @@
 // the bridge window is brought up). A KXException (unsupported operation, save,
 // folder, unzip, copy or download failure) is left for the server to answer.
 //
+// A download is whole within AddonWaits::download however slowly its server
+// sends; stopping the server (its worker's stop request) ends a download or an
+// unpacking at once, and the unpacking takes back what it wrote.
+//
 // Only files this handler wrote itself are deleted: a downloaded or posted zip
 // once unpacked, never a file named by "process-file". The "ext_" folders stay
 // until the temporary folder is cleared.

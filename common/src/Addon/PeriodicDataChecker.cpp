@@ -103,6 +103,8 @@ long long PeriodicDataChecker::GetLastCheck()
 
 void PeriodicDataChecker::Stop()
 {
+    // Also a request still connecting, which holds no connection to end yet.
+    Kill();
     MTUtils::LockedSection lock(m_lock);
     m_running = false;
     if (m_transfer != nullptr)

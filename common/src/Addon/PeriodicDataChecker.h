@@ -46,7 +46,8 @@ public:
     void RequestCheck();
     // Withdraws a check asked for that has not started yet.
     void WithdrawRequest();
-    // Clears running, ends a request in flight and wakes the thread.
+    // Clears running, ends a request in flight (the thread's stop request) and
+    // wakes the thread.
     void Stop();
     bool IsCheckRequested();
     // When the last check ended (the clock's time), 0 before the first.

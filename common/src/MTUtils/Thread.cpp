@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "Diagnostics/CrashGuard.h"
 #include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
+#include "MTUtils/StopRequest.h"
 
 namespace MTUtils {
 
@@ -29,7 +29,7 @@ struct Thread::State {
     bool resumed;
     bool cancelled = false; // destroyed before it was ever resumed
     bool finished = false;
-    std::atomic<bool> stopRequested{false};
+    StopRequest stop;
 };
 
 Thread::Thread(StartFunction start, void* argument, bool startNow)
@@ -69,7 +69,10 @@ void Thread::Routine(std::shared_ptr<State> state)
         if (state->cancelled)
             return;
     }
-    RunCrashGuarded([&] { state->start(state->argument); });
+    {
+        const StopRequest::Scope current(&state->stop);
+        RunCrashGuarded([&] { state->start(state->argument); });
+    }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->finished = true;
@@ -97,7 +100,7 @@ void Thread::Join()
         // The body still runs on what its owner holds, which the owner frees once
         // this returns: the thread is asked to stop, and waited for until it ends.
         KX_LOG(true, "Thread did not end within {0} ms: asked to stop and waited for until it ends", m_joinTimeoutMs);
-        m_state->stopRequested.store(true);
+        m_state->stop.Raise();
         AwaitEnd(-1);
     }
     m_thread.join();
@@ -106,7 +109,7 @@ void Thread::Join()
 void Thread::Kill()
 {
     if (m_started && m_thread.joinable())
-        m_state->stopRequested.store(true);
+        m_state->stop.Raise();
 }
 
 bool Thread::IsRunning() const
@@ -119,7 +122,7 @@ bool Thread::IsRunning() const
 
 bool Thread::IsStopRequested() const
 {
-    return m_state->stopRequested.load();
+    return m_state->stop.IsRaised();
 }
 
 bool Thread::IsCallingThread() const

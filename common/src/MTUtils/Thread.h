@@ -3,9 +3,13 @@
 // suspended. Its body runs under the crash guard where the host supports it.
 //
 // A thread cannot be ended safely from outside on this platform: where a join
-// times out, or on Kill, the thread is asked to stop (IsStopRequested). A join
-// still returns only once the body has ended, so that what the body uses (its
-// owner, the argument) is never freed under it; the time-out only logs an error.
+// times out, or on Kill, the thread is asked to stop: its StopRequest is raised.
+// The bodies that wait on the outside world read it (outgoing connections end
+// their waits at once with an exception, an unpacking stops and takes back what
+// it wrote, the wait for the system-wide plug-in update lock gives up); other
+// bodies may test IsStopRequested. A join still returns only once the body has
+// ended, so that what the body uses (its owner, the argument) is never freed
+// under it; the time-out only logs an error.
 #include <memory>
 #include <thread>
 
@@ -33,12 +37,12 @@ public:
     // Returns at once when called by the thread itself or when the thread was
     // never started.
     void Join();
-    // Asks a started thread to stop, without waiting; nothing when never started.
-    // A later Join or the destructor waits for its end.
+    // Raises the stop request of a started thread, without waiting; nothing when
+    // never started. A later Join or the destructor waits for its end.
     void Kill();
     // Started and the body has not ended yet.
     bool IsRunning() const;
-    // Whether Kill or a timed-out Join asked the thread to stop.
+    // Whether Kill or a timed-out Join raised the thread's stop request.
     bool IsStopRequested() const;
 
     // Marks the calling thread as one whose wake-ups do not take a core from the

@@ -17,6 +17,7 @@
 #include "Network/SocketFactory.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "Text/AsciiCase.h"
 
 namespace {
@@ -167,12 +168,13 @@ void HTTPConnector::SetRequestTimeoutMs(int milliseconds)
 
 void HTTPConnector::SetNoProxy()
 {
-    static Proxy* const direct = [] {
-        auto* created = new Proxy();
-        created->SetProxyMode(Proxy::EDirect);
-        return created;
-    }();
-    m_proxy = direct;
+    // Made once, and freed with the library: an add-on unloaded leaves neither it
+    // nor the hosts it resolved behind.
+    struct DirectProxy : Proxy {
+        DirectProxy() { SetProxyMode(Proxy::EDirect); }
+    };
+    static DirectProxy direct;
+    m_proxy = &direct;
 }
 
 OutputStream& HTTPConnector::GetOutputStream()
@@ -227,6 +229,7 @@ void HTTPConnector::Connect()
 
 void HTTPConnector::RunExchange()
 {
+    m_deadline = MTUtils::Deadline::In(m_transferTimeoutMs);
     const bool streamed = m_requestHeaders.GetHeader("Transfer-Encoding") == "chunked";
     int budget = m_followRedirects ? RedirectBudget : RedirectBudgetWithoutFollowing;
     for (;;) {
@@ -260,11 +263,7 @@ void HTTPConnector::SendAndReadHead(bool streamed)
         const std::string hostPart = m_target.SerializeServerPart();
         const std::string addressPart = m_target.SerializeAddressPart();
         const std::string url = CUtils::WstringToStringUTF8(m_target.GetProtocol()) + "://" + hostPart + addressPart;
-        Network::Socket* socket = Factory().GetConnection(url, -1, m_proxy, nullptr, m_requestTimeoutMs);
-        {
-            std::lock_guard<std::mutex> guard(m_connectionLock);
-            m_connection = socket;
-        }
+        Network::Socket* socket = OpenConnection(url);
         const bool reused = Factory().IsReusedConnection(socket);
         socket->SetTimeout(m_requestTimeoutMs);
         m_state = ESending;
@@ -282,12 +281,26 @@ void HTTPConnector::SendAndReadHead(bool streamed)
             const bool nothingAnswered = !sent
                 || (m_inputStream && m_inputStream->GetFailureStatus() == 0 && error.GetErrorCode() != ReceiveTimedOut
                     && !m_responseHeaders.IsResponse());
-            if (!reused || !nothingAnswered)
+            if (!reused || !nothingAnswered || MTUtils::StopRequest::IsRaisedForCurrentThread())
                 throw;
             KX_LOG(false, "HTTPConnector: kept-alive connection to {0} was closed by the server, sending again",
                 m_target.SerializeServerPart());
         }
     }
+}
+
+Network::Socket* HTTPConnector::OpenConnection(const std::string& url)
+{
+    int wait = m_requestTimeoutMs;
+    if (!m_deadline.Bound(wait))
+        throw KXIOException(ReceiveTimedOut, "Transfer time-out passed before the answer was whole");
+    Network::Socket* socket = Factory().GetConnection(url, -1, m_proxy, nullptr, wait);
+    {
+        std::lock_guard<std::mutex> guard(m_connectionLock);
+        m_connection = socket;
+    }
+    socket->SetDeadline(m_deadline);
+    return socket;
 }
 
 void HTTPConnector::ReadHead()
@@ -469,8 +482,11 @@ void HTTPConnector::HandBack(int keepAliveSeconds)
         std::lock_guard<std::mutex> guard(m_connectionLock);
         std::swap(socket, m_connection);
     }
-    if (socket != nullptr)
-        Factory().ReleaseConnection(socket, keepAliveSeconds);
+    if (socket == nullptr)
+        return;
+    // The next exchange on a kept connection has a deadline of its own.
+    socket->SetDeadline(MTUtils::Deadline());
+    Factory().ReleaseConnection(socket, keepAliveSeconds);
 }
 
 void HTTPConnector::DiscardConnection()
@@ -561,6 +577,9 @@ int HTTPConnector::FetchAutoconfigScript(const std::string& url, int timeoutMs, 
     HTTPConnector connector{URI(url), nullptr};
     connector.SetNoProxy();
     connector.SetRequestTimeoutMs(timeoutMs);
+    // The time-out bounds the whole fetch: a server that sends the script a byte
+    // at a time cannot hold up every connection that waits for the proxy list.
+    connector.SetTransferTimeoutMs(timeoutMs);
     connector.SetMaxBodySize(MaxAutoconfigScriptSize);
     const int status = connector.GetResponseCode();
     if (status == 200)

@@ -5,10 +5,13 @@
 // Connections come from a socket factory (keep-alive pool, proxies, TLS); cookies
 // come from and go to the process-wide cookie store. Redirects (301, 302) are
 // followed within a budget. A response head may be no larger than the local
-// server's head limit and must be whole within the request time-out.
+// server's head limit and must be whole within the request time-out. A transfer
+// time-out, where the caller sets one, bounds the whole exchange.
 //
 // A connector is used by one thread for one exchange; only Terminate may be
-// called from another thread.
+// called from another thread. Raising the stop request of that thread
+// (MTUtils::Thread::Kill) ends the exchange at its next wait for the server with
+// a KXSocketException (Network::Socket::StoppedText).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "Library/DLLExport.h"
+#include "MTUtils/Deadline.h"
 #include "Network/HTTPHeaders.h"
 #include "Network/NetAddress.h"
 #include "Network/URI.h"
@@ -71,9 +75,15 @@ public:
     void AddMultipartData(const MultipartBody& body);
     void SetFollowRedirects(bool follow);
     bool IsFollowRedirects() const { return m_followRedirects; }
-    // 0 or less: no time-out; 1 to 4999 become 5000.
+    // Each wait for the server (connecting, each receive of the answer) and the TLS
+    // handshake as a whole; 0 or less: no time-out; 1 to 4999 become 5000.
     void SetRequestTimeoutMs(int milliseconds);
     int GetRequestTimeoutMs() const { return m_requestTimeoutMs; }
+    // The whole exchange (connecting, TLS, the request, redirects, the answer's
+    // head and body, however the server spaces its bytes) is over within this
+    // many milliseconds from its start, or its next wait fails as a time-out
+    // does; 0 or less: no such bound (the default).
+    void SetTransferTimeoutMs(int milliseconds) { m_transferTimeoutMs = milliseconds; }
     // The largest response body accepted (0: no cap).
     void SetMaxBodySize(long long bytes) { m_maxBodySize = bytes; }
     long long GetMaxBodySize() const { return m_maxBodySize; }
@@ -105,9 +115,9 @@ public:
     void Terminate();
     bool IsTerminated();
 
-    // Fetches a proxy auto-config script directly (never through a proxy): the
-    // response code, with the body in `script`. A body larger than
-    // MaxAutoconfigScriptSize throws KXIOException.
+    // Fetches a proxy auto-config script directly (never through a proxy), the
+    // whole fetch within timeoutMs: the response code, with the body in `script`.
+    // A body larger than MaxAutoconfigScriptSize throws KXIOException.
     static int FetchAutoconfigScript(const std::string& url, int timeoutMs, std::wstring& script);
 
     // The process-wide cookie store.
@@ -129,6 +139,9 @@ private:
     // Sends the request on a connection from the factory; on a reused connection
     // that the server had closed meanwhile, once more on a new one.
     void SendAndReadHead(bool streamed);
+    // A connection from the factory for the target, its waits bounded by the
+    // transfer's deadline.
+    Network::Socket* OpenConnection(const std::string& url);
     void OpenAndSend(bool streamed, bool freshOnly);
     void ReadHead();
     bool IsBodyDelivered() const;
@@ -148,6 +161,9 @@ private:
 
     WebAuthenticator* m_authenticator;
     int m_requestTimeoutMs = DefaultRequestTimeoutMs;
+    int m_transferTimeoutMs = 0;
+    // The end of the transfer, set when the exchange starts.
+    MTUtils::Deadline m_deadline;
     std::atomic<int> m_state{EComposing};
     std::mutex m_connectionLock;
     Network::Socket* m_connection = nullptr;

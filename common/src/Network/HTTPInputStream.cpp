@@ -1,13 +1,13 @@
 #include "Network/HTTPInputStream.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "MTUtils/Deadline.h"
 #include "Network/HTTPServer.h"
 
 namespace {
@@ -73,19 +73,6 @@ bool ScanRequestHead(const char* head, size_t from, size_t length, bool complete
 bool StartsAsResponse(const std::string& buffer, size_t position)
 {
     return buffer.compare(position, 4, "HTTP", 0, std::min<size_t>(buffer.size() - position, 4)) == 0;
-}
-
-// Shortens a wait in milliseconds (0: without limit) so that it ends at the
-// deadline; false once the deadline has passed.
-bool WaitWithin(int& wait, std::chrono::steady_clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0)
-        return false;
-    // Round up so that a wait never ends just before the deadline.
-    const int bounded = static_cast<int>(std::min<long long>(left + 1, INT_MAX));
-    wait = wait > 0 ? std::min(wait, bounded) : bounded;
-    return true;
 }
 
 // Forgets the deadline of a head when the wait for the head ends, however it ends.
@@ -168,9 +155,9 @@ void HTTPInputStream::ArmDeadline()
 int HTTPInputStream::ReceiveTimeout()
 {
     int wait = m_timeout;
-    if (m_deadlineArmed && !WaitWithin(wait, m_deadline))
+    if (m_deadlineArmed && !MTUtils::Deadline(m_deadline).Bound(wait))
         return -1;
-    if (m_headReadDeadline && !WaitWithin(wait, *m_headReadDeadline))
+    if (m_headReadDeadline && !MTUtils::Deadline(*m_headReadDeadline).Bound(wait))
         return -1;
     return wait;
 }

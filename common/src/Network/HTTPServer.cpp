@@ -929,6 +929,8 @@ std::vector<int> HTTPServer::GetPorts()
 
 void HTTPServer::StopWorker(HTTPProcessor& worker)
 {
+    // A handler that waits on another server (a download) ends its wait.
+    worker.Kill();
     MTUtils::LockedSection lock(m_mutex);
     worker.m_running = false;
     if (worker.m_connection != nullptr) {

@@ -122,8 +122,9 @@ public:
     // A certificate (with its key) makes it a TLS server.
     void StartServer(bool localOnly, int port, int range, const void* certificate = nullptr, int certificateLength = 0,
         const void* key = nullptr, int keyLength = 0);
-    // Closes the listening sockets and the connections, ends the threads; the
-    // server can be started again.
+    // Closes the listening sockets and the connections, ends the threads (a
+    // handler that waits on another server gives that wait up: the workers' stop
+    // requests are raised); the server can be started again.
     void StopServer();
     bool IsRunning();
     // Waits until every server thread has bound its port or failed; the bound ports.

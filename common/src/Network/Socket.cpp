@@ -29,6 +29,7 @@
 #include "Platform/TrustAnchors.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 
 namespace Network {
 
@@ -282,7 +283,12 @@ void Socket::Connect(const char* host, int port)
     int expected = EInitial;
     if (!m_state.compare_exchange_strong(expected, EConnecting))
         throw KXIOException(21, "Socket is not in initial state");
-    int descriptor = Platform::TcpConnect(host, port, m_timeoutMs);
+    m_outgoing = true;
+    int wait = m_timeoutMs;
+    const int descriptor = BoundWait(wait) ? Platform::TcpConnect(host, port, wait, StopDescriptor())
+                                           : MBEDTLS_ERR_SSL_TIMEOUT;
+    if (descriptor < 0 && IsStopped())
+        ThrowStopped();
     if (descriptor < 0)
         throw KXSocketException(descriptor, std::string("Connect to ") + (host != nullptr ? host : "") + ":" + PortText(port) + " failed");
     m_descriptor = descriptor;
@@ -310,13 +316,23 @@ void Socket::PerformSSLHandshake(const char* hostName, int port)
     SetStateUnlessClosed(ESecureConnected);
 }
 
-void Socket::CompleteClientHandshake()
+int Socket::RunHandshake()
 {
     m_receiveTimeoutMs = m_timeoutMs;
+    m_handshakeDeadline = MTUtils::Deadline::In(m_timeoutMs);
     int result;
     do {
         result = mbedtls_ssl_handshake(&m_tls->ssl);
     } while (IsRetry(result) && m_state != EClosed);
+    m_handshakeDeadline = MTUtils::Deadline();
+    if (result != 0 && IsStopped())
+        ThrowStopped();
+    return result;
+}
+
+void Socket::CompleteClientHandshake()
+{
+    const int result = RunHandshake();
     // With verification required a rejected certificate ends the handshake itself.
     uint32_t flags = mbedtls_ssl_get_verify_result(&m_tls->ssl);
     if (result == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED || (result == 0 && flags != 0))
@@ -491,11 +507,7 @@ Socket* Socket::Accept()
 void Socket::CompleteServerHandshake()
 {
     m_handshakePending = false;
-    m_receiveTimeoutMs = m_timeoutMs;
-    int result;
-    do {
-        result = mbedtls_ssl_handshake(&m_tls->ssl);
-    } while (IsRetry(result) && m_state != EClosed);
+    const int result = RunHandshake();
     if (result != 0) {
         SetStateUnlessClosed(EFailed);
         throw KXSocketException(result, "Accepted client handshake failed");
@@ -542,10 +554,16 @@ int64_t Socket::ReceiveSome(char* buffer, size_t size, int timeoutMs, bool secur
     }
     const size_t chunk = size < static_cast<size_t>(INT_MAX) ? size : static_cast<size_t>(INT_MAX);
     while (true) {
-        int result = secure ? mbedtls_ssl_read(&m_tls->ssl, reinterpret_cast<unsigned char*>(buffer), chunk)
-                            : Platform::TcpReceive(m_descriptor, buffer, chunk, timeoutMs);
+        int result = MBEDTLS_ERR_SSL_TIMEOUT;
+        int wait = timeoutMs;
+        if (secure)
+            result = mbedtls_ssl_read(&m_tls->ssl, reinterpret_cast<unsigned char*>(buffer), chunk);
+        else if (BoundWait(wait))
+            result = Platform::TcpReceive(m_descriptor, buffer, chunk, wait, StopDescriptor());
         if (result > 0)
             return result;
+        if (IsStopped())
+            ThrowStopped();
         if (IsRetry(result) && m_state != EClosed)
             continue;
         if (result == MBEDTLS_ERR_SSL_TIMEOUT)
@@ -611,12 +629,18 @@ void Socket::SendNow(const char* data, size_t length)
     size_t sent = 0;
     while (sent < length) {
         const auto* rest = reinterpret_cast<const unsigned char*>(data + sent);
-        int result = secure ? mbedtls_ssl_write(&m_tls->ssl, rest, length - sent)
-                            : Platform::TcpSend(m_descriptor, rest, length - sent, m_timeoutMs);
+        int result = MBEDTLS_ERR_SSL_TIMEOUT;
+        int wait = m_timeoutMs;
+        if (secure)
+            result = mbedtls_ssl_write(&m_tls->ssl, rest, length - sent);
+        else if (BoundWait(wait))
+            result = Platform::TcpSend(m_descriptor, rest, length - sent, wait, StopDescriptor());
         if (result > 0) {
             sent += static_cast<size_t>(result);
             continue;
         }
+        if (IsStopped())
+            ThrowStopped();
         if (IsRetry(result) && m_state != EClosed)
             continue;
         Close();
@@ -628,13 +652,41 @@ void Socket::SendNow(const char* data, size_t length)
 int Socket::SendCallback(void* socket, const unsigned char* data, size_t length)
 {
     auto* self = static_cast<Socket*>(socket);
-    return Platform::TcpSend(self->m_descriptor, data, length, self->m_timeoutMs);
+    int wait = self->m_timeoutMs;
+    if (!self->BoundWait(wait))
+        return MBEDTLS_ERR_SSL_TIMEOUT;
+    return Platform::TcpSend(self->m_descriptor, data, length, wait, self->StopDescriptor());
 }
 
 int Socket::ReceiveCallback(void* socket, unsigned char* buffer, size_t length, uint32_t)
 {
     auto* self = static_cast<Socket*>(socket);
-    return Platform::TcpReceive(self->m_descriptor, buffer, length, self->m_receiveTimeoutMs);
+    int wait = self->m_receiveTimeoutMs;
+    if (!self->BoundWait(wait))
+        return MBEDTLS_ERR_SSL_TIMEOUT;
+    return Platform::TcpReceive(self->m_descriptor, buffer, length, wait, self->StopDescriptor());
+}
+
+bool Socket::BoundWait(int& waitMs) const
+{
+    return m_deadline.Earlier(m_handshakeDeadline).Bound(waitMs);
+}
+
+int Socket::StopDescriptor() const
+{
+    MTUtils::StopRequest* stop = m_outgoing ? MTUtils::StopRequest::OfCurrentThread() : nullptr;
+    return stop != nullptr ? stop->Descriptor() : -1;
+}
+
+bool Socket::IsStopped() const
+{
+    return m_outgoing && MTUtils::StopRequest::IsRaisedForCurrentThread();
+}
+
+void Socket::ThrowStopped()
+{
+    Close();
+    throw KXSocketException(0, StoppedText);
 }
 
 InputStream& Socket::GetInputStream()

@@ -8,6 +8,13 @@
 // A socket belongs to one thread at a time, except that Close may come from
 // another thread to end a waiting Accept or Receive, and that sends may come from
 // other threads while its own holds them (HoldSends).
+//
+// The waits of a client connection (connecting, TLS handshakes, receives, sends)
+// also end when the stop request of the thread that waits is raised
+// (MTUtils::StopRequest, raised by Thread::Kill): the socket is then closed and a
+// KXSocketException with StoppedText thrown, whatever the peer does. A TLS
+// handshake, client or server, is over within the socket's time-out as a whole,
+// not per wait, so a peer that sends a byte now and then cannot hold it up.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +23,7 @@
 #include <string>
 
 #include "Library/DLLExport.h"
+#include "MTUtils/Deadline.h"
 #include "Network/NetAddress.h"
 
 class InputStream;
@@ -42,6 +50,9 @@ public:
     // How long connecting, a TLS handshake and each wait of a send may take unless
     // SetTimeout says otherwise.
     static constexpr int DefaultTimeoutMs = 60000;
+    // The message of the failure of a client connection's wait that the waiting
+    // thread's stop request ended.
+    static constexpr const char* StoppedText = "Stopped while waiting for the peer";
 
     Socket();
     virtual ~Socket();
@@ -101,6 +112,10 @@ public:
     // 0 or less: no limit. Accepted sockets take the listening socket's.
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int GetTimeout() const { return m_timeoutMs; }
+    // No wait of the socket goes on past the deadline (none: the default): a
+    // receive then answers -2 as at its time-out, and a send or handshake fails.
+    // Set by the thread that uses the socket.
+    void SetDeadline(const MTUtils::Deadline& deadline) { m_deadline = deadline; }
 
     // Frees the process-wide client TLS configuration with its trusted
     // certificates and the sessions kept for resuming (connections still open
@@ -119,6 +134,9 @@ private:
     void SetStateUnlessClosed(SocketState state);
     void CreateClientTls(const char* hostName, const std::string& sessionKey);
     void CompleteClientHandshake();
+    // Runs the handshake to its end within the socket's time-out; the result of
+    // the last step (0: done).
+    int RunHandshake();
     void ParseServerCredentials(const void* certificate, int certificateLength, const void* chain, int chainLength,
         const void* key, int keyLength);
     void ConfigureServerTls();
@@ -132,6 +150,15 @@ private:
     void SendNow(const char* data, size_t length);
     // Sends what was kept, with m_holdLock held.
     void SendHeld();
+    // The wait of a client connection: bounded by the deadlines (false once one
+    // has passed), and the descriptor of the thread's stop request it also
+    // watches (-1 for none).
+    bool BoundWait(int& waitMs) const;
+    int StopDescriptor() const;
+    // Whether a client connection's thread was asked to stop.
+    bool IsStopped() const;
+    // Closes the socket and throws the failure of a stopped wait.
+    [[noreturn]] void ThrowStopped();
 
     std::atomic<int> m_state;
     NetAddress m_localAddress;
@@ -149,6 +176,11 @@ private:
     // The wait of the receive in progress, read by the TLS transport.
     int m_receiveTimeoutMs;
     bool m_handshakePending;
+    MTUtils::Deadline m_deadline;
+    // The end of the handshake under way.
+    MTUtils::Deadline m_handshakeDeadline;
+    // A client connection (made by Connect): its waits watch the thread's stop request.
+    bool m_outgoing = false;
     // Sends kept while held; m_holdLock orders them with sends from other threads.
     std::atomic<bool> m_holding{false};
     std::mutex m_holdLock;

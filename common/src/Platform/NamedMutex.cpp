@@ -70,7 +70,7 @@ NamedMutex::~NamedMutex()
     Unlock();
 }
 
-bool NamedMutex::Lock(int timeoutMs)
+bool NamedMutex::Lock(int timeoutMs, const std::function<bool()>& abandon)
 {
     if (m_descriptor >= 0)
         return true;
@@ -85,7 +85,7 @@ bool NamedMutex::Lock(int timeoutMs)
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
-        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+        if ((timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) || (abandon && abandon()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(RetryMs));
     }

@@ -2,6 +2,7 @@
 // A lock shared by every process of this user that uses the same name: an
 // advisory lock (flock) on a file of that name in the runtime folder. Separate
 // objects exclude each other also inside one process.
+#include <functional>
 #include <string>
 
 #include "Library/DLLExport.h"
@@ -16,9 +17,11 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    // Waits up to timeoutMs (negative: without limit); false when the time passed
-    // or the lock file cannot be opened (also without a runtime folder).
-    bool Lock(int timeoutMs);
+    // Waits up to timeoutMs (negative: without limit), or until `abandon` (when
+    // given, asked between tries) answers true; false when the time passed, the
+    // wait was abandoned or the lock file cannot be opened (also without a
+    // runtime folder).
+    bool Lock(int timeoutMs, const std::function<bool()>& abandon = nullptr);
     void Unlock();
 
     // The file that carries the lock.

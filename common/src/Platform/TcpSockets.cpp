@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,20 +19,31 @@
 #include <mbedtls/net_sockets.h>
 #include <mbedtls/ssl.h>
 
+#include "MTUtils/Deadline.h"
+
 namespace Platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Waits for the events; 1 when they came (or the descriptor failed), 0 when the
-// time passed, -1 on an error other than an interruption.
-int WaitFor(int descriptor, short events, int timeoutMs)
+// time passed, -1 on an error other than an interruption or when the stop
+// descriptor (if any) reads as ready.
+int WaitFor(int descriptor, short events, int timeoutMs, int stopDescriptor)
 {
-    pollfd entry{descriptor, events, 0};
-    int result = poll(&entry, 1, timeoutMs > 0 ? timeoutMs : -1);
+    pollfd entries[2] = {{descriptor, events, 0}, {stopDescriptor, POLLIN, 0}};
+    const nfds_t count = stopDescriptor >= 0 ? 2 : 1;
+    int result = poll(entries, count, timeoutMs > 0 ? timeoutMs : -1);
     if (result < 0)
         return errno == EINTR ? 1 : -1;
+    if (count == 2 && entries[1].revents != 0)
+        return -1;
     return result;
+}
+
+// Whether the stop descriptor (if any) reads as ready; does not wait.
+bool IsStopped(int stopDescriptor)
+{
+    pollfd entry{stopDescriptor, POLLIN, 0};
+    return stopDescriptor >= 0 && poll(&entry, 1, 0) > 0;
 }
 
 bool IsTemporary(int error)
@@ -61,20 +71,13 @@ void SetNoDelay(int descriptor)
 }
 
 // Finishes a non-blocking connect within the time left; 0 when connected.
-int FinishConnect(int descriptor, Clock::time_point deadline, bool limited)
+int FinishConnect(int descriptor, const MTUtils::Deadline& deadline, int stopDescriptor)
 {
     while (true) {
         int waitMs = 0;
-        if (limited) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return MBEDTLS_ERR_SSL_TIMEOUT;
-            waitMs = static_cast<int>(left);
-        }
-        pollfd entry{descriptor, POLLOUT, 0};
-        int result = poll(&entry, 1, limited ? waitMs : -1);
-        if (result < 0 && errno == EINTR)
-            continue;
+        if (!deadline.Bound(waitMs))
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        int result = WaitFor(descriptor, POLLOUT, waitMs, stopDescriptor);
         if (result < 0)
             return MBEDTLS_ERR_NET_CONNECT_FAILED;
         if (result == 0)
@@ -114,7 +117,7 @@ int ListenOn(const sockaddr* address, socklen_t length, bool dualStack, int back
 
 } // namespace
 
-int TcpConnect(const char* host, int port, int timeoutMs)
+int TcpConnect(const char* host, int port, int timeoutMs, int stopDescriptor)
 {
     const std::string portText = std::to_string(port);
     addrinfo hints{};
@@ -125,8 +128,7 @@ int TcpConnect(const char* host, int port, int timeoutMs)
     if (host == nullptr || getaddrinfo(host, portText.c_str(), &hints, &list) != 0 || list == nullptr)
         return MBEDTLS_ERR_NET_UNKNOWN_HOST;
 
-    const bool limited = timeoutMs > 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    const MTUtils::Deadline deadline = MTUtils::Deadline::In(timeoutMs);
     int result = MBEDTLS_ERR_NET_UNKNOWN_HOST;
     for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
         int descriptor = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
@@ -136,7 +138,8 @@ int TcpConnect(const char* host, int port, int timeoutMs)
         }
         int connected = connect(descriptor, entry->ai_addr, entry->ai_addrlen);
         if (connected != 0)
-            connected = errno == EINPROGRESS ? FinishConnect(descriptor, deadline, limited) : MBEDTLS_ERR_NET_CONNECT_FAILED;
+            connected = errno == EINPROGRESS ? FinishConnect(descriptor, deadline, stopDescriptor)
+                                             : MBEDTLS_ERR_NET_CONNECT_FAILED;
         if (connected == 0) {
             SetNoDelay(descriptor);
             result = descriptor;
@@ -144,8 +147,8 @@ int TcpConnect(const char* host, int port, int timeoutMs)
         }
         close(descriptor);
         result = connected;
-        if (connected == MBEDTLS_ERR_SSL_TIMEOUT)
-            break; // no time left for further addresses
+        if (connected == MBEDTLS_ERR_SSL_TIMEOUT || IsStopped(stopDescriptor))
+            break; // no time left for further addresses, or no more wanted
     }
     freeaddrinfo(list);
     return result;
@@ -197,9 +200,9 @@ void TcpWaitForClient(int listeningDescriptor, int timeoutMs)
     poll(&entry, 1, timeoutMs);
 }
 
-int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs)
+int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs, int stopDescriptor)
 {
-    int ready = WaitFor(descriptor, POLLIN, timeoutMs);
+    int ready = WaitFor(descriptor, POLLIN, timeoutMs, stopDescriptor);
     if (ready == 0)
         return MBEDTLS_ERR_SSL_TIMEOUT;
     if (ready < 0)
@@ -212,13 +215,13 @@ int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs)
     return errno == EPIPE || errno == ECONNRESET ? MBEDTLS_ERR_NET_CONN_RESET : MBEDTLS_ERR_NET_RECV_FAILED;
 }
 
-int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs)
+int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs, int stopDescriptor)
 {
     // The send buffer nearly always has room: the wait is for when it is full.
     const size_t length = std::min<size_t>(size, INT_MAX);
     ssize_t count = send(descriptor, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (count < 0 && IsTemporary(errno)) {
-        int ready = WaitFor(descriptor, POLLOUT, timeoutMs);
+        int ready = WaitFor(descriptor, POLLOUT, timeoutMs, stopDescriptor);
         if (ready == 0)
             return MBEDTLS_ERR_SSL_TIMEOUT;
         if (ready < 0)

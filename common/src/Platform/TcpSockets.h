@@ -10,6 +10,11 @@
 // MBEDTLS_ERR_SSL_TIMEOUT (the wait passed), MBEDTLS_ERR_NET_CONN_RESET,
 // MBEDTLS_ERR_NET_RECV_FAILED, MBEDTLS_ERR_NET_SEND_FAILED and the connect,
 // bind, listen and accept codes.
+//
+// The waits of connect, receive and send may watch a stop descriptor besides
+// their own (-1: none): once it reads as ready, the wait fails at once
+// (MBEDTLS_ERR_NET_CONNECT_FAILED, _RECV_FAILED, _SEND_FAILED), also when data
+// waits, so that a peer that keeps sending cannot hold off a stop.
 #include <cstddef>
 
 #include "Network/NetAddress.h"
@@ -19,7 +24,7 @@ namespace Platform {
 // Resolves the host for any address family and connects to the addresses in the
 // order given, each without blocking; the whole attempt ends after timeoutMs
 // (0 or less: no limit).
-int TcpConnect(const char* host, int port, int timeoutMs);
+int TcpConnect(const char* host, int port, int timeoutMs, int stopDescriptor = -1);
 
 // A listening descriptor with address reuse: on the literal address, or with a
 // null address on every local address (IPv6 and IPv4 together where the system
@@ -35,11 +40,11 @@ void TcpWaitForClient(int listeningDescriptor, int timeoutMs);
 
 // Waits up to timeoutMs (0 or less: no limit) for data, then reads what is there;
 // 0 when the peer closed the connection.
-int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs);
+int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs, int stopDescriptor = -1);
 
 // Writes what the descriptor takes; when it takes nothing at once, waits up to
 // timeoutMs (0 or less: no limit) until it does and writes again.
-int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs);
+int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs, int stopDescriptor = -1);
 
 // Whether the descriptor has input now (data, or its peer's close or a failure
 // to read); does not wait and reads nothing.

@@ -11,6 +11,7 @@
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
 #include "Network/HTTPRequest.h"
 #include "Network/URI.h"
@@ -118,28 +119,38 @@ PluginManager::~PluginManager()
 
 void PluginManager::StopUpdates()
 {
-    {
-        MTUtils::LockedSection lock(m_lock);
-        m_stopping = true;
-        ++m_updateGeneration;
-    }
-    WaitForUpdateRuns();
+    JoinUpdateThreads(true);
 }
 
 int PluginManager::CheckForPluginUpdates()
 {
     MTUtils::LockedSection lock(m_lock);
-    if (!m_stopping)
-        StartUpdateThread();
+    StartUpdateThread();
     return 0;
 }
 
 void PluginManager::WaitForUpdateRuns()
 {
+    JoinUpdateThreads(false);
+}
+
+void PluginManager::JoinUpdateThreads(bool stop)
+{
     std::vector<std::unique_ptr<MTUtils::Thread>> threads;
     {
-        MTUtils::LockedSection lock(m_lock);
+        // Not the manager's lock, which a run holds until it ends.
+        std::lock_guard<std::mutex> guard(m_threadsLock);
+        if (stop) {
+            m_stopping = true;
+            ++m_updateGeneration;
+        }
         threads.swap(m_updateThreads);
+    }
+    // A run that waits for the plug-in service or for the system-wide lock gives
+    // up its wait.
+    if (stop) {
+        for (std::unique_ptr<MTUtils::Thread>& thread : threads)
+            thread->Kill();
     }
     for (std::unique_ptr<MTUtils::Thread>& thread : threads)
         thread->Join();
@@ -147,6 +158,9 @@ void PluginManager::WaitForUpdateRuns()
 
 void PluginManager::StartUpdateThread()
 {
+    std::lock_guard<std::mutex> guard(m_threadsLock);
+    if (m_stopping)
+        return;
     // Threads whose run has ended are let go; one still waiting for the lock
     // ends without doing anything once it sees that a newer run was started.
     std::erase_if(m_updateThreads, [](const std::unique_ptr<MTUtils::Thread>& thread) { return !thread->IsRunning(); });
@@ -190,7 +204,10 @@ void PluginManager::Init()
         ScanPlugins();
         return;
     }
-    if (!m_updateMutex->Lock(AddonWaits::Current().pluginLock)) {
+    const auto stopped = [] { return MTUtils::StopRequest::IsRaisedForCurrentThread(); };
+    if (!m_updateMutex->Lock(AddonWaits::Current().pluginLock, stopped)) {
+        if (stopped())
+            return;
         KX_LOG_AS(true, "PluginManager::Init", "Failed to lock global plugin mutex. We won't perform the update");
         ScanPlugins();
         return;

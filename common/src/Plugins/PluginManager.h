@@ -13,8 +13,9 @@
 // private unpack folder and nobody but root and this user may have written it
 // (see Plugins/PluginFiles.h). A library that faults or hangs there is left out.
 //
-// Locks: the manager's lock guards the list, the update-thread bookkeeping and the
-// two flags and is held for a whole update run; a run of a plug-in takes it only
+// Locks: the manager's lock guards the list and the update-check flag and is held
+// for a whole update run (a lock of its own guards the update threads, so that a
+// stop reaches a run under way); a run of a plug-in takes it only
 // to find or add its record and then holds the record's execution lock. Records
 // are shared, so that a rescan during a run leaves the running record alive.
 // Update runs of every process are serialised by the named mutex
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,17 +104,22 @@ public:
     bool IsDownloadUntested() const { return m_downloadUntested; }
     // Waits until no update run is in progress or queued.
     void WaitForUpdateRuns();
-    // Starts no further update run and waits for the ones under way. The add-on
-    // calls it while its module is still loaded: a run joined later, from a
-    // destructor that runs while the module is being closed, can deadlock on the
-    // loader's lock.
+    // Starts no further update run and ends the ones under way: their waits for
+    // the plug-in service and for the system-wide lock give up (the threads' stop
+    // requests), and they are waited for. The add-on calls it while its module is
+    // still loaded: a run joined later, from a destructor that runs while the
+    // module is being closed, can deadlock on the loader's lock.
     void StopUpdates();
 
 private:
     struct UpdateGate;
     struct UpdateRun;
 
+    // Nothing once stopping.
     void StartUpdateThread();
+    // Waits for the update threads, after raising their stop requests with `stop`
+    // (then no further run starts).
+    void JoinUpdateThreads(bool stop);
     static void UpdateThreadProc(void* run);
     void RunUpdate(UpdateRun& run);
     void InitWithMutex();
@@ -147,6 +154,8 @@ private:
     std::vector<std::unique_ptr<MTUtils::Thread>> m_updateThreads;
     std::atomic<long long> m_updateGeneration{0};
     std::atomic<bool> m_stopping{false};
+    // Guards m_updateThreads and the start of stopping.
+    std::mutex m_threadsLock;
     // How an update thread reaches this manager: a thread that outlived its
     // join finds the gate closed once the manager is gone.
     std::shared_ptr<UpdateGate> m_updateGate;

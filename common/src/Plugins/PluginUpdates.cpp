@@ -154,6 +154,7 @@ bool PluginManager::PluginModule::DownloadPlugin(AddonIdentification* identifica
     try {
         HTTPConnector connector{URI(url), nullptr};
         connector.SetFollowRedirects(false);
+        connector.SetTransferTimeoutMs(AddonWaits::Current().download);
         downloaded = HTTPConnector::DownloadUrl(connector, CUtils::GetTempPathKX(), nullptr);
     } catch (const KXIOException& exception) {
         exception.Log(CUtils::WstringToStringUTF8(name) + " plugin download failed", true);

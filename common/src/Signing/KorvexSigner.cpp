@@ -9,6 +9,7 @@
 
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "Diagnostics/CrashGuard.h"
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
 #include "Library/utils.h"
@@ -230,18 +231,24 @@ int KorvexSigner::RunSignerAsync(const std::string& /*serviceAddress*/, const st
     const std::wstring& resetDate)
 {
     KX_LOG_AS(false, AsyncName, "Starting RunSignerAsync");
+    // The task's thread runs its body under the crash guard, as every thread of the library does.
     std::future<int> task = std::async(std::launch::async, [=] {
-        try {
-            const std::wstring language = CUtils::StringUTF8ToWstring(LocalizationManager::GetLang(nullptr).full_code);
-            KorvexSigner signer;
-            const int result =
-                signer.RunSigner(tsaUrl, tsaUser, tsaPassword, remainingStamps, monthlyLimit, resetDate, language);
-            KX_LOG_AS(false, AsyncName, "Async operation completed. Updated available stamps: {0}", remainingStamps);
-            return result;
-        } catch (const std::exception& error) {
-            KX_LOG_AS(false, AsyncName, "Async operation failed: {0}", error.what());
-            throw;
-        }
+        int result = NotSigned;
+        RunCrashGuarded([&] {
+            try {
+                const std::wstring language =
+                    CUtils::StringUTF8ToWstring(LocalizationManager::GetLang(nullptr).full_code);
+                KorvexSigner signer;
+                result = signer.RunSigner(tsaUrl, tsaUser, tsaPassword, remainingStamps, monthlyLimit, resetDate,
+                    language);
+                KX_LOG_AS(false, AsyncName, "Async operation completed. Updated available stamps: {0}",
+                    remainingStamps);
+            } catch (const std::exception& error) {
+                KX_LOG_AS(false, AsyncName, "Async operation failed: {0}", error.what());
+                throw;
+            }
+        });
+        return result;
     });
     int outcome = NotSigned;
     try {

@@ -24,6 +24,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/WorkerGroup.h"
 #include "Streams/FileOutputStream.h"
 #include "Streams/Streams.h"
@@ -136,10 +137,13 @@ std::wstring MemberPath(const std::wstring& target, const TZipFileIteratorEntry&
 
 // What an unpacking wrote, and whether it goes on: it stops as a whole when the
 // target takes no more bytes (the disk is full, a file size limit is reached),
-// since every further member would fail the same way.
+// since every further member would fail the same way, and when the stop request
+// of the thread that unpacks is raised (the add-on stops).
 class UnpackRecord {
 public:
-    bool Stopped() const { return m_stopped.load(); }
+    UnpackRecord() : m_request(MTUtils::StopRequest::OfCurrentThread()) {}
+    bool Stopped() const { return m_stopped.load() || IsAskedToStop(); }
+    bool IsAskedToStop() const { return m_request != nullptr && m_request->IsRaised(); }
     // Stops the unpacking for the failure of writing `file`; the first reason is kept.
     void Stop(const std::wstring& file, int error)
     {
@@ -165,6 +169,8 @@ public:
     }
 
 private:
+    // Read by the threads that unpack side by side too, which have none of their own.
+    MTUtils::StopRequest* m_request;
     std::atomic<bool> m_stopped {false};
     mutable std::mutex m_mutex;
     std::string m_reason;
@@ -316,31 +322,53 @@ struct UnpackLimits {
     }
 };
 
+// Whether `unpacked` bytes are more than `ratio` times `packed` (amounts up to
+// RatioFloorBytes excepted).
+bool IsTooDense(uint64_t unpacked, uint64_t packed, uint64_t ratio)
+{
+    return unpacked > CZipUtils::RatioFloorBytes && packed <= std::numeric_limits<uint64_t>::max() / ratio
+        && unpacked > packed * ratio;
+}
+
+// The bytes of the archive's file; 0 when they cannot be read.
+uint64_t ArchiveBytes(const std::wstring& zipPath)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(NativePath(zipPath), error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
+
 // Whether the archive's members fit the limits, the bytes the target holds
 // already counted: each member unpacks to at most `ratio` times its compressed
-// size (members up to RatioFloorBytes excepted), and all of it to at most the
-// total. The sizes are those of the directory, which the members' data cannot
-// pass (the reader stops a member that delivers more). A refusal is logged.
+// size, all members together to at most `ratio` times the archive's size
+// (amounts up to RatioFloorBytes excepted, so many small members cannot pass the
+// ratio either), and all of it to at most the total. The sizes are those of the
+// directory, which the members' data cannot pass (the reader stops a member that
+// delivers more). A refusal is logged.
 bool FitsTheLimits(const ZipFile& archive, const std::wstring& zipPath, uint64_t held)
 {
     const UnpackLimits limits = UnpackLimits::Read();
-    uint64_t total = held;
+    uint64_t unpacked = 0;
     TZipFileEntryIterator iterator = archive.IterateEntries(L"", TZipFileEntryIterator::EFiles);
     TZipFileIteratorEntry entry;
     while (iterator.NextEntry(entry)) {
-        const bool tooDense = entry.uncompressedSize > CZipUtils::RatioFloorBytes
-            && (entry.compressedSize > std::numeric_limits<uint64_t>::max() / limits.ratio
-                    ? false
-                    : entry.uncompressedSize > entry.compressedSize * limits.ratio);
-        if (tooDense) {
+        if (IsTooDense(entry.uncompressedSize, entry.compressedSize, limits.ratio)) {
             KX_LOG(true, "CUtils::UnzipFile refused {0}: its member {1} would unpack to {2} bytes, more than {3} times "
                          "its {4} compressed bytes",
                 zipPath, entry.folder + entry.name, std::to_string(entry.uncompressedSize),
                 std::to_string(limits.ratio), std::to_string(entry.compressedSize));
             return false;
         }
-        total = SaturatingSum(total, entry.uncompressedSize);
+        unpacked = SaturatingSum(unpacked, entry.uncompressedSize);
     }
+    const uint64_t archiveBytes = ArchiveBytes(zipPath);
+    if (IsTooDense(unpacked, archiveBytes, limits.ratio)) {
+        KX_LOG(true, "CUtils::UnzipFile refused {0}: its members would unpack to {1} bytes, more than {2} times the "
+                     "archive's {3} bytes",
+            zipPath, std::to_string(unpacked), std::to_string(limits.ratio), std::to_string(archiveBytes));
+        return false;
+    }
+    const uint64_t total = SaturatingSum(held, unpacked);
     if (total <= limits.totalBytes)
         return true;
     KX_LOG(true, "CUtils::UnzipFile refused {0}: its target would hold {1} bytes, more than the {2} allowed", zipPath,
@@ -412,6 +440,8 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
             }
         }
         UnpackSideBySide(workers, sideBySide, record);
+        if (record.Stopped())
+            throw KXException(0, "Unpacking stopped");
         return complete;
     } catch (...) {
         if (record.Stopped()) {
@@ -419,7 +449,10 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
             TakeBack(target, record);
             if (removeTarget)
                 CUtils::RemoveDirectoryKX(targetFolder, true, true, false);
-            KX_LOG(true, "CUtils::UnzipFile stopped, the target takes no more: {0}", record.Reason());
+            if (record.IsAskedToStop())
+                KX_LOG(true, "CUtils::UnzipFile stopped, asked to: what it wrote was taken back");
+            else
+                KX_LOG(true, "CUtils::UnzipFile stopped, the target takes no more: {0}", record.Reason());
         }
         return false;
     }

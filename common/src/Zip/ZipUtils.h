@@ -10,8 +10,9 @@ public:
     // What one unpacking may leave in its target folder, the bytes the folder held
     // before included: the setting "unzip_max_total_mb", in megabytes.
     static constexpr int DefaultMaxTotalMb = 2048;
-    // How many times its compressed size one member may unpack to: the setting
-    // "unzip_max_ratio". Members of up to RatioFloorBytes are not held to it.
+    // How many times its compressed size one member may unpack to, and all members
+    // together how many times the archive's size: the setting "unzip_max_ratio".
+    // Amounts of up to RatioFloorBytes are not held to it.
     static constexpr int DefaultMaxRatio = 200;
     static constexpr uint64_t RatioFloorBytes = uint64_t {1} << 20;
 
@@ -23,10 +24,12 @@ public:
     //
     // An archive that could fill the disk is refused before anything is written
     // (a line in the log): one whose members overlap (the reader refuses it), one
-    // with a member that unpacks to more than the ratio allows, or one that would
-    // leave more than the total in the folder. When the folder takes no more bytes
-    // (the disk is full, a file size limit is reached), the unpacking stops and
-    // takes back every file and folder it made (the whole folder with
-    // `removeTarget`), and the log names the reason.
+    // with a member, or with members together, that unpack to more than the ratio
+    // allows, or one that would leave more than the total in the folder. When the
+    // folder takes no more bytes (the disk is full, a file size limit is reached),
+    // or when the stop request of the calling thread is raised (MTUtils::StopRequest:
+    // the add-on stops), the unpacking stops between members or blocks and takes
+    // back every file and folder it made (the whole folder with `removeTarget`),
+    // and the log names the reason.
     static bool UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool removeTarget);
 };

@@ -271,6 +271,7 @@ TEST(AddonWaitsTest, TestsMayScaleEveryLimitedWaitDown)
     EXPECT_EQ(release.items, 900000);
     EXPECT_EQ(release.threadJoin, 300000);
     EXPECT_EQ(release.pluginCheck, 10000);
+    EXPECT_EQ(release.download, 1800000);
     AddonWaits::ScaleForTests(1000);
     const AddonWaits scaled = AddonWaits::Current();
     AddonWaits::ScaleForTests(4);
@@ -279,6 +280,7 @@ TEST(AddonWaitsTest, TestsMayScaleEveryLimitedWaitDown)
     EXPECT_EQ(scaled.mainThreadSend, 0) << "no limit stays no limit";
     EXPECT_EQ(scaled.uidHash, 35);
     EXPECT_EQ(scaled.bridgeExit, 3);
+    EXPECT_EQ(scaled.download, 1800);
     EXPECT_EQ(scaled.pluginCheck, 2000) << "a plug-in check still has time to start its program";
     EXPECT_EQ(quarter.pluginCheck, 2500);
     EXPECT_EQ(AddonWaits::Current().uidHash, 35000);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "MTUtils/RunnableThread.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
 
 namespace {
@@ -121,6 +124,41 @@ TEST(Thread, KillAsksAStartedThreadToStopAndTheDestructorWaitsForItsEnd)
         EXPECT_TRUE(thread.IsStopRequested());
     }
     EXPECT_TRUE(state.finished.load());
+}
+
+// The body waits on the descriptor of its thread's stop request, as the waits on
+// the outside world do (an outgoing connection's, see the transfer tests): Kill
+// ends the wait. The thread that made it has no request.
+TEST(Thread, KillRaisesTheStopRequestThatTheBodysWaitsWatch)
+{
+    struct Watch {
+        std::atomic<bool> waiting{false};
+        bool hadRequest = false;
+        bool woken = false;
+        bool raised = false;
+    } watch;
+    MTUtils::Thread thread(
+        [](void* argument) {
+            auto* w = static_cast<Watch*>(argument);
+            MTUtils::StopRequest* request = MTUtils::StopRequest::OfCurrentThread();
+            w->hadRequest = request != nullptr;
+            if (request == nullptr)
+                return;
+            pollfd entry{request->Descriptor(), POLLIN, 0};
+            w->waiting = true;
+            w->woken = poll(&entry, 1, 60000) == 1;
+            w->raised = MTUtils::StopRequest::IsRaisedForCurrentThread();
+        },
+        &watch, true);
+    while (!watch.waiting && thread.IsRunning())
+        std::this_thread::yield();
+    thread.Kill();
+    thread.Join();
+    EXPECT_TRUE(watch.hadRequest);
+    EXPECT_TRUE(watch.woken);
+    EXPECT_TRUE(watch.raised);
+    EXPECT_EQ(MTUtils::StopRequest::OfCurrentThread(), nullptr);
+    EXPECT_FALSE(MTUtils::StopRequest::IsRaisedForCurrentThread());
 }
 
 // A worker whose body goes on using its members for a while after it was asked to

@@ -15,6 +15,7 @@
 
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
+#include "MTUtils/Thread.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
@@ -192,6 +193,16 @@ RawZipMember Catalogue(const std::string& name, size_t size)
     return DeflatedMember(name, text);
 }
 
+// `count` deflated members of 1 MiB zero bytes each: none is held to the ratio
+// alone, the archive as a whole unpacks to a thousand times its size.
+std::vector<RawZipMember> DenseSmallMembers(int count)
+{
+    std::vector<RawZipMember> members;
+    for (int index = 0; index < count; ++index)
+        members.push_back(Zeros("part" + std::to_string(index) + ".bin", 1 << 20));
+    return members;
+}
+
 // An archive that could fill the disk is refused before anything is written.
 TEST_F(ZipUtilsTest, PackagesThatCouldFillTheDiskWriteNothing)
 {
@@ -214,6 +225,7 @@ TEST_F(ZipUtilsTest, PackagesThatCouldFillTheDiskWriteNothing)
         {"members that overlap", sharing, "", false},
         {"a member denser than the ratio", {Member("small.txt", "small"), Zeros("dense.bin", 4 << 20)}, "", false},
         {"a member denser than a ratio set", {Catalogue("catalogue.xml", 2 << 20)}, "unzip_max_ratio=2\n", false},
+        {"members each too small for the ratio, denser than it together", DenseSmallMembers(16), "", false},
         {"more than the total set", {Incompressible("a.bin", 600 << 10), Incompressible("b.bin", 600 << 10)},
             "unzip_max_total_mb=1\n", false},
         {"more than the total with what the target held", {Incompressible("a.bin", 500 << 10)},
@@ -249,6 +261,50 @@ TEST_F(ZipUtilsTest, OrdinaryPackagesPassTheBounds)
     ScopedConfigFile config("unzip_max_total_mb=6\n");
     EXPECT_FALSE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), false)) << "5 MB held already";
     EXPECT_TRUE(CUtils::UnzipFile(MakeArchive(members), WidePath(target), true)) << "the target emptied first";
+    // Small members as dense as the ratio allows, and denser ones too small to count.
+    const fs::path small = m_folder / "small";
+    ASSERT_TRUE(CUtils::UnzipFile(MakeArchive({Zeros("tiny.bin", 1 << 20), Catalogue("a.xml", 900 << 10),
+                                      Catalogue("b.xml", 900 << 10)}),
+        WidePath(small), false));
+    EXPECT_EQ(FilesBelow(small), (std::vector<std::string> {"a.xml", "b.xml", "tiny.bin"}));
+}
+
+// The unpacking of a thread whose stop is requested (the add-on stops) stops and
+// takes back what it made: the target's folders, and the target itself when it
+// made it; what the target held before stays.
+TEST_F(ZipUtilsTest, AStopRequestedOfItsThreadStopsTheUnpackingAndLeavesNothingOfIt)
+{
+    ScopedConfigFile config("consoleLog=2\nfileLog=0\n");
+    const std::wstring archive = MakeArchive({Member("a/one.txt", "one"), Catalogue("b/two.xml", 1 << 20)});
+    const fs::path held = m_folder / "held";
+    WriteFile(held / "kept.txt", "kept");
+    struct Unpacking {
+        std::wstring archive;
+        fs::path target;
+        MTUtils::Thread* thread = nullptr;
+        bool unpacked = true;
+    };
+    for (const fs::path& target : {held, m_folder / "made"}) {
+        SCOPED_TRACE(target.string());
+        Unpacking unpacking{archive, target};
+        MTUtils::Thread thread(
+            [](void* argument) {
+                auto* run = static_cast<Unpacking*>(argument);
+                run->thread->Kill();
+                run->unpacked = CUtils::UnzipFile(run->archive, WidePath(run->target), false);
+            },
+            &unpacking, false);
+        unpacking.thread = &thread;
+        thread.Resume();
+        thread.Join();
+        EXPECT_FALSE(unpacking.unpacked);
+        EXPECT_EQ(fs::exists(target), target == held);
+        if (target == held) {
+            EXPECT_EQ(FilesBelow(target), std::vector<std::string> {"kept.txt"});
+            EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+        }
+    }
+    EXPECT_NE(CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText()).find("stopped, asked to"), std::string::npos);
 }
 
 // In a child process: unpacks with the file size limit of 1 MiB that stands for a

@@ -1,0 +1,141 @@
+// Outgoing transfers against servers that send a byte now and then, always
+// inside the client's wait for the next one: the bounds that end such a transfer
+// anyway (the TLS handshake's, the auto-config fetch's, a transfer time-out), and
+// the stop of the thread that waits (Thread::Kill, a server's stop), which ends it
+// at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "Diagnostics/exceptions.h"
+#include "Library/utils.h"
+#include "MTUtils/Thread.h"
+#include "Network/ClientTestSupport.h"
+#include "Network/HTTPConnector.h"
+#include "Network/HTTPRequest.h"
+#include "Network/HTTPServer.h"
+#include "Network/Socket.h"
+#include "support/DrippingPeer.h"
+#include "support/LoopbackHttp.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+namespace korvex::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a bounded or stopped transfer may take on a loaded machine, far below
+// what the peer drips (DrippingPeer::DripMs).
+constexpr int kEndBoundMs = 20000;
+
+long long MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class TransferBounds : public ClientFixtureBase, public testing::Test {
+protected:
+    TempDir m_folder{"korvex-transfer-bounds"};
+};
+
+TEST_F(TransferBounds, ATlsHandshakeIsOverWithinTheRequestTimeOutAsAWhole)
+{
+    DrippingPeer peer(DrippingPeer::HandshakeRecordHead, false);
+    std::unique_ptr<HTTPConnector> connector = Connector(peer.SecureUrl("/"));
+    connector->SetRequestTimeoutMs(5000);
+    const auto start = Clock::now();
+    EXPECT_THROW(connector->GetResponseCode(), KXException);
+    EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
+}
+
+TEST_F(TransferBounds, AnAutoconfigScriptFetchIsOverWithinItsTimeOutAsAWhole)
+{
+    DrippingPeer peer(DrippingPeer::LongAnswerHead, true);
+    std::wstring script;
+    const auto start = Clock::now();
+    EXPECT_THROW(HTTPConnector::FetchAutoconfigScript(peer.Url("/proxy.pac"), 5000, script), KXException);
+    EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
+    EXPECT_TRUE(script.empty());
+}
+
+TEST_F(TransferBounds, ATransferTimeOutEndsADownloadHoweverItsServerSpacesTheBytes)
+{
+    DrippingPeer peer(DrippingPeer::LongAnswerHead, true);
+    std::unique_ptr<HTTPConnector> connector = Connector(peer.Url("/package.zip"));
+    connector->SetTransferTimeoutMs(2000);
+    const auto start = Clock::now();
+    EXPECT_THROW(HTTPConnector::DownloadUrl(*connector, WidePath(m_folder.Path()), nullptr), KXException);
+    EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
+}
+
+// A transfer on a thread of the library; what it threw.
+struct Transfer {
+    std::function<void()> run;
+    std::string failure;
+
+    static void Body(void* argument)
+    {
+        auto* transfer = static_cast<Transfer*>(argument);
+        try {
+            transfer->run();
+        } catch (const KXException& error) {
+            transfer->failure = error.what();
+        }
+    }
+};
+
+TEST_F(TransferBounds, KillEndsATransferThatWaitsOnItsServerAtOnce)
+{
+    struct Case {
+        const char* why;
+        std::string opening;
+        bool readsRequest;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"a TLS handshake", DrippingPeer::HandshakeRecordHead, false, true},
+        {"the answer's body", DrippingPeer::LongAnswerHead, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        DrippingPeer peer(c.opening, c.readsRequest);
+        std::unique_ptr<HTTPConnector> connector = Connector(c.secure ? peer.SecureUrl("/") : peer.Url("/a.zip"));
+        const std::wstring folder = WidePath(m_folder.Path());
+        Transfer transfer{[&] { HTTPConnector::DownloadUrl(*connector, folder, nullptr); }, ""};
+        MTUtils::Thread thread(&Transfer::Body, &transfer, true);
+        ASSERT_TRUE(peer.AwaitDripping());
+        const auto start = Clock::now();
+        thread.Kill();
+        thread.Join();
+        EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
+        EXPECT_NE(transfer.failure.find(Network::Socket::StoppedText), std::string::npos) << transfer.failure;
+    }
+}
+
+TEST_F(TransferBounds, StoppingAServerEndsItsHandlerThatWaitsOnAnotherServer)
+{
+    DrippingPeer peer(DrippingPeer::LongAnswerHead, true);
+    const std::wstring folder = WidePath(m_folder.Path());
+    FunctionHandler handler([&](HTTPRequest& request) {
+        HTTPConnector::DownloadUrl(CUtils::StringUTF8ToWstring(peer.Url("/a.zip")), folder, nullptr);
+        request.RespondHttp("downloaded", 200, "text/plain");
+    });
+    HTTPServer server("fetching server");
+    server.RegisterRequestHandler(handler, L"fetch");
+    const int port = StartOnFreePort(server);
+    ASSERT_NE(port, 0);
+    std::thread client([port] { Exchange(port, "GET /fetch HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+    ASSERT_TRUE(peer.AwaitDripping());
+    const auto start = Clock::now();
+    server.StopServer();
+    EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
+    client.join();
+}
+
+} // namespace
+} // namespace korvex::test

@@ -1,0 +1,80 @@
+// An update run whose plug-in service sends the download a byte at a time: the
+// download is over by its time-out, and stopping the manager ends it at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Addon/AddonWaits.h"
+#include "Config/KXLogger.h"
+#include "Platform/HostLoop.h"
+#include "Plugins/PluginManager.h"
+#include "Plugins/PluginModule.h"
+#include "support/DrippingPeer.h"
+#include "support/LoopbackPeer.h"
+#include "support/PluginFixture.h"
+#include "support/TestAddon.h"
+
+namespace korvex::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a bounded or stopped run may take on a loaded machine, far below what the
+// service drips.
+constexpr int kEndBoundMs = 20000;
+
+// The service: the check list offers an update of every plug-in; its download drips.
+std::string CheckListAnswer(const std::string& request)
+{
+    if (request.find(" /plugin/check-list") == std::string::npos)
+        return std::string();
+    return LoopbackPeer::Response(200, "Content-Type: application/json\r\n", "{\"A\":{\"update_available\":true}}");
+}
+
+long long MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class PluginProcessUpdateStops : public ::testing::Test {
+protected:
+    PluginProcessUpdateStops()
+    {
+        CKXLogger::ReinitializeForTests();
+        Platform::HostLoop::MakeCurrentThreadMain();
+        folders.Place(PluginFixture::V120, folders.Shared(), "A");
+        addon.InitAddon(nullptr, "archicad", "", service.Url("/").c_str(), false);
+    }
+
+    ~PluginProcessUpdateStops() override { AddonWaits::ScaleForTests(1); }
+
+    PluginFolders folders;
+    DrippingPeer service{DrippingPeer::LongAnswerHead, true, CheckListAnswer};
+    TestAddon addon{false};
+};
+
+TEST_F(PluginProcessUpdateStops, StoppingTheManagerEndsADownloadUnderWay)
+{
+    auto manager = std::make_unique<PluginManager>(&addon, false);
+    ASSERT_TRUE(service.AwaitDripping());
+    const auto start = Clock::now();
+    manager->StopUpdates();
+    EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
+    EXPECT_EQ(manager->FindPlugin(L"A")->productVersion.ToString(), "1.2.0");
+}
+
+TEST_F(PluginProcessUpdateStops, ADownloadIsOverByItsTimeOutHoweverTheServiceSpacesTheBytes)
+{
+    // The download's 30 minutes become 1.8 s. The run is not joined meanwhile: a
+    // join that times out would stop it.
+    AddonWaits::ScaleForTests(1000);
+    auto manager = std::make_unique<PluginManager>(&addon, false);
+    EXPECT_TRUE(PluginWaitFor([] { return PluginLog().find("A plugin download failed") != std::string::npos; },
+        kEndBoundMs)) << PluginLog();
+    EXPECT_EQ(manager->FindPlugin(L"A")->productVersion.ToString(), "1.2.0");
+}
+
+} // namespace
+} // namespace korvex::test

@@ -1,0 +1,70 @@
+// The signer runs on a task thread of its own; a fault there is reported by the
+// crash guard, as on every thread of the library.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "Signing/KorvexSigner.h"
+#include "Signing/SignerProcessFixture.h"
+
+namespace korvex::test {
+namespace {
+
+// The threads of this process.
+std::set<long> Threads()
+{
+    std::set<long> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(std::stol(entry.path().filename().string()));
+    return threads;
+}
+
+// Starts a signer run that waits (the stand-in signer holds its output open),
+// and aborts the run's task thread, the one thread the run made besides its
+// caller. Ends the process otherwise with a code that tells why.
+[[noreturn]] void AbortTheSignerTask(const std::filesystem::path& record)
+{
+    const std::set<long> before = Threads();
+    std::atomic<long> caller{0};
+    std::thread signer([&caller] {
+        caller = static_cast<long>(syscall(SYS_gettid));
+        KorvexSigner::RunSignerAsync("", "", "", "", 5, 30, L"2025-04-01");
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((caller == 0 || !std::filesystem::exists(record)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::set<long> made;
+    for (long thread : Threads()) {
+        if (before.count(thread) == 0 && thread != caller)
+            made.insert(thread);
+    }
+    if (made.size() != 1) {
+        std::fprintf(stderr, "the run made %zu threads besides its caller\n", made.size());
+        _exit(3);
+    }
+    syscall(SYS_tgkill, static_cast<long>(getpid()), *made.begin(), SIGABRT);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    _exit(4);
+}
+
+class SignerProcessTaskGuard : public SignerProcessFixture {};
+
+TEST_F(SignerProcessTaskGuard, AFaultOnTheSignersTaskThreadIsReportedByTheCrashGuard)
+{
+    Pack(Script(0, {}, true));
+    EXPECT_EXIT(AbortTheSignerTask(m_record), ::testing::KilledBySignal(SIGABRT), "Fatal Exception");
+    Release();
+}
+
+} // namespace
+} // namespace korvex::test
