@@ -523,12 +523,31 @@ void HTTPRequest::DoRespondJson(int status, const std::string& message,
 
 void HTTPRequest::RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status)
 {
-    DoRespondStreamed(status, std::string(), nullptr, [&](std::string& pending) {
-        const int64_t length = std::max<int64_t>(0, std::min(size, file.Available()));
-        SendFileChunks(pending, file, length, std::max<size_t>(chunkSize, 1));
-        pending += ChunkedOutputStream::LastChunk;
-        Send(pending);
-    });
+    DoRespondStreamed(status, std::string(), nullptr,
+        [&](std::string& pending) { DoSendFileBody(pending, file, size, chunkSize); });
+}
+
+void HTTPRequest::RespondFile(std::unique_ptr<FileInputStream> file, int64_t size, size_t chunkSize, int status)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    if (!m_holdingAnswer) {
+        RespondFile(*file, size, chunkSize, status);
+        return;
+    }
+    auto held = std::make_unique<HeldFile>();
+    DoBeginStreamed(status, std::string(), nullptr, held->head);
+    held->file = std::move(file);
+    held->size = size;
+    held->chunkSize = chunkSize;
+    m_heldFile = std::move(held);
+}
+
+void HTTPRequest::DoSendFileBody(std::string& pending, FileInputStream& file, int64_t size, size_t chunkSize)
+{
+    const int64_t length = std::max<int64_t>(0, std::min(size, file.Available()));
+    SendFileChunks(pending, file, length, std::max<size_t>(chunkSize, 1));
+    pending += ChunkedOutputStream::LastChunk;
+    Send(pending);
 }
 
 void HTTPRequest::SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize)
@@ -568,11 +587,21 @@ void HTTPRequest::DoRespondStreamed(int status, const std::string& message, cons
     const std::function<void(std::string&)>& sendBody)
 {
     MTUtils::LockedSection lock(m_mutex);
+    std::string head;
+    DoBeginStreamed(status, message, contentType, head);
+    DoSendStreamed(head, sendBody);
+}
+
+void HTTPRequest::DoBeginStreamed(int status, const std::string& message, const char* contentType, std::string& head)
+{
     DoCheckValid(true);
     if (contentType != nullptr)
         m_responseHeaders.AddHeader("Content-Type", contentType);
-    std::string head;
     DoBeginChunked(status, message, &head);
+}
+
+void HTTPRequest::DoSendStreamed(std::string& head, const std::function<void(std::string&)>& sendBody)
+{
     try {
         if (m_headers->GetRequestMethod() == "HEAD") {
             // A response to HEAD carries no body, not even the last chunk.
@@ -652,6 +681,11 @@ void HTTPRequest::SendHeldAnswer()
 {
     m_holdingAnswer = false;
     m_socket.ReleaseSends();
+    MTUtils::LockedSection lock(m_mutex);
+    const std::unique_ptr<HeldFile> held = std::move(m_heldFile);
+    if (held)
+        DoSendStreamed(held->head,
+            [&](std::string& pending) { DoSendFileBody(pending, *held->file, held->size, held->chunkSize); });
 }
 
 void HTTPRequest::DoAddResponseHeader(const std::string& name, const std::string& value, bool replace)

@@ -104,6 +104,10 @@ public:
     // position (fewer where the file ends first), in chunks of at most `chunkSize`
     // data bytes (at least 1).
     void RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status = 200);
+    // The same with a file that the request takes over. While the answer is held
+    // (HoldAnswer), the file stays open and SendHeldAnswer streams it: the thread
+    // that handled the request never waits for the client to read the file.
+    void RespondFile(std::unique_ptr<FileInputStream> file, int64_t size, size_t chunkSize, int status = 200);
     void Progress(int numerator, int denominator, const std::wstring& message);
     // Replaces every response header of the name; an empty value removes it.
     void AddResponseHeader(const std::string& name, const std::string& value);
@@ -117,8 +121,10 @@ public:
     // SendHeldAnswer; beyond it, and from a progress report on, it goes out as it
     // comes. A JSON answer is kept whole: its value or text is whole in memory
     // before it is written, and sent from the thread that wrote it, a large one
-    // would keep that thread waiting for the client to read it.
+    // would keep that thread waiting for the client to read it. A file answer
+    // (RespondFile with a file handed over) keeps the open file instead.
     void HoldAnswer();
+    // Sends what was kept; a failure to send throws, the connection closed.
     void SendHeldAnswer();
 
     // For the server's request loop.
@@ -155,6 +161,14 @@ private:
     // `sendBody` sends, the head it is given first; for HEAD only the head.
     void DoRespondStreamed(int status, const std::string& message, const char* contentType,
         const std::function<void(std::string& head)>& sendBody);
+    // Sets a streamed response; its head is appended to `head`, for DoSendStreamed.
+    void DoBeginStreamed(int status, const std::string& message, const char* contentType, std::string& head);
+    // Sends the head of a streamed response and, but for HEAD, the body that
+    // `sendBody` sends after it; records that the response went out.
+    void DoSendStreamed(std::string& head, const std::function<void(std::string& head)>& sendBody);
+    // Sends `size` bytes of the file (fewer where it ends first) as the body of a
+    // streamed response, `pending` first, and the last chunk.
+    void DoSendFileBody(std::string& pending, FileInputStream& file, int64_t size, size_t chunkSize);
     // Sends `pending`, then `length` bytes of the file (fewer where it ends first)
     // in chunks; what is still to go after them is left in `pending`.
     void SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize);
@@ -200,6 +214,14 @@ private:
     // Between HoldAnswer and the release of what it kept (SendHeldAnswer or a
     // progress report); the handing over of the request orders the threads' uses.
     bool m_holdingAnswer = false;
+    // A file answer kept for SendHeldAnswer, with the head that goes before it.
+    struct HeldFile {
+        std::unique_ptr<FileInputStream> file;
+        int64_t size = 0;
+        size_t chunkSize = 0;
+        std::string head;
+    };
+    std::unique_ptr<HeldFile> m_heldFile;
     int m_progressNumerator = 0;
     int m_progressDenominator = 0;
     int m_readFailure = 0;
