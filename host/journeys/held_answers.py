@@ -1,14 +1,15 @@
 """Answers that wait for their clients: a download that its client does not read holds neither the host's main
-thread nor its stop."""
+thread nor its stop, and a download that its client aborts is no error for the user."""
 import http.client
 import os
 import signal
 import socket
+import struct
 import subprocess
 import time
 
 from harness import REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, expect, sample_project, wait_for
-from hostile_clients import readable
+from hostile_clients import folder_size, in_threads, log_lines, readable
 
 # A module larger than what the socket buffers of a connection hold on both sides, and larger than the answer a
 # worker keeps for the main thread.
@@ -23,6 +24,13 @@ STALLED_READERS = 4
 # How long the host may take to end after SIGTERM while downloads stall: a few seconds, with room for a loaded
 # machine and the sanitizers, and well below the 30 s that a stalled send waits before it gives up.
 STOP_BOUND = 20
+# Aborted downloads: how many, from how many threads, and how much of each answer comes before the abort.
+ABORTS = 200
+ABORT_THREADS = 4
+ABORT_AFTER_BYTES = 64 * 1024
+# What aborted downloads may add to the data folder: the server's budget of lines that clients cause, each line
+# with room to spare.
+ABORT_GROWTH_BYTES = 64 * 1024
 
 
 def stalled_download(run, route=LARGE_MODULE):
@@ -99,7 +107,59 @@ def journey_stop_with_stalled_downloads(options):
     run.stop()
 
 
+def abort_download(port, token, reset):
+    """A download that its client abandons once the answer has begun: reset, or closed as a page that moves on
+    closes it."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as connection:
+        # A buffer of its own size keeps the client's side from taking in the whole answer before the abort.
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, ABORT_AFTER_BYTES)
+        connection.settimeout(REQUEST_BOUND)
+        connection.connect(("127.0.0.1", port))
+        connection.sendall(("GET /%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\n\r\n"
+                            % (LARGE_MODULE, TOKEN_HEADER, token)).encode())
+        received = 0
+        while received < ABORT_AFTER_BYTES:
+            chunk = connection.recv(65536)
+            if not chunk:
+                break
+            received += len(chunk)
+        if reset:
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    return received
+
+
+def dialogs_shown(run):
+    """What the host showed the user in dialogs (it reports each one that its script did not expect)."""
+    return [line for line in run.read("stderr.log").splitlines() if "Modal dialog" in line]
+
+
+def journey_aborted_downloads(options):
+    """Downloads that their clients abort (reset, or closed mid-answer) end quietly: no alert for the user, no
+    backtrace in the log, and the data folder grows by no more than the budget of lines that clients cause."""
+    run = HostRun(options, "aborted-downloads", sample_project(options))
+    run.start()
+    data = write_large_module(run)
+    before = folder_size(run.path("data"))
+    share = ABORTS // ABORT_THREADS
+    received = in_threads(ABORT_THREADS, lambda index: [abort_download(run.port, run.token, (index + n) % 2 == 0)
+                                                        for n in range(share)])
+    expect(all(count >= ABORT_AFTER_BYTES for counts in received for count in counts),
+           "every aborted download had begun")
+    expect(run.get("info").status == 200, "the status route after the aborts")
+    expect(run.get(LARGE_MODULE).body == data, "a download read whole after the aborts")
+    grown = folder_size(run.path("data")) - before
+    dialogs = dialogs_shown(run)
+    backtraces = [line for line in log_lines(run) if "[Backtrace]" in line]
+    print("aborted-downloads: %d aborted downloads showed %d alerts, logged %d backtraces and grew the data folder "
+          "by %d bytes" % (share * ABORT_THREADS, len(dialogs), len(backtraces), grown))
+    expect(not dialogs, "aborted downloads showed the user %d alerts: %r" % (len(dialogs), dialogs[:2]))
+    expect(not backtraces, "aborted downloads logged backtraces: %r" % backtraces[:2])
+    expect(grown <= ABORT_GROWTH_BYTES, "the data folder grew by %d bytes, more than %d" % (grown, ABORT_GROWTH_BYTES))
+    run.stop()
+
+
 JOURNEYS = {
     "stalled-download": journey_stalled_download,
     "stop-with-stalled-downloads": journey_stop_with_stalled_downloads,
+    "aborted-downloads": journey_aborted_downloads,
 }

@@ -194,6 +194,7 @@ void HTTPRequest::DoReadHead()
     } catch (const KXIOException&) {
         if (m_readFailure == 0)
             m_readFailure = input.GetFailureStatus();
+        m_readFailed = true;
         throw;
     }
     m_uri = URI(m_headers->GetHeader("Host") + m_headers->GetRequestTarget());
@@ -207,6 +208,7 @@ void HTTPRequest::DoReadBody()
         return;
     if (m_bodyFailure) {
         m_readFailure = m_bodyFailureStatus;
+        m_readFailed = true;
         std::rethrow_exception(m_bodyFailure);
     }
     HTTPInputStream& input = Input();
@@ -225,6 +227,7 @@ void HTTPRequest::DoReadBody()
         }
     } catch (const KXIOException&) {
         m_readFailure = input.GetFailureStatus();
+        m_readFailed = true;
         throw;
     }
     if (m_ownStream)
@@ -354,6 +357,12 @@ int HTTPRequest::GetReadFailureStatus()
 {
     MTUtils::LockedSection lock(m_mutex);
     return m_readFailure;
+}
+
+bool HTTPRequest::ReadFailed()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_readFailed;
 }
 
 bool HTTPRequest::DoIsBodyComplete() const

@@ -137,6 +137,9 @@ public:
     // The status that describes the last failure of reading the request (400, 408,
     // 413, 431), 0 when none.
     int GetReadFailureStatus();
+    // Whether reading the request failed: it was malformed, too large or too
+    // slow, or its client went away before it was whole.
+    bool ReadFailed();
     // After the handling: answers a request that got no response (500, or the
     // status of a body that could not be read), and says whether the connection
     // must end after this response (`close`, or a body left unread); a response
@@ -225,6 +228,7 @@ private:
     int m_progressNumerator = 0;
     int m_progressDenominator = 0;
     int m_readFailure = 0;
+    bool m_readFailed = false;
     // A body whose framing was refused: the failure waits for the body's reading.
     std::exception_ptr m_bodyFailure;
     int m_bodyFailureStatus = 0;

@@ -19,6 +19,7 @@
 #include "MTUtils/WorkerGroup.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/HTTPRequest.h"
+#include "Network/KXSocketException.h"
 #include "Network/Socket.h"
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
@@ -1247,21 +1248,16 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
         request.Respond(refusal, std::string());
         close = true;
     } else {
-        const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
         // Routing on this thread keeps its table with this worker.
         WorkerRoutes() = &m_keptRoutes;
         try {
             m_server->ReceivedRequest(request);
-        } catch (const KXException& exception) {
+        } catch (const std::exception& failure) {
             close = true;
-            if (m_server->TakeErrorLine(function))
-                KX_LOG_AS(true, function, "Error - KXException while processing request {0}", exception.ToString(0, true));
-        } catch (const std::exception& exception) {
-            close = true;
-            if (m_server->TakeErrorLine(function))
-                KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", exception.what());
+            m_server->LogHandlingFailure(request, failure);
         } catch (...) {
             close = true;
+            const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
             if (m_server->TakeErrorLine(function))
                 KX_LOG_AS(true, function, "Error - Exception (...) while processing request");
         }
@@ -1269,4 +1265,29 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     }
     m_request = nullptr;
     return !request.FinishResponse(close);
+}
+
+void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& failure)
+{
+    const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
+    const auto* exception = dynamic_cast<const KXException*>(&failure);
+    // A client that went away, or stopped reading, is no error of the server's.
+    if (exception != nullptr && Network::KXSocketException::CausedByPeer(*exception)) {
+        LogClientGone(function, *exception);
+        return;
+    }
+    if (!TakeErrorLine(function))
+        return;
+    if (exception == nullptr)
+        KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", failure.what());
+    else
+        // A request that its client made unreadable is told by the message alone.
+        KX_LOG_AS(true, function, "Error - KXException while processing request {0}",
+            exception->ToString(0, !request.ReadFailed()));
+}
+
+void HTTPServer::LogClientGone(const char* function, const KXException& failure)
+{
+    if (CKXLogger::IsLogEnabled(false) && TakeErrorLine(function))
+        KX_LOG_AS(false, function, "Client went away while it was answered: {0}", failure.ToString(0, false));
 }

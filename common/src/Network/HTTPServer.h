@@ -25,6 +25,11 @@
 // place of the connection that has waited longest without a request, and is
 // closed unread when every open connection has one.
 //
+// A client that goes away, or stops reading, while its answer is sent ends that
+// answer and its connection; the server logs it as a normal line, not as an
+// error. Lines that clients can cause are logged within a budget a minute, and
+// those of a request the client made unreadable without a backtrace.
+//
 // A handler registered by pointer belongs to the server; one registered by
 // reference is borrowed and must outlive its routes and the requests running in
 // it. Unregistering an owned handler while requests run in it lets go of it when
@@ -36,6 +41,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +66,7 @@ class WakeSignal;
 class HTTPHeaders;
 class HTTPInputStream;
 class HTTPRequest;
+class KXException;
 class URI;
 
 class DLLExport HTTPServer : public MHTTPRequestHandler {
@@ -106,8 +113,9 @@ public:
     static const char* const PortLockName;
     // Flag bit of routes whose requests go through FilterRequest.
     static constexpr unsigned int FilteredRoute = 1;
-    // Error lines that clients can cause (failed requests and accepts) logged a
-    // minute at most, so that no client fills the disk with them.
+    // Lines that clients can cause (failed requests and accepts, clients gone
+    // while answered) logged a minute at most, so that no client fills the disk
+    // with them.
     static constexpr int ErrorLinesPerMinute = 60;
 
     explicit HTTPServer(const std::string& name);
@@ -151,6 +159,9 @@ protected:
     // Called for routes flagged FilteredRoute; true lets the server call the
     // handler, false says the filter has seen to the request.
     virtual bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request);
+    // Logs that a client went away, or stopped reading, while it was answered: a
+    // normal line, within the budget of lines that clients can cause.
+    void LogClientGone(const char* function, const KXException& failure);
 
 private:
     struct ServerStartInfo {
@@ -326,10 +337,15 @@ private:
     // Where the worker that runs on this thread keeps its table; null on other threads.
     static KeptRoutes*& WorkerRoutes();
     void StopWorker(HTTPProcessor& worker);
-    // Whether an error line that clients can cause (a failed request, a failed
-    // accept) may be logged now: at most ErrorLinesPerMinute a minute. The first
-    // line after some were left out is preceded by one that counts them.
+    // Whether a line that clients can cause (a failed request, a failed accept, a
+    // client gone while answered) may be logged now: at most ErrorLinesPerMinute
+    // a minute. The first line after some were left out is preceded by one that
+    // counts them.
     bool TakeErrorLine(const char* function);
+    // Logs, within the budget of lines that clients can cause, why the handling
+    // of the request failed: a client gone while its answer was sent as a normal
+    // line; a request the client made unreadable without a backtrace.
+    void LogHandlingFailure(HTTPRequest& request, const std::exception& failure);
     // The status to refuse a request with before routing, 0 to serve it.
     int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
 
