@@ -1,5 +1,7 @@
 """Answers that wait for their clients: a download that its client does not read holds neither the host's main
-thread nor its stop, and a download that its client aborts is no error for the user."""
+thread nor its stop, a download that its client aborts is no error for the user, and clients without a token that
+do not read their refusals, or only hold connections open, keep neither the workers nor the connections of the
+token holders."""
 import http.client
 import os
 import signal
@@ -9,7 +11,8 @@ import subprocess
 import time
 
 from harness import REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, expect, sample_project, wait_for
-from hostile_clients import folder_size, in_threads, log_lines, readable
+from hostile_clients import (folder_size, host_with_descriptor_limit, in_threads, log_lines, readable,
+                             wait_for_steady_descriptors)
 
 # A module larger than what the socket buffers of a connection hold on both sides, and larger than the answer a
 # worker keeps for the main thread.
@@ -31,6 +34,15 @@ ABORT_AFTER_BYTES = 64 * 1024
 # What aborted downloads may add to the data folder: the server's budget of lines that clients cause, each line
 # with room to spare.
 ABORT_GROWTH_BYTES = 64 * 1024
+# Connections without a token that pipeline requests and never read the refusals: one for each of the host's
+# workers; and what each sends, many requests at once.
+UNREAD_REFUSALS = 64
+PIPELINED_REQUESTS = 5000
+SMALL_SEGMENT = 536
+REFUSAL_WATCH_SECONDS = 8
+# The host's descriptor limit in the connection-cap journey and the silent connections opened beyond its cap.
+CAP_DESCRIPTOR_LIMIT = 512
+SILENT_BEYOND_CAP = 100
 
 
 def stalled_download(run, route=LARGE_MODULE):
@@ -158,8 +170,105 @@ def journey_aborted_downloads(options):
     run.stop()
 
 
+def pipeline_unread(port):
+    """A connection without a token that sends many requests at once and reads none of the answers."""
+    connection = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, STALLED_RECEIVE_BUFFER)
+    # Small segments keep the host's send buffer for the connection small: a few hundred refusals fill it.
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, SMALL_SEGMENT)
+    connection.settimeout(2)
+    connection.connect(("127.0.0.1", port))
+    try:
+        connection.sendall(b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" * PIPELINED_REQUESTS)
+    except OSError:
+        # The host has stopped reading them, or closed the connection.
+        pass
+    return connection
+
+
+def ended(connection):
+    """Whether the host has closed the connection (what it sent before may still be there to read)."""
+    if not readable(connection):
+        return False
+    try:
+        connection.setblocking(False)
+        while True:
+            if not connection.recv(65536):
+                return True
+    except BlockingIOError:
+        return False
+    except ConnectionResetError:
+        return True
+
+
+def journey_unread_refusals(options):
+    """Connections without a token that pipeline requests and never read the refusals hold no worker: each refusal
+    ends its connection, and a token holder is served at once."""
+    run = HostRun(options, "unread-refusals", sample_project(options))
+    run.start()
+    expect(run.get("info").status == 200, "the status route before")
+    refused = in_threads(UNREAD_REFUSALS, lambda _: pipeline_unread(run.port))
+    try:
+        # Refusals kept on the connections fill their send buffers within a few seconds, and would then hold the
+        # workers: the token holder asks for longer than that.
+        tooks = []
+        ends = time.monotonic() + REFUSAL_WATCH_SECONDS
+        while time.monotonic() < ends:
+            answer, took = timed_get(run, "info")
+            tooks.append(took)
+            expect(answer.status == 200, "the token holder beside the unread refusals: %r" % answer)
+            expect(took <= BESIDE_BOUND, "the token holder waited %.1f s beside %d connections with unread refusals"
+                   % (took, UNREAD_REFUSALS))
+            time.sleep(0.5)
+        wait_for(lambda: all(ended(connection) for connection in refused), "the end of every refused connection",
+                 bound=BESIDE_BOUND * 2)
+        print("unread-refusals: beside %d connections pipelining %d requests without a token, the token holder's "
+              "requests took at most %.1f ms; every refused connection was closed" % (
+                  UNREAD_REFUSALS, PIPELINED_REQUESTS, 1000 * max(tooks)))
+    finally:
+        for connection in refused:
+            connection.close()
+    run.stop()
+
+
+def journey_cap_keeps_token_holders(options):
+    """At the connection cap, silent connections give way before a token holder's: the token holder's idle
+    kept-alive connection stays open, and its new connection comes in and is served."""
+    limit = CAP_DESCRIPTOR_LIMIT
+    run = host_with_descriptor_limit(options, "cap-keeps-token-holders", limit, limit + SILENT_BEYOND_CAP)
+    kept = http.client.HTTPConnection("127.0.0.1", run.port, timeout=REQUEST_BOUND)
+    silent = []
+    try:
+        kept.request("GET", "/info", headers={TOKEN_HEADER: run.token})
+        response = kept.getresponse()
+        expect(response.status == 200 and response.read(), "the token holder's first request")
+        for _ in range(limit + SILENT_BEYOND_CAP):
+            silent.append(socket.create_connection(("127.0.0.1", run.port), timeout=REQUEST_BOUND))
+        wait_for_steady_descriptors(run)
+        closed = [connection for connection in silent if readable(connection)]
+        expect(closed, "the host closed no silent connection: the journey did not reach the cap")
+
+        answer, took = timed_get(run, "info")
+        expect(answer.status == 200, "the token holder's new connection at the cap: %r" % answer)
+        expect(took <= BESIDE_BOUND, "the token holder's new connection waited %.1f s at the cap" % took)
+        expect(not readable(kept.sock), "the token holder's idle connection was closed to make room")
+        kept.request("GET", "/info", headers={TOKEN_HEADER: run.token})
+        response = kept.getresponse()
+        expect(response.status == 200 and response.read(), "the token holder's idle connection serves again")
+        print("cap-keeps-token-holders: %d silent connections against a limit of %d descriptors; the host closed %d "
+              "of them, kept the token holder's idle connection and served its new one in %.1f ms"
+              % (len(silent), limit, len(closed), 1000 * took))
+    finally:
+        kept.close()
+        for connection in silent:
+            connection.close()
+    run.stop()
+
+
 JOURNEYS = {
     "stalled-download": journey_stalled_download,
     "stop-with-stalled-downloads": journey_stop_with_stalled_downloads,
     "aborted-downloads": journey_aborted_downloads,
+    "unread-refusals": journey_unread_refusals,
+    "cap-keeps-token-holders": journey_cap_keeps_token_holders,
 }

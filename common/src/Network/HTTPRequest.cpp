@@ -380,7 +380,7 @@ bool HTTPRequest::FinishResponse(bool close)
         DoRespond(m_readFailure != 0 ? m_readFailure : 500, std::string());
     }
     // A body left unread would be taken for the next request.
-    if (!DoIsBodyComplete())
+    if (!DoIsBodyComplete() || m_refused)
         close = true;
     if (close && !m_delayed)
         DoAddResponseHeader("Connection", "close", true);
@@ -695,6 +695,21 @@ void HTTPRequest::SendHeldAnswer()
     if (held)
         DoSendStreamed(held->head,
             [&](std::string& pending) { DoSendFileBody(pending, *held->file, held->size, held->chunkSize); });
+}
+
+void HTTPRequest::Refuse(int status, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRespond(status, message);
+    m_refused = true;
+    DoAddResponseHeader("Keep-Alive", std::string(), true);
+    DoAddResponseHeader("Connection", "close", true);
+}
+
+bool HTTPRequest::IsRefused()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_refused;
 }
 
 void HTTPRequest::DoAddResponseHeader(const std::string& name, const std::string& value, bool replace)

@@ -108,6 +108,16 @@ public:
     // (HoldAnswer), the file stays open and SendHeldAnswer streams it: the thread
     // that handled the request never waits for the client to read the file.
     void RespondFile(std::unique_ptr<FileInputStream> file, int64_t size, size_t chunkSize, int status = 200);
+    // Answers with a bare status and ends the connection after it: nothing more is
+    // read from it (not a request sent behind this one), and the server gives the
+    // answer a short time to leave (see HTTPServer::Limits).
+    void Refuse(int status, const std::string& message = std::string());
+    bool IsRefused();
+    // Records that the client has shown the server's owner that it may use the
+    // server (an access token): at the server's connection cap, its connection
+    // gives way after those of clients that have not.
+    void MarkKnownClient() { m_knownClient = true; }
+    bool IsKnownClient() const { return m_knownClient; }
     void Progress(int numerator, int denominator, const std::wstring& message);
     // Replaces every response header of the name; an empty value removes it.
     void AddResponseHeader(const std::string& name, const std::string& value);
@@ -225,6 +235,8 @@ private:
         std::string head;
     };
     std::unique_ptr<HeldFile> m_heldFile;
+    bool m_refused = false;
+    bool m_knownClient = false;
     int m_progressNumerator = 0;
     int m_progressDenominator = 0;
     int m_readFailure = 0;

@@ -18,12 +18,18 @@
 //
 // The server refuses, before routing, requests that are malformed (400), too
 // large (431, 413), too slow (408), or, while it listens on the loopback address
-// only, addressed to any other host name (403).
+// only, addressed to any other host name (403). A refusal, these and those of
+// HTTPRequest::Refuse, ends its connection (nothing sent behind the refused
+// request is read) and has a short time of its own to leave
+// (Limits::refusalSendTimeoutMs), so that clients that do not read their
+// refusals hold no worker.
 //
 // Open connections are held below the process's descriptor limit, with a
 // reserve left for files (ConnectionCap): at the cap, a new connection takes the
-// place of the connection that has waited longest without a request, and is
-// closed unread when every open connection has one.
+// place of the connection that has waited longest without a request, of those
+// whose client has not shown the server's owner that it may use the server
+// (HTTPRequest::MarkKnownClient) first, and is closed unread when every open
+// connection has one.
 //
 // A client that goes away, or stops reading, while its answer is sent ends that
 // answer and its connection; the server logs it as a normal line, not as an
@@ -86,6 +92,9 @@ public:
         int requestTimeoutMs = 30000;
         // Milliseconds each wait of a send may take before the connection is given up.
         int sendTimeoutMs = 30000;
+        // Milliseconds each wait of sending a refusal may take: a client that does
+        // not read the refusals of its requests holds a worker no longer.
+        int refusalSendTimeoutMs = 2000;
         // Milliseconds to wait for the port lock shared with other processes.
         int portLockTimeoutMs = 10000;
         // The most connections open at once; fewer where the process's
@@ -202,7 +211,7 @@ private:
     // One accepted connection; owns its socket and its message stream, and is
     // counted in the tally while it is open.
     struct HTTPConnection {
-        HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly, ConnectionTally& tally);
+        HTTPConnection(std::unique_ptr<Network::Socket> socket, const Limits& limits, bool localOnly, ConnectionTally& tally);
         ~HTTPConnection();
         // Whether the client has gone away with nothing left to read from it (a
         // plain connection with nothing buffered; one over TLS does not tell).
@@ -210,7 +219,11 @@ private:
         std::unique_ptr<Network::Socket> socket;
         std::atomic<bool> closed{false};
         int keepAlive;
+        int refusalSendTimeoutMs;
         bool localOnly;
+        // Its client has shown the server's owner that it may use the server
+        // (HTTPRequest::MarkKnownClient): at the cap, it gives way after the others.
+        bool knownClient = false;
         // Requests read so far, for the log.
         int requests = 0;
         // Declared after the socket, so that it goes first.
@@ -286,12 +299,12 @@ private:
     // process's descriptor limit by the reserve for files.
     int ConnectionCap() const;
     // Makes room for one more connection at the cap by giving up parked
-    // connections, the one parked longest first; waits for them to be closed.
-    // False when none is left to give up. Under the server mutex, on a server
-    // thread.
+    // connections, those of clients not known first, each kind the one parked
+    // longest first; waits for them to be closed. False when none is left to give
+    // up. Under the server mutex, on a server thread.
     bool MakeRoom(int cap);
-    // Marks the connection parked longest that is not given up yet and ends its
-    // connection for the parking thread to close; false when there is none.
+    // Marks the connection to give up next (see MakeRoom) and ends its connection
+    // for the parking thread to close; false when there is none.
     bool EvictOldestParked();
     std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket& listeningSocket, bool localOnly);
