@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "journeys"))
 
 from core import DXF_DRAWING, SVG_DRAWING  # noqa: E402
 from chromium import BrowserFailure, Chromium, ChromiumUnavailable  # noqa: E402
+from held_answers import LARGE_MODULE, dialogs_shown, write_large_module  # noqa: E402
 from harness import (AT_END, WALLS, HostRun, JourneyFailure, JourneySkipped, base_user_data,  # noqa: E402
                      element_by_id, elements_of, expect, runner_main, same_id, sample_project,
                      wait_for, zip_bytes)
@@ -200,6 +201,24 @@ def journey_stranger(options):
     expect("by a stranger" not in json.dumps(dump), "the stranger's note is in the project")
 
 
+# Downloads a page aborts, and the size of the module they read: more than the browser and the socket buffers
+# take in before the abort.
+ABORTED_DOWNLOADS = 20
+ABORTED_MODULE_BYTES = 32 * 1024 * 1024
+
+
+def journey_aborted_downloads(options):
+    """Downloads of the add-on's data that a page aborts are no error for the user: the host shows no alert."""
+    run = BrowserRun(options, "browser-aborted-downloads")
+    run.start()
+    write_large_module(run.host, ABORTED_MODULE_BYTES)
+    run.run_page("aborted-downloads.js", values={"route": LARGE_MODULE, "count": ABORTED_DOWNLOADS})
+    dialogs = dialogs_shown(run.host)
+    expect(not dialogs, "%d aborted downloads showed the user %d alerts: %r"
+           % (ABORTED_DOWNLOADS, len(dialogs), dialogs[:2]))
+    run.host.stop()
+
+
 JOURNEYS = {
     "routes": journey_routes,
     "elements": journey_elements,
@@ -207,6 +226,7 @@ JOURNEYS = {
     "packages": journey_packages,
     "files": journey_files,
     "stranger": journey_stranger,
+    "aborted-downloads": journey_aborted_downloads,
 }
 
 

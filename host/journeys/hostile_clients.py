@@ -375,28 +375,40 @@ def journey_preflight_bodies(options):
     run.stop()
 
 
+def host_with_descriptor_limit(options, name, limit, connections):
+    """A started host that may open `limit` descriptors, with this process raised to open `connections` to it
+    besides its own; skipped where this process may not."""
+    wanted = connections + 256
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < wanted:
+        raise JourneySkipped("this process may open %d descriptors, the journey needs %d" % (hard, wanted))
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, wanted), hard))
+    run = HostRun(options, name, sample_project(options))
+    run.start(preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, hard)))
+    return run
+
+
+def wait_for_steady_descriptors(run):
+    """Waits until the host has taken in the connections opened to it: the number of its descriptors stays as it
+    is."""
+    counts = []
+    wait_for(lambda: (counts.append(open_descriptors(run)) or len(counts) > 3 and counts[-1] == counts[-4]),
+             "a steady number of the host's descriptors")
+
+
 def journey_idle_connections(options):
     """Idle connections without a token cannot take the host's descriptors: it keeps a reserve for files and
     closes the idle connection that waited longest to let a new one in, so a token holder's file write is served
     at once while thousands of idle connections stay open."""
     limit = IDLE_DESCRIPTOR_LIMIT
-    wanted = limit + IDLE_CONNECTIONS_BEYOND + 256
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    if hard != resource.RLIM_INFINITY and hard < wanted:
-        raise JourneySkipped("this process may open %d descriptors, the journey needs %d" % (hard, wanted))
-    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, wanted), hard))
-    run = HostRun(options, "idle-connections", sample_project(options))
-    run.start(preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, hard)))
+    run = host_with_descriptor_limit(options, "idle-connections", limit, limit + IDLE_CONNECTIONS_BEYOND)
     expect(run.get("info").status == 200, "the status route before")
     before = folder_size(run.path("data"))
     idle = []
     try:
         for _ in range(limit + IDLE_CONNECTIONS_BEYOND):
             idle.append(socket.create_connection(("127.0.0.1", run.port), timeout=REQUEST_BOUND))
-        # Taken in by the host once the number of its descriptors stays as it is.
-        counts = []
-        wait_for(lambda: (counts.append(open_descriptors(run)) or len(counts) > 3 and counts[-1] == counts[-4]),
-                 "a steady number of the host's descriptors")
+        wait_for_steady_descriptors(run)
         held = open_descriptors(run)
         expect(held <= limit - IDLE_RESERVE, "with %d idle connections the host holds %d of its %d descriptors"
                % (len(idle), held, limit))

@@ -574,10 +574,15 @@ void AddonBase::ReceivedRequest(HTTPRequest& request)
         return;
     }
     const std::string token = request.GetHeaders().GetHeader(AccessTokenHeader);
-    if (m_tokens.Admit(token, request.GetRemoteAddress(), request.GetURI().GetLocalPart(), IsTestMode()))
-        HTTPServer::ReceivedRequest(request);
-    else
-        request.Respond(403, "Access forbidden");
+    if (!m_tokens.Admit(token, request.GetRemoteAddress(), request.GetURI().GetLocalPart(), IsTestMode())) {
+        request.Refuse(403, "Access forbidden");
+        return;
+    }
+    // A request with a token is admitted by the issued one only: its connection
+    // gives way after the others at the server's connection cap.
+    if (!token.empty())
+        request.MarkKnownClient();
+    HTTPServer::ReceivedRequest(request);
 }
 
 bool AddonBase::FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request)

@@ -13,6 +13,7 @@
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
 #include "Network/HTTPRequest.h"
+#include "Network/KXSocketException.h"
 #include "Platform/HostLoop.h"
 
 int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bool pauseAfter)
@@ -131,6 +132,12 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
         KX_LOG(false, "HandleUserMessage command: {0} res: {1}", static_cast<int>(kind), result);
         return result;
     } catch (const KXException& exception) {
+        // A web API client that went away while its request was answered here is
+        // no error for the user.
+        if (kind == EHandleRequestInUIThread && Network::KXSocketException::CausedByPeer(exception)) {
+            LogClientGone("HandleMessageQueue", exception);
+            return ResultHandlerThrew;
+        }
         exception.Print();
         KX_LOG(true, "HandleMessageQueue KXException");
         KX_LOG(true, "HandleMessageQueue KXException {0}", exception.ToString(0, true));

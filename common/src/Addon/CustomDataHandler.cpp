@@ -3,9 +3,8 @@
 #include <limits.h>
 
 #include <algorithm>
-#include <fstream>
+#include <limits>
 #include <memory>
-#include <vector>
 
 #include "Addon/AddonBase.h"
 #include "Config/Config.h"
@@ -15,7 +14,7 @@
 #include "Network/HTTPRequest.h"
 #include "Network/MultipartBody.h"
 #include "Platform/FileReplace.h"
-#include "Streams/OutputStream.h"
+#include "Streams/FileInputStream.h"
 
 namespace {
 
@@ -116,24 +115,18 @@ void CustomDataHandler::HandleAddonData(HTTPRequest& request, const std::wstring
 
 void CustomDataHandler::RespondWithFileContent(HTTPRequest& request, const std::wstring& path)
 {
-    std::ifstream input;
-    // A folder opens on this system but reads nothing: it counts as unreadable.
-    if (!CUtils::IsExistingDirectory(path))
-        input.open(NativePath(path), std::ios::binary);
-    if (!input.is_open()) {
+    // Opened here, streamed by the thread that serves the request: on the main
+    // thread, a client that reads slowly must not hold the host.
+    auto file = std::make_unique<FileInputStream>();
+    try {
+        file->Open(path, false);
+    } catch (const KXException&) {
+        // A folder, which does not open, counts as unreadable.
         if (CUtils::FileExists(path))
             request.Respond(500, "Desired file is not accessible");
         else
             request.RespondHttp(std::string(), 200, OctetStream);
         return;
     }
-    const std::unique_ptr<OutputStream> out(request.RespondDelayed(200));
-    std::vector<char> block(BlockSize);
-    while (input) {
-        input.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const std::streamsize count = input.gcount();
-        if (count > 0)
-            out->Write(block.data(), static_cast<size_t>(count));
-    }
-    out->Close();
+    request.RespondFile(std::move(file), std::numeric_limits<int64_t>::max(), BlockSize);
 }

@@ -7,7 +7,10 @@
 // other method reads.
 //
 // Files are streamed back in blocks of 65,536 bytes through a chunked answer,
-// never read whole. Every refusal is a bare status with a reason text.
+// never read whole. The file is opened where the request is handled and sent by
+// the thread that serves it: a handler on the host's main thread leaves the
+// sending to the server's worker. Every refusal is a bare status with a reason
+// text.
 #include <string>
 
 #include "Library/DLLExport.h"

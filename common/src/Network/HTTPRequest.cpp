@@ -194,6 +194,7 @@ void HTTPRequest::DoReadHead()
     } catch (const KXIOException&) {
         if (m_readFailure == 0)
             m_readFailure = input.GetFailureStatus();
+        m_readFailed = true;
         throw;
     }
     m_uri = URI(m_headers->GetHeader("Host") + m_headers->GetRequestTarget());
@@ -207,6 +208,7 @@ void HTTPRequest::DoReadBody()
         return;
     if (m_bodyFailure) {
         m_readFailure = m_bodyFailureStatus;
+        m_readFailed = true;
         std::rethrow_exception(m_bodyFailure);
     }
     HTTPInputStream& input = Input();
@@ -225,6 +227,7 @@ void HTTPRequest::DoReadBody()
         }
     } catch (const KXIOException&) {
         m_readFailure = input.GetFailureStatus();
+        m_readFailed = true;
         throw;
     }
     if (m_ownStream)
@@ -356,6 +359,12 @@ int HTTPRequest::GetReadFailureStatus()
     return m_readFailure;
 }
 
+bool HTTPRequest::ReadFailed()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_readFailed;
+}
+
 bool HTTPRequest::DoIsBodyComplete() const
 {
     return m_bodyReceived != 0 || (m_headReceived != 0 && !m_bodyFailure && m_input->IsBodyComplete());
@@ -371,7 +380,7 @@ bool HTTPRequest::FinishResponse(bool close)
         DoRespond(m_readFailure != 0 ? m_readFailure : 500, std::string());
     }
     // A body left unread would be taken for the next request.
-    if (!DoIsBodyComplete())
+    if (!DoIsBodyComplete() || m_refused)
         close = true;
     if (close && !m_delayed)
         DoAddResponseHeader("Connection", "close", true);
@@ -523,12 +532,31 @@ void HTTPRequest::DoRespondJson(int status, const std::string& message,
 
 void HTTPRequest::RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status)
 {
-    DoRespondStreamed(status, std::string(), nullptr, [&](std::string& pending) {
-        const int64_t length = std::max<int64_t>(0, std::min(size, file.Available()));
-        SendFileChunks(pending, file, length, std::max<size_t>(chunkSize, 1));
-        pending += ChunkedOutputStream::LastChunk;
-        Send(pending);
-    });
+    DoRespondStreamed(status, std::string(), nullptr,
+        [&](std::string& pending) { DoSendFileBody(pending, file, size, chunkSize); });
+}
+
+void HTTPRequest::RespondFile(std::unique_ptr<FileInputStream> file, int64_t size, size_t chunkSize, int status)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    if (!m_holdingAnswer) {
+        RespondFile(*file, size, chunkSize, status);
+        return;
+    }
+    auto held = std::make_unique<HeldFile>();
+    DoBeginStreamed(status, std::string(), nullptr, held->head);
+    held->file = std::move(file);
+    held->size = size;
+    held->chunkSize = chunkSize;
+    m_heldFile = std::move(held);
+}
+
+void HTTPRequest::DoSendFileBody(std::string& pending, FileInputStream& file, int64_t size, size_t chunkSize)
+{
+    const int64_t length = std::max<int64_t>(0, std::min(size, file.Available()));
+    SendFileChunks(pending, file, length, std::max<size_t>(chunkSize, 1));
+    pending += ChunkedOutputStream::LastChunk;
+    Send(pending);
 }
 
 void HTTPRequest::SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize)
@@ -568,11 +596,21 @@ void HTTPRequest::DoRespondStreamed(int status, const std::string& message, cons
     const std::function<void(std::string&)>& sendBody)
 {
     MTUtils::LockedSection lock(m_mutex);
+    std::string head;
+    DoBeginStreamed(status, message, contentType, head);
+    DoSendStreamed(head, sendBody);
+}
+
+void HTTPRequest::DoBeginStreamed(int status, const std::string& message, const char* contentType, std::string& head)
+{
     DoCheckValid(true);
     if (contentType != nullptr)
         m_responseHeaders.AddHeader("Content-Type", contentType);
-    std::string head;
     DoBeginChunked(status, message, &head);
+}
+
+void HTTPRequest::DoSendStreamed(std::string& head, const std::function<void(std::string&)>& sendBody)
+{
     try {
         if (m_headers->GetRequestMethod() == "HEAD") {
             // A response to HEAD carries no body, not even the last chunk.
@@ -652,6 +690,26 @@ void HTTPRequest::SendHeldAnswer()
 {
     m_holdingAnswer = false;
     m_socket.ReleaseSends();
+    MTUtils::LockedSection lock(m_mutex);
+    const std::unique_ptr<HeldFile> held = std::move(m_heldFile);
+    if (held)
+        DoSendStreamed(held->head,
+            [&](std::string& pending) { DoSendFileBody(pending, *held->file, held->size, held->chunkSize); });
+}
+
+void HTTPRequest::Refuse(int status, const std::string& message)
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoRespond(status, message);
+    m_refused = true;
+    DoAddResponseHeader("Keep-Alive", std::string(), true);
+    DoAddResponseHeader("Connection", "close", true);
+}
+
+bool HTTPRequest::IsRefused()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    return m_refused;
 }
 
 void HTTPRequest::DoAddResponseHeader(const std::string& name, const std::string& value, bool replace)

@@ -104,6 +104,20 @@ public:
     // position (fewer where the file ends first), in chunks of at most `chunkSize`
     // data bytes (at least 1).
     void RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status = 200);
+    // The same with a file that the request takes over. While the answer is held
+    // (HoldAnswer), the file stays open and SendHeldAnswer streams it: the thread
+    // that handled the request never waits for the client to read the file.
+    void RespondFile(std::unique_ptr<FileInputStream> file, int64_t size, size_t chunkSize, int status = 200);
+    // Answers with a bare status and ends the connection after it: nothing more is
+    // read from it (not a request sent behind this one), and the server gives the
+    // answer a short time to leave (see HTTPServer::Limits).
+    void Refuse(int status, const std::string& message = std::string());
+    bool IsRefused();
+    // Records that the client has shown the server's owner that it may use the
+    // server (an access token): at the server's connection cap, its connection
+    // gives way after those of clients that have not.
+    void MarkKnownClient() { m_knownClient = true; }
+    bool IsKnownClient() const { return m_knownClient; }
     void Progress(int numerator, int denominator, const std::wstring& message);
     // Replaces every response header of the name; an empty value removes it.
     void AddResponseHeader(const std::string& name, const std::string& value);
@@ -117,8 +131,10 @@ public:
     // SendHeldAnswer; beyond it, and from a progress report on, it goes out as it
     // comes. A JSON answer is kept whole: its value or text is whole in memory
     // before it is written, and sent from the thread that wrote it, a large one
-    // would keep that thread waiting for the client to read it.
+    // would keep that thread waiting for the client to read it. A file answer
+    // (RespondFile with a file handed over) keeps the open file instead.
     void HoldAnswer();
+    // Sends what was kept; a failure to send throws, the connection closed.
     void SendHeldAnswer();
 
     // For the server's request loop.
@@ -131,6 +147,9 @@ public:
     // The status that describes the last failure of reading the request (400, 408,
     // 413, 431), 0 when none.
     int GetReadFailureStatus();
+    // Whether reading the request failed: it was malformed, too large or too
+    // slow, or its client went away before it was whole.
+    bool ReadFailed();
     // After the handling: answers a request that got no response (500, or the
     // status of a body that could not be read), and says whether the connection
     // must end after this response (`close`, or a body left unread); a response
@@ -155,6 +174,14 @@ private:
     // `sendBody` sends, the head it is given first; for HEAD only the head.
     void DoRespondStreamed(int status, const std::string& message, const char* contentType,
         const std::function<void(std::string& head)>& sendBody);
+    // Sets a streamed response; its head is appended to `head`, for DoSendStreamed.
+    void DoBeginStreamed(int status, const std::string& message, const char* contentType, std::string& head);
+    // Sends the head of a streamed response and, but for HEAD, the body that
+    // `sendBody` sends after it; records that the response went out.
+    void DoSendStreamed(std::string& head, const std::function<void(std::string& head)>& sendBody);
+    // Sends `size` bytes of the file (fewer where it ends first) as the body of a
+    // streamed response, `pending` first, and the last chunk.
+    void DoSendFileBody(std::string& pending, FileInputStream& file, int64_t size, size_t chunkSize);
     // Sends `pending`, then `length` bytes of the file (fewer where it ends first)
     // in chunks; what is still to go after them is left in `pending`.
     void SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize);
@@ -200,9 +227,20 @@ private:
     // Between HoldAnswer and the release of what it kept (SendHeldAnswer or a
     // progress report); the handing over of the request orders the threads' uses.
     bool m_holdingAnswer = false;
+    // A file answer kept for SendHeldAnswer, with the head that goes before it.
+    struct HeldFile {
+        std::unique_ptr<FileInputStream> file;
+        int64_t size = 0;
+        size_t chunkSize = 0;
+        std::string head;
+    };
+    std::unique_ptr<HeldFile> m_heldFile;
+    bool m_refused = false;
+    bool m_knownClient = false;
     int m_progressNumerator = 0;
     int m_progressDenominator = 0;
     int m_readFailure = 0;
+    bool m_readFailed = false;
     // A body whose framing was refused: the failure waits for the body's reading.
     std::exception_ptr m_bodyFailure;
     int m_bodyFailureStatus = 0;

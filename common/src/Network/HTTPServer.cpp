@@ -19,6 +19,7 @@
 #include "MTUtils/WorkerGroup.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/HTTPRequest.h"
+#include "Network/KXSocketException.h"
 #include "Network/Socket.h"
 #include "Network/URI.h"
 #include "Platform/DebugOutput.h"
@@ -361,7 +362,7 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
         // A CORS preflight has no body. One announced is refused unread, and the
         // connection ends with it: an OPTIONS request passes without a token.
         if (request.HasBody()) {
-            request.Respond(400, std::string());
+            request.Refuse(400);
             return;
         }
         request.AddResponseHeader("Access-Control-Allow-Origin", "*");
@@ -597,7 +598,7 @@ void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
             accepted.reset();
             continue;
         }
-        Enqueue(std::make_unique<HTTPConnection>(std::move(accepted), m_limits.keepAliveSeconds, localOnly, m_tally), true);
+        Enqueue(std::make_unique<HTTPConnection>(std::move(accepted), m_limits, localOnly, m_tally), true);
     }
 }
 
@@ -633,16 +634,21 @@ bool HTTPServer::EvictOldestParked()
 {
     // Parked connections hold no whole request: they wait for their next one, or
     // for the rest of its head. The list is in the order they were parked. One
-    // whose bytes have just come is left to the parking thread to hand on.
-    for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
-        if (connection->evicted || connection->parkedReady || Platform::TcpHasInput(connection->socket->GetDescriptor()))
-            continue;
-        connection->evicted = true;
-        ++m_tally.closing;
-        // Its descriptor stays open, and watched, until the parking thread closes it.
-        Platform::TcpShutdown(connection->socket->GetDescriptor());
-        m_parkingWake->Raise();
-        return true;
+    // whose bytes have just come is left to the parking thread to hand on. Those
+    // of known clients go last: clients without a right to the server, which can
+    // open connections at will, must not close them.
+    for (const bool known : {false, true}) {
+        for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
+            if (connection->knownClient != known || connection->evicted || connection->parkedReady
+                || Platform::TcpHasInput(connection->socket->GetDescriptor()))
+                continue;
+            connection->evicted = true;
+            ++m_tally.closing;
+            // Its descriptor stays open, and watched, until the parking thread closes it.
+            Platform::TcpShutdown(connection->socket->GetDescriptor());
+            m_parkingWake->Raise();
+            return true;
+        }
     }
     return false;
 }
@@ -982,10 +988,11 @@ void HTTPServer::StopServer()
 
 // ---- Connections and workers ----
 
-HTTPServer::HTTPConnection::HTTPConnection(std::unique_ptr<Network::Socket> acceptedSocket, int keepAliveSeconds,
+HTTPServer::HTTPConnection::HTTPConnection(std::unique_ptr<Network::Socket> acceptedSocket, const Limits& limits,
     bool onlyLocal, ConnectionTally& connections)
     : socket(std::move(acceptedSocket))
-    , keepAlive(keepAliveSeconds)
+    , keepAlive(limits.keepAliveSeconds)
+    , refusalSendTimeoutMs(limits.refusalSendTimeoutMs)
     , localOnly(onlyLocal)
     , tally(connections)
 {
@@ -1244,31 +1251,55 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     request.MarkHandlingStarted();
 
     if (refusal != 0) {
-        // Nothing more is read from a connection whose request was refused.
-        request.AddResponseHeader("Connection", "close");
-        request.Respond(refusal, std::string());
-        close = true;
+        request.Refuse(refusal);
     } else {
-        const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
         // Routing on this thread keeps its table with this worker.
         WorkerRoutes() = &m_keptRoutes;
         try {
             m_server->ReceivedRequest(request);
-        } catch (const KXException& exception) {
+        } catch (const std::exception& failure) {
             close = true;
-            if (m_server->TakeErrorLine(function))
-                KX_LOG_AS(true, function, "Error - KXException while processing request {0}", exception.ToString(0, true));
-        } catch (const std::exception& exception) {
-            close = true;
-            if (m_server->TakeErrorLine(function))
-                KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", exception.what());
+            m_server->LogHandlingFailure(request, failure);
         } catch (...) {
             close = true;
+            const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
             if (m_server->TakeErrorLine(function))
                 KX_LOG_AS(true, function, "Error - Exception (...) while processing request");
         }
         WorkerRoutes() = nullptr;
+        if (request.IsKnownClient())
+            connection.knownClient = true;
     }
     m_request = nullptr;
-    return !request.FinishResponse(close);
+    close = request.FinishResponse(close);
+    // A refusal leaves as the request is destroyed, on return: a client that does
+    // not read it holds the worker only briefly.
+    if (request.IsRefused())
+        connection.socket->SetTimeout(connection.refusalSendTimeoutMs);
+    return !close;
+}
+
+void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& failure)
+{
+    const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
+    const auto* exception = dynamic_cast<const KXException*>(&failure);
+    // A client that went away, or stopped reading, is no error of the server's.
+    if (exception != nullptr && Network::KXSocketException::CausedByPeer(*exception)) {
+        LogClientGone(function, *exception);
+        return;
+    }
+    if (!TakeErrorLine(function))
+        return;
+    if (exception == nullptr)
+        KX_LOG_AS(true, function, "Error - std::exception while processing request {0}", failure.what());
+    else
+        // A request that its client made unreadable is told by the message alone.
+        KX_LOG_AS(true, function, "Error - KXException while processing request {0}",
+            exception->ToString(0, !request.ReadFailed()));
+}
+
+void HTTPServer::LogClientGone(const char* function, const KXException& failure)
+{
+    if (CKXLogger::IsLogEnabled(false) && TakeErrorLine(function))
+        KX_LOG_AS(false, function, "Client went away while it was answered: {0}", failure.ToString(0, false));
 }

@@ -18,12 +18,23 @@
 //
 // The server refuses, before routing, requests that are malformed (400), too
 // large (431, 413), too slow (408), or, while it listens on the loopback address
-// only, addressed to any other host name (403).
+// only, addressed to any other host name (403). A refusal, these and those of
+// HTTPRequest::Refuse, ends its connection (nothing sent behind the refused
+// request is read) and has a short time of its own to leave
+// (Limits::refusalSendTimeoutMs), so that clients that do not read their
+// refusals hold no worker.
 //
 // Open connections are held below the process's descriptor limit, with a
 // reserve left for files (ConnectionCap): at the cap, a new connection takes the
-// place of the connection that has waited longest without a request, and is
-// closed unread when every open connection has one.
+// place of the connection that has waited longest without a request, of those
+// whose client has not shown the server's owner that it may use the server
+// (HTTPRequest::MarkKnownClient) first, and is closed unread when every open
+// connection has one.
+//
+// A client that goes away, or stops reading, while its answer is sent ends that
+// answer and its connection; the server logs it as a normal line, not as an
+// error. Lines that clients can cause are logged within a budget a minute, and
+// those of a request the client made unreadable without a backtrace.
 //
 // A handler registered by pointer belongs to the server; one registered by
 // reference is borrowed and must outlive its routes and the requests running in
@@ -36,6 +47,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +72,7 @@ class WakeSignal;
 class HTTPHeaders;
 class HTTPInputStream;
 class HTTPRequest;
+class KXException;
 class URI;
 
 class DLLExport HTTPServer : public MHTTPRequestHandler {
@@ -79,6 +92,9 @@ public:
         int requestTimeoutMs = 30000;
         // Milliseconds each wait of a send may take before the connection is given up.
         int sendTimeoutMs = 30000;
+        // Milliseconds each wait of sending a refusal may take: a client that does
+        // not read the refusals of its requests holds a worker no longer.
+        int refusalSendTimeoutMs = 2000;
         // Milliseconds to wait for the port lock shared with other processes.
         int portLockTimeoutMs = 10000;
         // The most connections open at once; fewer where the process's
@@ -106,8 +122,9 @@ public:
     static const char* const PortLockName;
     // Flag bit of routes whose requests go through FilterRequest.
     static constexpr unsigned int FilteredRoute = 1;
-    // Error lines that clients can cause (failed requests and accepts) logged a
-    // minute at most, so that no client fills the disk with them.
+    // Lines that clients can cause (failed requests and accepts, clients gone
+    // while answered) logged a minute at most, so that no client fills the disk
+    // with them.
     static constexpr int ErrorLinesPerMinute = 60;
 
     explicit HTTPServer(const std::string& name);
@@ -152,6 +169,9 @@ protected:
     // Called for routes flagged FilteredRoute; true lets the server call the
     // handler, false says the filter has seen to the request.
     virtual bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request);
+    // Logs that a client went away, or stopped reading, while it was answered: a
+    // normal line, within the budget of lines that clients can cause.
+    void LogClientGone(const char* function, const KXException& failure);
 
 private:
     struct ServerStartInfo {
@@ -192,7 +212,7 @@ private:
     // One accepted connection; owns its socket and its message stream, and is
     // counted in the tally while it is open.
     struct HTTPConnection {
-        HTTPConnection(std::unique_ptr<Network::Socket> socket, int keepAliveSeconds, bool localOnly, ConnectionTally& tally);
+        HTTPConnection(std::unique_ptr<Network::Socket> socket, const Limits& limits, bool localOnly, ConnectionTally& tally);
         ~HTTPConnection();
         // Whether the client has gone away with nothing left to read from it (a
         // plain connection with nothing buffered; one over TLS does not tell).
@@ -200,7 +220,11 @@ private:
         std::unique_ptr<Network::Socket> socket;
         std::atomic<bool> closed{false};
         int keepAlive;
+        int refusalSendTimeoutMs;
         bool localOnly;
+        // Its client has shown the server's owner that it may use the server
+        // (HTTPRequest::MarkKnownClient): at the cap, it gives way after the others.
+        bool knownClient = false;
         // Requests read so far, for the log.
         int requests = 0;
         // Declared after the socket, so that it goes first.
@@ -276,12 +300,12 @@ private:
     // process's descriptor limit by the reserve for files.
     int ConnectionCap() const;
     // Makes room for one more connection at the cap by giving up parked
-    // connections, the one parked longest first; waits for them to be closed.
-    // False when none is left to give up. Under the server mutex, on a server
-    // thread.
+    // connections, those of clients not known first, each kind the one parked
+    // longest first; waits for them to be closed. False when none is left to give
+    // up. Under the server mutex, on a server thread.
     bool MakeRoom(int cap);
-    // Marks the connection parked longest that is not given up yet and ends its
-    // connection for the parking thread to close; false when there is none.
+    // Marks the connection to give up next (see MakeRoom) and ends its connection
+    // for the parking thread to close; false when there is none.
     bool EvictOldestParked();
     std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket& listeningSocket, bool localOnly);
@@ -327,10 +351,15 @@ private:
     // Where the worker that runs on this thread keeps its table; null on other threads.
     static KeptRoutes*& WorkerRoutes();
     void StopWorker(HTTPProcessor& worker);
-    // Whether an error line that clients can cause (a failed request, a failed
-    // accept) may be logged now: at most ErrorLinesPerMinute a minute. The first
-    // line after some were left out is preceded by one that counts them.
+    // Whether a line that clients can cause (a failed request, a failed accept, a
+    // client gone while answered) may be logged now: at most ErrorLinesPerMinute
+    // a minute. The first line after some were left out is preceded by one that
+    // counts them.
     bool TakeErrorLine(const char* function);
+    // Logs, within the budget of lines that clients can cause, why the handling
+    // of the request failed: a client gone while its answer was sent as a normal
+    // line; a request the client made unreadable without a backtrace.
+    void LogHandlingFailure(HTTPRequest& request, const std::exception& failure);
     // The status to refuse a request with before routing, 0 to serve it.
     int CheckRequest(const HTTPHeaders& head, const URI& uri, const HTTPConnection& connection);
 

@@ -1,6 +1,8 @@
 #include "Network/KXSocketException.h"
 
 #include <mbedtls/error.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
 
 #include "Library/utils.h"
 
@@ -23,6 +25,17 @@ std::wstring KXSocketException::GetError() const
     char text[1024];
     mbedtls_strerror(GetErrorCode(), text, sizeof(text));
     return CUtils::StringUTF8ToWstring(text);
+}
+
+bool KXSocketException::CausedByPeer() const
+{
+    return GetErrorCode() == MBEDTLS_ERR_NET_CONN_RESET || GetErrorCode() == MBEDTLS_ERR_SSL_TIMEOUT;
+}
+
+bool KXSocketException::CausedByPeer(const std::exception& exception)
+{
+    const auto* failure = dynamic_cast<const KXSocketException*>(&exception);
+    return failure != nullptr && failure->CausedByPeer();
 }
 
 } // namespace Network

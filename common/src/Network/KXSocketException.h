@@ -17,6 +17,12 @@ public:
 
     // mbed TLS's text for the code.
     std::wstring GetError() const override;
+
+    // Whether the peer brought the failure about: it closed or reset the
+    // connection, or took in nothing of a send until the send's time-out passed.
+    bool CausedByPeer() const;
+    // The same for any exception: only a socket failure can be the peer's doing.
+    static bool CausedByPeer(const std::exception& exception);
 };
 
 } // namespace Network

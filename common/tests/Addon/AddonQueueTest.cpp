@@ -11,13 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+
 #include "Addon/AddonBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "Network/HTTPRequest.h"
+#include "Network/KXSocketException.h"
+#include "Network/Socket.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/HostLoopPump.h"
+#include "support/LoopbackServer.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -99,6 +106,39 @@ TEST_F(AddonQueueTest, ThrowingHandlersAnswerMinusTenWithOneAlert)
         const std::vector<std::wstring> alerts = AlertTexts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].rfind(c.alert, 0), 0u) << CUtils::WstringToStringUTF8(alerts[0]);
+    }
+}
+
+// A web API client that went away, or stopped reading, while the main thread
+// answered it is no error for the user; every other failure still shows one.
+TEST_F(AddonQueueTest, AClientGoneWhileItsRequestIsAnsweredShowsNoAlert)
+{
+    struct Case {
+        const char* name;
+        int code;
+        bool request;
+        std::size_t alerts;
+    };
+    const Case cases[] = {
+        {"a request whose client reset its connection", MBEDTLS_ERR_NET_CONN_RESET, true, 0},
+        {"a request whose client stopped reading", MBEDTLS_ERR_SSL_TIMEOUT, true, 0},
+        {"a request on a connection this side closed", 0, true, 1},
+        {"another message whose peer reset its connection", MBEDTLS_ERR_NET_CONN_RESET, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->Clear();
+        const auto fail = [&c]() { throw Network::KXSocketException(c.code, "Send failed"); };
+        if (c.request) {
+            FunctionHandler handler([&fail](HTTPRequest&) { fail(); });
+            Network::Socket socket;
+            HTTPRequest request(socket, 1000);
+            EXPECT_TRUE(PumpWhile([&]() { return addon.HandleRequestInMainThread(handler, request, false); }));
+        } else {
+            EXPECT_EQ(PumpWhile([&]() { return addon.SendCall([&fail]() -> int { fail(); return 0; }); }),
+                AddonBase::ResultHandlerThrew);
+        }
+        EXPECT_EQ(AlertTexts().size(), c.alerts);
     }
 }
 

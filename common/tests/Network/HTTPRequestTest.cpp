@@ -474,12 +474,16 @@ TEST_F(HTTPRequestTest, ProgressBeforeTheAnswer)
 // main thread answers the add-ons' requests for the server's workers): nothing of
 // it leaves before the serving thread sends it, unless it reports progress or,
 // streamed, outgrows the limit, and it arrives whole. A large JSON answer is
-// held whole: the thread that writes it does not wait for the client to read it.
+// held whole, and a file answer keeps its open file: the thread that answers
+// does not wait for the client to read it.
 TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
 {
     Json::Value large(Json::arrayValue);
     for (int i = 0; i < 30000; ++i)
         large.append("item number " + std::to_string(i));
+    korvex::test::TempDir folder;
+    korvex::test::WriteFile(folder / "large.json", CompactJsonWriter::ToString(large));
+    const std::wstring largeFile = CUtils::StringUTF8ToWstring((folder / "large.json").string());
     struct Case {
         const char* what;
         std::function<void(HTTPRequest&)> answer;
@@ -500,6 +504,9 @@ TEST_F(HTTPRequestTest, AnAnswerHeldForAnotherThreadArrivesWhole)
              out->Write(largeText.data(), largeText.size());
              out->Close();
          }, true, 0, large},
+        {"a file answer past the limit", [&](HTTPRequest& request) {
+             request.RespondFile(std::make_unique<FileInputStream>(largeFile), INT64_MAX, 65536);
+         }, false, 0, large},
         {"with a progress report", [&](HTTPRequest& request) {
              request.Progress(1, 2, L"");
              request.RespondJson(small);

@@ -278,6 +278,24 @@ TEST_F(HTTPServerTest, HandlerThatAnswersBeforeThrowingKeepsItsAnswer)
     EXPECT_TRUE(client.WaitForClose(3000));
 }
 
+// A client that does not read its refusals must not get a worker to answer the
+// requests it sent behind them.
+TEST_F(HTTPServerTest, RefusalEndsItsConnectionUnreadBehindIt)
+{
+    FunctionHandler refuser([](HTTPRequest& request) { request.Refuse(403, "Access forbidden"); });
+    server.RegisterRequestHandler(refuser, L"refused");
+    LoopbackClient client(port);
+    ASSERT_TRUE(client.Send(Get("/refused") + Get("/hello")));
+    HttpResponse response;
+    ASSERT_TRUE(client.ReadResponse(response));
+    EXPECT_EQ(response.status, 403);
+    EXPECT_EQ(response.head.substr(0, 29), "HTTP/1.1 403 Access forbidden");
+    EXPECT_EQ(response.Header("Connection"), "close");
+    EXPECT_FALSE(response.HasHeader("Keep-Alive"));
+    EXPECT_TRUE(client.WaitForClose(3000));
+    EXPECT_EQ(client.Pending(), "") << "the request behind the refusal was answered";
+}
+
 TEST_F(HTTPServerTest, SilentHandlerGets500AndTheConnectionStays)
 {
     FunctionHandler silent([](HTTPRequest&) {});
@@ -584,6 +602,40 @@ TEST(HTTPServerCapTest, AtTheCapTheConnectionParkedLongestGivesWay)
         ASSERT_TRUE(clients[i]->Send(IndexRequest));
         ASSERT_TRUE(clients[i]->ReadResponse(response, 5000)) << i;
         EXPECT_EQ(response.status, 200);
+    }
+}
+
+// A client that shows it may use the server (as a token holder does) keeps its
+// idle connection while others, parked after it, give way.
+TEST(HTTPServerCapTest, AtTheCapConnectionsOfKnownClientsGiveWayLast)
+{
+    HTTPServer server("Known clients");
+    FunctionHandler known([](HTTPRequest& request) {
+        request.MarkKnownClient();
+        request.RespondHttp("known", 200, "text/plain", "");
+    });
+    server.RegisterRequestHandler(known, L"known");
+    int port = StartWithConnectionCap(server, 1, 3);
+    ASSERT_NE(port, 0);
+    const std::string requests[] = { "GET /known HTTP/1.1\r\nHost: localhost\r\n\r\n", IndexRequest, IndexRequest,
+        IndexRequest, IndexRequest };
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    HttpResponse response;
+    for (const std::string& request : requests) {
+        clients.push_back(std::make_unique<LoopbackClient>(port));
+        ASSERT_TRUE(clients.back()->Send(request));
+        ASSERT_TRUE(clients.back()->ReadResponse(response, 5000)) << clients.size();
+        EXPECT_EQ(response.status, 200);
+    }
+    // The fourth and the fifth took the places of the second and the third.
+    for (int gone : { 1, 2 }) {
+        EXPECT_TRUE(clients[gone]->WaitForClose(3000)) << gone;
+        EXPECT_EQ(clients[gone]->Pending(), "") << gone;
+    }
+    for (int kept : { 0, 3, 4 }) {
+        ASSERT_TRUE(clients[kept]->Send(IndexRequest)) << kept;
+        ASSERT_TRUE(clients[kept]->ReadResponse(response, 5000)) << kept;
+        EXPECT_EQ(response.status, 200) << kept;
     }
 }
 

@@ -459,10 +459,42 @@ TEST(Socket, SendEndsAfterItsTimeOutWhenThePeerReadsNothing)
             failed = true;
             EXPECT_STREQ(error.what(), "Send failed");
             EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+            EXPECT_TRUE(error.CausedByPeer()) << "a peer that reads nothing";
         }
     }
     EXPECT_TRUE(failed);
     EXPECT_TRUE(connection.client->IsClosed());
+}
+
+// A peer that resets the connection while it is sent to has made the send fail;
+// a send on a socket that this side closed has not.
+TEST(Socket, SendFailuresSayWhetherThePeerCausedThem)
+{
+    Socket server;
+    server.CreateServer(0, true);
+    PendingAccept pending(server);
+    RawClient peer(AF_INET, PortOf(server));
+    ASSERT_TRUE(peer.Connected());
+    std::unique_ptr<Socket> accepted = pending.Take();
+    peer.Reset();
+    std::vector<char> chunk(1 << 16, 'r');
+    bool causedByPeer = false;
+    for (int i = 0; i < 64 && !accepted->IsClosed(); ++i) {
+        try {
+            accepted->Send(chunk.data(), chunk.size());
+        } catch (const KXSocketException& error) {
+            causedByPeer = error.CausedByPeer();
+            EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_NET_CONN_RESET);
+        }
+    }
+    EXPECT_TRUE(causedByPeer) << "a peer that reset the connection";
+    try {
+        accepted->Send("x", 1);
+        ADD_FAILURE() << "a send on a closed socket";
+    } catch (const KXSocketException& error) {
+        EXPECT_FALSE(error.CausedByPeer()) << "a send on a socket this side closed";
+        EXPECT_FALSE(KXSocketException::CausedByPeer(KXException(MBEDTLS_ERR_NET_CONN_RESET, "not a socket's")));
+    }
 }
 
 TEST(Socket, CallsInTheWrongState)
