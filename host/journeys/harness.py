@@ -13,6 +13,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zipfile
 
@@ -356,6 +357,39 @@ def journey_options(description, journeys):
 
 # What a journey started besides its hosts (browsers, page servers), ended after it in reverse order.
 AT_END = []
+
+
+class LoopbackServer:
+    """A server of the journey's own on 127.0.0.1 that the host reaches as a web server: each accepted
+    connection goes to serve(connection), one after another or, with `threaded`, each on a thread of its own.
+    It ends with the journey."""
+
+    def __init__(self, threaded=False):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.threaded = threaded
+        threading.Thread(target=self.accept, daemon=True).start()
+        AT_END.append(self.stop)
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def accept(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.threaded:
+                threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
+            else:
+                self.serve(connection)
+
+    def serve(self, connection):
+        raise NotImplementedError
+
+    def stop(self):
+        self.listener.close()
 
 
 def run_journey(kind, name, function, options):

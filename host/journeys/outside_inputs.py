@@ -1,10 +1,8 @@
 """What the add-on takes from outside, bounded: the answers of the servers it downloads from, and the bridge's
 cookies and cookie-store password on its command route."""
-import socket
-import threading
 import urllib.parse
 
-from harness import AT_END, HostRun, expect, receive_until, sample_project
+from harness import HostRun, LoopbackServer, expect, receive_until, sample_project
 
 # The local server's head limit (HTTPServer::Limits), which the add-on applies to the heads it receives too.
 SERVER_HEAD_LIMIT = 65536
@@ -21,37 +19,22 @@ def answer(head_lines=b"", body=b"drawing"):
             b"X-Korvex-Operation: save\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % len(body) + body)
 
 
-class FileServer:
+class FileServer(LoopbackServer):
     """A web server on 127.0.0.1 that answers every request with the answer of the moment and keeps each
     request's head."""
 
     def __init__(self):
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
         self.answer = answer()
         self.heads = []
-        self.thread = threading.Thread(target=self.serve, daemon=True)
-        self.thread.start()
-        AT_END.append(self.stop)
+        super().__init__()
 
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def serve(self):
-        while True:
+    def serve(self, connection):
+        with connection:
+            self.heads.append(receive_until(connection, b"\r\n\r\n"))
             try:
-                connection, _ = self.listener.accept()
+                connection.sendall(self.answer)
             except OSError:
-                return
-            with connection:
-                self.heads.append(receive_until(connection, b"\r\n\r\n"))
-                try:
-                    connection.sendall(self.answer)
-                except OSError:
-                    pass  # the add-on stopped reading
-
-    def stop(self):
-        self.listener.close()
+                pass  # the add-on stopped reading
 
 
 def download(run, server, path="/plan.txt"):

@@ -12,7 +12,8 @@ import time
 import urllib.parse
 import zipfile
 
-from harness import AT_END, END_BOUND, HostRun, expect, post_package, receive_until, sample_project, wait_for
+from harness import (AT_END, END_BOUND, HostRun, LoopbackServer, expect, post_package, receive_until, sample_project,
+                     wait_for)
 
 # A byte every so often, far inside every wait of the add-on for the next one (5 s for an auto-config script,
 # 60 s for a download); a server drips for this long at most, so that a host that nothing else ends still ends.
@@ -37,31 +38,17 @@ LONG_SCRIPT_HEAD = (b"HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-au
                     b"Content-Length: 1000000\r\n\r\nfunction FindProxyForURL(url, host) {\n")
 
 
-class DrippingServer:
+class DrippingServer(LoopbackServer):
     """A web server on 127.0.0.1 that answers every request with `head`, then sends one byte every DRIP_INTERVAL for
     DRIP_LIMIT at most."""
 
     def __init__(self, head):
         self.head = head
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
         self.dripped = 0
         self.stopping = threading.Event()
-        threading.Thread(target=self.accept, daemon=True).start()
-        AT_END.append(self.stop)
+        super().__init__(threaded=True)
 
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def accept(self):
-        while True:
-            try:
-                connection, _ = self.listener.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.drip, args=(connection,), daemon=True).start()
-
-    def drip(self, connection):
+    def serve(self, connection):
         with connection:
             deadline = time.monotonic() + DRIP_LIMIT
             try:
@@ -79,7 +66,7 @@ class DrippingServer:
 
     def stop(self):
         self.stopping.set()
-        self.listener.close()
+        super().stop()
 
 
 def in_background(function):
