@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "Library/utils.h"
+#include "Signing/JavaSignerHelper.h"
 #include "Signing/KorvexSigner.h"
 #include "Signing/SignerProcessFixture.h"
 
@@ -57,13 +59,33 @@ std::set<long> Threads()
     _exit(4);
 }
 
-class SignerProcessTaskGuard : public SignerProcessFixture {};
+// Whether a signer still runs on the machine, as the library asks before starting one.
+bool ASignerRuns()
+{
+    long long processId = 0;
+    return CUtils::IsProcessRunning(JavaSignerHelper::NativeSignerName, true, processId);
+}
+
+class SignerProcessTaskGuard : public SignerProcessFixture {
+protected:
+    // The aborted run leaves its signer behind, waiting for the release: once
+    // released it must be gone before the folder it watches goes, or the next
+    // suite's signer is refused as a second one.
+    void ReleaseTheOrphanedSigner() const
+    {
+        Release();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ASignerRuns() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(ASignerRuns()) << "the released signer did not end";
+    }
+};
 
 TEST_F(SignerProcessTaskGuard, AFaultOnTheSignersTaskThreadIsReportedByTheCrashGuard)
 {
     Pack(Script(0, {}, true));
     EXPECT_EXIT(AbortTheSignerTask(m_record), ::testing::KilledBySignal(SIGABRT), "Fatal Exception");
-    Release();
+    ReleaseTheOrphanedSigner();
 }
 
 } // namespace
