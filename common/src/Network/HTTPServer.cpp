@@ -622,33 +622,37 @@ bool HTTPServer::MakeRoom(int cap)
         const int open = m_tally.open.load();
         if (open < cap)
             return true;
+        // New connections still queued, or held by a worker that waits for their
+        // first request, are parked in a moment: a known client's connection gives
+        // way only once they are, or that moment is over.
+        const bool othersMayPark = Clock::now() < queuedGiveUp
+            && (!m_connectionQueue.empty() || m_idleWorkers.load() < static_cast<int>(m_workers.size()));
         // Room already on its way is waited for rather than made twice.
-        const bool evicted = open - m_tally.closing.load() < cap || EvictOldestParked();
-        if (!evicted && m_tally.closing.load() == 0 && (m_connectionQueue.empty() || Clock::now() >= queuedGiveUp))
+        const bool evicted = open - m_tally.closing.load() < cap || EvictOldestParked(false)
+            || (!othersMayPark && EvictOldestParked(true));
+        if (!evicted && m_tally.closing.load() == 0 && !othersMayPark)
             return false;
         m_condition.Wait(m_mutex, RoomWaitMs);
     }
 }
 
-bool HTTPServer::EvictOldestParked()
+bool HTTPServer::EvictOldestParked(bool knownClient)
 {
     // Parked connections hold no whole request: they wait for their next one, or
     // for the rest of its head. The list is in the order they were parked. One
     // whose bytes have just come is left to the parking thread to hand on. Those
-    // of known clients go last: clients without a right to the server, which can
-    // open connections at will, must not close them.
-    for (const bool known : {false, true}) {
-        for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
-            if (connection->knownClient != known || connection->evicted || connection->parkedReady
-                || Platform::TcpHasInput(connection->socket->GetDescriptor()))
-                continue;
-            connection->evicted = true;
-            ++m_tally.closing;
-            // Its descriptor stays open, and watched, until the parking thread closes it.
-            Platform::TcpShutdown(connection->socket->GetDescriptor());
-            m_parkingWake->Raise();
-            return true;
-        }
+    // of known clients go last (MakeRoom asks for them last): clients without a
+    // right to the server, which can open connections at will, must not close them.
+    for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
+        if (connection->knownClient != knownClient || connection->evicted || connection->parkedReady
+            || Platform::TcpHasInput(connection->socket->GetDescriptor()))
+            continue;
+        connection->evicted = true;
+        ++m_tally.closing;
+        // Its descriptor stays open, and watched, until the parking thread closes it.
+        Platform::TcpShutdown(connection->socket->GetDescriptor());
+        m_parkingWake->Raise();
+        return true;
     }
     return false;
 }

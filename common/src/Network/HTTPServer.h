@@ -304,9 +304,9 @@ private:
     // longest first; waits for them to be closed. False when none is left to give
     // up. Under the server mutex, on a server thread.
     bool MakeRoom(int cap);
-    // Marks the connection to give up next (see MakeRoom) and ends its connection
-    // for the parking thread to close; false when there is none.
-    bool EvictOldestParked();
+    // Marks the parked connection to give up next, of a known client or not (see
+    // MakeRoom), and ends it for the parking thread to close; false when there is none.
+    bool EvictOldestParked(bool knownClient);
     std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket& listeningSocket, bool localOnly);
     std::unique_ptr<HTTPConnection> NextConnection(HTTPProcessor& worker);
