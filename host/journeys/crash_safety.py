@@ -294,11 +294,28 @@ def own_locks_in_tmp(uid):
     return found
 
 
+def folder_closed_to_others(path):
+    """The first folder on the way to `path` that a user outside its owner and group cannot pass through, or
+    None (the host run as another user is started from the build, and loads its libraries from there)."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return folder
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
 def journey_planted_lock_folder(options):
     """Without XDG_RUNTIME_DIR, another user has made /tmp/korvex-<uid> first: the web API starts all the same, and
     its lock lies in a folder of the host's own user that no one else may write to, never in the shared /tmp."""
     if os.geteuid() != 0:
         raise JourneySkipped("running the host as another user needs root")
+    for program in (options.host, options.addons):
+        closed = folder_closed_to_others(program)
+        if closed:
+            raise JourneySkipped("another user cannot reach the build: the folder %s is closed to others" % closed)
     # A user of its own, so that no other run on this machine shares its folders.
     uid = 2000000000 + os.getpid() % 100000
     planted = "/tmp/korvex-%d" % uid
