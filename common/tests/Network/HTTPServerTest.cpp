@@ -578,6 +578,20 @@ int StartWithConnectionCap(HTTPServer& server, int workers, int connections)
     return StartWithWorkers(server, workers);
 }
 
+// Opens a connection, has one request answered on it, and lets the worker settle
+// before the next connection comes: a worker that sees another connection wait
+// right after an answer, past its turn (10 ms, soon over on a loaded machine),
+// queues the answered one behind it, and the two would be parked the other way round.
+void AnsweredOneAfterAnother(std::vector<std::unique_ptr<LoopbackClient>>& clients, int port,
+    const std::string& request, HttpResponse& response)
+{
+    clients.push_back(std::make_unique<LoopbackClient>(port));
+    ASSERT_TRUE(clients.back()->Send(request));
+    ASSERT_TRUE(clients.back()->ReadResponse(response, 5000)) << clients.size();
+    EXPECT_EQ(response.status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 } // namespace
 
 TEST(HTTPServerCapTest, AtTheCapTheConnectionParkedLongestGivesWay)
@@ -589,12 +603,8 @@ TEST(HTTPServerCapTest, AtTheCapTheConnectionParkedLongestGivesWay)
     // one served before it, so the first is parked first, then the second.
     std::vector<std::unique_ptr<LoopbackClient>> clients;
     HttpResponse response;
-    for (int i = 0; i < 4; ++i) {
-        clients.push_back(std::make_unique<LoopbackClient>(port));
-        ASSERT_TRUE(clients.back()->Send(IndexRequest));
-        ASSERT_TRUE(clients.back()->ReadResponse(response, 5000)) << i;
-        EXPECT_EQ(response.status, 200);
-    }
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(AnsweredOneAfterAnother(clients, port, IndexRequest, response));
     // The fourth took the place of the first.
     EXPECT_TRUE(clients[0]->WaitForClose(3000));
     EXPECT_EQ(clients[0]->Pending(), "");
@@ -621,12 +631,8 @@ TEST(HTTPServerCapTest, AtTheCapConnectionsOfKnownClientsGiveWayLast)
         IndexRequest, IndexRequest };
     std::vector<std::unique_ptr<LoopbackClient>> clients;
     HttpResponse response;
-    for (const std::string& request : requests) {
-        clients.push_back(std::make_unique<LoopbackClient>(port));
-        ASSERT_TRUE(clients.back()->Send(request));
-        ASSERT_TRUE(clients.back()->ReadResponse(response, 5000)) << clients.size();
-        EXPECT_EQ(response.status, 200);
-    }
+    for (const std::string& request : requests)
+        ASSERT_NO_FATAL_FAILURE(AnsweredOneAfterAnother(clients, port, request, response));
     // The fourth and the fifth took the places of the second and the third.
     for (int gone : { 1, 2 }) {
         EXPECT_TRUE(clients[gone]->WaitForClose(3000)) << gone;
