@@ -1,6 +1,8 @@
 #include "MTUtils/StopRequest.h"
 
 #include "Diagnostics/exceptions.h"
+#include "Platform/HostLoop.h"
+#include "Platform/ProcessStop.h"
 #include "Platform/WakeSignal.h"
 
 namespace MTUtils {
@@ -9,14 +11,32 @@ namespace {
 
 thread_local StopRequest* t_current = nullptr;
 
+StopRequest& MainThreadRequest()
+{
+    // Never destroyed: the main thread may look while the library unloads.
+    static auto* request = new StopRequest(StopRequest::ProcessWide{});
+    return *request;
+}
+
 } // namespace
 
 StopRequest::StopRequest() = default;
 
+StopRequest::StopRequest(ProcessWide) : m_processWide(true) {}
+
 StopRequest::~StopRequest() = default;
+
+bool StopRequest::IsRaised() const
+{
+    return m_processWide ? Platform::ProcessStop::HasBegun() : m_raised.load();
+}
 
 void StopRequest::Raise()
 {
+    if (m_processWide) {
+        Platform::ProcessStop::Begin();
+        return;
+    }
     m_raised.store(true);
     // A signal made after this reads the flag under the same lock.
     std::lock_guard<std::mutex> guard(m_lock);
@@ -26,6 +46,8 @@ void StopRequest::Raise()
 
 int StopRequest::Descriptor()
 {
+    if (m_processWide)
+        return Platform::ProcessStop::Descriptor();
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_signal && !m_signalRefused) {
         try {
@@ -42,12 +64,15 @@ int StopRequest::Descriptor()
 
 StopRequest* StopRequest::OfCurrentThread()
 {
+    if (t_current == nullptr && Platform::HostLoop::IsMainThread())
+        return &MainThreadRequest();
     return t_current;
 }
 
 bool StopRequest::IsRaisedForCurrentThread()
 {
-    return t_current != nullptr && t_current->IsRaised();
+    const StopRequest* request = OfCurrentThread();
+    return request != nullptr && request->IsRaised();
 }
 
 StopRequest::Scope::Scope(StopRequest* request) : m_previous(t_current)

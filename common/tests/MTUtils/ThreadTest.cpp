@@ -10,6 +10,8 @@
 #include "MTUtils/RunnableThread.h"
 #include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
+#include "Platform/HostLoop.h"
+#include "Platform/ProcessStop.h"
 
 namespace {
 
@@ -238,3 +240,30 @@ TEST(RunnableThread, NeverResumedWorkerIsDestroyedWithoutRunning)
 }
 
 } // namespace
+
+// The host's main thread has no Thread of its own: its stop is the process's, so
+// a main-thread handler's waits end when the process begins to stop, and only
+// then; other threads keep their own requests.
+TEST(StopRequest, TheMainThreadsRequestIsRaisedWhenTheProcessBeginsToStop)
+{
+    Platform::HostLoop::MakeCurrentThreadMain();
+    Platform::ProcessStop::Reset();
+    MTUtils::StopRequest* request = MTUtils::StopRequest::OfCurrentThread();
+    ASSERT_NE(request, nullptr);
+    const int descriptor = request->Descriptor();
+    ASSERT_GE(descriptor, 0);
+    pollfd watch{descriptor, POLLIN, 0};
+    EXPECT_FALSE(MTUtils::StopRequest::IsRaisedForCurrentThread());
+    EXPECT_EQ(poll(&watch, 1, 0), 0);
+
+    Platform::ProcessStop::Begin();
+    EXPECT_TRUE(MTUtils::StopRequest::IsRaisedForCurrentThread());
+    EXPECT_EQ(poll(&watch, 1, 0), 1);
+    bool otherThreadSeesARequest = true;
+    std::thread([&otherThreadSeesARequest]() {
+        otherThreadSeesARequest = MTUtils::StopRequest::OfCurrentThread() != nullptr;
+    }).join();
+    EXPECT_FALSE(otherThreadSeesARequest);
+    Platform::ProcessStop::Reset();
+    EXPECT_FALSE(MTUtils::StopRequest::IsRaisedForCurrentThread());
+}

@@ -26,6 +26,7 @@
 #include "GS/MainThreadCheck.h"
 #include "Platform/FileReplace.h"
 #include "Platform/HostLoop.h"
+#include "Platform/ProcessStop.h"
 #include "Project/ProjectJson.h"
 #include "Runtime/AddonHost.h"
 #include "Runtime/UtilityState.h"
@@ -154,12 +155,14 @@ bool Parse(int argc, char** argv, Arguments& arguments)
 }
 
 // SIGINT and SIGTERM end the loop: a thread waits for them (the handlers of a
-// signal may not take the loop's lock) and asks the loop to quit.
+// signal may not take the loop's lock), begins the process's stop, which ends
+// the waits of a main-thread handler that runs, and asks the loop to quit.
 std::thread WatchSignals(sigset_t signals)
 {
     return std::thread([signals]() {
         int received = 0;
         sigwait(&signals, &received);
+        Platform::ProcessStop::Begin();
         Platform::HostLoop::Quit();
     });
 }
