@@ -7,7 +7,9 @@
 // The bodies that wait on the outside world read it (outgoing connections end
 // their waits at once with an exception, an unpacking stops and takes back what
 // it wrote, the wait for the system-wide plug-in update lock gives up); other
-// bodies may test IsStopRequested. A join still returns only once the body has
+// bodies may test IsStopRequested. A wait that does not read it is not cut short:
+// name resolution, above all, runs to the resolver's own time-out before an
+// outgoing connection's bounds and its watch of the request begin. A join still returns only once the body has
 // ended, so that what the body uses (its owner, the argument) is never freed
 // under it; the time-out only logs an error.
 #include <memory>
