@@ -214,7 +214,26 @@ def journey_dense_package_refused(options):
     run.stop()
 
 
+def journey_stop_waiting_for_bridge_window(options):
+    """SIGTERM while the main thread waits for the window of a bridge that never reports one (its wait is minutes
+    long): the host ends within a few seconds, and the cut wait is no error in the log."""
+    run = HostRun(options, "stop-waiting-for-bridge-window", sample_project(options))
+    run.start(environment={"KORVEX_BRIDGE_STANDIN": "nohandles"})
+    took = timed_stop(run)
+    print("stop-waiting-for-bridge-window: the host ended %.1f s after SIGTERM" % took)
+    expect(took <= STOP_BOUND, "the host took %.1f s to end, more than %d" % (took, STOP_BOUND))
+    run.stop()
+    logs = "".join(open(path, errors="replace").read() for path in files_named_like(run.path("data"), ".log"))
+    expect("iCEFBridgeWindowHandle == NULL" not in logs, "the cut wait was logged as the bridge's failure")
+
+
+def files_named_like(folder, ending):
+    return [os.path.join(parent, name) for parent, _, files in os.walk(folder) for name in files
+            if name.endswith(ending)]
+
+
 JOURNEYS = {
+    "stop-waiting-for-bridge-window": journey_stop_waiting_for_bridge_window,
     "stop-during-dripping-download": journey_stop_during_dripping_download,
     "stop-during-autoconfig-fetch": journey_stop_during_autoconfig_fetch,
     "stop-during-unpack": journey_stop_during_unpack,

@@ -15,6 +15,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Platform/Keyboard.h"
 #include "Platform/Processes.h"
@@ -249,10 +250,11 @@ int CAddOnLogic::WaitForWindow()
 {
     const int limit = AddonWaits::Current().bridgeWindow;
     int budget = limit == 0 ? WindowPollMs : limit;
-    while (m_windowHandle == nullptr && CUtils::IsProcessRunning(m_processHandle) && budget >= 1) {
+    bool stopped = false;
+    while (!stopped && m_windowHandle == nullptr && CUtils::IsProcessRunning(m_processHandle) && budget >= 1) {
         {
             MTUtils::UnlockedSection unlocked(m_mutex);
-            CUtils::SleepMs(std::min(budget, WindowPollMs));
+            stopped = !MTUtils::StopRequest::PauseForCurrentThread(std::min(budget, WindowPollMs));
         }
         if (limit != 0)
             budget -= WindowPollMs;
@@ -262,7 +264,11 @@ int CAddOnLogic::WaitForWindow()
         KX_LOG(false, "CAddOnLogic::RunCEFBridgeAppProcess return 0");
         return Launched;
     }
-    if (running) {
+    if (stopped) {
+        // Our own stop is no failure of the bridge: one normal line.
+        KX_LOG(false, "CAddOnLogic::RunCEFBridgeAppProcess - stopping, the bridge's window is no longer waited for");
+        TerminateCEFProcess();
+    } else if (running) {
         KX_LOG(true, "CAddOnLogic::RunCEFBridgeAppProcess iCEFBridgeWindowHandle == NULL return 12 - "
                      "TerminateCEFProcess");
         TerminateCEFProcess();

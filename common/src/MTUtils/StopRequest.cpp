@@ -1,6 +1,14 @@
 #include "MTUtils/StopRequest.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include "Diagnostics/exceptions.h"
+#include "MTUtils/Deadline.h"
 #include "Platform/HostLoop.h"
 #include "Platform/ProcessStop.h"
 #include "Platform/WakeSignal.h"
@@ -11,11 +19,12 @@ namespace {
 
 thread_local StopRequest* t_current = nullptr;
 
+// Destroyed with this copy of the library: it holds nothing of its own (the
+// process's stop is in the platform layer), and nothing of this copy runs after.
 StopRequest& MainThreadRequest()
 {
-    // Never destroyed: the main thread may look while the library unloads.
-    static auto* request = new StopRequest(StopRequest::ProcessWide{});
-    return *request;
+    static StopRequest request(StopRequest::ProcessWide{});
+    return request;
 }
 
 } // namespace
@@ -73,6 +82,22 @@ bool StopRequest::IsRaisedForCurrentThread()
 {
     const StopRequest* request = OfCurrentThread();
     return request != nullptr && request->IsRaised();
+}
+
+bool StopRequest::PauseForCurrentThread(int milliseconds)
+{
+    StopRequest* request = OfCurrentThread();
+    const int descriptor = request != nullptr ? request->Descriptor() : -1;
+    if (descriptor < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+    } else {
+        pollfd watch{descriptor, POLLIN, 0};
+        const MTUtils::Deadline deadline = MTUtils::Deadline::In(milliseconds);
+        int wait = 0;
+        while (!request->IsRaised() && deadline.Bound(wait) && ::poll(&watch, 1, wait) < 0 && errno == EINTR)
+            wait = 0;
+    }
+    return !IsRaisedForCurrentThread();
 }
 
 StopRequest::Scope::Scope(StopRequest* request) : m_previous(t_current)

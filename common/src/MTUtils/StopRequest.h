@@ -50,6 +50,10 @@ public:
     static StopRequest* OfCurrentThread();
     // Whether the calling thread has a request and it is raised.
     static bool IsRaisedForCurrentThread();
+    // Sleeps for `milliseconds`, or less when the calling thread's request is
+    // raised meanwhile: what a loop that polls the outside world waits between
+    // two looks. False when the request is raised.
+    static bool PauseForCurrentThread(int milliseconds);
     // Makes `request` (may be null) the calling thread's for the scope's
     // lifetime; MTUtils::Thread does so around its body.
     class DLLExport Scope {
