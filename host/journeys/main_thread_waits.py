@@ -3,6 +3,7 @@ download that a package's ".download" member names, from a server that sends a b
 beside it that its client does not read), reached by the "process" route and by a package that the "download" route
 fetched; and the unpacking of a package stored inside a package. A stop that ends them is no error for the user."""
 import os
+import pwd
 import time
 import urllib.parse
 
@@ -18,8 +19,8 @@ STOP_BOUND = 15
 # The file the ".download" member names: a package of 100 MB that comes a byte every half second.
 DRIPPING_PACKAGE_HEAD = (b"HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
                          b"Content-Disposition: attachment; filename=\"drawing.zip\"\r\nContent-Length: 100000000\r\n\r\n")
-# The line the add-on logs for work that the stop ended.
-STOPPED_LINE = "ended by the stop"
+# The line the add-on logs for the processing of a folder (its main-thread message 1) that the stop ended.
+STOPPED_LINE = "HandleMessageQueue message 1 ended by the stop"
 # What the host may write after SIGTERM while it unpacks the inner package: a few blocks of the member, not the member.
 NESTED_WRITE_BOUND = 64 * 1024 * 1024
 
@@ -57,12 +58,25 @@ def by_download_route(run, package):
     in_background(lambda: run.get("download?url=" + urllib.parse.quote(fetched.url("/fetched.zip"), safe="")))
 
 
+def logging_everything(run):
+    """The add-on logs its ordinary lines too, not only its errors."""
+    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "w") as out:
+        out.write("[KorvexTools]\nfileLog=2\n")
+
+
 def expect_quiet_stop(run, name):
-    """The stopped work showed the user nothing and was logged as the stop's."""
+    """The stopped work showed the user nothing and was logged as the stop's, in one ordinary line without a
+    backtrace."""
     dialogs = dialogs_shown(run)
+    lines = log_lines(run)
+    stopped = [line for line in lines if STOPPED_LINE in line]
+    failures = [line for line in lines if "HandleMessageQueue KXException" in line or "[Backtrace]" in line]
+    print("%s: %d alerts, %d lines of the stop, %d error lines" % (name, len(dialogs), len(stopped), len(failures)))
     expect(not dialogs, "%s: the stop showed the user %d alerts: %r" % (name, len(dialogs), dialogs[:2]))
-    stopped = [line for line in log_lines(run) if STOPPED_LINE in line]
-    expect(stopped, "%s: no log line tells that the stop ended the work" % name)
+    expect(len(stopped) == 1, "%s: not one log line tells that the stop ended the work: %r" % (name, stopped))
+    expect(not failures, "%s: the stop was logged as a failure: %r" % (name, failures[:2]))
 
 
 def stop_during_package_download(options, name, send, stalled_reader):
@@ -70,6 +84,7 @@ def stop_during_package_download(options, name, send, stalled_reader):
     drips: the host ends within STOP_BOUND, cleanly, and shows the user no alert."""
     server = DrippingServer(DRIPPING_PACKAGE_HEAD)
     run = HostRun(options, name, sample_project(options))
+    logging_everything(run)
     run.start()
     stalled = None
     if stalled_reader:
@@ -104,6 +119,7 @@ def journey_stop_during_nested_unpack(options):
     once (the host writes little more), the host ends within STOP_BOUND, and the stop shows the user no alert."""
     package = zip_bytes([("inner.zip", large_package())])
     run = HostRun(options, "stop-during-nested-unpack", sample_project(options))
+    logging_everything(run)
     run.start()
     in_background(lambda: post_package(run, "outer.zip", package))
     data = run.path("data")
