@@ -12,9 +12,24 @@
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopRequest.h"
 #include "Network/HTTPRequest.h"
 #include "Network/KXSocketException.h"
 #include "Platform/HostLoop.h"
+
+namespace {
+
+// Work on this thread that stopping the add-on cut short (a download, an
+// unpacking) is no error for the user: one line in the log, no alert.
+bool LoggedAsEndedByStop(int kind, const std::exception& failure)
+{
+    if (!MTUtils::StopRequest::IsRaisedForCurrentThread())
+        return false;
+    KX_LOG(false, "HandleMessageQueue message {0} ended by the stop: {1}", kind, std::string(failure.what()));
+    return true;
+}
+
+} // namespace
 
 int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bool pauseAfter)
 {
@@ -138,6 +153,8 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
             LogClientGone("HandleMessageQueue", exception);
             return ResultHandlerThrew;
         }
+        if (LoggedAsEndedByStop(static_cast<int>(kind), exception))
+            return ResultHandlerThrew;
         exception.Print();
         KX_LOG(true, "HandleMessageQueue KXException");
         KX_LOG(true, "HandleMessageQueue KXException {0}", exception.ToString(0, true));
@@ -145,6 +162,8 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
                 exception.ToWstring(0, false),
             title());
     } catch (const std::exception& exception) {
+        if (LoggedAsEndedByStop(static_cast<int>(kind), exception))
+            return ResultHandlerThrew;
         KX_LOG(true, "HandleMessageQueue std::exception");
         KX_LOG(true, "HandleMessageQueue std::exception {0}", exception.what());
         ShowAlert(L"Error in HandleMessageQueue - exc: " + CUtils::StringUTF8ToWstring(exception.what()), title());

@@ -26,7 +26,8 @@ AddonWaits AddonWaits::Current()
         return waits;
     for (int* wait : {&waits.mainThreadSend, &waits.uidHash, &waits.bridgeWindow, &waits.bridgeExit, &waits.ipcListen,
              &waits.listenAndEvent, &waits.pluginLock, &waits.runnerStart, &waits.runnerExit, &waits.runnerAnswer,
-             &waits.pluginCheck, &waits.items, &waits.download, &waits.threadJoin, &waits.hostAnswer})
+             &waits.pluginCheck, &waits.items, &waits.serviceQuery, &waits.download, &waits.threadJoin,
+             &waits.hostAnswer})
         *wait = Scaled(*wait, divisor);
     waits.pluginCheck = std::max(waits.pluginCheck, kShortestPluginCheck);
     return waits;

@@ -28,7 +28,8 @@ struct DLLExport AddonWaits {
     // A plug-in runner delivers its whole answer to one request. A runner that
     // has neither answered nor ended by then is ended, and the run fails as a
     // failed read; as long as the plug-in update lock is waited for, since a
-    // plug-in may compute for minutes (anchors of a large building).
+    // plug-in may compute for minutes (anchors of a large building). The plug-in
+    // service's run of a plug-in, in place of a runner, is whole within it too.
     int runnerAnswer = 300000;
     // A plug-in library loads and reports its version and revision in the check
     // program (Plugins/PluginLibraryCheck.h); a check that has not ended by then
@@ -37,6 +38,12 @@ struct DLLExport AddonWaits {
     int pluginCheck = 10000;
     // The items-version check.
     int items = 900000;
+    // One query to a service of the maker (the plug-in check list, the items
+    // check, the signing-stamps request) is whole within this, however slowly the service
+    // sends its answer: such an answer is a few kilobytes. A plug-in update run,
+    // and a configuration change that waits for it, waits no longer for its check
+    // list.
+    int serviceQuery = 20000;
     // A download of the file routes or of a plug-in update is whole, however
     // slowly its server sends (stopping the add-on ends it sooner).
     int download = 1800000;

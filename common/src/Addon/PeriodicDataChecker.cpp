@@ -171,6 +171,9 @@ bool PeriodicDataChecker::PostItems(bool details)
     if (!(details ? FillDetailsForm(m_outdated, form) : FillItemsForm(m_items, form)) || !m_running)
         return false;
     HTTPConnector connector(m_serviceUri, m_addon);
+    // A query to the maker's service: whole within its bound, however slowly the
+    // service answers.
+    connector.SetTransferTimeoutMs(AddonWaits::Current().serviceQuery);
     int status = 503;
     std::string body;
     m_transfer = &connector;

@@ -14,6 +14,7 @@
 #include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
 #include "MTUtils/WorkerGroup.h"
@@ -1290,6 +1291,13 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
     // A client that went away, or stopped reading, is no error of the server's.
     if (exception != nullptr && Network::KXSocketException::CausedByPeer(*exception)) {
         LogClientGone(function, *exception);
+        return;
+    }
+    // Work of the handler that stopping the server cut short (a download) is no
+    // error either.
+    if (MTUtils::StopRequest::IsRaisedForCurrentThread()) {
+        if (CKXLogger::IsLogEnabled(false) && TakeErrorLine(function))
+            KX_LOG_AS(false, function, "Request ended by the stop: {0}", std::string(failure.what()));
         return;
     }
     if (!TakeErrorLine(function))

@@ -23,6 +23,7 @@
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopRequest.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
 #include "Platform/Processes.h"
@@ -78,13 +79,37 @@ void SetIdentificationParameters(URI& uri, AddonIdentification& identification, 
     uri.SetParameter(L"software", software);
 }
 
-// A JSON POST to the service.
-void ComposePost(HTTPConnector& connector, const std::string& body)
+// A JSON POST to the service, whole within `transferMs` however slowly the
+// service answers.
+void ComposePost(HTTPConnector& connector, const std::string& body, int transferMs)
 {
+    connector.SetTransferTimeoutMs(transferMs);
     connector.SetFollowRedirects(false);
     connector.SetRequestMethod(std::string("POST"));
     connector.AddHeader("Content-Type", "application/json");
     connector.AddStringData(body);
+}
+
+// The check-list exchange, whole within the bound of a query: false, logged,
+// when it failed.
+bool ExchangeCheckList(const URI& uri, const std::string& request, int& status, std::string& body)
+{
+    const char* const function = "PluginManager::DoCheckForPluginUpdates";
+    try {
+        HTTPConnector connector(uri, nullptr);
+        ComposePost(connector, request, AddonWaits::Current().serviceQuery);
+        status = connector.GetResponseCode();
+        if (status == 200)
+            body = connector.GetReceivedBody();
+        return true;
+    } catch (const std::exception& exception) {
+        // A run that stopping the add-on ended has nothing to tell.
+        if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+            KX_LOG_AS(false, function, "Plugin update check ended by the stop");
+        else
+            KX_LOG_AS(true, function, "Failed to check plugin updates: {0}", RedactSecrets(exception.what()));
+        return false;
+    }
 }
 
 } // namespace
@@ -235,14 +260,14 @@ void PluginManager::DoCheckForPluginUpdates()
     uri.SetParameter(L"tested_only", m_downloadUntested ? L"0" : L"1");
     Json::Value statuses;
     GetStatuses(statuses);
-    HTTPConnector connector(uri, nullptr);
-    ComposePost(connector, PluginFiles::CompactJson(statuses) + "\n");
-    const int status = connector.GetResponseCode();
+    int status = 0;
+    std::string body;
+    if (!ExchangeCheckList(uri, PluginFiles::CompactJson(statuses) + "\n", status, body))
+        return;
     if (status != 200) {
         KX_LOG_AS(true, function, "Failed to check plugin updates, server error: {0}", status);
         return;
     }
-    const std::string body = connector.GetReceivedBody();
     Json::Value answer;
     if (!PluginFiles::ParseJson(body, answer)) {
         KX_LOG_AS(true, function, "Failed to check plugin updates, unexpected non Json response: {0}", body);
@@ -290,7 +315,7 @@ bool PluginManager::ServerFallback(const std::wstring& name, const std::string& 
         URI uri(ServiceUrl(*m_addon) + L"exec/" + name);
         SetIdentificationParameters(uri, *m_addon, L"archicad");
         HTTPConnector connector(uri, nullptr);
-        ComposePost(connector, request);
+        ComposePost(connector, request, AddonWaits::Current().runnerAnswer);
         if (connector.GetResponseCode() != 200 ||
             connector.GetReceivedHeaderValue("Content-Type").compare(0, 16, "application/json") != 0)
             return false;

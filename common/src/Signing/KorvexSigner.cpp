@@ -7,6 +7,7 @@
 #include <future>
 #include <initializer_list>
 
+#include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/CrashGuard.h"
@@ -60,10 +61,12 @@ std::string FirstCharacters(const std::string& text, size_t count)
     return text.substr(0, end);
 }
 
-// One request to the service; the answer in `response`.
+// One request to the service, whole within the bound of a query however slowly
+// the service answers; the answer in `response`.
 void FetchResponse(const std::string& address, Json::Value& response)
 {
     HTTPConnector connector(URI(address), nullptr);
+    connector.SetTransferTimeoutMs(AddonWaits::Current().serviceQuery);
     const std::string& body = connector.GetReceivedBody();
     KX_LOG_AS(false, StampsName, "Received response - first 30 chars: {0}", FirstCharacters(body, LoggedBodyCharacters));
     std::string errors;

@@ -56,7 +56,9 @@ SignerSettings SignerSettings::Read()
         settings.sharedSecret = Setting(store, "signer_shared_secret", DefaultSharedSecret);
         settings.archiveKey = KeyBytes(Setting(store, "signer_archive_key", DefaultArchiveKey));
         settings.nativeSignerSha256 = CUtils::ToLowerCase(Setting(store, "native_signer_sha256", ""));
-        settings.timeoutSeconds = std::max(0, store.GetIntProperty("signer_timeout_seconds", 0));
+        const int timeoutSeconds = store.GetIntProperty("signer_timeout_seconds", DefaultTimeoutSeconds);
+        if (timeoutSeconds >= 1)
+            settings.timeoutSeconds = timeoutSeconds;
         settings.javaPath = store.GetProperty(std::string("java_path"));
         const std::wstring roots = store.GetProperty(std::string("java_search_roots"));
         if (!roots.empty())

@@ -10,7 +10,9 @@
 //   signer_archive_key      AES-128 key of the signer archive, 32 hex digits
 //   native_signer_sha256    SHA-256 of the unpacked native signer, 64 hex digits;
 //                           empty (the default): no native signer is run
-//   signer_timeout_seconds  the longest a signer may run; 0 (the default): no limit
+//   signer_timeout_seconds  the longest a signer may run, user's work in its
+//                           window included; values below 1 give the default,
+//                           DefaultTimeoutSeconds (one hour)
 //   java_path               the Java runtime to run the Java signer on; tried first
 //   java_search_roots       ";"-separated folders searched for a Java runtime after
 //                           java_path; by default the suite's own runtime
@@ -24,7 +26,11 @@ struct SignerSettings {
     std::string archiveKey;
     // Lower-case hex digits.
     std::string nativeSignerSha256;
-    int timeoutSeconds = 0;
+    // A signer is the user's dialog: an hour leaves time to choose and sign many
+    // files, and ends a signer that nobody will answer.
+    static constexpr int DefaultTimeoutSeconds = 3600;
+
+    int timeoutSeconds = DefaultTimeoutSeconds;
     std::wstring javaPath;
     std::wstring javaSearchRoots;
 

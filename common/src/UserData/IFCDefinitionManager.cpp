@@ -111,7 +111,10 @@ void IFCDefinitionManager::Request(PendingRequest kind, const IFCDefinitionServi
         throw IFCDefinitionManagerException(AlreadyPending);
     const PendingMark mark(m_pending);
     HTTPConnector connector(URI(address), nullptr);
+    // The time-out bounds each wait and the request as a whole: a service that
+    // sends its answer a byte at a time cannot hold the caller longer.
     connector.SetRequestTimeoutMs(service.timeoutMs);
+    connector.SetTransferTimeoutMs(service.timeoutMs);
     const int status = connector.GetResponseCode();
     const std::string& body = connector.GetReceivedBody();
     m_status = status;

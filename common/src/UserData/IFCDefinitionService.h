@@ -7,11 +7,11 @@
 //                                    of the requests follow; https by default, so
 //                                    the definitions come from a verified server
 //                                    (plain http only when the address says so)
-//   ifc_definitions_timeout_seconds  the longest wait for data of one request
-//                                    (connecting, and every wait for bytes of the
-//                                    answer); values below 1 give the default,
-//                                    longer ones than a day a day, and the client
-//                                    waits at least 5 seconds
+//   ifc_definitions_timeout_seconds  the longest one request may take as a whole
+//                                    (connecting, sending, the whole answer,
+//                                    however slowly it comes); values below 1
+//                                    give the default, longer ones than a day a
+//                                    day
 //
 // Set and property names go into the query percent-encoded (the UTF-8 bytes of
 // the name; letters, digits and "-._~" as they are), so that "&", "#", "+" or a
@@ -22,7 +22,7 @@ struct IFCDefinitionService {
     static constexpr const char* AddressKey = "ifc_definitions_url";
     static constexpr const char* TimeoutKey = "ifc_definitions_timeout_seconds";
     static constexpr const char* DefaultAddress = "https://services.korvex.cz";
-    // The HTTP client's own default.
+    // The HTTP client's own default for one wait, here for the whole request.
     static constexpr int DefaultTimeoutSeconds = 60;
 
     // Without its final '/'.

@@ -1,5 +1,6 @@
-// An update run whose plug-in service sends the download a byte at a time: the
-// download is over by its time-out, and stopping the manager ends it at once.
+// An update run whose plug-in service sends the download, or the check list, a
+// byte at a time: the download is over by its time-out, the check list by the
+// bound of a query, and stopping the manager ends either at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,6 +74,40 @@ TEST_F(PluginProcessUpdateStops, ADownloadIsOverByItsTimeOutHoweverTheServiceSpa
     auto manager = std::make_unique<PluginManager>(&addon, false);
     EXPECT_TRUE(PluginWaitFor([] { return PluginLog().find("A plugin download failed") != std::string::npos; },
         kEndBoundMs)) << PluginLog();
+    EXPECT_EQ(manager->FindPlugin(L"A")->productVersion.ToString(), "1.2.0");
+}
+
+// The service sends the head of every answer and then drips its body: the check
+// list too.
+class PluginProcessCheckListBound : public ::testing::Test {
+protected:
+    PluginProcessCheckListBound()
+    {
+        CKXLogger::ReinitializeForTests();
+        Platform::HostLoop::MakeCurrentThreadMain();
+        folders.Place(PluginFixture::V120, folders.Shared(), "A");
+        addon.InitAddon(nullptr, "archicad", "", service.Url("/").c_str(), false);
+    }
+
+    ~PluginProcessCheckListBound() override { AddonWaits::ScaleForTests(1); }
+
+    PluginFolders folders;
+    DrippingPeer service{DrippingPeer::LongAnswerHead, true};
+    TestAddon addon{false};
+};
+
+TEST_F(PluginProcessCheckListBound, ACheckListThatDripsEndsTheRunByTheQueryBound)
+{
+    // A query's 20 s become 1 s. A check command waits for the run under way, as a
+    // configuration change does: it returns once that run has ended.
+    AddonWaits::ScaleForTests(20);
+    auto manager = std::make_unique<PluginManager>(&addon, false);
+    ASSERT_TRUE(service.AwaitDripping());
+    const auto start = Clock::now();
+    manager->CheckForPluginUpdates();
+    EXPECT_LT(MillisecondsSince(start), kEndBoundMs) << "the service drips for " << DrippingPeer::DripMs / 1000 << " s";
+    EXPECT_NE(PluginLog().find("Failed to check plugin updates"), std::string::npos) << PluginLog();
+    EXPECT_FALSE(manager->IsUpdateCheckDone());
     EXPECT_EQ(manager->FindPlugin(L"A")->productVersion.ToString(), "1.2.0");
 }
 

@@ -17,6 +17,7 @@
 #include "Library/utils.h"
 #include "Platform/PrivateFiles.h"
 #include "Signing/JavaSignerHelper.h"
+#include "Signing/SignerSettings.h"
 #include "Signing/SigningTestSupport.h"
 #include "support/Hex.h"
 #include "support/ScopedConfigFile.h"
@@ -226,6 +227,25 @@ TEST_F(SignerFilesTest, AFolderThatIsNotPrivateIsRefused)
         EXPECT_EQ(ErrorOf([&] { m_helper.GenerateTempDirname(); }), expected) << c.why;
         EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << c.why;
         fs::remove(SigningFolder());
+    }
+}
+
+TEST(SignerSettings, ASignerRunsAnHourAtMostUnlessTheSettingSaysOtherwise)
+{
+    struct Case {
+        const char* lines;
+        int timeoutSeconds;
+    };
+    const Case cases[] = {
+        {"", 3600},
+        {"signer_timeout_seconds=0", 3600},
+        {"signer_timeout_seconds=-5", 3600},
+        {"signer_timeout_seconds=5", 5},
+        {"signer_timeout_seconds=86400", 86400},
+    };
+    for (const Case& c : cases) {
+        korvex::test::ScopedConfigFile config(c.lines);
+        EXPECT_EQ(SignerSettings::Read().timeoutSeconds, c.timeoutSeconds) << c.lines;
     }
 }
 

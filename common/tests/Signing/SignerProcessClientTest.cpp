@@ -5,18 +5,21 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Addon/AddonWaits.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/Socket.h"
 #include "Network/URI.h"
 #include "Platform/TrustAnchors.h"
 #include "Signing/SignerProcessFixture.h"
+#include "support/DrippingPeer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCertificates.h"
 
@@ -219,6 +222,25 @@ TEST_F(SignerProcessClient, ThreeFailedAttemptsAreRetriedWithPauses)
              L"Exiting SigningStampsApi with code: 500", L"Error code: 500 - Error acquiring user PRO info: Unknown error"})
         EXPECT_TRUE(korvex::test::WasLogged(line)) << CUtils::WstringToStringUTF8(line);
     EXPECT_TRUE(LoggedStartingWith(L"Exception caught: "));
+    EXPECT_EQ(Pauses(), (std::vector<int>{1000, 1000, 1000}));
+    EXPECT_FALSE(fs::exists(m_record));
+}
+
+TEST_F(SignerProcessClient, AServiceThatDripsItsAnswerEndsEachAttemptAtTheQueryBound)
+{
+    // A query's 20 s become 1 s; each byte of the answer comes far inside the
+    // wait for the next one, so only the bound of the whole exchange ends an attempt.
+    struct ScaledWaits {
+        ScaledWaits() { AddonWaits::ScaleForTests(20); }
+        ~ScaledWaits() { AddonWaits::ScaleForTests(1); }
+    } scaled;
+    korvex::test::DrippingPeer dripping(korvex::test::DrippingPeer::LongAnswerHead, true);
+    Pack(Script(0));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KorvexSigner::Do_Signing(dripping.Url("/"), "archicad"), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+        << "three attempts, the service drips for " << korvex::test::DrippingPeer::DripMs / 1000 << " s each";
+    EXPECT_TRUE(korvex::test::WasLogged(L"Max retries reached, aborting."));
     EXPECT_EQ(Pauses(), (std::vector<int>{1000, 1000, 1000}));
     EXPECT_FALSE(fs::exists(m_record));
 }

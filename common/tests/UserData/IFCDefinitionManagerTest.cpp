@@ -22,6 +22,7 @@
 #include "UserData/IFCUserData.h"
 #include "UserData/IFCUserDataException.h"
 #include "UserData/KorvexUserData.h"
+#include "support/DrippingPeer.h"
 #include "support/Gate.h"
 #include "support/LoopbackPeer.h"
 #include "support/LoopbackServer.h"
@@ -408,6 +409,21 @@ TEST_F(IFCDefinitionManagerTest, ASilentServiceEndsAtTheTimeOut)
     Configure(m_service.Address());
     m_service.Answer(200, SetList);
     EXPECT_EQ(Manager().ListPropertySets().size(), 2u);
+}
+
+TEST_F(IFCDefinitionManagerTest, AServiceThatDripsItsAnswerEndsAtTheTimeOut)
+{
+    // Each byte comes far inside the wait for the next one: only a bound on the
+    // whole request ends it before the service stops dripping.
+    korvex::test::DrippingPeer dripping(korvex::test::DrippingPeer::LongAnswerHead, true);
+    Configure(dripping.Url(""), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(Manager().ListPropertySets(), KXException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+        << "the service drips for " << korvex::test::DrippingPeer::DripMs / 1000 << " s";
+    Configure(m_service.Address());
+    m_service.Answer(200, SetList);
+    EXPECT_EQ(Manager().ListPropertySets().size(), 2u) << "nothing stays pending";
 }
 
 TEST(IFCDefinitionService, SettingsAndTheirDefaults)

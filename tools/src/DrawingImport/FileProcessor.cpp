@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Addon.h"
+#include "Addon/AddonWaits.h"
 #include "Addon/CKXDummyProgressListener.h"
 #include "Addon/SplitProgressListener.h"
 #include "Api/ErrorCodes.h"
@@ -20,6 +21,7 @@
 #include "Formats/CXMLParser.h"
 #include "Library/utils.h"
 #include "Network/HTTPConnector.h"
+#include "Network/URI.h"
 
 namespace {
 
@@ -137,7 +139,11 @@ std::wstring FileProcessor::FetchDownload(const std::wstring& path, const std::w
     if (!PackageChecks::ReadDownloadUrl(CUtils::LoadFileToWString(path), url))
         throw KXException(L"--refused download: " + path);
     SplitProgressListener download(listener, 1, 0, 1);
-    const std::wstring downloaded = HTTPConnector::DownloadUrl(url, folder, &download);
+    // The main thread waits for this download: it gets the download route's bound
+    // for the whole transfer, and stopping the add-on ends it sooner.
+    HTTPConnector connector{URI(url), nullptr};
+    connector.SetTransferTimeoutMs(AddonWaits::Current().download);
+    const std::wstring downloaded = HTTPConnector::DownloadUrl(connector, folder, &download);
     if (!DeletePackageFile(path))
         throw KXException(L"--failed to delete package file: " + path);
     return downloaded;

@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "Addon/AddonWaits.h"
 #include "Api/ErrorCodes.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
@@ -17,6 +19,7 @@
 #include "Project/ProjectBuilder.h"
 #include "Runtime/InterfaceState.h"
 #include "UserData/ProjectSettings.h"
+#include "support/DrippingPeer.h"
 #include "support/LoopbackServer.h"
 
 namespace korvex::test {
@@ -503,6 +506,23 @@ TEST_F(FilePackages, ADownloadedZipIsUnpackedAndTheFolderProcessedAgain)
     EXPECT_TRUE(fs::exists(Objects() / "fetched.gsm"));
     EXPECT_FALSE(fs::exists(folder / "get.download"));
     EXPECT_FALSE(fs::exists(m_dir.Path() / "escape.zip")) << "the served name stays a plain name in the folder";
+}
+
+TEST_F(FilePackages, ADownloadFromAServerThatDripsEndsAtItsBound)
+{
+    // The download's 30 minutes become 1.8 s; each byte comes far inside the wait
+    // for the next one, so only the bound of the whole transfer ends it.
+    struct ScaledWaits {
+        ScaledWaits() { AddonWaits::ScaleForTests(1000); }
+        ~ScaledWaits() { AddonWaits::ScaleForTests(1); }
+    } scaled;
+    DrippingPeer dripping(DrippingPeer::LongAnswerHead, true);
+    const fs::path folder = NewFolder("dripping");
+    Write(folder / "get.download", dripping.Url("/drawing.zip") + "\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ProcessingError(folder).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+        << "the server drips for " << DrippingPeer::DripMs / 1000 << " s";
 }
 
 TEST_F(FilePackages, RefusedDownloadAddressesEndTheFolderWithTheirText)
