@@ -101,8 +101,10 @@ public:
     // deletes it, which ends the body, before the handler returns.
     OutputStream* RespondDelayed(int status = 200, const std::string& message = std::string());
     // A streamed response whose body is `size` bytes of the file from its present
-    // position (fewer where the file ends first), in chunks of at most `chunkSize`
-    // data bytes (at least 1).
+    // position (fewer where the file is shorter as it begins), in chunks of at
+    // most `chunkSize` data bytes (at least 1). A file that shrinks while it
+    // streams ends the answer without its last chunk (KXIOException), so that the
+    // client sees a broken transfer and the connection ends.
     void RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status = 200);
     // The same with a file that the request takes over. While the answer is held
     // (HoldAnswer), the file stays open and SendHeldAnswer streams it: the thread
@@ -179,11 +181,12 @@ private:
     // Sends the head of a streamed response and, but for HEAD, the body that
     // `sendBody` sends after it; records that the response went out.
     void DoSendStreamed(std::string& head, const std::function<void(std::string& head)>& sendBody);
-    // Sends `size` bytes of the file (fewer where it ends first) as the body of a
-    // streamed response, `pending` first, and the last chunk.
+    // Sends `size` bytes of the file (fewer where it is shorter as it begins) as
+    // the body of a streamed response, `pending` first, and the last chunk.
     void DoSendFileBody(std::string& pending, FileInputStream& file, int64_t size, size_t chunkSize);
-    // Sends `pending`, then `length` bytes of the file (fewer where it ends first)
-    // in chunks; what is still to go after them is left in `pending`.
+    // Sends `pending`, then `length` bytes of the file in chunks; what is still to
+    // go after them is left in `pending`. A file that ends first (it shrank while
+    // it streamed) throws KXIOException, the answer left without its end.
     void SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize);
     // Sends the bytes, if any, and empties them.
     void SendPending(std::string& pending);
