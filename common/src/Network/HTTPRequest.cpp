@@ -706,6 +706,17 @@ void HTTPRequest::Refuse(int status, const std::string& message)
 {
     MTUtils::LockedSection lock(m_mutex);
     DoRespond(status, message);
+    DoLeaveAsRefusal();
+}
+
+void HTTPRequest::LeaveAsRefusal()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoLeaveAsRefusal();
+}
+
+void HTTPRequest::DoLeaveAsRefusal()
+{
     m_refused = true;
     DoAddResponseHeader("Keep-Alive", std::string(), true);
     DoAddResponseHeader("Connection", "close", true);

@@ -114,6 +114,12 @@ public:
     // read from it (not a request sent behind this one), and the server gives the
     // answer a short time to leave (see HTTPServer::Limits).
     void Refuse(int status, const std::string& message = std::string());
+    // Sends the answer, whatever its status, as a refusal leaves: "Connection:
+    // close", nothing more read from the connection, and the refusal's short time
+    // to leave. For answers to clients that have not shown they may use the
+    // server, so that one that does not read them holds no worker.
+    void LeaveAsRefusal();
+    // Whether the answer leaves as a refusal (Refuse, LeaveAsRefusal).
     bool IsRefused();
     // Records that the client has shown the server's owner that it may use the
     // server (an access token): at the server's connection cap, its connection
@@ -164,6 +170,7 @@ private:
     bool DoIsBodyComplete() const;
     bool DoCheckValid(bool throwing);
     void DoRespond(int status, const std::string& message);
+    void DoLeaveAsRefusal();
     // Writes the head (and a body that is not streamed); with `held`, the head is
     // appended there instead of being sent.
     void DoSendResponse(std::string* held = nullptr);
