@@ -624,7 +624,7 @@ void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
         if (m_tally.open.load() >= cap && !MakeRoom(cap)) {
             if (TakeErrorLine("HTTPServer::Run"))
                 KX_LOG_AS(true, "HTTPServer::Run", "HTTP server closed a new connection: {0} connections are open and "
-                    "none of them waits idle", std::to_string(cap));
+                    "none of them may give way (busy, or a known client's)", std::to_string(cap));
             MTUtils::UnlockedSection unlock(m_mutex);
             accepted.reset();
             continue;
