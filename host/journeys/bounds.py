@@ -1,5 +1,6 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
-browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded;
+browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded; a
+cookie larger than a browser takes is dropped alone;
 the server's refusals carry their reason phrases; a language setting that is no language code is refused; a reload
 of the texts that waits on the strings file keeps no lookup waiting."""
 import os
@@ -23,6 +24,12 @@ FLOOD_VALUE = 4000
 # The cookies of the observed host set before the flood, and after it in one command.
 OLD_COOKIES = 100
 NEW_COOKIES = 500
+# A cookie's name and value together: the most a browser takes for one. Cookies far beyond it, as the bridge may
+# send them, and what the head of a request to their site may hold once they are dropped.
+COOKIE_BYTES = 4096
+HUGE_COOKIE = 16 * 1024 * 1024 - 1024
+HUGEST_COOKIE = 250 * 1024 * 1024
+SENT_HEAD_BOUND = 16 * 1024
 # A small allocator quarantine: freed memory is reused at once, so the peak shows what is kept.
 SMALL_QUARANTINE = "quarantine_size_mb=4"
 
@@ -81,6 +88,45 @@ def journey_cookie_store_bound(options):
            % (COOKIES_PER_HOST, len(sent), sent[:2], sent[-2:]))
     expect(grown < more_bytes // 4, "the host's peak memory grew by %.1f MB for %.1f MB of cookies beyond the bounds"
            % (grown / 2 ** 20, more_bytes / 2 ** 20))
+    expect(run.get("info").status == 200, "the server serves on")
+    run.stop()
+
+
+def journey_cookie_size_bound(options):
+    """Of the bridge's cookies for a site, one whose name and value are larger than a browser takes is dropped
+    alone: the site's other cookies are kept and sent, the one of just the most a browser takes too, and the request
+    head stays small; a cookie of 250 MB raises the host's peak memory by little more than its command's body."""
+    run = HostRun(options, "cookie-size-bound", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    server = FileServer()
+    site = server.url("/")
+    # Attributes do not count towards a cookie's size.
+    edge = "edge=" + "e" * (COOKIE_BYTES - len("edge")) + "; Path=/; HttpOnly; SameSite=Lax"
+    over = "over=" + "o" * (COOKIE_BYTES + 1 - len("over"))
+    big = "big=" + "b" * (HUGE_COOKIE - len("big"))
+    lines = [site, "first=1", edge, big, over, "second=2", ""]
+    expect(cef(run, "IPC_COOKIES", "text/plain", "\n".join(lines)).status == 200, "the cookies are taken")
+    answer = download(run, server)
+    expect(answer.status == 202, "the download: %r" % answer)
+    head = server.heads[-1]
+    cookie = [line for line in head.split(b"\r\n") if line.lower().startswith(b"cookie:")]
+    sent = [pair.split(b"=", 1)[0].decode() for pair in cookie[0].split(b":", 1)[1].strip().split(b"; ")] if cookie else []
+    print("cookie-size-bound: beside a cookie of %d bytes and one of %d, the site was sent %r in a head of %d bytes"
+          % (len(big), len(over), sent, len(head)))
+    expect(sent == ["first", "edge", "second"], "the cookies sent: %r" % sent)
+    expect(len(head) <= SENT_HEAD_BOUND, "the request head has %d bytes" % len(head))
+
+    before = memory_peak(run)
+    huge = site.encode() + b"\nhuge=" + b"h" * HUGEST_COOKIE + b"\n"
+    expect(cef(run, "IPC_COOKIES", "text/plain", huge).status == 200, "the command with the huge cookie is answered")
+    del huge
+    grown = memory_peak(run) - before
+    print("cookie-size-bound: a cookie of %d MB raised the host's peak memory by %.0f MB"
+          % (HUGEST_COOKIE >> 20, grown / 2 ** 20))
+    expect(sent_cookie_names(run, server) == ["first", "edge", "second"], "the site's cookies after the huge one")
+    expect(grown <= HUGEST_COOKIE * 3 // 2, "the host's peak memory grew by %.0f MB for a cookie of %d MB"
+           % (grown / 2 ** 20, HUGEST_COOKIE >> 20))
     expect(run.get("info").status == 200, "the server serves on")
     run.stop()
 
@@ -183,6 +229,7 @@ def journey_texts_reload_keeps_lookups(options):
 
 JOURNEYS = {
     "cookie-store-bound": journey_cookie_store_bound,
+    "cookie-size-bound": journey_cookie_size_bound,
     "refusal-status-lines": journey_refusal_status_lines,
     "config-language-code": journey_config_language_code,
     "texts-reload-keeps-lookups": journey_texts_reload_keeps_lookups,

@@ -1,6 +1,7 @@
 """Answers that wait for their clients: a download that its client does not read holds neither the host's main
-thread nor its stop, a download that its client aborts is no error for the user, and clients without a token that
-do not read their refusals, or only hold connections open, keep neither the workers nor the connections of the
+thread nor its stop, a download that its client aborts is no error for the user, a module that shrinks while it
+streams reaches its client as a broken transfer, and clients without a token that do not read their refusals or
+their preflights' answers, or only hold connections open, keep neither the workers nor the connections of the
 token holders."""
 import http.client
 import os
@@ -10,6 +11,7 @@ import struct
 import subprocess
 import time
 
+from crash_safety import find_file
 from harness import REQUEST_BOUND, TOKEN_HEADER, WALLS, HostRun, expect, sample_project, wait_for
 from hostile_clients import (folder_size, host_with_descriptor_limit, in_threads, log_lines, readable,
                              wait_for_steady_descriptors)
@@ -40,6 +42,26 @@ UNREAD_REFUSALS = 64
 PIPELINED_REQUESTS = 5000
 SMALL_SEGMENT = 536
 REFUSAL_WATCH_SECONDS = 8
+# Connections without a token that pipeline CORS preflights and never read the answers: more than the host's
+# workers; and how long the token holder asks beside them (the ordinary send time-out is 30 s).
+UNREAD_PREFLIGHTS = 100
+PREFLIGHT_WATCH_SECONDS = 12
+# A preflight as Chromium sends it for a page's request with the access token.
+CHROMIUM_PREFLIGHT = ("OPTIONS /info HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: keep-alive\r\nAccept: */*\r\n"
+                      "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: x-korvex-access-token\r\n"
+                      "Origin: http://127.0.0.1:%d\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 "
+                      "(KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36\r\nSec-Fetch-Mode: cors\r\n"
+                      "Sec-Fetch-Site: same-site\r\nSec-Fetch-Dest: empty\r\nReferer: http://127.0.0.1:%d/\r\n"
+                      "Accept-Encoding: gzip, deflate, br\r\nAccept-Language: en-US,en;q=0.9\r\n\r\n")
+# The answer the preflight gets, header by header.
+PREFLIGHT_ANSWER = {"access-control-allow-origin": "*", "access-control-allow-methods": "POST, GET, OPTIONS",
+                    "access-control-allow-headers": "x-korvex-access-token", "access-control-max-age": "86400",
+                    "connection": "close"}
+# A preflight that asks for a list of header names far longer than any page's: what its answer head may hold.
+LONG_NAME_LIST = 60 * 1024
+PREFLIGHT_HEAD_BOUND = 8 * 1024
+# A module that shrinks while a client that reads slowly streams it: where it is cut.
+SHRUNK_TO = 8 * 1024 * 1024
 # The host's descriptor limit in the connection-cap journey and the silent connections opened beyond its cap.
 CAP_DESCRIPTOR_LIMIT = 512
 SILENT_BEYOND_CAP = 100
@@ -170,7 +192,7 @@ def journey_aborted_downloads(options):
     run.stop()
 
 
-def pipeline_unread(port):
+def pipeline_unread(port, request=b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"):
     """A connection without a token that sends many requests at once and reads none of the answers."""
     connection = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, STALLED_RECEIVE_BUFFER)
@@ -179,7 +201,7 @@ def pipeline_unread(port):
     connection.settimeout(2)
     connection.connect(("127.0.0.1", port))
     try:
-        connection.sendall(b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" * PIPELINED_REQUESTS)
+        connection.sendall(request * PIPELINED_REQUESTS)
     except OSError:
         # The host has stopped reading them, or closed the connection.
         pass
@@ -201,6 +223,37 @@ def ended(connection):
         return True
 
 
+def token_holder_waits(run, seconds, beside):
+    """How long each of the token holder's status requests took, asked every half second for `seconds` beside what
+    `beside` describes; each must be answered, and within BESIDE_BOUND."""
+    tooks = []
+    ends = time.monotonic() + seconds
+    while time.monotonic() < ends:
+        answer, took = timed_get(run, "info")
+        tooks.append(took)
+        expect(answer.status == 200, "the token holder beside %s: %r" % (beside, answer))
+        time.sleep(0.5)
+    expect(max(tooks) <= BESIDE_BOUND, "the token holder waited up to %.1f s beside %s" % (max(tooks), beside))
+    return tooks
+
+
+def read_until_closed(connection, bound):
+    """What arrives on the connection until the host closes it, and whether it did within `bound` seconds."""
+    connection.setblocking(True)
+    connection.settimeout(bound)
+    received = bytearray()
+    try:
+        while True:
+            chunk = connection.recv(65536)
+            if not chunk:
+                return bytes(received), True
+            received += chunk
+    except socket.timeout:
+        return bytes(received), False
+    except ConnectionResetError:
+        return bytes(received), True
+
+
 def journey_unread_refusals(options):
     """Connections without a token that pipeline requests and never read the refusals hold no worker: each refusal
     ends its connection, and a token holder is served at once."""
@@ -211,15 +264,7 @@ def journey_unread_refusals(options):
     try:
         # Refusals kept on the connections fill their send buffers within a few seconds, and would then hold the
         # workers: the token holder asks for longer than that.
-        tooks = []
-        ends = time.monotonic() + REFUSAL_WATCH_SECONDS
-        while time.monotonic() < ends:
-            answer, took = timed_get(run, "info")
-            tooks.append(took)
-            expect(answer.status == 200, "the token holder beside the unread refusals: %r" % answer)
-            expect(took <= BESIDE_BOUND, "the token holder waited %.1f s beside %d connections with unread refusals"
-                   % (took, UNREAD_REFUSALS))
-            time.sleep(0.5)
+        tooks = token_holder_waits(run, REFUSAL_WATCH_SECONDS, "%d connections with unread refusals" % UNREAD_REFUSALS)
         wait_for(lambda: all(ended(connection) for connection in refused), "the end of every refused connection",
                  bound=BESIDE_BOUND * 2)
         print("unread-refusals: beside %d connections pipelining %d requests without a token, the token holder's "
@@ -265,10 +310,142 @@ def journey_cap_keeps_token_holders(options):
     run.stop()
 
 
+def journey_unread_preflights(options):
+    """Connections without a token that pipeline CORS preflights and never read the answers hold no worker: each
+    preflight's answer leaves as a refusal does and ends its connection, and a token holder is served at once."""
+    run = HostRun(options, "unread-preflights", sample_project(options))
+    run.start()
+    expect(run.get("info").status == 200, "the status route before")
+    preflight = ("OPTIONS /info HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://page.example\r\n"
+                 "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: %s\r\n\r\n"
+                 % TOKEN_HEADER.lower()).encode()
+    unread = in_threads(UNREAD_PREFLIGHTS, lambda _: pipeline_unread(run.port, preflight))
+    try:
+        tooks = token_holder_waits(run, PREFLIGHT_WATCH_SECONDS,
+                                   "%d connections with unread preflight answers" % UNREAD_PREFLIGHTS)
+        wait_for(lambda: all(ended(connection) for connection in unread), "the end of every preflight's connection",
+                 bound=BESIDE_BOUND * 2)
+        print("unread-preflights: beside %d connections pipelining %d preflights without a token, the token "
+              "holder's requests took at most %.1f ms; every preflight's connection was closed" % (
+                  UNREAD_PREFLIGHTS, PIPELINED_REQUESTS, 1000 * max(tooks)))
+    finally:
+        for connection in unread:
+            connection.close()
+    run.stop()
+
+
+def preflight_answer(run, request):
+    """The status line, the headers (names in lower case) and the head's length of the answer to a preflight sent
+    on a connection of its own, and whether the host closed that connection after it."""
+    with socket.create_connection(("127.0.0.1", run.port), timeout=REQUEST_BOUND) as connection:
+        connection.sendall(request)
+        received, closed = read_until_closed(connection, BESIDE_BOUND)
+    head = received.split(b"\r\n\r\n", 1)[0].decode("latin-1")
+    lines = head.split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return lines[0], headers, len(head), closed
+
+
+def journey_chromium_preflight(options):
+    """A CORS preflight without the token, as Chromium sends it before a page's request with the token, is answered
+    200 with the four CORS headers and "Connection: close", and its connection ends; one that asks for a list of
+    header names far longer than a page's gets a short answer that still allows the names a page sends; on a
+    connection that has shown the token, a preflight keeps the connection."""
+    run = HostRun(options, "chromium-preflight", sample_project(options))
+    run.start()
+    chromium = CHROMIUM_PREFLIGHT % (run.port, run.port, run.port)
+    status, headers, _, closed = preflight_answer(run, chromium.encode())
+    expect(status == "HTTP/1.1 200 OK", "the preflight's status line: %r" % status)
+    for name, value in PREFLIGHT_ANSWER.items():
+        expect(headers.get(name) == value, "the preflight's %s: %r, not %r" % (name, headers.get(name), value))
+    expect("keep-alive" not in headers, "the preflight's answer offers to keep the connection: %r" % headers)
+    expect(closed, "the connection stays open after the preflight's answer")
+
+    names = "content-type,x-korvex-access-token"
+    filler = ",".join("x-filler-%05d" % n for n in range(LONG_NAME_LIST // len("x-filler-00000,")))
+    long_list = chromium.replace("x-korvex-access-token\r\n", names + "," + filler + "\r\n")
+    status, headers, head_bytes, closed = preflight_answer(run, long_list.encode())
+    allowed = headers.get("access-control-allow-headers", "")
+    print("chromium-preflight: a preflight asking for %d bytes of header names got an answer head of %d bytes"
+          % (len(names) + 1 + len(filler), head_bytes))
+    expect(status == "HTTP/1.1 200 OK" and closed, "the preflight with a long list: %r, closed %r" % (status, closed))
+    expect(head_bytes <= PREFLIGHT_HEAD_BOUND, "the answer head of a preflight with a long list of header names "
+           "has %d bytes" % head_bytes)
+    expect(allowed.startswith(names + ","), "the long list's answer allows %r..." % allowed[:80])
+
+    kept = http.client.HTTPConnection("127.0.0.1", run.port, timeout=REQUEST_BOUND)
+    try:
+        kept.request("GET", "/info", headers={TOKEN_HEADER: run.token})
+        response = kept.getresponse()
+        expect(response.status == 200 and response.read() and not response.will_close, "the token holder's request")
+        kept.request("OPTIONS", "/info", headers={"Origin": "http://page.example", "Access-Control-Request-Method":
+                                                  "GET", "Access-Control-Request-Headers": "x-korvex-access-token"})
+        response = kept.getresponse()
+        response.read()
+        expect(response.status == 200 and not response.will_close and response.getheader("Keep-Alive"),
+               "a preflight on the token holder's connection: %d %r" % (response.status, response.getheaders()))
+        kept.request("GET", "/info", headers={TOKEN_HEADER: run.token})
+        response = kept.getresponse()
+        expect(response.status == 200 and response.read(), "the token holder's connection serves on")
+    finally:
+        kept.close()
+    run.stop()
+
+
+def chunked_body(data):
+    """The data of a chunked body's bytes and whether its last chunk came."""
+    body = bytearray()
+    at = 0
+    while True:
+        line_end = data.find(b"\r\n", at)
+        if line_end < 0:
+            return bytes(body), False
+        size = int(data[at:line_end].split(b";")[0], 16)
+        start = line_end + 2
+        if size == 0:
+            return bytes(body), data[start:start + 2] == b"\r\n"
+        body += data[start:start + size]
+        if len(data) < start + size + 2:
+            return bytes(body), False
+        at = start + size + 2
+
+
+def journey_shrinking_module(options):
+    """A module file cut short in place while a client that reads slowly streams it reaches that client as a broken
+    transfer: the module's bytes up to the cut, then the end of the connection without the last chunk."""
+    run = HostRun(options, "shrinking-module", sample_project(options))
+    run.start()
+    data = write_large_module(run)
+    path = find_file(run.path("data"), LARGE_MODULE.rsplit("=", 1)[1])
+    stalled = stalled_download(run)
+    try:
+        os.truncate(path, SHRUNK_TO)
+        received, closed = read_until_closed(stalled, REQUEST_BOUND)
+    finally:
+        stalled.close()
+    head, _, rest = received.partition(b"\r\n\r\n")
+    body, complete = chunked_body(rest)
+    print("shrinking-module: a module of %d MB cut to %d MB while it streamed reached its client with %d bytes, %s"
+          % (LARGE_BYTES >> 20, SHRUNK_TO >> 20, len(body), "as complete" if complete else "without its last chunk"))
+    expect(head.startswith(b"HTTP/1.1 200") and b"transfer-encoding: chunked" in head.lower(),
+           "the module's answer head: %r" % head[:200])
+    expect(closed, "the connection of the shrunk module's answer ends")
+    expect(not complete, "the shrunk module was answered as complete, with %d bytes" % len(body))
+    expect(body == data[:len(body)], "the bytes before the cut are the module's")
+    expect(run.get("info").status == 200, "the server serves on")
+    run.stop()
+
+
 JOURNEYS = {
     "stalled-download": journey_stalled_download,
     "stop-with-stalled-downloads": journey_stop_with_stalled_downloads,
     "aborted-downloads": journey_aborted_downloads,
     "unread-refusals": journey_unread_refusals,
     "cap-keeps-token-holders": journey_cap_keeps_token_holders,
+    "unread-preflights": journey_unread_preflights,
+    "chromium-preflight": journey_chromium_preflight,
+    "shrinking-module": journey_shrinking_module,
 }

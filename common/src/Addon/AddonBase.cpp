@@ -568,9 +568,14 @@ std::string AddonBase::GenerateCEFAccessToken()
 
 void AddonBase::ReceivedRequest(HTTPRequest& request)
 {
-    // Only a CORS preflight, which has no body, passes without a token.
+    // Only a CORS preflight, which has no body, passes without a token. On a
+    // connection that has not shown the token, its answer leaves as a refusal
+    // does and ends the connection: a client that sends preflights and never
+    // reads the answers holds no worker.
     if (request.GetMethod() == "OPTIONS" && !request.HasBody()) {
         HTTPServer::ReceivedRequest(request);
+        if (!request.IsKnownClient())
+            request.LeaveAsRefusal();
         return;
     }
     const std::string token = request.GetHeaders().GetHeader(AccessTokenHeader);

@@ -146,7 +146,21 @@ void CAddOnLogic::Cookies(HTTPRequest& request)
     const std::string url(lines.front());
     const std::wstring server = URI(url).GetServer();
     const std::string host = server.empty() ? url : CUtils::WstringToStringUTF8(server);
-    HTTPConnector::GetGlobalCookiesManager().SetCookies(host, std::vector<std::string>(lines.begin() + 1, lines.end()));
+    // A line too long to be a cookie that a browser takes is dropped before it is
+    // copied; the store drops the others that are too large, and keeps the rest.
+    std::vector<std::string> cookies;
+    cookies.reserve(lines.size() - 1);
+    size_t tooLong = 0;
+    for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
+        if (line->size() <= CookiesManager::MaxSetCookieBytes)
+            cookies.emplace_back(*line);
+        else
+            ++tooLong;
+    }
+    if (tooLong > 0)
+        KX_LOG(true, "{0} cookies longer than {1} bytes were not stored", tooLong,
+            static_cast<size_t>(CookiesManager::MaxSetCookieBytes));
+    HTTPConnector::GetGlobalCookiesManager().SetCookies(host, cookies);
     AnswerDone(request);
 }
 

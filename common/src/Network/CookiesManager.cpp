@@ -485,11 +485,18 @@ int CookiesManager::SetCookies(const std::string& host, const std::vector<std::s
     // The writes and the trim after them are one transaction: each write on its
     // own would journal again the pages that the writes before it changed.
     const bool batch = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    size_t tooLarge = 0;
     for (const std::string& value : setCookieValues) {
         const int written = WriteCookie(db, host, value);
+        if (written == SQLITE_TOOBIG)
+            ++tooLarge;
         if (written != SQLITE_OK)
             result = written;
     }
+    // One line for the batch: a batch of many such cookies writes no more.
+    if (tooLarge > 0)
+        KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_TOOBIG,
+            std::to_string(tooLarge) + " cookies larger than a browser takes were not stored");
     const int trimmed = Trim(db, HostWithoutPort(host));
     if (trimmed != SQLITE_OK)
         result = trimmed;
@@ -507,8 +514,14 @@ int CookiesManager::SetCookies(const std::string& host, const std::vector<std::s
 
 int CookiesManager::WriteCookie(sqlite3* db, const std::string& host, const std::string& setCookieValue)
 {
-    int result = SQLITE_OK;
+    // A cookie larger than a browser takes is not stored, and changes nothing: a
+    // value too long to be one is dropped before parsing copies it.
+    if (setCookieValue.size() > MaxSetCookieBytes)
+        return SQLITE_TOOBIG;
     const ParsedCookie cookie = ParseSetCookie(setCookieValue);
+    if (cookie.name.size() + cookie.value.size() > MaxCookieBytes)
+        return SQLITE_TOOBIG;
+    int result = SQLITE_OK;
     const std::string hostKey = HostWithoutPort(host);
     const long long now = Platform::SystemTimeMicrosSince1601();
     const long long expiry = ExpiryOf(cookie, now);
@@ -524,11 +537,6 @@ int CookiesManager::WriteCookie(sqlite3* db, const std::string& host, const std:
         result = write(kDelete);
         if (result != SQLITE_OK)
             KX_LOG(true, "CookiesManager::SetCookie-delete db: {0} - {1}", result, sqlite3_errmsg(db));
-    } else if (hostKey.size() + cookie.name.size() + cookie.value.size() + cookie.path.size() > MaxTotalBytes) {
-        // Stored, it would push every other cookie out of the store, and then itself.
-        KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_TOOBIG,
-            "the cookie is larger than the store holds");
-        result = SQLITE_TOOBIG;
     } else if (!CUtils::OSEncryptString(cookie.value, encrypted, m_password)) {
         // An unprotected value is never stored.
         KX_LOG(true, "CookiesManager::SetCookie-insert db: {0} - {1}", SQLITE_ERROR, "the value cannot be protected");

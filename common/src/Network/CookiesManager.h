@@ -57,7 +57,8 @@ public:
     // transaction, then drops the cookies least recently set (an expired one
     // first) that pass the bounds below: of the host first, then of all hosts.
     // 0, or the result code of the last one that failed (the others are stored
-    // all the same). A cookie larger than MaxTotalBytes alone is not stored.
+    // all the same). A cookie larger than a browser takes (MaxCookieBytes,
+    // MaxSetCookieBytes) is not stored, and leaves the others as they are.
     int SetCookies(const std::string& host, const std::vector<std::string>& setCookieValues);
     // Deletes every cookie of the store (with keep-open set, of its copy in memory),
     // so that a store serving one caller after another gives each an empty table.
@@ -78,6 +79,12 @@ public:
     static constexpr size_t MaxPasswordBytes = 1024;
     // The bounds of the store, which the bridge and every server answered may
     // fill: without them the host's memory grows with every cookie command.
+    // The most bytes of one cookie's name and value together: what a browser
+    // takes (its attributes do not count). A larger cookie is not stored.
+    static constexpr size_t MaxCookieBytes = 4096;
+    // The longest "Set-Cookie" value read: a cookie of MaxCookieBytes with room
+    // for its attributes. A longer one is dropped before it is parsed or copied.
+    static constexpr size_t MaxSetCookieBytes = 8192;
     // Cookies of one host key: what browsers keep for one domain.
     static constexpr size_t MaxCookiesPerHost = 180;
     // Cookies of all hosts: what browsers keep in all.
@@ -110,7 +117,8 @@ private:
     int Prepare(sqlite3* connection, const char* sql, Statement& statement);
     // Appends the rows with the path "/"; 0 or an SQLite result code.
     int ReadRows(std::vector<StoredCookie>& rows);
-    // Stores one "Set-Cookie" value on the open connection; 0 or an SQLite result code.
+    // Stores one "Set-Cookie" value on the open connection; 0 or an SQLite result
+    // code, SQLITE_TOOBIG, without a log line, for a cookie larger than a browser takes.
     int WriteCookie(sqlite3* connection, const std::string& host, const std::string& setCookieValue);
     // Drops the cookies past the bounds after writes for the host key; 0 or an
     // SQLite result code.

@@ -565,8 +565,13 @@ void HTTPRequest::SendFileChunks(std::string& pending, FileInputStream& file, in
     ChunkFrames frames(chunkSize, std::min(wholeChunks, std::max<size_t>(1, FileBatchBytes / chunkSize)));
     for (int64_t left = length; left > 0;) {
         const int64_t count = file.ReadSpread(frames.Places(static_cast<size_t>(std::min(left, frames.DataCapacity()))));
+        // A file that shrinks while it streams (another process cut it) must not
+        // reach the client as a whole answer: the answer ends without its last
+        // chunk, and the connection with it, so that the client sees a broken
+        // transfer.
         if (count < 1)
-            break;
+            throw KXIOException(
+                0, ("The file ended " + std::to_string(left) + " bytes before its answer was complete").c_str());
         left -= count;
         const size_t whole = static_cast<size_t>(count) / chunkSize;
         const size_t rest = static_cast<size_t>(count) % chunkSize;
@@ -701,6 +706,17 @@ void HTTPRequest::Refuse(int status, const std::string& message)
 {
     MTUtils::LockedSection lock(m_mutex);
     DoRespond(status, message);
+    DoLeaveAsRefusal();
+}
+
+void HTTPRequest::LeaveAsRefusal()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoLeaveAsRefusal();
+}
+
+void HTTPRequest::DoLeaveAsRefusal()
+{
     m_refused = true;
     DoAddResponseHeader("Keep-Alive", std::string(), true);
     DoAddResponseHeader("Connection", "close", true);

@@ -101,8 +101,10 @@ public:
     // deletes it, which ends the body, before the handler returns.
     OutputStream* RespondDelayed(int status = 200, const std::string& message = std::string());
     // A streamed response whose body is `size` bytes of the file from its present
-    // position (fewer where the file ends first), in chunks of at most `chunkSize`
-    // data bytes (at least 1).
+    // position (fewer where the file is shorter as it begins), in chunks of at
+    // most `chunkSize` data bytes (at least 1). A file that shrinks while it
+    // streams ends the answer without its last chunk (KXIOException), so that the
+    // client sees a broken transfer and the connection ends.
     void RespondFile(FileInputStream& file, int64_t size, size_t chunkSize, int status = 200);
     // The same with a file that the request takes over. While the answer is held
     // (HoldAnswer), the file stays open and SendHeldAnswer streams it: the thread
@@ -112,6 +114,12 @@ public:
     // read from it (not a request sent behind this one), and the server gives the
     // answer a short time to leave (see HTTPServer::Limits).
     void Refuse(int status, const std::string& message = std::string());
+    // Sends the answer, whatever its status, as a refusal leaves: "Connection:
+    // close", nothing more read from the connection, and the refusal's short time
+    // to leave. For answers to clients that have not shown they may use the
+    // server, so that one that does not read them holds no worker.
+    void LeaveAsRefusal();
+    // Whether the answer leaves as a refusal (Refuse, LeaveAsRefusal).
     bool IsRefused();
     // Records that the client has shown the server's owner that it may use the
     // server (an access token): at the server's connection cap, its connection
@@ -162,6 +170,7 @@ private:
     bool DoIsBodyComplete() const;
     bool DoCheckValid(bool throwing);
     void DoRespond(int status, const std::string& message);
+    void DoLeaveAsRefusal();
     // Writes the head (and a body that is not streamed); with `held`, the head is
     // appended there instead of being sent.
     void DoSendResponse(std::string* held = nullptr);
@@ -179,11 +188,12 @@ private:
     // Sends the head of a streamed response and, but for HEAD, the body that
     // `sendBody` sends after it; records that the response went out.
     void DoSendStreamed(std::string& head, const std::function<void(std::string& head)>& sendBody);
-    // Sends `size` bytes of the file (fewer where it ends first) as the body of a
-    // streamed response, `pending` first, and the last chunk.
+    // Sends `size` bytes of the file (fewer where it is shorter as it begins) as
+    // the body of a streamed response, `pending` first, and the last chunk.
     void DoSendFileBody(std::string& pending, FileInputStream& file, int64_t size, size_t chunkSize);
-    // Sends `pending`, then `length` bytes of the file (fewer where it ends first)
-    // in chunks; what is still to go after them is left in `pending`.
+    // Sends `pending`, then `length` bytes of the file in chunks; what is still to
+    // go after them is left in `pending`. A file that ends first (it shrank while
+    // it streamed) throws KXIOException, the answer left without its end.
     void SendFileChunks(std::string& pending, FileInputStream& file, int64_t length, size_t chunkSize);
     // Sends the bytes, if any, and empties them.
     void SendPending(std::string& pending);

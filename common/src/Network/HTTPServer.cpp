@@ -1,10 +1,12 @@
 #include "Network/HTTPServer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -179,6 +181,35 @@ bool MatchParameters(const std::vector<std::wstring>& names, const std::wstring&
         }
     }
     return start > remainder.size();
+}
+
+// A header field name: a token of HTTP's characters.
+bool IsHeaderName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+    });
+}
+
+// The header names of a preflight's "Access-Control-Request-Headers" that its
+// answer repeats: the list as sent while it is a list of header names within
+// HTTPServer::MaxAllowedHeadersBytes; else its header names, in order, as many
+// whole ones as fit. A page asks for a few names; a longer list would only make
+// the answer as long as the request.
+std::string AllowedHeaderNames(const std::string& requested)
+{
+    std::string allowed;
+    bool asSent = requested.size() <= HTTPServer::MaxAllowedHeadersBytes;
+    for (const std::string& name : CUtils::Split(requested, ',', false, true)) {
+        if (!IsHeaderName(name)) {
+            asSent = false;
+            continue;
+        }
+        if (allowed.size() + 1 + name.size() > HTTPServer::MaxAllowedHeadersBytes)
+            break;
+        allowed += (allowed.empty() ? "" : ",") + name;
+    }
+    return asSent ? requested : allowed;
 }
 
 long long ReadBodyLimitSetting(long long defaultValue, bool& listenAll)
@@ -368,7 +399,7 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
         }
         request.AddResponseHeader("Access-Control-Allow-Origin", "*");
         request.AddResponseHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS");
-        request.AddResponseHeader("Access-Control-Allow-Headers", head.GetHeader("Access-Control-Request-Headers"));
+        request.AddResponseHeader("Access-Control-Allow-Headers", AllowedHeaderNames(head.GetHeader("Access-Control-Request-Headers")));
         request.AddResponseHeader("Access-Control-Max-Age", "86400");
         request.Respond(200, std::string());
         return;
@@ -594,7 +625,7 @@ void HTTPServer::Run(Network::Socket& listeningSocket, bool localOnly)
         if (m_tally.open.load() >= cap && !MakeRoom(cap)) {
             if (TakeErrorLine("HTTPServer::Run"))
                 KX_LOG_AS(true, "HTTPServer::Run", "HTTP server closed a new connection: {0} connections are open and "
-                    "none of them waits idle", std::to_string(cap));
+                    "none of them may give way (busy, or a known client's)", std::to_string(cap));
             MTUtils::UnlockedSection unlock(m_mutex);
             accepted.reset();
             continue;
@@ -624,28 +655,29 @@ bool HTTPServer::MakeRoom(int cap)
         if (open < cap)
             return true;
         // New connections still queued, or held by a worker that waits for their
-        // first request, are parked in a moment: a known client's connection gives
-        // way only once they are, or that moment is over.
+        // first request, are parked in a moment, and can then give way: that
+        // moment is waited for.
         const bool othersMayPark = Clock::now() < queuedGiveUp
             && (!m_connectionQueue.empty() || m_idleWorkers.load() < static_cast<int>(m_workers.size()));
-        // Room already on its way is waited for rather than made twice.
-        const bool evicted = open - m_tally.closing.load() < cap || EvictOldestParked(false)
-            || (!othersMayPark && EvictOldestParked(true));
+        // Room already on its way is waited for rather than made twice. A known
+        // client's connection never gives way: the new one has shown nothing yet,
+        // and clients without a right to the server can open connections at will.
+        const bool evicted = open - m_tally.closing.load() < cap || EvictOldestParked();
         if (!evicted && m_tally.closing.load() == 0 && !othersMayPark)
             return false;
         m_condition.Wait(m_mutex, RoomWaitMs);
     }
 }
 
-bool HTTPServer::EvictOldestParked(bool knownClient)
+bool HTTPServer::EvictOldestParked()
 {
     // Parked connections hold no whole request: they wait for their next one, or
     // for the rest of its head. The list is in the order they were parked. One
     // whose bytes have just come is left to the parking thread to hand on. Those
-    // of known clients go last (MakeRoom asks for them last): clients without a
-    // right to the server, which can open connections at will, must not close them.
+    // of known clients stay: clients without a right to the server, which can
+    // open connections at will, must not close them.
     for (const std::unique_ptr<HTTPConnection>& connection : m_parked) {
-        if (connection->knownClient != knownClient || connection->evicted || connection->parkedReady
+        if (connection->knownClient || connection->evicted || connection->parkedReady
             || Platform::TcpHasInput(connection->socket->GetDescriptor()))
             continue;
         connection->evicted = true;
@@ -1258,6 +1290,10 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     if (refusal != 0) {
         request.Refuse(refusal);
     } else {
+        // A connection that has shown it may use the server goes on being its
+        // client's: its requests are a known client's, preflights too.
+        if (connection.knownClient)
+            request.MarkKnownClient();
         // Routing on this thread keeps its table with this worker.
         WorkerRoutes() = &m_keptRoutes;
         try {

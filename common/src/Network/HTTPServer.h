@@ -29,7 +29,12 @@
 // place of the connection that has waited longest without a request, of those
 // whose client has not shown the server's owner that it may use the server
 // (HTTPRequest::MarkKnownClient) first, and is closed unread when every open
-// connection has one.
+// connection has one or is a known client's: a known client's connection never
+// gives way to a new one, which has shown nothing yet.
+//
+// A CORS preflight (OPTIONS) is answered by the server itself; the header names
+// it asks to send are repeated in the answer as far as they are header names
+// and fit a short list (MaxAllowedHeadersBytes).
 //
 // A client that goes away, or stops reading, while its answer is sent ends that
 // answer and its connection; the server logs it as a normal line, not as an
@@ -120,6 +125,9 @@ public:
 
     // The name of the lock that serialises port selection among processes.
     static const char* const PortLockName;
+    // The most bytes of header names that a preflight's answer repeats from
+    // "Access-Control-Request-Headers": many times the few names a page sends.
+    static constexpr size_t MaxAllowedHeadersBytes = 1024;
     // Flag bit of routes whose requests go through FilterRequest.
     static constexpr unsigned int FilteredRoute = 1;
     // Lines that clients can cause (failed requests and accepts, clients gone
@@ -299,14 +307,14 @@ private:
     // The most connections open at once: the limits' cap, held below the
     // process's descriptor limit by the reserve for files.
     int ConnectionCap() const;
-    // Makes room for one more connection at the cap by giving up parked
-    // connections, those of clients not known first, each kind the one parked
-    // longest first; waits for them to be closed. False when none is left to give
-    // up. Under the server mutex, on a server thread.
+    // Makes room for one more connection at the cap by giving up a parked
+    // connection of a client not known, the one parked longest; waits for it to
+    // be closed. False when none is left to give up. Under the server mutex, on a
+    // server thread.
     bool MakeRoom(int cap);
-    // Marks the parked connection to give up next, of a known client or not (see
+    // Marks the parked connection of a client not known to give up next (see
     // MakeRoom), and ends it for the parking thread to close; false when there is none.
-    bool EvictOldestParked(bool knownClient);
+    bool EvictOldestParked();
     std::unique_ptr<Network::Socket> OpenListeningSocket(ServerStartInfo& info);
     void Run(Network::Socket& listeningSocket, bool localOnly);
     std::unique_ptr<HTTPConnection> NextConnection(HTTPProcessor& worker);

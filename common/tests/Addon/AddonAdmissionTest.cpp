@@ -95,6 +95,37 @@ TEST_F(AddonAdmissionTest, AdmissionTable)
     }
 }
 
+// A preflight passes without the token. On a connection that has not shown the
+// token its answer says "Connection: close" and the connection ends; on one that
+// has, the connection stays open for the page's next request.
+TEST_F(AddonAdmissionTest, APreflightEndsItsConnectionUnlessTheTokenWasShownOnIt)
+{
+    ASSERT_NE(port, 0);
+    const std::string preflight = "OPTIONS / HTTP/1.1\r\nHost: localhost\r\nAccess-Control-Request-Method: GET\r\n"
+                                  "Access-Control-Request-Headers: x-korvex-access-token\r\n\r\n";
+    const std::string withToken =
+        "GET / HTTP/1.1\r\nHost: localhost\r\n" + std::string(AddonBase::AccessTokenHeader) + ": " + issuedToken + "\r\n\r\n";
+    HttpResponse response;
+    LoopbackClient stranger(port);
+    ASSERT_TRUE(stranger.Send(preflight + preflight));
+    ASSERT_TRUE(stranger.ReadResponse(response, 5000));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.Header("Access-Control-Allow-Headers"), "x-korvex-access-token");
+    EXPECT_EQ(response.Header("Connection"), "close");
+    EXPECT_FALSE(response.HasHeader("Keep-Alive"));
+    EXPECT_TRUE(stranger.WaitForClose(3000));
+    EXPECT_EQ(stranger.Pending(), "") << "the second preflight is not answered";
+
+    LoopbackClient page(port);
+    for (const std::string& request : {withToken, preflight, withToken}) {
+        ASSERT_TRUE(page.Send(request));
+        ASSERT_TRUE(page.ReadResponse(response, 5000));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_FALSE(response.HasHeader("Connection")) << request;
+        EXPECT_TRUE(response.HasHeader("Keep-Alive")) << request;
+    }
+}
+
 TEST_F(AddonAdmissionTest, ATokenlessAdmissionInTestModeAdmitsNothingLater)
 {
     addon.SetTestMode(true);

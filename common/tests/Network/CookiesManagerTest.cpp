@@ -453,6 +453,32 @@ TEST_F(CookieStore, AllCookiesTogetherKeepWithinTheirBytes)
     EXPECT_EQ(Column("SELECT name FROM cookies ORDER BY name"), kept);
 }
 
+// A browser takes a cookie whose name and value together have at most 4,096
+// bytes, its attributes not counted; a larger one is dropped alone: it changes
+// no cookie stored, and the others set with it are stored.
+TEST_F(CookieStore, ACookieLargerThanABrowserTakesIsDroppedAlone)
+{
+    const size_t most = CookiesManager::MaxCookieBytes;
+    const std::string edge = "edge=" + std::string(most - 4, 'e') + "; Path=/; HttpOnly; SameSite=Lax";
+    const std::string over = "over=" + std::string(most + 1 - 4, 'o');
+    // Small, but with attributes longer than any cookie's line.
+    const std::string longLine = "long=1; Comment=" + std::string(CookiesManager::MaxSetCookieBytes, 'c');
+    const std::string huge = "first=" + std::string(16 * 1024 * 1024, 'h');
+    for (const bool keepOpen : {false, true}) {
+        SCOPED_TRACE(keepOpen ? "in memory" : "on the file");
+        CookiesManager store(Path(), keepOpen);
+        ASSERT_EQ(store.RemoveAllCookies(), SQLITE_OK);
+        EXPECT_EQ(store.SetCookies("h.example", {"first=1", edge, over, longLine, "second=2"}), SQLITE_TOOBIG);
+        EXPECT_EQ(Names(store, "h.example"), "first edge second");
+        EXPECT_EQ(store.SetCookie("h.example", huge), SQLITE_TOOBIG);
+        std::vector<CookiesManager::TCookie> cookies;
+        ASSERT_EQ(store.GetCookiesForHost("h.example", cookies), SQLITE_OK);
+        ASSERT_EQ(cookies.size(), 3u);
+        EXPECT_EQ(cookies[0].value, "1");
+        EXPECT_EQ(cookies[1].value.size(), most - 4);
+    }
+}
+
 TEST_F(CookieStore, KeptStatementsStartEveryCallAfresh)
 {
     // The memory copy keeps its statements between calls: each call must see

@@ -645,6 +645,34 @@ TEST(HTTPServerCapTest, AtTheCapConnectionsOfKnownClientsGiveWayLast)
     }
 }
 
+// A new connection has shown nothing yet: at the cap, a known client's idle
+// connection never gives way to it, however long it waits, and it is closed
+// unread.
+TEST(HTTPServerCapTest, AtTheCapAKnownClientsConnectionNeverGivesWay)
+{
+    HTTPServer server("Known clients only");
+    FunctionHandler known([](HTTPRequest& request) {
+        request.MarkKnownClient();
+        request.RespondHttp("known", 200, "text/plain", "");
+    });
+    server.RegisterRequestHandler(known, L"known");
+    int port = StartWithConnectionCap(server, 1, 2);
+    ASSERT_NE(port, 0);
+    const std::string knownRequest = "GET /known HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    HttpResponse response;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NO_FATAL_FAILURE(AnsweredOneAfterAnother(clients, port, knownRequest, response));
+    LoopbackClient newcomer(port);
+    EXPECT_TRUE(newcomer.WaitForClose(5000));
+    EXPECT_EQ(newcomer.Pending(), "");
+    for (int kept : { 0, 1 }) {
+        ASSERT_TRUE(clients[kept]->Send(IndexRequest)) << kept;
+        ASSERT_TRUE(clients[kept]->ReadResponse(response, 5000)) << kept;
+        EXPECT_EQ(response.status, 200) << kept;
+    }
+}
+
 TEST(HTTPServerCapTest, AtTheCapWithEveryConnectionBusyANewOneIsClosedUnread)
 {
     HTTPServer server("Busy cap");
