@@ -9,11 +9,12 @@
 #include "Addon/AddonBase.h"
 #include "Config/Config.h"
 #include "Diagnostics/exceptions.h"
+#include "Config/KXLogger.h"
+#include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/MultipartBody.h"
-#include "Platform/FileReplace.h"
 #include "Streams/FileInputStream.h"
 
 namespace {
@@ -44,7 +45,11 @@ bool ReplaceModuleFile(const std::wstring& file, const std::string& bytes)
 {
     if (!CUtils::CreateDirectories(file, true))
         return false;
-    const Platform::FileUpdateLock lock(NativePath(file));
+    const FolderUpdateLock lock(NativePath(file));
+    if (lock.ErrorNumber() != 0) {
+        KX_LOG(!lock.EndedByStop(), "Module {0} not written: {1}", file, std::string(lock.Reason()));
+        return false;
+    }
     return CUtils::WriteBytesToFile(file, bytes, false);
 }
 
