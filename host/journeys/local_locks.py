@@ -15,6 +15,7 @@ import http.client
 
 from crash_safety import folder_closed_to_others
 from harness import TOKEN_HEADER, HostRun, JourneyFailure, JourneySkipped, expect, sample_project
+from settings import write_strings_database
 
 # What a write may take while another process holds its folder's lock: the host's few seconds of waiting, with
 # room for a loaded machine and the sanitizers. A write that is still waiting by WRITE_TIMEOUT has hung.
@@ -132,6 +133,8 @@ def journey_locked_folders_refuse_writes(options):
     answered within a few seconds as the failed write it is, with nothing of its folder changed, and the host serves
     /info and an element read meanwhile. Once the lock is free the same write is stored."""
     run = HostRun(options, "locked-folders-refuse-writes", sample_project(options))
+    # English and Czech, so that a change of the language is one.
+    write_strings_database(run.path("addons", "korvextools_loc.db"))
     run.start()
     expect(run.post("addon_data?type=file&module=kept.txt", "kept").status == 200, "a first module is stored")
     expect(run.post("project_data?type=file&module=kept", "kept").status == 200, "a first project file is stored")
@@ -266,9 +269,17 @@ def journey_data_folders_private(options):
 
     def third_user_reaches(folder):
         """Whether a process of a third user can open the folder (and so take its lock)."""
-        probe = subprocess.run([sys.executable, "-c", "import os, sys; os.open(sys.argv[1], os.O_RDONLY)", folder],
-                               preexec_fn=as_user(third), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return probe.returncode == 0
+        child = os.fork()
+        if child == 0:
+            try:
+                os.setgroups([])
+                os.setgid(third)
+                os.setuid(third)
+                os.close(os.open(folder, os.O_RDONLY))
+                os._exit(0)
+            except BaseException:
+                os._exit(1)
+        return os.waitpid(child, 0)[1] == 0
 
     run.start(preexec=as_user(uid))
     expect(run.post("addon_data?type=file&module=kept.txt", "kept").status == 200, "a module is stored")
