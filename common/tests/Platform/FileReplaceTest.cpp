@@ -349,30 +349,33 @@ TEST(FileReplace, UpdateLockWaitsForAnotherHolderUntilItsBoundOrItsStop)
     const struct {
         const char* name;
         int waitMs;
-        bool letGo;     // the holder lets go after 200 ms
-        bool stopAfter; // the stop comes after 200 ms
+        bool stopBefore; // the stop has come before the wait
+        bool letGo;      // the holder lets go after 200 ms
+        bool stopAfter;  // the stop comes after 200 ms
         int error;
         double leastSeconds;
         double mostSeconds;
     } cases[] = {
-        {"the bound passes", 500, false, false, EWOULDBLOCK, 0.5, 10},
-        {"no wait", 0, false, false, EWOULDBLOCK, 0, 5},
-        {"let go meanwhile", 20000, true, false, 0, 0.2, 10},
-        {"stopped meanwhile", 20000, false, true, ECANCELED, 0.2, 10},
-        {"stopped before", 20000, false, false, ECANCELED, 0, 5},
+        {"the bound passes", 500, false, false, false, EWOULDBLOCK, 0.5, 10},
+        {"no wait", 0, false, false, false, EWOULDBLOCK, 0, 5},
+        {"let go meanwhile", 20000, false, true, false, 0, 0.2, 10},
+        {"stopped meanwhile", 20000, false, false, true, ECANCELED, 0.2, 10},
+        {"stopped before", 20000, true, false, false, ECANCELED, 0, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int holder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-        if (std::string(c.name) == "stopped before")
+        if (c.stopBefore) {
             ASSERT_EQ(write(stop[1], "x", 1), 1);
+        }
         std::thread other([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (c.letGo)
                 flock(holder, LOCK_UN);
-            if (c.stopAfter)
+            if (c.stopAfter) {
                 EXPECT_EQ(write(stop[1], "x", 1), 1);
+            }
         });
         const Clock::time_point started = Clock::now();
         {

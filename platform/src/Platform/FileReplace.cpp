@@ -304,8 +304,8 @@ FileUpdateLock::FileUpdateLock(const std::string& path, int waitMs, int stopDesc
             GiveUp(0); // a folder that takes no lock: unguarded, as before
             return;
         }
-        const long long left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up, so that the wait never gives up just before its moment.
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             GiveUp(EWOULDBLOCK);
             return;
