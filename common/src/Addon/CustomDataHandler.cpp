@@ -9,11 +9,13 @@
 #include "Addon/AddonBase.h"
 #include "Config/Config.h"
 #include "Diagnostics/exceptions.h"
+#include "Config/KXLogger.h"
+#include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/MultipartBody.h"
-#include "Platform/FileReplace.h"
+#include "Platform/PrivateFiles.h"
 #include "Streams/FileInputStream.h"
 
 namespace {
@@ -37,14 +39,34 @@ bool IsModuleName(const std::wstring& module)
         && CUtils::WstringToStringUTF8(module).size() <= LongestModuleName;
 }
 
+// The add-on's folder of the file, made when missing, is its user's alone (as
+// the user data folder is): no other user may read the modules or hold the lock
+// of the folder. False, logged, when it is not.
+bool MakePrivateFolderOf(const std::wstring& file)
+{
+    std::wstring folder = CUtils::GetBasePath(file);
+    if (folder.size() > 1)
+        folder.pop_back(); // its separator
+    if (!CUtils::CreateDirectories(folder, true))
+        return false;
+    const std::string problem = Platform::MakeFolderPrivate(NativePath(folder));
+    if (!problem.empty())
+        KX_LOG(true, "The add-on's folder {0} {1}", folder, problem);
+    return problem.empty();
+}
+
 // Replaces the file whole, under the lock of its folder: two hosts writing one
 // module leave the one or the other's content, and a reader meanwhile gets the
 // old content or the new.
 bool ReplaceModuleFile(const std::wstring& file, const std::string& bytes)
 {
-    if (!CUtils::CreateDirectories(file, true))
+    if (!MakePrivateFolderOf(file))
         return false;
-    const Platform::FileUpdateLock lock(NativePath(file));
+    const FolderUpdateLock lock(NativePath(file));
+    if (lock.ErrorNumber() != 0) {
+        KX_LOG(!lock.EndedByStop(), "Module {0} not written: {1}", file, std::string(lock.Reason()));
+        return false;
+    }
     return CUtils::WriteBytesToFile(file, bytes, false);
 }
 

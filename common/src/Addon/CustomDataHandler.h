@@ -11,6 +11,13 @@
 // the thread that serves it: a handler on the host's main thread leaves the
 // sending to the server's worker. Every refusal is a bare status with a reason
 // text.
+//
+// Only regular files are read: anything else at a module's name (a FIFO, which
+// would hold the open until a writer came, a device) is answered as unreadable.
+// A write waits a few seconds at most for the lock of the file's folder that
+// another process holds, and not past a stop (Files/FolderUpdateLock.h), and then
+// fails. The add-on's folder is its user's alone (mode 0700), as the user data
+// folder is.
 #include <string>
 
 #include "Library/DLLExport.h"

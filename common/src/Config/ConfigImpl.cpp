@@ -14,6 +14,7 @@
 #include "Config/Config.h"
 #include "Config/KXLogger.h"
 #include "Config/LocalizationManager.h"
+#include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
 #include "Platform/FileReplace.h"
 #include "Library/utils.h"
@@ -254,7 +255,14 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
 {
     const std::wstring setting = key + L"=" + value;
     // Other stores (also of other processes) may rewrite the same file meanwhile.
-    const Platform::FileUpdateLock lock(NativePath(m_file));
+    const FolderUpdateLock lock(NativePath(m_file));
+    if (lock.ErrorNumber() != 0) {
+        KX_LOG_AS(!lock.EndedByStop(), "ConfigImpl::SetProperty", "Could not write \"{0}\": {1}",
+            CUtils::WstringToStringUTF8(m_file), std::string(lock.Reason()));
+        if (!lock.EndedByStop())
+            ShowWriteFailure(lock.ErrorNumber());
+        return false;
+    }
     std::vector<std::wstring> lines = ReadLines(m_file);
     std::wstring section;
     bool replaced = false;

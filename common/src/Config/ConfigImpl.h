@@ -6,6 +6,10 @@
 // ';' is a comment; a line beginning with '[' names the section up to the first ']'.
 // Only the lines of the section "KorvexTools" are settings: key=value, both trimmed,
 // the key lower-cased; the last of duplicate keys wins.
+//
+// A write holds the lock of the file's folder for its read-modify-write cycle,
+// waiting FolderUpdateLock::WaitMs at most for another process that holds it, and
+// not past a stop (Files/FolderUpdateLock.h); a lock not taken is a failed write.
 #include <map>
 #include <string>
 

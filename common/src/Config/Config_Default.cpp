@@ -3,7 +3,10 @@
 #include <mutex>
 
 #include "Config/Config.h"
+#include "Config/KXLogger.h"
+#include "Files/NativePath.h"
 #include "Library/utils.h"
+#include "Platform/PrivateFiles.h"
 
 namespace {
 
@@ -11,15 +14,27 @@ std::mutex g_pathMutex;
 bool g_pathChosen = false;
 std::wstring g_path;
 
+// The user data folder (made with its parents when missing) is the user's alone:
+// another user could otherwise read what is kept there, or hold the lock of the
+// configuration's folder. A folder an earlier version left open is closed.
+void MakeUserDataDirPrivate()
+{
+    std::wstring folder = Config::GetUserDataDir();
+    folder.pop_back(); // its separator
+    CUtils::CreateDirectories(folder, true);
+    const std::string problem = Platform::MakeFolderPrivate(NativePath(folder));
+    if (!problem.empty())
+        KX_LOG(true, "The user data folder {0} {1}", folder, problem);
+}
+
 // The user's configuration file, created from the module folder's template on
 // first use. When it cannot be created the template itself serves.
 std::wstring ChooseUserFile()
 {
+    MakeUserDataDirPrivate();
     const std::wstring file = Config::GetUserDataDir() + L"config.ini";
     if (CUtils::FileExists(file))
         return file;
-    // The user data folder does not exist before the first run.
-    CUtils::CreateDirectories(file, true);
     const std::wstring moduleDir = CUtils::GetModuleDirPath() + CUtils::GetPathSeparatorW();
     std::wstring templateFile = moduleDir + L"korvextools_config.ini";
     if (!CUtils::FileExists(templateFile))

@@ -11,7 +11,8 @@ public:
     // call fixes the file for the process. An empty path means the user's
     // "config.ini", which on first use is copied from the module folder's
     // "korvextools_config.ini", else its "config.ini"; when that copy fails the
-    // template itself is used.
+    // template itself is used. The user data folder that holds that file is made
+    // the user's alone (mode 0700; one left open by an earlier version is closed).
     static void Initialize(const std::wstring& path);
 
     // Test hook: forgets the file chosen by the first Initialize.

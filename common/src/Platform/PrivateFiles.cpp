@@ -15,10 +15,10 @@ constexpr mode_t FolderMode = 0700;
 constexpr mode_t FileMode = 0600;
 constexpr mode_t OthersBits = 0077;
 
-// Why an existing path is not a private folder of ours; empty when it is one.
-std::string FolderProblem(const std::string& path)
+// Why an existing path is not a folder of ours (whoever else may reach it);
+// empty when it is one, with what was found in `status`.
+std::string OwnFolderProblem(const std::string& path, struct stat& status)
 {
-    struct stat status {};
     if (lstat(path.c_str(), &status) != 0)
         return std::string("cannot be examined: ") + std::strerror(errno);
     if (S_ISLNK(status.st_mode))
@@ -27,9 +27,17 @@ std::string FolderProblem(const std::string& path)
         return "is not a folder";
     if (status.st_uid != geteuid())
         return "belongs to another user";
-    if ((status.st_mode & OthersBits) != 0)
-        return "is open to other users";
     return {};
+}
+
+// Why an existing path is not a private folder of ours; empty when it is one.
+std::string FolderProblem(const std::string& path)
+{
+    struct stat status {};
+    std::string problem = OwnFolderProblem(path, status);
+    if (problem.empty() && (status.st_mode & OthersBits) != 0)
+        problem = "is open to other users";
+    return problem;
 }
 
 } // namespace
@@ -45,6 +53,17 @@ std::string EnsurePrivateFolder(const std::string& path)
     if (mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST)
         return std::string("cannot be created: ") + std::strerror(errno);
     return FolderProblem(path);
+}
+
+std::string MakeFolderPrivate(const std::string& path)
+{
+    if (mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST)
+        return std::string("cannot be created: ") + std::strerror(errno);
+    struct stat status {};
+    std::string problem = OwnFolderProblem(path, status);
+    if (problem.empty() && (status.st_mode & OthersBits) != 0 && chmod(path.c_str(), FolderMode) != 0)
+        problem = std::string("cannot be closed to other users: ") + std::strerror(errno);
+    return problem;
 }
 
 int CreatePrivateFolder(const std::string& path)

@@ -17,6 +17,12 @@ unsigned int CurrentUserId();
 // folder is refused.
 std::string EnsurePrivateFolder(const std::string& path);
 
+// Makes the folder (mode 0700) when it does not exist (its parent must); an
+// existing one must be a folder itself (not a link) of the current user, and is
+// closed to everyone else when it was open. Empty on success, else why the folder
+// is not private.
+std::string MakeFolderPrivate(const std::string& path);
+
 // Creates a new folder of mode 0700 or a new empty file of mode 0600; an existing
 // name (also a link) is never used. 0 on success, else the error number (EEXIST
 // when the name is taken).

@@ -43,22 +43,20 @@ void FileInputStream::Open(const std::wstring& path, bool createIfMissing)
         throw KXException(0, "File input stream is already opened");
     const std::string name = StreamFiles::PathText(path);
     struct stat info {};
-    const char* mode = "rb";
-    int64_t size = 0;
-    if (stat(name.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            throw KXException(EISDIR, ("Failed to open file input stream" + name).c_str());
-        size = info.st_size;
-    } else if (!createIfMissing) {
+    const bool exists = stat(name.c_str(), &info) == 0;
+    if (!exists && !createIfMissing)
         throw KXException(errno, "Failed to read file info");
-    } else {
-        mode = "wb+";
+    // Only a regular file is read: a FIFO in a file's place would hold the open
+    // until a writer came.
+    FILE* file = exists ? StreamFiles::OpenRegularStdioFile(path) : StreamFiles::OpenStdioFile(path, "wb+");
+    if (file == nullptr || fstat(fileno(file), &info) != 0) {
+        const int error = errno;
+        if (file != nullptr)
+            std::fclose(file);
+        throw KXException(error, ("Failed to open file input stream" + name).c_str());
     }
-    FILE* file = StreamFiles::OpenStdioFile(path, mode);
-    if (file == nullptr)
-        throw KXException(errno, ("Failed to open file input stream" + name).c_str());
     m_file = file;
-    m_size = size;
+    m_size = info.st_size;
     m_position = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/FileAccess.h"
@@ -55,3 +56,29 @@ TEST(FileAccess, OpenedDescriptorsAreNotInherited)
 }
 
 } // namespace
+
+TEST(FileAccess, OpenRegularFileRefusesEverythingElseAtOnce)
+{
+    TempDir dir;
+    WriteFile(dir / "file", "content");
+    const int fd = Platform::OpenRegularFile((dir / "file").string());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads wait for the disk as usual";
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    char bytes[16] = {};
+    EXPECT_EQ(read(fd, bytes, sizeof bytes), 7);
+    close(fd);
+
+    // A FIFO without a writer: opening it for reading would wait for one.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int error;
+    } refused[] = {{(dir / "pipe").string(), EINVAL}, {dir.Path().string(), EISDIR}, {"/dev/null", EINVAL},
+        {(dir / "missing").string(), ENOENT}};
+    for (const auto& c : refused) {
+        errno = 0;
+        EXPECT_EQ(Platform::OpenRegularFile(c.path), -1) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -325,14 +326,73 @@ TEST(FileReplace, UpdateLockExcludesOthersOnTheSameFolder)
     const int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(other, 0);
     {
-        const Platform::FileUpdateLock lock((dir / "config.ini").string());
+        const Platform::FileUpdateLock lock((dir / "config.ini").string(), 1000, -1);
+        EXPECT_EQ(lock.ErrorNumber(), 0);
         EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
     }
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
-    // Nothing to lock: no folder, no path.
-    const Platform::FileUpdateLock missing((dir / "missing" / "a.ini").string());
-    const Platform::FileUpdateLock none("");
+    // Nothing to lock: no folder, no path. The cycle runs unguarded.
+    EXPECT_EQ(Platform::FileUpdateLock((dir / "missing" / "a.ini").string(), 1000, -1).ErrorNumber(), 0);
+    EXPECT_EQ(Platform::FileUpdateLock("", 1000, -1).ErrorNumber(), 0);
+}
+
+// A lock that another holds is waited for as long as the caller said, or until its
+// stop descriptor reads as ready, whichever comes first; one that is let go
+// meanwhile is taken.
+TEST(FileReplace, UpdateLockWaitsForAnotherHolderUntilItsBoundOrItsStop)
+{
+    using Clock = std::chrono::steady_clock;
+    TempDir dir;
+    int stop[2];
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC | O_NONBLOCK), 0);
+    const struct {
+        const char* name;
+        int waitMs;
+        bool stopBefore; // the stop has come before the wait
+        bool letGo;      // the holder lets go after 200 ms
+        bool stopAfter;  // the stop comes after 200 ms
+        int error;
+        double leastSeconds;
+        double mostSeconds;
+    } cases[] = {
+        {"the bound passes", 500, false, false, false, EWOULDBLOCK, 0.5, 10},
+        {"no wait", 0, false, false, false, EWOULDBLOCK, 0, 5},
+        {"let go meanwhile", 20000, false, true, false, 0, 0.2, 10},
+        {"stopped meanwhile", 20000, false, false, true, ECANCELED, 0.2, 10},
+        {"stopped before", 20000, true, false, false, ECANCELED, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int holder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        if (c.stopBefore) {
+            ASSERT_EQ(write(stop[1], "x", 1), 1);
+        }
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (c.letGo)
+                flock(holder, LOCK_UN);
+            if (c.stopAfter) {
+                EXPECT_EQ(write(stop[1], "x", 1), 1);
+            }
+        });
+        const Clock::time_point started = Clock::now();
+        {
+            const Platform::FileUpdateLock lock((dir / "config.ini").string(), c.waitMs, stop[0]);
+            const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            EXPECT_EQ(lock.ErrorNumber(), c.error);
+            EXPECT_GE(seconds, c.leastSeconds);
+            EXPECT_LT(seconds, c.mostSeconds);
+        }
+        other.join();
+        close(holder);
+        char drained[8];
+        while (read(stop[0], drained, sizeof drained) > 0) {
+        }
+    }
+    close(stop[0]);
+    close(stop[1]);
 }
 
 TEST(FileReplace, AWriteClearsWhatKilledWritesOfThePathLeftBeside)

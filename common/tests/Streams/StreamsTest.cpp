@@ -2,13 +2,20 @@
 // describes what it saw as a short trace.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <istream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Crypto/Crc32.h"
@@ -626,4 +633,34 @@ TEST(Streams, FilterDestructionClosesTheSourceAndDeletesOnlyWhatItOwns)
         owned.WriteString("x");
     }
     EXPECT_EQ(target.trace, "w1 ");
+}
+
+// A file input stream reads regular files only: a FIFO in a file's place (which
+// another local process may plant) is refused at once, where opening it for
+// reading would wait for a writer that may never come; a folder and a device are
+// refused too.
+TEST(Streams, AFileInputStreamOpensRegularFilesOnly)
+{
+    korvex::test::TempDir dir("korvex-streams");
+    const std::filesystem::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path cases[] = {fifo, dir.Path(), "/dev/null"};
+    for (const std::filesystem::path& path : cases) {
+        SCOPED_TRACE(path.string());
+        std::promise<std::string> opened;
+        std::future<std::string> result = opened.get_future();
+        std::thread opener([&] {
+            opened.set_value(Catching([&] {
+                FileInputStream in;
+                in.Open(path.wstring(), false);
+                return std::string("opened");
+            }));
+        });
+        const bool answered = result.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+        if (!answered) // a writer's open lets the reader's open end
+            close(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        opener.join();
+        EXPECT_TRUE(answered) << "the open waited";
+        EXPECT_EQ(result.get(), "throw:Failed to open file input stream" + path.string());
+    }
 }

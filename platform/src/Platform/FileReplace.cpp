@@ -1,11 +1,14 @@
 #include "Platform/FileReplace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -115,6 +118,14 @@ void SyncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Waits up to waitMs for the stop descriptor (-1: none) to read as ready; true
+// when it did.
+bool StopArrives(int stopDescriptor, int waitMs)
+{
+    pollfd watched{stopDescriptor, POLLIN, 0};
+    return ::poll(&watched, stopDescriptor >= 0 ? 1 : 0, waitMs) > 0;
 }
 
 } // namespace
@@ -279,18 +290,38 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, const Whole
     return written;
 }
 
-FileUpdateLock::FileUpdateLock(const std::string& path)
+FileUpdateLock::FileUpdateLock(const std::string& path, int waitMs, int stopDescriptor)
     : m_fd(path.empty() ? -1 : ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
+    using Clock = std::chrono::steady_clock;
     if (m_fd < 0)
         return;
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(m_fd);
-            m_fd = -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    // flock cannot wait for a moment or a descriptor: tries without waiting, with
+    // the stop watched in between.
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            GiveUp(0); // a folder that takes no lock: unguarded, as before
+            return;
+        }
+        // Rounded up, so that the wait never gives up just before its moment.
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            GiveUp(EWOULDBLOCK);
+            return;
+        }
+        if (StopArrives(stopDescriptor, static_cast<int>(std::min<long long>(left, RetryMs)))) {
+            GiveUp(ECANCELED);
             return;
         }
     }
+}
+
+void FileUpdateLock::GiveUp(int error)
+{
+    ::close(m_fd);
+    m_fd = -1;
+    m_error = error;
 }
 
 FileUpdateLock::~FileUpdateLock()

@@ -111,17 +111,33 @@ KXPlatformExport bool WriteWholeFile(const std::string& path, std::string_view b
 
 // While it lives, holds an exclusive advisory lock on the folder that contains the
 // file, so that read-modify-write cycles of files in that folder by this and other
-// processes (and other copies of the library) do not overlap. When the folder cannot
-// be opened it holds nothing and the cycle runs unguarded.
+// processes (and other copies of the library) do not overlap.
+//
+// Any process that can open the folder can hold that lock as long as it likes, so
+// the wait for it is bounded: it ends after waitMs (0 or less: one try), or at once
+// when stopDescriptor (unless -1) reads as ready. The lock is then not held, and
+// ErrorNumber tells the caller, who must leave the cycle undone, why: EWOULDBLOCK
+// when another still holds it, ECANCELED when the stop came first. When the folder
+// cannot be opened it holds nothing and the cycle runs unguarded (ErrorNumber 0).
 class KXPlatformExport FileUpdateLock {
 public:
-    explicit FileUpdateLock(const std::string& path);
+    FileUpdateLock(const std::string& path, int waitMs, int stopDescriptor);
     ~FileUpdateLock();
     FileUpdateLock(const FileUpdateLock&) = delete;
     FileUpdateLock& operator=(const FileUpdateLock&) = delete;
 
+    // 0 when the cycle may run, else why it may not.
+    int ErrorNumber() const { return m_error; }
+
+    // Between two tries for a lock that another holds, the wait watches the stop.
+    static constexpr int RetryMs = 20;
+
 private:
+    // Gives the folder up without its lock.
+    void GiveUp(int error);
+
     int m_fd;
+    int m_error = 0;
 };
 
 } // namespace Platform

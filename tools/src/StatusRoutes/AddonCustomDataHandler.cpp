@@ -15,9 +15,9 @@
 #include "Formats/CompactJsonWriter.h"
 #include "Formats/JsonUtils.h"
 #include "Library/utils.h"
+#include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
 #include "Network/HTTPRequest.h"
-#include "Platform/FileReplace.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "UserData/KorvexUserData.h"
 
@@ -118,9 +118,14 @@ void AddonCustomDataHandler::HandleProjectFile(HTTPRequest& request, const std::
         RespondWithFileContent(request, path);
         return;
     }
+    // Another host may write the same file: one whole file wins.
+    const FolderUpdateLock lock(NativePath(path));
+    if (lock.ErrorNumber() != 0) {
+        KX_LOG(!lock.EndedByStop(), "Project file {0} not written: {1}", path, std::string(lock.Reason()));
+        request.Respond(500, "Failed to write file");
+        return;
+    }
     try {
-        // Another host may write the same file: one whole file wins.
-        const Platform::FileUpdateLock lock(NativePath(path));
         WriteFileBeside(path, [body](OutputStream& out) { out.Write(body->data(), body->size()); });
     } catch (const KXException& exception) {
         KX_LOG(true, "Project file {0} not written: {1}", path, std::string(exception.what()));
