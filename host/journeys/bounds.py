@@ -1,7 +1,7 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
 browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded;
-the server's refusals carry their reason phrases; a language setting that is no language code is refused; a reload
-of the texts that waits on the strings file keeps no lookup waiting."""
+the server's refusals carry the reason phrases of its table; a language setting that is no language code is refused;
+a reload of the texts that waits on the strings file keeps no lookup waiting."""
 import os
 import socket
 import sqlite3
@@ -25,6 +25,9 @@ OLD_COOKIES = 100
 NEW_COOKIES = 500
 # A small allocator quarantine: freed memory is reused at once, so the peak shows what is kept.
 SMALL_QUARANTINE = "quarantine_size_mb=4"
+
+# The largest request body the server takes unless the configuration says otherwise (http_max_body_mb).
+SERVER_BODY_LIMIT = 256 * 1024 * 1024
 
 # The lookups must go on while a reload waits this long for the strings file; a lookup waiting on the reload stops
 # them for nearly all of it. Below the ten seconds the reload waits for the file before it goes on without it.
@@ -94,17 +97,22 @@ def status_line(run, data):
 
 
 def journey_refusal_status_lines(options):
-    """A request whose head is larger than the server takes and one that expects "100-continue" are refused with
-    the reason phrases of their statuses, and the server serves on."""
+    """A request whose head is larger than the server takes, one whose body is larger than the server takes and
+    one that expects "100-continue" are refused with their statuses and, as for every status outside the table of
+    reason phrases, the reason "Unknown"; the server serves on."""
     run = HostRun(options, "refusal-status-lines", sample_project(options))
     run.start()
     filler = "X-Filler: %s\r\n" % ("f" * 1000)
     too_large = ("GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\n%s\r\n"
                  % (TOKEN_HEADER, run.token, filler * (SERVER_HEAD_LIMIT // len(filler) + 1))).encode()
+    # Only the length is sent: the server refuses the body before any of it comes.
+    too_long = ("POST /config HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/json\r\n"
+                "Content-Length: %d\r\n\r\n" % (TOKEN_HEADER, run.token, SERVER_BODY_LIMIT + 1)).encode()
     expecting = ("POST /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nExpect: 100-continue\r\nContent-Length: 2\r\n"
                  "\r\nab" % (TOKEN_HEADER, run.token)).encode()
-    for data, expected in [(too_large, "HTTP/1.1 431 Request Header Fields Too Large"),
-                           (expecting, "HTTP/1.1 417 Expectation Failed")]:
+    for data, expected in [(too_large, "HTTP/1.1 431 Unknown"),
+                           (too_long, "HTTP/1.1 413 Unknown"),
+                           (expecting, "HTTP/1.1 417 Unknown")]:
         line = status_line(run, data)
         expect(line == expected, "the status line %r, not %r" % (line, expected))
     expect(run.get("info").status == 200, "the server serves on")
