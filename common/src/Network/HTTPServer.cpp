@@ -1287,9 +1287,10 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
 {
     const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
     const auto* exception = dynamic_cast<const KXException*>(&failure);
-    // A client that went away, or stopped reading, is no error of the server's.
-    if (exception != nullptr && Network::KXSocketException::CausedByPeer(*exception)) {
-        LogClientGone(function, *exception);
+    // A client that went away, or stopped reading, is no error of the server's,
+    // nor is the stop ending the handler's exchange with another server.
+    if (exception != nullptr && IsNoError(*exception)) {
+        LogNoError(function, *exception);
         return;
     }
     if (!TakeErrorLine(function))
@@ -1302,8 +1303,17 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
             exception->ToString(0, !request.ReadFailed()));
 }
 
-void HTTPServer::LogClientGone(const char* function, const KXException& failure)
+bool HTTPServer::IsNoError(const std::exception& failure)
 {
-    if (CKXLogger::IsLogEnabled(false) && TakeErrorLine(function))
+    return Network::KXSocketException::CausedByPeer(failure) || Network::KXSocketException::EndedByStop(failure);
+}
+
+void HTTPServer::LogNoError(const char* function, const KXException& failure)
+{
+    if (!CKXLogger::IsLogEnabled(false) || !TakeErrorLine(function))
+        return;
+    if (Network::KXSocketException::EndedByStop(failure))
+        KX_LOG_AS(false, function, "Stopped while it was answered: {0}", failure.ToString(0, false));
+    else
         KX_LOG_AS(false, function, "Client went away while it was answered: {0}", failure.ToString(0, false));
 }
