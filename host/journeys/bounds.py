@@ -1,7 +1,7 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
 browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded;
-the server's refusals carry the reason phrases of its table; a language setting that is no language code is refused;
-a reload of the texts that waits on the strings file keeps no lookup waiting."""
+the server's refusals carry the reason phrases of its table; a language setting that is no language code is refused
+unless it is the one already stored; a reload of the texts that waits on the strings file keeps no lookup waiting."""
 import os
 import socket
 import sqlite3
@@ -11,7 +11,8 @@ import time
 from harness import REQUEST_BOUND, TOKEN_HEADER, HostRun, expect, receive_until, sample_project
 from hostile_clients import memory_peak
 from outside_inputs import COOKIES_PER_HOST, SERVER_HEAD_LIMIT, FileServer, cef, cookie_lines, download
-from settings import BUSY_TEXTS, BusyLookups, configuration_file, read_bytes, write_strings_database
+from settings import (BUSY_TEXTS, BusyLookups, configuration_file, plant_configuration, read_bytes,
+                      write_strings_database)
 
 # The flood: commands for hosts of their own, each with cookies of about 4 KB, the most a browser takes for one.
 # The first commands fill the store to its bounds, the others would grow it on without them (59 commands of 10,000
@@ -143,6 +144,29 @@ def journey_config_language_code(options):
     run.stop()
 
 
+def journey_config_unchanged_language(options):
+    """A configuration file that already holds a "lang" the language-code check does not take ("cs_CZ"): the page
+    posts the configuration it was shown back with one other change, and the change is stored, the language kept;
+    only a "lang" that changes is checked."""
+    run = HostRun(options, "config-unchanged-language", sample_project(options))
+    path = plant_configuration(run, ["lang=cs_CZ"])
+    run.start()
+    shown = run.get("config").json()
+    expect(shown.get("lang") == "cs_CZ", "the stored language is shown: %r" % shown)
+    shown["proxybypass"] = "kept.example"
+    answer = run.post_json("config", shown)
+    expect(answer.status == 200, "the configuration posted back with its stored language: %r %r"
+           % (answer, answer.reason))
+    saved = read_bytes(path)
+    expect(b"proxybypass=kept.example" in saved and b"lang=cs_CZ" in saved, "saved: %r" % saved)
+    expect(run.get("config").json() == shown, "the configuration shown is the one posted")
+    changed = run.post_json("config", {"lang": "cs_SK", "proxybypass": "refused.example"})
+    expect(changed.status == 400 and changed.reason == "Invalid language code",
+           "a changed language is still checked: %r %r" % (changed, changed.reason))
+    expect(read_bytes(path) == saved, "the refused change left the file as it was")
+    run.stop()
+
+
 def journey_texts_reload_keeps_lookups(options):
     """Another program holds the strings file while a change of language reloads the texts, so the reload waits:
     meanwhile other clients have texts looked up (the file routes' answer that a download is under way) and are
@@ -193,5 +217,6 @@ JOURNEYS = {
     "cookie-store-bound": journey_cookie_store_bound,
     "refusal-status-lines": journey_refusal_status_lines,
     "config-language-code": journey_config_language_code,
+    "config-unchanged-language": journey_config_unchanged_language,
     "texts-reload-keeps-lookups": journey_texts_reload_keeps_lookups,
 }
