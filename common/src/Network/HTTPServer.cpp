@@ -1288,8 +1288,10 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
     const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
     const auto* exception = dynamic_cast<const KXException*>(&failure);
     // A client that went away, or stopped reading, is no error of the server's,
-    // nor is the stop ending the handler's exchange with another server.
-    if (exception != nullptr && IsNoError(*exception)) {
+    // nor is the stop ending the handler's exchange with another server. Any
+    // other failure of a connection the handler opened is the handler's error.
+    if (exception != nullptr
+        && (Network::KXSocketException::CausedByPeer(*exception) || Network::KXSocketException::EndedByStop(*exception))) {
         LogNoError(function, *exception);
         return;
     }
@@ -1301,11 +1303,6 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
         // A request that its client made unreadable is told by the message alone.
         KX_LOG_AS(true, function, "Error - KXException while processing request {0}",
             exception->ToString(0, !request.ReadFailed()));
-}
-
-bool HTTPServer::IsNoError(const std::exception& failure)
-{
-    return Network::KXSocketException::CausedByPeer(failure) || Network::KXSocketException::EndedByStop(failure);
 }
 
 void HTTPServer::LogNoError(const char* function, const KXException& failure)

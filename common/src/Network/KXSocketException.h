@@ -30,7 +30,6 @@ public:
     // mbed TLS's text for the code.
     std::wstring GetError() const override;
 
-    Connection GetConnection() const { return m_connection; }
     // Whether a client brought the failure about: on a connection it opened to
     // this process, it closed or reset it, or took in nothing of a send until the
     // send's time-out passed. The same codes on a connection this process opened
