@@ -1,8 +1,8 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
 browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded; a
-cookie larger than a browser takes is dropped alone;
-the server's refusals carry their reason phrases; a language setting that is no language code is refused; a reload
-of the texts that waits on the strings file keeps no lookup waiting."""
+cookie larger than a browser takes is dropped alone; the server's refusals carry the reason phrases of its table; a
+language setting that is no language code is refused unless it is the one already stored; a reload of the texts that
+waits on the strings file keeps no lookup waiting."""
 import os
 import socket
 import sqlite3
@@ -12,7 +12,8 @@ import time
 from harness import REQUEST_BOUND, TOKEN_HEADER, HostRun, expect, receive_until, sample_project
 from hostile_clients import memory_peak
 from outside_inputs import COOKIES_PER_HOST, SERVER_HEAD_LIMIT, FileServer, cef, cookie_lines, download
-from settings import BUSY_TEXTS, BusyLookups, configuration_file, read_bytes, write_strings_database
+from settings import (BUSY_TEXTS, BusyLookups, configuration_file, plant_configuration, read_bytes,
+                      write_strings_database)
 
 # The flood: commands for hosts of their own, each with cookies of about 4 KB, the most a browser takes for one.
 # The first commands fill the store to its bounds, the others would grow it on without them (59 commands of 10,000
@@ -32,6 +33,9 @@ HUGEST_COOKIE = 250 * 1024 * 1024
 SENT_HEAD_BOUND = 16 * 1024
 # A small allocator quarantine: freed memory is reused at once, so the peak shows what is kept.
 SMALL_QUARANTINE = "quarantine_size_mb=4"
+
+# The largest request body the server takes unless the configuration says otherwise (http_max_body_mb).
+SERVER_BODY_LIMIT = 256 * 1024 * 1024
 
 # The lookups must go on while a reload waits this long for the strings file; a lookup waiting on the reload stops
 # them for nearly all of it. Below the ten seconds the reload waits for the file before it goes on without it.
@@ -140,17 +144,22 @@ def status_line(run, data):
 
 
 def journey_refusal_status_lines(options):
-    """A request whose head is larger than the server takes and one that expects "100-continue" are refused with
-    the reason phrases of their statuses, and the server serves on."""
+    """A request whose head is larger than the server takes, one whose body is larger than the server takes and
+    one that expects "100-continue" are refused with their statuses and, as for every status outside the table of
+    reason phrases, the reason "Unknown"; the server serves on."""
     run = HostRun(options, "refusal-status-lines", sample_project(options))
     run.start()
     filler = "X-Filler: %s\r\n" % ("f" * 1000)
     too_large = ("GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\n%s\r\n"
                  % (TOKEN_HEADER, run.token, filler * (SERVER_HEAD_LIMIT // len(filler) + 1))).encode()
+    # Only the length is sent: the server refuses the body before any of it comes.
+    too_long = ("POST /config HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/json\r\n"
+                "Content-Length: %d\r\n\r\n" % (TOKEN_HEADER, run.token, SERVER_BODY_LIMIT + 1)).encode()
     expecting = ("POST /info HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nExpect: 100-continue\r\nContent-Length: 2\r\n"
                  "\r\nab" % (TOKEN_HEADER, run.token)).encode()
-    for data, expected in [(too_large, "HTTP/1.1 431 Request Header Fields Too Large"),
-                           (expecting, "HTTP/1.1 417 Expectation Failed")]:
+    for data, expected in [(too_large, "HTTP/1.1 431 Unknown"),
+                           (too_long, "HTTP/1.1 413 Unknown"),
+                           (expecting, "HTTP/1.1 417 Unknown")]:
         line = status_line(run, data)
         expect(line == expected, "the status line %r, not %r" % (line, expected))
     expect(run.get("info").status == 200, "the server serves on")
@@ -178,6 +187,29 @@ def journey_config_language_code(options):
         expect(answer.status == 200, "lang %r is stored: %r" % (taken, answer))
         shown = run.get("config").json()
         expect(shown.get("lang", "") == taken, "lang %r shown: %r" % (taken, shown))
+    run.stop()
+
+
+def journey_config_unchanged_language(options):
+    """A configuration file that already holds a "lang" the language-code check does not take ("cs_CZ"): the page
+    posts the configuration it was shown back with one other change, and the change is stored, the language kept;
+    only a "lang" that changes is checked."""
+    run = HostRun(options, "config-unchanged-language", sample_project(options))
+    path = plant_configuration(run, ["lang=cs_CZ"])
+    run.start()
+    shown = run.get("config").json()
+    expect(shown.get("lang") == "cs_CZ", "the stored language is shown: %r" % shown)
+    shown["proxybypass"] = "kept.example"
+    answer = run.post_json("config", shown)
+    expect(answer.status == 200, "the configuration posted back with its stored language: %r %r"
+           % (answer, answer.reason))
+    saved = read_bytes(path)
+    expect(b"proxybypass=kept.example" in saved and b"lang=cs_CZ" in saved, "saved: %r" % saved)
+    expect(run.get("config").json() == shown, "the configuration shown is the one posted")
+    changed = run.post_json("config", {"lang": "cs_SK", "proxybypass": "refused.example"})
+    expect(changed.status == 400 and changed.reason == "Invalid language code",
+           "a changed language is still checked: %r %r" % (changed, changed.reason))
+    expect(read_bytes(path) == saved, "the refused change left the file as it was")
     run.stop()
 
 
@@ -232,5 +264,6 @@ JOURNEYS = {
     "cookie-size-bound": journey_cookie_size_bound,
     "refusal-status-lines": journey_refusal_status_lines,
     "config-language-code": journey_config_language_code,
+    "config-unchanged-language": journey_config_unchanged_language,
     "texts-reload-keeps-lookups": journey_texts_reload_keeps_lookups,
 }

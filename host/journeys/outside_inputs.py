@@ -1,8 +1,14 @@
 """What the add-on takes from outside, bounded: the answers of the servers it downloads from, and the bridge's
-cookies and cookie-store password on its command route."""
+cookies and cookie-store password on its command route; a server that fails the add-on's own connection is an
+error of the request it served, logged as one."""
+import socket
+import struct
+import threading
+import time
 import urllib.parse
 
-from harness import HostRun, LoopbackServer, expect, receive_until, sample_project
+from harness import HostRun, LoopbackServer, expect, receive_until, sample_project, wait_for
+from hostile_clients import log_lines
 
 # The local server's head limit (HTTPServer::Limits), which the add-on applies to the heads it receives too.
 SERVER_HEAD_LIMIT = 65536
@@ -11,6 +17,14 @@ COOKIE_BOUND = 10000
 PASSWORD_BOUND = 1024
 # The most cookies the store keeps for one host (CookiesManager), the newest.
 COOKIES_PER_HOST = 180
+
+
+# What the host's log holds for a request whose handler failed, and for an outgoing exchange that the host's own stop
+# ended (Network::Socket::StoppedText).
+HANDLER_ERROR = "Error - KXException while processing request"
+STOPPED = "Stopped while waiting for the peer"
+# How long an entry may take to show in the log file once the answer came.
+LOG_BOUND = 30
 
 
 def answer(head_lines=b"", body=b"drawing"):
@@ -103,7 +117,82 @@ def journey_bridge_cookies(options):
     run.stop()
 
 
+class HandshakeServer(LoopbackServer):
+    """A TLS server on 127.0.0.1 that never finishes a handshake: it takes the client's hello and then, with
+    `reset`, resets the connection, or else says nothing and holds the connection until the journey ends."""
+
+    def __init__(self, reset):
+        self.reset = reset
+        self.hellos = 0
+        self.held = []
+        self.greeted = threading.Event()
+        super().__init__(threaded=True)
+
+    def url(self, path):
+        return "https://127.0.0.1:%d%s" % (self.port, path)
+
+    def serve(self, connection):
+        try:
+            connection.recv(65536)
+        except OSError:
+            pass
+        self.hellos += 1
+        self.greeted.set()
+        if self.reset:
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            connection.close()
+        else:
+            self.held.append(connection)
+
+    def stop(self):
+        super().stop()
+        for connection in self.held:
+            connection.close()
+
+
+def download_cut_short(run, server):
+    """A download whose connection the host's end cuts, however it ends."""
+    try:
+        download(run, server)
+    except OSError:
+        pass
+
+
+def journey_outgoing_failures_logged(options):
+    """Downloads through the "download" route from servers that fail the add-on's own connection to them: one that
+    takes the TLS hello and never answers (the handshake's time-out ends it), one that resets the connection in
+    the middle of the handshake. Each download answers an error and writes an error entry with the failure's
+    report to the host's log: a failure of the add-on's connection to a server is no client that went away.
+    A download that the host's stop ends writes no error."""
+    run = HostRun(options, "outgoing-failures-logged", sample_project(options))
+    run.start()
+    for reset, what in [(False, "a server that never answers the TLS hello"),
+                        (True, "a server that resets the connection in the handshake")]:
+        server = HandshakeServer(reset)
+        logged = "\n".join(log_lines(run)).count(HANDLER_ERROR)
+        started = time.monotonic()
+        failed = download(run, server)
+        print("outgoing-failures-logged: the download from %s answered %d after %.1f s"
+              % (what, failed.status, time.monotonic() - started))
+        expect(server.hellos >= 1, "%s: the add-on never reached it" % what)
+        expect(failed.status == 500, "%s: the download answers an error: %r" % (what, failed))
+        # The entry is written before the answer is sent.
+        wait_for(lambda: "\n".join(log_lines(run)).count(HANDLER_ERROR) > logged,
+                 "error entry in the host's log for the download from %s" % what, bound=LOG_BOUND)
+        entry = "\n".join(log_lines(run)).split(HANDLER_ERROR)[-1]
+        expect("mbedtls handshake failed" in entry, "%s: the entry carries the failure's report: %r"
+               % (what, entry[:600]))
+
+    stalled = HandshakeServer(False)
+    threading.Thread(target=download_cut_short, args=(run, stalled), daemon=True).start()
+    wait_for(stalled.greeted.is_set, "download that waits for the handshake")
+    run.stop()
+    stopped = [line for line in log_lines(run) if STOPPED in line]
+    expect(not stopped, "the download that the stop ended was logged as an error: %r" % stopped[:3])
+
+
 JOURNEYS = {
     "answer-heads": journey_answer_heads,
     "bridge-cookies": journey_bridge_cookies,
+    "outgoing-failures-logged": journey_outgoing_failures_logged,
 }

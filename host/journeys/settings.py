@@ -2,6 +2,7 @@
 each of them a whole text of the old or the new language, and the host ends without a fault or a leak. A
 configuration change that cannot be saved (a full disk) is answered as an error and leaves the saved file whole."""
 import os
+import pwd
 import resource
 import signal
 import socket
@@ -123,6 +124,15 @@ def configuration_file(run):
         if "config.ini" in files and "KorvexTools" in folder:
             return os.path.join(folder, "config.ini")
     raise JourneyFailure("no configuration file of the tools add-on under %s" % run.path("data"))
+
+
+def plant_configuration(run, lines):
+    """Writes the tools add-on's configuration file before the host starts: its section and the lines; its path."""
+    path = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        out.write("[KorvexTools]\n" + "".join(line + "\n" for line in lines))
+    return path
 
 
 def read_bytes(path):

@@ -6,7 +6,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 from harness import (SLABS, WALLS, WINDOW, ZONE, HostRun, JourneyFailure, base_user_data, element_by_id,
-                     elements_of, expect, sample_project, wait_for)
+                     elements_of, expect, same_id, sample_project, wait_for)
 
 # The Windows file time's origin (1601-01-01) in seconds before the Unix one.
 FILE_TIME_OFFSET = 11644473600
@@ -299,8 +299,38 @@ def journey_other_kinds(options):
            "the project keeps its elements")
 
 
+# The host's code of a general failure (APIERR_GENERAL, 0x81060001) as the project's JSON gives codes: a signed
+# 32-bit number.
+GENERAL_FAILURE = 0x81060001 - 2 ** 32
+
+
+def journey_unreadable_element_delete(options):
+    """A wall that the host cannot read (its "failingCalls" make ACAPI_Element_Get fail on it) is not taken for a
+    wall that may be deleted: deleting it, alone or beside a readable wall, answers as deleting an id that names no
+    element, as its read is refused, and every wall stays."""
+    project = sample_project(options)
+    unreadable = WALLS[2]
+    for element in project["elements"]:
+        if same_id(element.get("guid", ""), unreadable):
+            element["failingCalls"] = {"ACAPI_Element_Get": GENERAL_FAILURE}
+    run = HostRun(options, "unreadable-element-delete", project)
+    run.start()
+    read = run.get("element/wall/%s" % unreadable)
+    expect(read.status != 200, "the unreadable wall is read: %r" % read)
+    for ids in ([unreadable], [WALLS[1], unreadable], [unreadable, WALLS[1]]):
+        unknown = [NO_ELEMENT if guid == unreadable else guid for guid in ids]
+        expected = run.post_json("element/wall", {"delete_elements": unknown})
+        answer = run.post_json("element/wall", {"delete_elements": ids})
+        expect(answer.status != 200 and (answer.status, answer.body) == (expected.status, expected.body),
+               "deleting %r: %r, not as for no element: %r" % (ids, answer, expected))
+    dump = run.stop()
+    walls = [element["guid"] for element in elements_of(dump, "wall")]
+    expect(len(walls) == 4 and any(same_id(guid, unreadable) for guid in walls), "the walls stay: %r" % walls)
+
+
 JOURNEYS = {
     "bad-input": journey_bad_input,
     "other-kinds": journey_other_kinds,
+    "unreadable-element-delete": journey_unreadable_element_delete,
     "route-departures": journey_route_departures,
 }

@@ -148,9 +148,11 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
         return result;
     } catch (const KXException& exception) {
         // A web API client that went away while its request was answered here is
-        // no error for the user.
-        if (kind == EHandleRequestInUIThread && Network::KXSocketException::CausedByPeer(exception)) {
-            LogClientGone("HandleMessageQueue", exception);
+        // no error for the user, nor is the stop ending a handler's exchange with
+        // another server; any other failure of such an exchange is one.
+        if ((kind == EHandleRequestInUIThread && Network::KXSocketException::CausedByPeer(exception))
+            || Network::KXSocketException::EndedByStop(exception)) {
+            LogNoError("HandleMessageQueue", exception);
             return ResultHandlerThrew;
         }
         if (LoggedAsEndedByStop(static_cast<int>(kind), exception))

@@ -71,13 +71,19 @@ bool ParseObject(const std::string& body, Json::Value& out)
     return JsonUtils::Parse(body, out, errors) && out.isObject();
 }
 
-// Whether the values hold a "lang" that is no language (a name the texts cannot
-// be chosen by): the store would keep it and every start would read it.
-bool HasInvalidLanguage(const Json::Value& values)
+// Whether the values change "lang" to what is no language (a name the texts
+// cannot be chosen by): the store would keep it and every start would read it.
+// The stored text posted back as it is passes, whatever it is, as the keys the
+// web interface may not change do: a page posts back the configuration it was
+// shown, and a value written into the file by hand must not refuse it.
+bool HasInvalidLanguage(const ConfigImpl& store, const Json::Value& values)
 {
     for (const std::string& key : values.getMemberNames()) {
         const Json::Value& value = values[key];
-        if (CUtils::ToLowerCase(key) == "lang" && !(value.isString() && LocalizationManager::IsLanguageName(value.asString())))
+        if (CUtils::ToLowerCase(key) != "lang")
+            continue;
+        const bool unchanged = value.isString() && !store.WouldChange(key, value);
+        if (!unchanged && !(value.isString() && LocalizationManager::IsLanguageName(value.asString())))
             return true;
     }
     return false;
@@ -485,7 +491,7 @@ void StatusHandlerBase::HandleConfig(HTTPRequest& request)
             return;
         }
     }
-    if (HasInvalidLanguage(allowed)) {
+    if (HasInvalidLanguage(store, allowed)) {
         request.Respond(400, InvalidLanguage);
         return;
     }

@@ -6,12 +6,19 @@
 // come from and go to the process-wide cookie store. Redirects (301, 302) are
 // followed within a budget. A response head may be no larger than the local
 // server's head limit and must be whole within the request time-out. A transfer
-// time-out, where the caller sets one, bounds the whole exchange.
+// time-out, where the caller sets one, bounds the whole exchange once the
+// server's name is resolved.
 //
 // A connector is used by one thread for one exchange; only Terminate may be
 // called from another thread. Raising the stop request of that thread
 // (MTUtils::Thread::Kill) ends the exchange at its next wait for the server with
 // a KXSocketException (Network::Socket::StoppedText).
+//
+// Resolving a server's name (of the target or of a proxy) is no such wait: it
+// cannot be interrupted, and no time-out bounds it but the system resolver's own
+// settings (Platform/TcpSockets.h). Every bound here, the request time-out, the
+// transfer time-out and a stop alike, starts or takes effect after the name is
+// resolved; a resolver that hangs holds the exchange, and the thread, that long.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -75,14 +82,16 @@ public:
     void AddMultipartData(const MultipartBody& body);
     void SetFollowRedirects(bool follow);
     bool IsFollowRedirects() const { return m_followRedirects; }
-    // Each wait for the server (connecting, each receive of the answer) and the TLS
-    // handshake as a whole; 0 or less: no time-out; 1 to 4999 become 5000.
+    // Each wait for the server (connecting once the name is resolved, each receive
+    // of the answer) and the TLS handshake as a whole; 0 or less: no time-out; 1 to
+    // 4999 become 5000.
     void SetRequestTimeoutMs(int milliseconds);
     int GetRequestTimeoutMs() const { return m_requestTimeoutMs; }
     // The whole exchange (connecting, TLS, the request, redirects, the answer's
     // head and body, however the server spaces its bytes) is over within this
     // many milliseconds from its start, or its next wait fails as a time-out
-    // does; 0 or less: no such bound (the default).
+    // does; 0 or less: no such bound (the default). Name resolution is no wait
+    // it can end: one that takes longer overruns the bound by its own length.
     void SetTransferTimeoutMs(int milliseconds) { m_transferTimeoutMs = milliseconds; }
     // The largest response body accepted (0: no cap).
     void SetMaxBodySize(long long bytes) { m_maxBodySize = bytes; }

@@ -312,13 +312,8 @@ std::string HTTPHeaders::GetStatusText(int status)
     case 404: return "Not Found";
     case 407: return "Proxy Authentication Required";
     case 408: return "Request Timed Out";
-    case 410: return "Gone";
-    case 413: return "Content Too Large";
-    case 417: return "Expectation Failed";
-    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
     default: return "Unknown";
     }
 }

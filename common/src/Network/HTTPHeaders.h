@@ -57,8 +57,9 @@ public:
     // Removes every header and the first line.
     void Clear();
 
-    // The reason phrase of a status: each status the server and its handlers
-    // answer with has its own; "Unknown" for other codes.
+    // The reason phrase of a status from the table; "Unknown" for any other
+    // code, also for those the server answers with itself (410, 413, 417, 431,
+    // 503): clients read the code, not the phrase.
     static std::string GetStatusText(int status);
 
 private:

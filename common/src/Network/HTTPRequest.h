@@ -132,6 +132,12 @@ public:
     void SetAllowCrossRequest(bool allow) { m_allowCrossRequest = allow; }
     bool IsResponded();
     bool IsDelayedResponse();
+    // Waits until a delayed answer's body stream has been closed, without a
+    // bound: a stream that is never closed holds the caller for good, and neither
+    // a time-out nor a stop request ends the wait. Returns at once for an answer
+    // that is not delayed. The plain-function host does not wait with it: its
+    // wait for a delayed answer is bounded by AddonWaits::hostAnswer
+    // (Flat/HTTPRequestCallback).
     void WaitForResponse();
     // Before another thread handles the request for the thread that serves it
     // (the main thread, which must not wait on the network): the answer, up to

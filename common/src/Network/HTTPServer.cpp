@@ -1324,9 +1324,12 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
 {
     const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
     const auto* exception = dynamic_cast<const KXException*>(&failure);
-    // A client that went away, or stopped reading, is no error of the server's.
-    if (exception != nullptr && Network::KXSocketException::CausedByPeer(*exception)) {
-        LogClientGone(function, *exception);
+    // A client that went away, or stopped reading, is no error of the server's,
+    // nor is the stop ending the handler's exchange with another server. Any
+    // other failure of a connection the handler opened is the handler's error.
+    if (exception != nullptr
+        && (Network::KXSocketException::CausedByPeer(*exception) || Network::KXSocketException::EndedByStop(*exception))) {
+        LogNoError(function, *exception);
         return;
     }
     // Work of the handler that stopping the server cut short (a download) is no
@@ -1346,8 +1349,12 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
             exception->ToString(0, !request.ReadFailed()));
 }
 
-void HTTPServer::LogClientGone(const char* function, const KXException& failure)
+void HTTPServer::LogNoError(const char* function, const KXException& failure)
 {
-    if (CKXLogger::IsLogEnabled(false) && TakeErrorLine(function))
+    if (!CKXLogger::IsLogEnabled(false) || !TakeErrorLine(function))
+        return;
+    if (Network::KXSocketException::EndedByStop(failure))
+        KX_LOG_AS(false, function, "Stopped while it was answered: {0}", failure.ToString(0, false));
+    else
         KX_LOG_AS(false, function, "Client went away while it was answered: {0}", failure.ToString(0, false));
 }

@@ -177,9 +177,11 @@ protected:
     // Called for routes flagged FilteredRoute; true lets the server call the
     // handler, false says the filter has seen to the request.
     virtual bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request);
-    // Logs that a client went away, or stopped reading, while it was answered: a
-    // normal line, within the budget of lines that clients can cause.
-    void LogClientGone(const char* function, const KXException& failure);
+    // Logs a failure that is no error of the server's nor its handler's: its
+    // client went away, or stopped reading, while it was answered, or this
+    // process's stop ended the handler's exchange with another server. A normal
+    // line, within the budget of lines that clients can cause.
+    void LogNoError(const char* function, const KXException& failure);
 
 private:
     struct ServerStartInfo {

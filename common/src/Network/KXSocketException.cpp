@@ -8,12 +8,15 @@
 
 namespace Network {
 
-[[gnu::noinline]] KXSocketException::KXSocketException(int code, const std::string& message)
+[[gnu::noinline]] KXSocketException::KXSocketException(int code, const std::string& message, Connection connection)
     : KXIOException(code, message.c_str())
+    , m_connection(connection)
 {
 }
 
-[[gnu::noinline]] KXSocketException::KXSocketException(int code, const char* message) : KXIOException(code, message)
+[[gnu::noinline]] KXSocketException::KXSocketException(int code, const char* message, Connection connection)
+    : KXIOException(code, message)
+    , m_connection(connection)
 {
 }
 
@@ -29,13 +32,20 @@ std::wstring KXSocketException::GetError() const
 
 bool KXSocketException::CausedByPeer() const
 {
-    return GetErrorCode() == MBEDTLS_ERR_NET_CONN_RESET || GetErrorCode() == MBEDTLS_ERR_SSL_TIMEOUT;
+    return m_connection == EIncoming
+        && (GetErrorCode() == MBEDTLS_ERR_NET_CONN_RESET || GetErrorCode() == MBEDTLS_ERR_SSL_TIMEOUT);
 }
 
 bool KXSocketException::CausedByPeer(const std::exception& exception)
 {
     const auto* failure = dynamic_cast<const KXSocketException*>(&exception);
     return failure != nullptr && failure->CausedByPeer();
+}
+
+bool KXSocketException::EndedByStop(const std::exception& exception)
+{
+    const auto* failure = dynamic_cast<const KXSocketException*>(&exception);
+    return failure != nullptr && failure->EndedByStop();
 }
 
 } // namespace Network

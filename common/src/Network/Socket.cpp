@@ -290,7 +290,8 @@ void Socket::Connect(const char* host, int port)
     if (descriptor < 0 && IsStopped())
         ThrowStopped();
     if (descriptor < 0)
-        throw KXSocketException(descriptor, std::string("Connect to ") + (host != nullptr ? host : "") + ":" + PortText(port) + " failed");
+        throw KXSocketException(descriptor, std::string("Connect to ") + (host != nullptr ? host : "") + ":" + PortText(port) + " failed",
+            FailedConnection());
     m_descriptor = descriptor;
     if (!Platform::TcpPeerAddress(descriptor, m_remoteAddress))
         throw KXIOException(errno, "Socket info failed");
@@ -339,7 +340,7 @@ void Socket::CompleteClientHandshake()
         ThrowVerificationFailure(flags);
     if (result != 0) {
         SetStateUnlessClosed(EFailed);
-        throw KXSocketException(result, "mbedtls handshake failed");
+        throw KXSocketException(result, "mbedtls handshake failed", FailedConnection());
     }
 }
 
@@ -369,7 +370,7 @@ void Socket::ThrowVerificationFailure(uint32_t flags)
     std::memcpy(text, prefix, sizeof(prefix));
     mbedtls_x509_crt_verify_info(text + sizeof(prefix) - 1, sizeof(text) - (sizeof(prefix) - 1), "", flags);
     SetStateUnlessClosed(EFailed);
-    throw KXSocketException(static_cast<int>(flags), text);
+    throw KXSocketException(static_cast<int>(flags), text, FailedConnection());
 }
 
 int Socket::GetVerificationInfo(char* buffer, size_t size)
@@ -510,7 +511,7 @@ void Socket::CompleteServerHandshake()
     const int result = RunHandshake();
     if (result != 0) {
         SetStateUnlessClosed(EFailed);
-        throw KXSocketException(result, "Accepted client handshake failed");
+        throw KXSocketException(result, "Accepted client handshake failed", FailedConnection());
     }
 }
 
@@ -645,7 +646,7 @@ void Socket::SendNow(const char* data, size_t length)
             continue;
         Close();
         ReportToDebugger(secure ? "Warning - SSL Socket Send failed" : "Warning - Socket Send failed");
-        throw KXSocketException(result, secure ? "SSL send failed" : "Send failed");
+        throw KXSocketException(result, secure ? "SSL send failed" : "Send failed", FailedConnection());
     }
 }
 
@@ -683,10 +684,17 @@ bool Socket::IsStopped() const
     return m_outgoing && MTUtils::StopRequest::IsRaisedForCurrentThread();
 }
 
+KXSocketException::Connection Socket::FailedConnection() const
+{
+    if (!m_outgoing)
+        return KXSocketException::EIncoming;
+    return IsStopped() ? KXSocketException::EOutgoingStopped : KXSocketException::EOutgoing;
+}
+
 void Socket::ThrowStopped()
 {
     Close();
-    throw KXSocketException(0, StoppedText);
+    throw KXSocketException(0, StoppedText, KXSocketException::EOutgoingStopped);
 }
 
 InputStream& Socket::GetInputStream()

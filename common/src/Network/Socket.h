@@ -12,7 +12,9 @@
 // The waits of a client connection (connecting, TLS handshakes, receives, sends)
 // also end when the stop request of the thread that waits is raised
 // (MTUtils::StopRequest, raised by Thread::Kill): the socket is then closed and a
-// KXSocketException with StoppedText thrown, whatever the peer does. A TLS
+// KXSocketException with StoppedText thrown, whatever the peer does. A failure
+// tells which connection failed (KXSocketException::Connection): a client
+// connection's failure is never taken for a client that went away. A TLS
 // handshake, client or server, is over within the socket's time-out as a whole,
 // not per wait, so a peer that sends a byte now and then cannot hold it up.
 #include <atomic>
@@ -24,6 +26,7 @@
 
 #include "Library/DLLExport.h"
 #include "MTUtils/Deadline.h"
+#include "Network/KXSocketException.h"
 #include "Network/NetAddress.h"
 
 class InputStream;
@@ -157,6 +160,9 @@ private:
     int StopDescriptor() const;
     // Whether a client connection's thread was asked to stop.
     bool IsStopped() const;
+    // Which connection a failure of the socket's is, read when it fails: a stop
+    // raised later does not make it the stop's doing.
+    KXSocketException::Connection FailedConnection() const;
     // Closes the socket and throws the failure of a stopped wait.
     [[noreturn]] void ThrowStopped();
 

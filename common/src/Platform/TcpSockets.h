@@ -14,16 +14,21 @@
 // The waits of connect, receive and send may watch a stop descriptor besides
 // their own (-1: none): once it reads as ready, the wait fails at once
 // (MBEDTLS_ERR_NET_CONNECT_FAILED, _RECV_FAILED, _SEND_FAILED), also when data
-// waits, so that a peer that keeps sending cannot hold off a stop.
+// waits, so that a peer that keeps sending cannot hold off a stop. Resolving the
+// host's name before a connect is no such wait: nothing bounds or interrupts it
+// but the system resolver's own settings.
 #include <cstddef>
 
 #include "Network/NetAddress.h"
 
 namespace Platform {
 
-// Resolves the host for any address family and connects to the addresses in the
-// order given, each without blocking; the whole attempt ends after timeoutMs
-// (0 or less: no limit).
+// Resolves the host for any address family (getaddrinfo, which can be neither
+// bounded nor interrupted: it takes as long as the system resolver takes), then
+// connects to the addresses in the order given, each without blocking. The
+// time-out and the stop descriptor bound the attempt from the moment the name is
+// resolved: it ends timeoutMs after that (0 or less: no limit), or at once when
+// the stop descriptor reads as ready. A literal address resolves at once.
 int TcpConnect(const char* host, int port, int timeoutMs, int stopDescriptor = -1);
 
 // A listening descriptor with address reuse: on the literal address, or with a

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <algorithm>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Addon/UndoableOperation.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "Network/HTTPRequest.h"
 #include "Network/KXSocketException.h"
 #include "Network/Socket.h"
@@ -109,26 +111,76 @@ TEST_F(AddonQueueTest, ThrowingHandlersAnswerMinusTenWithOneAlert)
     }
 }
 
+// The failure of a real socket's call, for a handler to throw again.
+std::exception_ptr FailureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return std::make_exception_ptr(std::runtime_error("the call did not fail"));
+}
+
+// A send on a connection that this side opened to a server that reads nothing:
+// it ends after its time-out with the code of a client that stopped reading.
+std::exception_ptr OutgoingSendTimeOut()
+{
+    Network::Socket server;
+    server.CreateServer(0, true);
+    auto accepting = std::async(std::launch::async, [&server]() { return std::unique_ptr<Network::Socket>(server.Accept()); });
+    Network::Socket client;
+    client.SetTimeout(200);
+    client.Connect("127.0.0.1", server.GetLocalAddress().GetPort());
+    const std::unique_ptr<Network::Socket> accepted = accepting.get();
+    const std::vector<char> chunk(1 << 20, 'z');
+    return FailureOf([&]() {
+        for (int i = 0; i < 512; ++i)
+            client.Send(chunk.data(), chunk.size());
+    });
+}
+
+// A connection opened while the thread's stop request is raised: the stop ends it.
+std::exception_ptr OutgoingEndedByStop()
+{
+    Network::Socket server;
+    server.CreateServer(0, true);
+    MTUtils::StopRequest stop;
+    const MTUtils::StopRequest::Scope scope(&stop);
+    stop.Raise();
+    Network::Socket client;
+    return FailureOf([&]() { client.Connect("127.0.0.1", server.GetLocalAddress().GetPort()); });
+}
+
 // A web API client that went away, or stopped reading, while the main thread
-// answered it is no error for the user; every other failure still shows one.
+// answered it is no error for the user, nor is an outgoing exchange that the
+// stop ended; every other failure still shows one, a failure of a connection to
+// another server too, whatever its code.
 TEST_F(AddonQueueTest, AClientGoneWhileItsRequestIsAnsweredShowsNoAlert)
 {
     struct Case {
         const char* name;
-        int code;
+        std::function<std::exception_ptr()> failure;
         bool request;
         std::size_t alerts;
     };
+    const auto thrown = [](int code) {
+        return [code]() { return std::make_exception_ptr(Network::KXSocketException(code, "Send failed")); };
+    };
     const Case cases[] = {
-        {"a request whose client reset its connection", MBEDTLS_ERR_NET_CONN_RESET, true, 0},
-        {"a request whose client stopped reading", MBEDTLS_ERR_SSL_TIMEOUT, true, 0},
-        {"a request on a connection this side closed", 0, true, 1},
-        {"another message whose peer reset its connection", MBEDTLS_ERR_NET_CONN_RESET, false, 1},
+        {"a request whose client reset its connection", thrown(MBEDTLS_ERR_NET_CONN_RESET), true, 0},
+        {"a request whose client stopped reading", thrown(MBEDTLS_ERR_SSL_TIMEOUT), true, 0},
+        {"a request on a connection this side closed", thrown(0), true, 1},
+        {"another message whose peer reset its connection", thrown(MBEDTLS_ERR_NET_CONN_RESET), false, 1},
+        {"a request whose handler's server read nothing", OutgoingSendTimeOut, true, 1},
+        {"a request whose handler's exchange the stop ended", OutgoingEndedByStop, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui->Clear();
-        const auto fail = [&c]() { throw Network::KXSocketException(c.code, "Send failed"); };
+        const std::exception_ptr failure = c.failure();
+        const auto fail = [&failure]() { std::rethrow_exception(failure); };
         if (c.request) {
             FunctionHandler handler([&fail](HTTPRequest&) { fail(); });
             Network::Socket socket;

@@ -208,6 +208,26 @@ TEST_F(StatusRoutesTest, ConfigTakesOnlyALanguageAsLang)
     EXPECT_EQ(ConfigValue("build_type"), "one");
 }
 
+// A stored "lang" that the check would refuse (written into the file by hand) is
+// no change when the page posts it back as it is: the body is taken. Changed, it
+// is checked again.
+TEST_F(StatusRoutesTest, ConfigTakesTheStoredLangBackUnchecked)
+{
+    {
+        Config config;
+        config().SetProperty("lang", "cs_CZ");
+    }
+    const HttpResponse kept = Request("POST", "config", R"({"lang": "cs_CZ", "build_type": "kept"})");
+    EXPECT_EQ(kept.status, 200) << Reason(kept);
+    EXPECT_EQ(ConfigValue("build_type"), "kept");
+    EXPECT_EQ(ConfigValue("lang"), "cs_CZ");
+    const HttpResponse changed = Request("POST", "config", R"({"lang": "cs_SK", "build_type": "refused"})");
+    EXPECT_EQ(changed.status, 400);
+    EXPECT_EQ(Reason(changed), "Invalid language code");
+    EXPECT_EQ(ConfigValue("build_type"), "kept");
+    EXPECT_EQ(ConfigValue("lang"), "cs_CZ");
+}
+
 TEST_F(StatusRoutesTest, LocalizationSetsTheLanguageOnlyWhenItChanges)
 {
     EXPECT_EQ(Request("POST", "localization", "cs").status, 200);

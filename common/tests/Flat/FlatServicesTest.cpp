@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -19,32 +14,11 @@
 #include "Platform/CodePage.h"
 #include "Text/TextConversions.h"
 #include "support/LocalizationTestDb.h"
+#include "support/RawListener.h"
 #include "support/TempDir.h"
 
 namespace korvex::test {
 namespace {
-
-// A loopback port held by a listening socket of the test.
-class TakenPort {
-public:
-    TakenPort()
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_socket, 1);
-        socklen_t length = sizeof(address);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~TakenPort() { close(m_socket); }
-    int port = 0;
-
-private:
-    int m_socket;
-};
 
 // What the route functions saw of their requests.
 struct Seen {
@@ -98,11 +72,11 @@ TEST_F(FlatServerTest, ARangeWhoseFirstPortIsTakenListensOnTheNext)
 {
     EXPECT_EQ(HTTPServer_GetPort(server), -1) << "before start";
     EXPECT_FALSE(HTTPServer_IsRunning(server));
-    TakenPort taken;
-    HTTPServer_StartServer(server, taken.port, 4);
+    RawListener taken;
+    HTTPServer_StartServer(server, taken.Port(), 4);
     const int port = HTTPServer_GetPort(server);
-    EXPECT_GT(port, taken.port);
-    EXPECT_LT(port, taken.port + 4);
+    EXPECT_GT(port, taken.Port());
+    EXPECT_LT(port, taken.Port() + 4);
     EXPECT_TRUE(HTTPServer_IsRunning(server));
     HTTPServer_StopServer(server);
     EXPECT_FALSE(HTTPServer_IsRunning(server));

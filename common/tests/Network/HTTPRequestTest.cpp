@@ -78,8 +78,8 @@ TEST_F(HTTPRequestTest, StatusLinesAndReasons)
     const Case cases[] = {
         { 404, "Not Found", "HTTP/1.1 404 Not Found" },
         { 204, "", "HTTP/1.1 204 No Content" },
-        { 431, "", "HTTP/1.1 431 Request Header Fields Too Large" },
-        { 418, "", "HTTP/1.1 418 Unknown" },
+        { 417, "", "HTTP/1.1 417 Unknown" },
+        { 431, "", "HTTP/1.1 431 Unknown" },
         { 400, "bad: value", "HTTP/1.1 400 bad%3A value" },
         { 409, "p\xC5\x99\xC3\xADli\xC5\xA1", "HTTP/1.1 409 p%C5%99%C3%ADli%C5%A1" },
         { 200, "a\r\nX-Injected: 1", "HTTP/1.1 200 a%0D%0AX-Injected%3A 1" },

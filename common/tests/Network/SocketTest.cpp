@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "Streams/OutputStream.h"
 #include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
+#include "support/RawListener.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
@@ -36,6 +38,7 @@
 
 using Network::KXSocketException;
 using Network::Socket;
+using korvex::test::RawListener;
 
 namespace {
 
@@ -416,15 +419,8 @@ TEST(Socket, ConnectEndsAfterItsTimeOut)
 {
     // A listener that accepts nothing takes a few connections into its queue and
     // then drops further attempts, which wait until their time-out.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t length = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
+    RawListener listener;
+    ASSERT_TRUE(listener.Listening());
 
     std::vector<std::unique_ptr<Socket>> queued;
     bool timedOut = false;
@@ -432,42 +428,52 @@ TEST(Socket, ConnectEndsAfterItsTimeOut)
         auto client = std::make_unique<Socket>();
         client->SetTimeout(300);
         try {
-            client->Connect("127.0.0.1", port);
+            client->Connect("127.0.0.1", listener.Port());
             queued.push_back(std::move(client));
         } catch (const KXSocketException& error) {
             EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+            EXPECT_FALSE(error.CausedByPeer()) << "a server that takes no connection is no client that went away";
             timedOut = true;
         }
     }
-    close(listener);
     if (!timedOut)
         GTEST_SKIP() << "this system queues every connection";
 }
 
+// A send that the peer takes nothing of ends after its time-out with the same
+// code on either side; only on a connection this side accepted is that a client
+// that went away. On a connection this side opened the server failed it.
 TEST(Socket, SendEndsAfterItsTimeOutWhenThePeerReadsNothing)
 {
-    Socket server;
-    server.CreateServer(0, true);
-    Connection connection = ConnectTo(server);
-    connection.client->SetTimeout(200);
-    std::vector<char> chunk(1 << 20, 'z');
-    bool failed = false;
-    for (int i = 0; i < 512 && !failed; ++i) {
-        try {
-            connection.client->Send(chunk.data(), chunk.size());
-        } catch (const KXSocketException& error) {
-            failed = true;
-            EXPECT_STREQ(error.what(), "Send failed");
-            EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
-            EXPECT_TRUE(error.CausedByPeer()) << "a peer that reads nothing";
+    struct Case {
+        const char* side;
+        bool accepted;
+    };
+    const Case cases[] = {{"the accepted side", true}, {"the side that connected", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        Socket server;
+        server.CreateServer(0, true);
+        Connection connection = ConnectTo(server);
+        Socket& sender = c.accepted ? *connection.accepted : *connection.client;
+        sender.SetTimeout(200);
+        std::vector<char> chunk(1 << 20, 'z');
+        bool failed = false;
+        for (int i = 0; i < 512 && !failed; ++i) {
+            try {
+                sender.Send(chunk.data(), chunk.size());
+            } catch (const KXSocketException& error) {
+                failed = true;
+                EXPECT_STREQ(error.what(), "Send failed");
+                EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+                EXPECT_EQ(error.CausedByPeer(), c.accepted);
+            }
         }
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(sender.IsClosed());
     }
-    EXPECT_TRUE(failed);
-    EXPECT_TRUE(connection.client->IsClosed());
 }
 
-// A peer that resets the connection while it is sent to has made the send fail;
-// a send on a socket that this side closed has not.
 TEST(Socket, SendFailuresSayWhetherThePeerCausedThem)
 {
     Socket server;
@@ -814,7 +820,41 @@ TEST_F(SecureSocket, SilentClientDoesNotHoldUpTheNextHandshake)
     KXSocketException error = Caught<KXSocketException>([&] { silentConnection->Receive(buffer, sizeof(buffer), 0); });
     EXPECT_STREQ(error.what(), "Accepted client handshake failed");
     EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_SSL_TIMEOUT);
+    EXPECT_TRUE(error.CausedByPeer()) << "a client that says nothing";
     EXPECT_EQ(silentConnection->GetState(), Socket::EFailed);
+}
+
+// The handshake of a connection this side opened fails with the codes of a
+// client that went away, a time-out or a reset; yet it is the server that failed
+// it: a server that never answers the hello, one that resets the connection.
+TEST_F(SecureSocket, AServerThatFailsTheHandshakeIsNoClientThatWentAway)
+{
+    struct Case {
+        const char* server;
+        bool reset;
+        int code;
+    };
+    const Case cases[] = {
+        {"a server that never answers", false, MBEDTLS_ERR_SSL_TIMEOUT},
+        {"a server that resets the connection", true, MBEDTLS_ERR_NET_CONN_RESET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        RawListener listener;
+        ASSERT_TRUE(listener.Listening());
+        Socket client;
+        client.SetTimeout(300);
+        client.Connect("127.0.0.1", listener.Port());
+        const int accepted = listener.Accept();
+        ASSERT_GE(accepted, 0);
+        if (c.reset)
+            listener.Reset(accepted);
+        KXSocketException error = Caught<KXSocketException>([&] { client.PerformSSLHandshake("localhost"); });
+        EXPECT_STREQ(error.what(), "mbedtls handshake failed");
+        EXPECT_EQ(error.GetErrorCode(), c.code);
+        EXPECT_FALSE(error.CausedByPeer());
+        EXPECT_FALSE(KXSocketException::CausedByPeer(error));
+    }
 }
 
 TEST_F(SecureSocket, ServerCredentialFailures)

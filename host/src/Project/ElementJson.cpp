@@ -112,14 +112,25 @@ std::vector<Field<Relation>> RelationFields()
     return {MakeField("kind", &Relation::kind), MakeField("element", &Relation::element)};
 }
 
-std::map<std::string, double> QuantitiesFromJson(const Json::Value& json)
+// An object of values by name: the quantities, the failing calls.
+template <typename Value>
+std::map<std::string, Value> NamedValuesFromJson(const Json::Value& json)
 {
     if (!json.isObject())
         throw FieldError("not an object");
-    std::map<std::string, double> quantities;
+    std::map<std::string, Value> values;
     for (const std::string& name : json.getMemberNames())
-        Member(json, name.c_str(), [&](const Json::Value& value) { FromJson(value, quantities[name]); });
-    return quantities;
+        Member(json, name.c_str(), [&](const Json::Value& value) { FromJson(value, values[name]); });
+    return values;
+}
+
+template <typename Value>
+Json::Value NamedValuesToJson(const std::map<std::string, Value>& values)
+{
+    Json::Value json(Json::objectValue);
+    for (const auto& [name, value] : values)
+        json[name] = value;
+    return json;
 }
 
 Json::Value BodyToJson(const Body& body)
@@ -221,9 +232,7 @@ Json::Value ElementToJson(const ProjectElement& element)
     json["relations"] = Json::Value(Json::arrayValue);
     for (const Relation& relation : element.relations)
         json["relations"].append(FieldsToJson(RelationFields(), relation));
-    json["quantities"] = Json::Value(Json::objectValue);
-    for (const auto& [name, value] : element.quantities)
-        json["quantities"][name] = value;
+    json["quantities"] = NamedValuesToJson(element.quantities);
     json["body"] = BodyToJson(element.body);
     json["ifcProperties"] = Json::Value(Json::arrayValue);
     for (const IfcProperty& property : element.ifcProperties)
@@ -238,13 +247,17 @@ Json::Value ElementToJson(const ProjectElement& element)
         json["ifcAttributes"].append(item);
     }
     json["userData"] = UserDataToJson(element.userData);
+    // Only a test's project makes calls fail: other dumps stay as they were.
+    if (!element.failingCalls.empty())
+        json["failingCalls"] = NamedValuesToJson(element.failingCalls);
     return json;
 }
 
 ProjectElement ElementFromJson(const Json::Value& json)
 {
     OnlyMembers(json, {"kind", "guid", "layer", "story", "group", "hotlink", "renovation", "renovationFilter", "data",
-                          "polygon", "heights", "levelLines", "arcs", "parameters", "arrayValues", "arrayTexts", "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData"});
+                          "polygon", "heights", "levelLines", "arcs", "parameters", "arrayValues", "arrayTexts", "relations", "quantities", "body", "ifcProperties", "ifcAttributes", "userData",
+                          "failingCalls"});
     const ElementKind* kind = FindKind(ElementKinds(), Text(json["kind"]));
     if (kind == nullptr)
         throw JsonError("kind: unknown element kind \"" + json["kind"].asString() + "\"");
@@ -275,7 +288,7 @@ ProjectElement ElementFromJson(const Json::Value& json)
     Member(json, "relations", [&](const Json::Value& v) {
         Items(v, [&](const Json::Value& item, Json::ArrayIndex) { FieldsFromJson(RelationFields(), item, element.relations.emplace_back()); });
     });
-    Member(json, "quantities", [&](const Json::Value& v) { element.quantities = QuantitiesFromJson(v); });
+    Member(json, "quantities", [&](const Json::Value& v) { element.quantities = NamedValuesFromJson<double>(v); });
     Member(json, "body", [&](const Json::Value& v) { element.body = BodyFromJson(v); });
     Member(json, "ifcProperties", [&](const Json::Value& v) {
         Items(v, [&](const Json::Value& item, Json::ArrayIndex) { element.ifcProperties.push_back(IfcPropertyFromJson(item)); });
@@ -288,6 +301,7 @@ ProjectElement ElementFromJson(const Json::Value& json)
         });
     });
     Member(json, "userData", [&](const Json::Value& v) { element.userData = UserDataFromJson(v); });
+    Member(json, "failingCalls", [&](const Json::Value& v) { element.failingCalls = NamedValuesFromJson<GSErrCode>(v); });
     return element;
 }
 

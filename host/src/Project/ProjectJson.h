@@ -9,13 +9,15 @@
 // "parameters", "arrayValues", "arrayTexts" (each text of the parameters' text
 // arrays), "relations",
 // "quantities": {name: number}, "body": {"vertices", "polygons"},
-// "ifcProperties", "ifcAttributes", "userData"}; an attribute:
+// "ifcProperties", "ifcAttributes", "userData", "failingCalls": {host call: the
+// error code it answers for the element}}; an attribute:
 // {"name", "flags", "guid", "data", "skins", "userData"} or {"deleted": true}, its
 // index being its position. Worksheets and trace set-ups: Project/WorksheetJson.h.
 // Stored bytes are "text" (UTF-8) or "hex". Every member is optional; an unknown
 // member, a value of the wrong type, a duplicate GUID or a reference to a missing
 // element is refused with a message that says where.
-// Dump writes every member, so that loading a dump gives the same project.
+// Dump writes every member, so that loading a dump gives the same project
+// ("failingCalls" only when the element has any).
 #include <optional>
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Api/ErrorCodes.h"
 #include "GS/Guid.h"
 #include "Project/ProjectBuilder.h"
 #include "Project/ProjectJson.h"
@@ -50,6 +51,7 @@ TEST(ProjectJson, BuiltProjectsRoundTripWithUserDataDeletedAttributesAndBytes)
     element.body = HostProject::Body{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
     element.ifcProperties.push_back({"Pset_WallCommon", "IsExternal", 0, 2, {"true"}});
     element.ifcAttributes.push_back({"Tag", "W-01", ""});
+    element.failingCalls["ACAPI_Element_Get"] = APIERR_GENERAL;
     builder.Get().SolidLinks().push_back({wall, slab, FourCharCode("SSUB"), 4});
     builder.Get().Favourites().push_back({GS::UniString::FromUtf8("Thick wall"), element, {}, {}, {}, {}});
     builder.Select({wall}).SetModuleData({1, 2}, "PROJECT_SETTINGS", "<KorvexUserData/>");
@@ -66,6 +68,8 @@ TEST(ProjectJson, BuiltProjectsRoundTripWithUserDataDeletedAttributesAndBytes)
     EXPECT_EQ(again.relations, element.relations);
     EXPECT_EQ(again.body, element.body);
     EXPECT_EQ(again.ifcProperties, element.ifcProperties);
+    EXPECT_EQ(again.failingCalls, element.failingCalls);
+    EXPECT_TRUE(loaded.project->FindElement(slab)->failingCalls.empty());
     EXPECT_EQ(loaded.project->SolidLinks(), builder.Get().SolidLinks());
 
     HostProject::Project removed = builder.Build();

@@ -173,10 +173,10 @@ void GetElementOfType(const std::string& id, Int32 hostType, API_Element& elemen
         throw KXException(error, "Failed to get element data");
 }
 
-bool NamesElementOfOtherType(const std::string& id, Int32 hostType)
+bool NamesElementOfType(const std::string& id, Int32 hostType)
 {
     API_Element element;
-    return ReadElementById(id, element) == NoError && element.header.type != hostType;
+    return ReadElementById(id, element) == NoError && element.header.type == hostType;
 }
 
 void ReadElementCommon(ElementHandler&, API_Element& element, ElementHandler::TQuantityData& quantities,

@@ -23,9 +23,9 @@ void ReadElementCommon(ElementHandler& handler, API_Element& element, ElementHan
 // at all; another host error throws with its code.
 void GetElementOfType(const std::string& id, Int32 hostType, API_Element& element);
 
-// Whether the id names an element whose host type is another one; an id that
-// names no element, or whose element cannot be read, names none of another type.
-bool NamesElementOfOtherType(const std::string& id, Int32 hostType);
+// Whether the id names an element of the host type that can be read: not an id
+// that names no element, nor one of another type, nor one whose read fails.
+bool NamesElementOfType(const std::string& id, Int32 hostType);
 
 // The header from the element's head: floor, group, hotlink, layer, renovation
 // filter, renovation, Teamwork lock and owner.

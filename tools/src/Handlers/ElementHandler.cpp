@@ -130,11 +130,12 @@ void ElementHandler::ListElements(TElementType type, std::vector<std::string>& i
 void ElementHandler::DeleteElements(TElementType type, const std::vector<std::string>& ids)
 {
     // The host deletes an element by its GUID whatever type the head names, so an
-    // id of another kind is refused here, before anything is deleted, as the
-    // host refuses one that names no element: reads and writes answer it so too.
+    // id of another kind, or of an element that cannot be read to tell its kind,
+    // is refused here, before anything is deleted, as the host refuses one that
+    // names no element: reads and writes refuse them too.
     const Int32 hostType = HostElementTypeOf(type);
-    const auto ofOtherType = [hostType](const std::string& id) { return NamesElementOfOtherType(id, hostType); };
-    if (std::any_of(ids.begin(), ids.end(), ofOtherType))
+    const auto ofType = [hostType](const std::string& id) { return NamesElementOfType(id, hostType); };
+    if (!std::all_of(ids.begin(), ids.end(), ofType))
         throw KXException(APIERR_BADID, "Failed to delete desired elements");
     HeadArray heads(ids.size());
     if (!heads.IsValid())

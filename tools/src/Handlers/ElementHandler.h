@@ -89,7 +89,14 @@ public:
 
     // The GUID texts of every element of the kind, in the host's order.
     void ListElements(TElementType type, std::vector<std::string>& ids) override;
-    // Deletes them all in one host call, or none.
+    // Deletes them all in one host call, or none. Every id must name an element
+    // of the kind that can be read: an id of another kind, or of an element whose
+    // read fails, refuses the whole list with APIERR_BADID "Failed to delete
+    // desired elements" before the host is asked. So a list that mixes a locked
+    // element with an id of another kind answers APIERR_BADID, not the host's
+    // APIERR_NOTEDITABLE: the kind check comes first. A list of readable elements
+    // of the kind answers what the host's deletion answers (a locked one:
+    // APIERR_NOTEDITABLE).
     void DeleteElements(TElementType type, const std::vector<std::string>& ids) override;
 
     // Story levels of the project, loaded on first use within a request.

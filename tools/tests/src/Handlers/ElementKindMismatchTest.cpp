@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "Api/ErrorCodes.h"
 #include "GS/Guid.h"
 #include "src/Handlers/ElementWriteFixture.h"
 
@@ -132,6 +133,30 @@ TEST_F(ElementKindMismatch, AnIdOfTheRoutesKindIsStillReadWrittenAndDeleted)
     const HttpResponse deleted = Post("element/door", R"({"delete_elements": [")" + door + R"("]})");
     EXPECT_EQ(deleted.status, 200) << deleted.body;
     EXPECT_EQ(Project().FindElement(m_elements.at("door")), nullptr);
+}
+
+// An element whose read fails in the host is not taken for one of the route's
+// kind: deleting it answers as for an id that names no element and deletes
+// nothing, as its read is refused.
+TEST_F(ElementKindMismatch, AnElementThatCannotBeReadIsNotDeleted)
+{
+    Project().FindElement(m_elements.at("door"))->failingCalls["ACAPI_Element_Get"] = APIERR_GENERAL;
+    const std::string door = GuidString(m_elements.at("door"));
+    const std::string unknown = GuidString(GS::Guid::Generate().ToAPIGuid());
+    EXPECT_NE(Request("GET", "element/door/" + door, "").status, 200);
+    const std::string before = Dump();
+    for (const IdRequest& request : IdRequests) {
+        if (std::string(request.name).rfind("a deletion", 0) != 0)
+            continue;
+        SCOPED_TRACE(request.name);
+        const HttpResponse expected = Request(request.method, request.target("door", unknown), request.body(unknown));
+        const HttpResponse answer = Request(request.method, request.target("door", door), request.body(door));
+        EXPECT_EQ(answer.status, expected.status) << answer.body;
+        EXPECT_EQ(answer.body, expected.body);
+        EXPECT_NE(answer.status, 200) << answer.body;
+    }
+    EXPECT_TRUE(Dump() == before) << "the model changed";
+    EXPECT_TRUE(Project().Edits().deletions.empty());
 }
 
 } // namespace
