@@ -19,8 +19,8 @@ STOP_BOUND = 15
 # The file the ".download" member names: a package of 100 MB that comes a byte every half second.
 DRIPPING_PACKAGE_HEAD = (b"HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
                          b"Content-Disposition: attachment; filename=\"drawing.zip\"\r\nContent-Length: 100000000\r\n\r\n")
-# The line the add-on logs for the processing of a folder (its main-thread message 1) that the stop ended.
-STOPPED_LINE = "HandleMessageQueue message 1 ended by the stop"
+# The line the add-on logs for main-thread work (the processing of a folder) that the stop ended.
+STOPPED_LINE = "Stopped while it was answered"
 # What the host may write after SIGTERM while it unpacks the inner package: a few blocks of the member, not the member.
 NESTED_WRITE_BOUND = 64 * 1024 * 1024
 

@@ -12,24 +12,9 @@
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
-#include "MTUtils/StopRequest.h"
 #include "Network/HTTPRequest.h"
 #include "Network/KXSocketException.h"
 #include "Platform/HostLoop.h"
-
-namespace {
-
-// Work on this thread that stopping the add-on cut short (a download, an
-// unpacking) is no error for the user: one line in the log, no alert.
-bool LoggedAsEndedByStop(int kind, const std::exception& failure)
-{
-    if (!MTUtils::StopRequest::IsRaisedForCurrentThread())
-        return false;
-    KX_LOG(false, "HandleMessageQueue message {0} ended by the stop: {1}", kind, std::string(failure.what()));
-    return true;
-}
-
-} // namespace
 
 int AddonBase::SendMainThreadMessage(UserMessage kind, int value, void* data, bool pauseAfter)
 {
@@ -148,15 +133,14 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
         return result;
     } catch (const KXException& exception) {
         // A web API client that went away while its request was answered here is
-        // no error for the user, nor is the stop ending a handler's exchange with
-        // another server; any other failure of such an exchange is one.
-        if ((kind == EHandleRequestInUIThread && Network::KXSocketException::CausedByPeer(exception))
-            || Network::KXSocketException::EndedByStop(exception)) {
+        // no error for the user, nor is work that the stop cut short (an exchange
+        // with another server, a download, an unpacking); any other failure of
+        // such work is one.
+        if ((kind == EHandleRequestInUIThread && Network::KXSocketException::CausedByPeer(exception)) ||
+            CutShortByStop(exception)) {
             LogNoError("HandleMessageQueue", exception);
             return ResultHandlerThrew;
         }
-        if (LoggedAsEndedByStop(static_cast<int>(kind), exception))
-            return ResultHandlerThrew;
         exception.Print();
         KX_LOG(true, "HandleMessageQueue KXException");
         KX_LOG(true, "HandleMessageQueue KXException {0}", exception.ToString(0, true));
@@ -164,8 +148,10 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
                 exception.ToWstring(0, false),
             title());
     } catch (const std::exception& exception) {
-        if (LoggedAsEndedByStop(static_cast<int>(kind), exception))
+        if (CutShortByStop(exception)) {
+            LogNoError("HandleMessageQueue", exception);
             return ResultHandlerThrew;
+        }
         KX_LOG(true, "HandleMessageQueue std::exception");
         KX_LOG(true, "HandleMessageQueue std::exception {0}", exception.what());
         ShowAlert(L"Error in HandleMessageQueue - exc: " + CUtils::StringUTF8ToWstring(exception.what()), title());

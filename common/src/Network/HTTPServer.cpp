@@ -1325,18 +1325,10 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
     const char* function = "HTTPServer::HTTPProcessor::ProcessRequest";
     const auto* exception = dynamic_cast<const KXException*>(&failure);
     // A client that went away, or stopped reading, is no error of the server's,
-    // nor is the stop ending the handler's exchange with another server. Any
-    // other failure of a connection the handler opened is the handler's error.
-    if (exception != nullptr
-        && (Network::KXSocketException::CausedByPeer(*exception) || Network::KXSocketException::EndedByStop(*exception))) {
-        LogNoError(function, *exception);
-        return;
-    }
-    // Work of the handler that stopping the server cut short (a download) is no
-    // error either.
-    if (MTUtils::StopRequest::IsRaisedForCurrentThread()) {
-        if (CKXLogger::IsLogEnabled(false) && TakeErrorLine(function))
-            KX_LOG_AS(false, function, "Request ended by the stop: {0}", std::string(failure.what()));
+    // nor is work of the handler that the stop cut short. Any other failure of a
+    // connection the handler opened is the handler's error.
+    if ((exception != nullptr && Network::KXSocketException::CausedByPeer(*exception)) || CutShortByStop(failure)) {
+        LogNoError(function, failure);
         return;
     }
     if (!TakeErrorLine(function))
@@ -1349,12 +1341,21 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
             exception->ToString(0, !request.ReadFailed()));
 }
 
-void HTTPServer::LogNoError(const char* function, const KXException& failure)
+bool HTTPServer::CutShortByStop(const std::exception& failure)
+{
+    const auto* exception = dynamic_cast<const KXException*>(&failure);
+    return (exception != nullptr && Network::KXSocketException::EndedByStop(*exception)) ||
+        MTUtils::StopRequest::IsRaisedForCurrentThread();
+}
+
+void HTTPServer::LogNoError(const char* function, const std::exception& failure)
 {
     if (!CKXLogger::IsLogEnabled(false) || !TakeErrorLine(function))
         return;
-    if (Network::KXSocketException::EndedByStop(failure))
-        KX_LOG_AS(false, function, "Stopped while it was answered: {0}", failure.ToString(0, false));
+    const auto* exception = dynamic_cast<const KXException*>(&failure);
+    const std::string text = exception != nullptr ? exception->ToString(0, false) : std::string(failure.what());
+    if (CutShortByStop(failure))
+        KX_LOG_AS(false, function, "Stopped while it was answered: {0}", text);
     else
-        KX_LOG_AS(false, function, "Client went away while it was answered: {0}", failure.ToString(0, false));
+        KX_LOG_AS(false, function, "Client went away while it was answered: {0}", text);
 }

@@ -177,11 +177,15 @@ protected:
     // Called for routes flagged FilteredRoute; true lets the server call the
     // handler, false says the filter has seen to the request.
     virtual bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request);
+    // Whether the calling thread's stop cut the failed work short: the stop ended
+    // an exchange with another server, or was raised while the work ran (a
+    // download, an unpacking). Such a failure is no error for the user.
+    static bool CutShortByStop(const std::exception& failure);
     // Logs a failure that is no error of the server's nor its handler's: its
-    // client went away, or stopped reading, while it was answered, or this
-    // process's stop ended the handler's exchange with another server. A normal
-    // line, within the budget of lines that clients can cause.
-    void LogNoError(const char* function, const KXException& failure);
+    // client went away, or stopped reading, while it was answered, or the stop
+    // cut the work short (CutShortByStop). A normal line, within the budget of
+    // lines that clients can cause.
+    void LogNoError(const char* function, const std::exception& failure);
 
 private:
     struct ServerStartInfo {
