@@ -11,11 +11,12 @@ namespace {
 
 thread_local StopRequest* t_current = nullptr;
 
+// Destroyed with this copy of the library: it holds nothing of its own (the
+// process's stop is in the platform layer), and nothing of this copy runs after.
 StopRequest& MainThreadRequest()
 {
-    // Never destroyed: the main thread may look while the library unloads.
-    static auto* request = new StopRequest(StopRequest::ProcessWide{});
-    return *request;
+    static StopRequest request(StopRequest::ProcessWide{});
+    return request;
 }
 
 } // namespace
