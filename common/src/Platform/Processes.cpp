@@ -579,8 +579,10 @@ int InputPipe::Write(const char* data, size_t size, int timeoutMs, int stopDescr
         pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
         const ssize_t written = write(m_write, data, size);
         const int error = errno;
-        if (written < 0 && error == EPIPE) {
-            // Take the pending signal this write raised before unblocking.
+        // Take the signal this write raised before unblocking: with EPIPE, or
+        // beside a part written when the reader went meanwhile.
+        sigset_t pending;
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
             const timespec none{0, 0};
             sigtimedwait(&pipeSignal, nullptr, &none);
         }

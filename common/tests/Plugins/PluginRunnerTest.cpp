@@ -306,6 +306,25 @@ TEST_F(PluginProcessRunner, ARunnerThatStopsReadingHoldsTheRequestNoLongerThanIt
     EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
 }
 
+// A runner that ends while the request's write waits for it to read fails the
+// run at the write, and only the run.
+TEST_F(PluginProcessRunner, ARunnerThatEndsDuringTheRequestsWriteFailsTheRun)
+{
+    Use(PluginFixture::V120);
+    folders.ScriptRunner("deaf");
+    ASSERT_EQ(Start(), "");
+    const long long runner = record.RunnerId();
+    RunnerExecution execution{[&](std::string& output) { return record.Execute(kRequestLongerThanThePipe, output); }};
+    MTUtils::Thread thread(&RunnerExecution::Body, &execution, true);
+    // Ended a moment after the write began (ended before, it fails the same way).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Platform::KillProcess(runner);
+    EXPECT_TRUE(PluginWaitFor([&] { return !thread.IsRunning(); }, kRunnerEndBoundMs));
+    thread.Join();
+    EXPECT_EQ(execution.result, EPIPE);
+    EXPECT_EQ(execution.output, WriteFailedAnswer(EPIPE));
+}
+
 // The thread's stop ends the run wherever it waits (for the runner to take the
 // request, or for its answer) and the runner with it; no other runner starts,
 // also where a failed run would be run again (the standalone run).
