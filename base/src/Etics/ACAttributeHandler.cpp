@@ -17,6 +17,7 @@
 #include "Etics/LayerFlagsGuard.h"
 #include "Etics/WallNormal.h"
 #include "GS/Blocks.h"
+#include "MTUtils/StopRequest.h"
 #include "Plugins/PluginManager.h"
 #include "Services/ElementDeletion.h"
 #include "Thermal/ThermalGeometry.h"
@@ -118,6 +119,11 @@ GSErrCode ACAttributeHandler::CreateAnchoringWrapper(AddonIdentification& identi
     AddSlabFaces(selectionOnly, input);
     Json::Value output;
     PluginManager::ExecutePluginStandalone(identity, L"Tetherix", input, output);
+    if (output.isObject() && output.isMember("error") && MTUtils::StopRequest::IsRaisedForCurrentThread()) {
+        // The host is stopping, which ended the run: nothing failed that the user should hear of.
+        KX_LOG_AS(false, kAnchoringFunction, "The anchoring plug-in's run was ended: the host is stopping");
+        return APIERR_CANCEL;
+    }
     if (output.isObject() && output.isMember("error")) {
         // A failed computation (or a plug-in that did not run) is no success.
         KX_LOG_AS(true, kAnchoringFunction, "The anchoring plug-in failed: {0}", ErrorText(output["error"]));

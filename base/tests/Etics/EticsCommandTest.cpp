@@ -23,21 +23,6 @@ using testing::IsEmpty;
 constexpr const char* kAnchorId = "{103E8D2C-8230-42E1-9597-46F84CCE28C0}-{B21C2BBA-BBC9-4F68-B749-1FC567147332}";
 constexpr UInt16 kLockedAndHidden = Host::LayerLocked | Host::LayerHidden;
 
-// The log lines of every log file of the data root that contain the text.
-std::vector<std::string> LogLinesWith(const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("KORVEX_PROGRAMDATA"))) {
-        if (entry.path().extension() != ".log")
-            continue;
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);)
-            if (line.find(text) != std::string::npos)
-                found.push_back(line);
-    }
-    return found;
-}
-
 class EticsCommand : public BaseFixture {
 protected:
     void SetUp() override { StartHost({"KorvexBase"}); }

@@ -1,20 +1,25 @@
 // 'KXC7' with the anchoring plug-in installed and run by the stand-in runner:
 // the faces the plug-in gets (against a golden file), the selection, the reply
-// buffer, and the apply step on the target layer.
+// buffer, the apply step on the target layer, and the host's stop during a run.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "Api/ErrorCodes.h"
 #include "Api/Model3DTypes.h"
 #include "GS/Blocks.h"
+#include "Platform/ProcessStop.h"
 #include "Project/Model3D.h"
 #include "Project/ProjectBuilder.h"
 #include "support/BaseFixture.h"
@@ -323,6 +328,59 @@ TEST_F(EticsRun, AnItemOfTheWrongFormRestoresTheLayer)
     EXPECT_NE(Base("KXC7", Entries("apply_anchorage", {{"target_layer", "Existing"}}), {{"composites", 2}}).code, NoError);
     EXPECT_EQ(LayerFlags(m_existingLayer), Host::LayerLocked | 0x8);
     EXPECT_TRUE(Host().Undo().StepNames().empty());
+}
+
+// The runs of the stand-in runner beside the base add-on's library copy, one
+// line each ("<pid> <secret> <library>"), oldest first.
+std::vector<long long> RunnerRuns()
+{
+    std::ifstream in(fs::path(KORVEX_COMMON_BASE_LIBRARY).parent_path() / "Quillex.runs");
+    std::vector<long long> pids;
+    for (std::string line; std::getline(in, line);)
+        pids.push_back(std::atoll(line.c_str()));
+    return pids;
+}
+
+// SIGTERM while the plug-in computes (its runner neither answers nor ends): the
+// process's stop ends the run on the main thread within moments, no other run
+// starts (a failed run is otherwise started again, up to three times, each
+// allowed 300 s), the runner is ended, and the command answers that it was
+// cancelled, without logging a failure.
+TEST_F(EticsRun, TheHostsStopEndsTheCommandsRuns)
+{
+    constexpr auto kEndBound = std::chrono::seconds(20);
+    OpenProject(false);
+    const std::size_t runsBefore = RunnerRuns().size();
+    const std::size_t failuresBefore = LogLinesWith("The anchoring plug-in failed").size();
+    std::atomic<bool> answered{false};
+    // As korvex-host's signal watch does, once the runner runs. A command not
+    // answered by the bound has its runners ended until it answers.
+    std::thread stopper([&]() {
+        const auto start = std::chrono::steady_clock::now();
+        while (RunnerRuns().size() == runsBefore && std::chrono::steady_clock::now() - start < kEndBound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Platform::ProcessStop::Begin();
+        while (!answered && std::chrono::steady_clock::now() - start < 2 * kEndBound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!answered) {
+            for (long long pid : RunnerRuns())
+                kill(static_cast<pid_t>(pid), SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const Texts entries{{"operation", "compute_anchorage"}, {"io_data", R"({"composites":[{"id":3}],"runner":"hang"})"}};
+    const auto start = std::chrono::steady_clock::now();
+    const GSErrCode code = Base("KXC7", entries, {{"composites", 2}}).code;
+    const auto took = std::chrono::steady_clock::now() - start;
+    answered = true;
+    stopper.join();
+    Platform::ProcessStop::Reset();
+    EXPECT_EQ(code, APIERR_CANCEL);
+    EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const std::vector<long long> runs = RunnerRuns();
+    ASSERT_EQ(runs.size(), runsBefore + 1);
+    EXPECT_NE(kill(static_cast<pid_t>(runs.back()), 0), 0) << "the runner still runs";
+    EXPECT_EQ(LogLinesWith("The anchoring plug-in failed").size(), failuresBefore);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "support/BaseFixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "Project/ProjectBuilder.h"
 #include "Wire/PackedBytes.h"
 
@@ -21,6 +25,20 @@ void BaseFixture::SetUp()
 ProbeAnswer BaseFixture::Base(const char* command, const Texts& texts, const Integers& integers, std::size_t buffer)
 {
     return Call(kBaseId, FourCharCode(command), 2, texts, integers, buffer);
+}
+
+std::vector<std::string> BaseFixture::LogLinesWith(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("KORVEX_PROGRAMDATA"))) {
+        if (entry.path().extension() != ".log")
+            continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+    }
+    return found;
 }
 
 std::string BaseFixture::Packed(const API_Guid& guid)

@@ -23,6 +23,8 @@ protected:
     // The GUID's 16 bytes packed into a text entry.
     static std::string Packed(const API_Guid& guid);
     bool Pinned() const;
+    // The log lines of every log file of the data root that contain the text.
+    static std::vector<std::string> LogLinesWith(const std::string& text);
 
     API_Guid m_wall;
     API_Guid m_window;

@@ -10,6 +10,7 @@
 #include "Files/FileUtils.h"
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
+#include "MTUtils/StopRequest.h"
 #include "Platform/Processes.h"
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
@@ -26,6 +27,9 @@ const int kDefaultExecBudgetMs = 300000;
 const int kExecPollMs = 10;
 const int kTimedOutExitCode = 123;
 const char* const kOpener = "xdg-open";
+// The desktop opener hands its target on and ends within moments; one that runs
+// longer (it waits for the program it started, or it hangs) is not waited for.
+const int kOpenerWaitMs = 3000;
 
 Platform::ChildProcess* Record(void* process)
 {
@@ -82,8 +86,18 @@ bool RunOpener(const char* function, const std::wstring& target)
         KX_LOG_AS(false, function, "Could not start {0} - err: {1}", kOpener, error);
         return false;
     }
-    opener->Wait();
-    return opener->ExitCode().value_or(Platform::ChildProcess::LostExitCode) == 0;
+    MTUtils::StopRequest* const stop = MTUtils::StopRequest::OfCurrentThread();
+    if (opener->WaitFor(kOpenerWaitMs, stop != nullptr ? stop->Descriptor() : -1))
+        return opener->ExitCode().value_or(Platform::ChildProcess::LostExitCode) == 0;
+    // An opener that waits for the program it started (or for nothing) must not
+    // hold the caller, the host's main thread as a rule: it is collected once it
+    // ends, and counts as having handed the target on.
+    opener->LeaveToReaper();
+    if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+        KX_LOG_AS(false, function, "{0} still ran as stopping began: left to end by itself", kOpener);
+    else
+        KX_LOG_AS(false, function, "{0} still ran after {1} ms: left to end by itself", kOpener, kOpenerWaitMs);
+    return true;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +18,20 @@
 #include <iterator>
 #include <string_view>
 
+#include "MTUtils/Deadline.h"
+#include "Platform/ChildReaper.h"
+
 extern char** environ;
 
 namespace Platform {
 
 namespace {
+
+using MTUtils::Deadline;
+
+// Where the system gives no descriptor for a program's end, a wait for it looks
+// again this often.
+constexpr int kNoPidfdStepMs = 10;
 
 bool IsBlank(char c)
 {
@@ -360,6 +370,45 @@ void ChildProcess::Wait()
         Collect(true);
 }
 
+bool ChildProcess::WaitFor(int timeoutMs, int stopDescriptor)
+{
+    if (!IsRunning())
+        return true;
+    // A pidfd reads ready once the program has ended; without one (an old
+    // system) the wait looks again in short steps.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+    const Deadline deadline = Deadline::In(timeoutMs < 0 ? 0 : std::max(timeoutMs, 1));
+    for (;;) {
+        int waitMs = ended >= 0 ? 0 : kNoPidfdStepMs;
+        if (!deadline.Bound(waitMs))
+            break;
+        pollfd watched[2] = {{stopDescriptor, POLLIN, 0}, {ended, POLLIN, 0}};
+        const int ready = poll(watched, ended >= 0 ? 2 : 1, waitMs == 0 ? -1 : waitMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (!IsRunning() || (ready > 0 && watched[0].revents != 0))
+            break;
+    }
+    if (ended >= 0)
+        close(ended);
+    return !IsRunning();
+}
+
+void ChildProcess::LeaveToReaper()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ended)
+        return;
+    if (!ChildReaper::Adopt(m_pid)) {
+        kill(m_pid, SIGKILL);
+        Collect(true);
+        return;
+    }
+    m_ended = true;
+    m_statusLost = true;
+    m_exitCode = LostExitCode;
+}
+
 void ChildProcess::Kill()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -418,22 +467,22 @@ void OutputPipe::CloseWriteEnd()
     m_write = -1;
 }
 
-long OutputPipe::Wait(bool forOutput, int timeoutMs)
+long OutputPipe::Wait(bool forOutput, int timeoutMs, int stopDescriptor)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    pollfd watched[2] = {{m_interrupt, POLLIN, 0}, {m_read, POLLIN, 0}};
+    pollfd watched[3] = {{m_interrupt, POLLIN, 0}, {stopDescriptor, POLLIN, 0}, {m_read, POLLIN, 0}};
     for (;;) {
         int waitMs = -1;
         if (timeoutMs >= 0)
             waitMs = static_cast<int>(std::max<long long>(0,
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-        const int ready = poll(watched, forOutput ? 2 : 1, waitMs);
+        const int ready = poll(watched, forOutput ? 3 : 2, waitMs);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return EndOfOutput;
-        if (watched[0].revents != 0)
+        if (watched[0].revents != 0 || watched[1].revents != 0)
             return Interrupted;
         if (ready == 0)
             return TimedOut;
@@ -441,9 +490,9 @@ long OutputPipe::Wait(bool forOutput, int timeoutMs)
     }
 }
 
-long OutputPipe::Read(char* buffer, size_t size, int timeoutMs)
+long OutputPipe::Read(char* buffer, size_t size, int timeoutMs, int stopDescriptor)
 {
-    const long waited = Wait(true, timeoutMs);
+    const long waited = Wait(true, timeoutMs, stopDescriptor);
     if (waited != 1)
         return waited;
     for (;;) {
@@ -483,8 +532,31 @@ int InputPipe::Create(std::unique_ptr<InputPipe>& created)
         return errno;
     pipe->m_read = ends[0];
     pipe->m_write = ends[1];
+    // Only our end: a write to a full pipe returns, and Write waits for room with
+    // its bound and its stop. The program's end blocks as programs expect.
+    if (fcntl(pipe->m_write, F_SETFL, fcntl(pipe->m_write, F_GETFL) | O_NONBLOCK) != 0)
+        return errno;
     created = std::move(pipe);
     return 0;
+}
+
+int InputPipe::AwaitRoom(const MTUtils::Deadline& deadline, int stopDescriptor)
+{
+    for (;;) {
+        int waitMs = 0;
+        if (!deadline.Bound(waitMs))
+            return ETIMEDOUT;
+        pollfd watched[2] = {{m_write, POLLOUT, 0}, {stopDescriptor, POLLIN, 0}};
+        const int ready = poll(watched, 2, waitMs == 0 ? -1 : waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return errno;
+        if (watched[1].revents != 0)
+            return ECANCELED;
+        if (watched[0].revents != 0)
+            return 0; // room, or the reader has gone (the write tells EPIPE)
+    }
 }
 
 InputPipe::~InputPipe()
@@ -493,10 +565,11 @@ InputPipe::~InputPipe()
     Close();
 }
 
-int InputPipe::Write(const char* data, size_t size)
+int InputPipe::Write(const char* data, size_t size, int timeoutMs, int stopDescriptor)
 {
     if (m_write < 0)
         return EBADF;
+    const Deadline deadline = Deadline::In(timeoutMs < 0 ? 0 : std::max(timeoutMs, 1));
     while (size > 0) {
         // MSG_NOSIGNAL exists only for sockets: a reader that has gone must give
         // EPIPE here, not end the process, so SIGPIPE is blocked for the write.
@@ -506,14 +579,22 @@ int InputPipe::Write(const char* data, size_t size)
         pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
         const ssize_t written = write(m_write, data, size);
         const int error = errno;
-        if (written < 0 && error == EPIPE) {
-            // Take the pending signal this write raised before unblocking.
+        // Take the signal this write raised before unblocking: with EPIPE, or
+        // beside a part written when the reader went meanwhile.
+        sigset_t pending;
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
             const timespec none{0, 0};
             sigtimedwait(&pipeSignal, nullptr, &none);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (written < 0 && error == EINTR)
             continue;
+        // The pipe is full: the reader is given until the deadline to take more.
+        if (written < 0 && error == EAGAIN) {
+            if (const int waited = AwaitRoom(deadline, stopDescriptor); waited != 0)
+                return waited;
+            continue;
+        }
         if (written < 0)
             return error;
         data += written;

@@ -12,6 +12,10 @@
 
 #include "Library/DLLExport.h"
 
+namespace MTUtils {
+class Deadline;
+}
+
 namespace Platform {
 
 class InputPipe;
@@ -61,6 +65,14 @@ public:
     bool IsRunning();
     // Waits until the program ends.
     void Wait();
+    // Waits up to `timeoutMs` (negative: without limit) for the program to end,
+    // or until `stopDescriptor` (-1: none) reads ready; true once it has ended.
+    bool WaitFor(int timeoutMs, int stopDescriptor);
+    // Leaves a program that still runs to be collected when it ends
+    // (Platform::ChildReaper), without waiting for it or ending it. Where it
+    // cannot be left so, it is ended (SIGKILL) and collected here. Afterwards the
+    // record answers as for a program whose exit status is lost.
+    void LeaveToReaper();
     // Ends the program (SIGKILL) unless it has already ended, and collects it.
     void Kill();
     // What ExitCode answers for a program whose exit status could not be
@@ -106,8 +118,9 @@ public:
 
     // Waits up to `timeoutMs` (a negative time: without limit) for output and reads
     // up to `size` bytes: the count read, EndOfOutput once every writer has closed
-    // the pipe (or reading fails), TimedOut, or Interrupted.
-    long Read(char* buffer, size_t size, int timeoutMs);
+    // the pipe (or reading fails), TimedOut, or Interrupted (also once
+    // `stopDescriptor`, when not -1, reads ready).
+    long Read(char* buffer, size_t size, int timeoutMs, int stopDescriptor = -1);
     // Waits up to `timeoutMs` for Interrupt: Interrupted or TimedOut.
     long Pause(int timeoutMs);
     // The count of bytes that can be read at once without waiting; -1 when the
@@ -120,7 +133,7 @@ private:
     OutputPipe() = default;
     // Waits for one of the descriptors; Interrupted, TimedOut, or 1 when the
     // output can be read.
-    long Wait(bool forOutput, int timeoutMs);
+    long Wait(bool forOutput, int timeoutMs, int stopDescriptor = -1);
     // Hands the write end over to the started program: closed here.
     void CloseWriteEnd();
 
@@ -140,15 +153,20 @@ public:
     InputPipe(const InputPipe&) = delete;
     InputPipe& operator=(const InputPipe&) = delete;
 
-    // Writes all bytes, waiting while the pipe is full: 0, or the error number
-    // (EPIPE once the reader has gone, EBADF after Close).
-    int Write(const char* data, size_t size);
+    // Writes all bytes, waiting while the pipe is full, up to `timeoutMs` in all (a
+    // negative time: without limit) and until `stopDescriptor` (-1: none) reads
+    // ready: 0, or the error number (EPIPE once the reader has gone, EBADF after
+    // Close, ETIMEDOUT when the reader took too little in time, ECANCELED when the
+    // stop came while it waited). Bytes may have been written when it fails.
+    int Write(const char* data, size_t size, int timeoutMs = -1, int stopDescriptor = -1);
     // Closes the write end: the reader sees the end of its input.
     void Close();
 
 private:
     InputPipe() = default;
     void CloseReadEnd();
+    // Waits until the pipe takes bytes: 0, ETIMEDOUT, ECANCELED, or the error number.
+    int AwaitRoom(const MTUtils::Deadline& deadline, int stopDescriptor);
 
     friend class ChildProcess;
     int m_read = -1;

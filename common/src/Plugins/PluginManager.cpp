@@ -425,7 +425,8 @@ int PluginManager::RunWithRestart(PluginModule& record, AddonIdentification* ide
     int result = record.Execute(request, output);
     if (log)
         KX_LOG_AS(false, function, "Execute plugin returned: " + std::to_string(result));
-    if (result == 0)
+    // A run that stopping ended is not run again.
+    if (result == 0 || PluginModule::Stopping())
         return result;
     record.CloseRunner();
     record.StartRunner(identification, downloadUntested);
@@ -434,7 +435,8 @@ int PluginManager::RunWithRestart(PluginModule& record, AddonIdentification* ide
     result = record.Execute(request, output);
     if (log)
         KX_LOG_AS(false, function, "Plugin executed successfully");
-    if (result == PluginModule::NotUpToDate && record.DownloadPlugin(identification, downloadUntested, false)) {
+    if (result == PluginModule::NotUpToDate && record.DownloadPlugin(identification, downloadUntested, false)
+        && !PluginModule::Stopping()) {
         // The runner still holds the library it loaded: the new one needs a new runner.
         record.CloseRunner();
         record.StartRunner(identification, false);
@@ -464,9 +466,15 @@ std::string PluginManager::ExecutePlugin(const std::wstring& name, const std::st
     } catch (...) {
         output = PluginFiles::ErrorOnlyAnswer("Unexpected error thrown when starting or executing the plugin");
     }
-    if (result != 0 && IsUpdateCheckDone() && serverFallback && ServerFallback(name, request, output))
+    if (result != 0 && IsUpdateCheckDone() && serverFallback && !PluginModule::Stopping()
+        && ServerFallback(name, request, output))
         result = 0;
-    if (result != 0) {
+    if (result != 0 && PluginModule::Stopping()) {
+        // Our own stop ended the run: no failure to report.
+        if (output.empty())
+            output = PluginFiles::CodeErrorAnswer(PluginModule::Stopped, "Plugin execution error");
+        KX_LOG_AS(false, function, "{0}: {1}", name, PluginModule::StoppedText);
+    } else if (result != 0) {
         if (output.empty())
             output = PluginFiles::CodeErrorAnswer(result, "Plugin execution error");
         KX_LOG_AS(true, function, "{0} (err {1}):\n[in]:{2}\n[out]:{3}", name, result, request, output);

@@ -11,6 +11,7 @@
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginFiles.h"
 
@@ -57,6 +58,16 @@ constexpr int kExitCodeWaitMs = 2000;
 constexpr int kBrokenPipe = EPIPE;
 // The error number of a read that waited for the runner's answer in vain.
 constexpr int kTimedOut = ETIMEDOUT;
+// The error number of a write or read that stopping ended.
+constexpr int kStopped = PluginManager::PluginModule::Stopped;
+
+// What the runner's pipes watch beside their own descriptors: the calling
+// thread's stop (on the host's main thread, the process's stop); -1 for none.
+int StopDescriptor()
+{
+    MTUtils::StopRequest* const stop = MTUtils::StopRequest::OfCurrentThread();
+    return stop != nullptr ? stop->Descriptor() : -1;
+}
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -184,10 +195,18 @@ void PluginManager::PluginModule::StartRunner(AddonIdentification* identificatio
     }
 }
 
+bool PluginManager::PluginModule::Stopping()
+{
+    return MTUtils::StopRequest::IsRaisedForCurrentThread();
+}
+
 bool PluginManager::PluginModule::StartOnce(int& exitCode)
 {
     CloseRunner();
     SetHello(Json::Value());
+    // No runner starts once stopping has begun.
+    if (Stopping())
+        throw std::runtime_error(StoppedText);
     const std::vector<std::string> arguments = {
         CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath() + L"/" + CUtils::StringUTF8ToWstring(RunnerProgram)),
         "-plugin", CUtils::WstringToStringUTF8(path), "-secret", PCUIDGenerator::GetSecretForPlugin(path)};
@@ -204,6 +223,8 @@ bool PluginManager::PluginModule::StartOnce(int& exitCode)
     const long available = WaitForStartAnswer(exitCode);
     if (available <= 0) {
         CloseRunner();
+        if (Stopping())
+            throw std::runtime_error(StoppedText);
         if (exitCode == StillRunning)
             throw std::runtime_error("Plugin start timedout.");
         if (exitCode == UpdatePending)
@@ -225,7 +246,7 @@ long PluginManager::PluginModule::WaitForStartAnswer(int& exitCode)
         const long available = m_output->Available();
         if (available != 0)
             return available;
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline || Stopping())
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(kStartPollMs));
         exitCode = ObservedExitCode(*m_runner);
@@ -241,7 +262,7 @@ bool PluginManager::PluginModule::ReadStartAnswer(long available)
     std::string text;
     std::string chunk(static_cast<size_t>(std::max<long>(available, kReadChunk)), '\0');
     for (;;) {
-        const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline));
+        const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline), StopDescriptor());
         if (count <= 0)
             return false;
         text.append(chunk.data(), static_cast<size_t>(count));
@@ -283,9 +304,22 @@ int PluginManager::PluginModule::Execute(const std::string& request, std::string
     }
     KX_LOG_AS(false, function, "PluginModule::Execute - Data Size: " + std::to_string(request.size()));
     KX_LOG_AS(false, function, "PluginModule::Execute - Bytes intended to be written: " + std::to_string(request.size() + 1));
-    const int writeError = m_input ? m_input->Write(request.c_str(), request.size() + 1) : EBADF;
+    // A runner that stops reading holds the write no longer than it may take to answer.
+    const int answerMs = AddonWaits::Current().runnerAnswer;
+    const int writeError = m_input
+        ? m_input->Write(request.c_str(), request.size() + 1, answerMs > 0 ? answerMs : -1, StopDescriptor())
+        : EBADF;
     KX_LOG_AS(false, function,
         "PluginModule::Execute - Bytes actually written: " + std::to_string(writeError == 0 ? request.size() + 1 : 0));
+    if (writeError == kStopped || writeError == ETIMEDOUT) {
+        // Part of the request may have gone: the runner would read the next one
+        // after it, so it goes.
+        CloseRunner();
+    }
+    if (writeError == kStopped) {
+        output = PluginFiles::ErrorAnswer("failed to initiate command execution", static_cast<uint32_t>(writeError));
+        return writeError;
+    }
     if (writeError != 0) {
         KX_LOG_AS(true, function, "PluginModule::Execute - WriteFile failed");
         KX_LOG_AS(true, function, "PluginModule::Execute - Error code: " + std::to_string(writeError));
@@ -317,10 +351,16 @@ int PluginManager::PluginModule::ReadAnswer(std::string& output, bool& ended)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerAnswer);
     char chunk[kReadChunk];
     while (output.empty() || output.back() != '\0') {
-        const long count = m_output->Read(chunk, sizeof chunk, RemainingMs(deadline));
+        const long count = m_output->Read(chunk, sizeof chunk, RemainingMs(deadline), StopDescriptor());
         if (count > 0) {
             output.append(chunk, static_cast<size_t>(count));
             continue;
+        }
+        if (count == Platform::OutputPipe::Interrupted) {
+            // Stopping ends the run: the runner, which may compute on for minutes, goes.
+            CloseRunner();
+            output = PluginFiles::ErrorAnswer("failed to read command response", kStopped);
+            return kStopped;
         }
         if (count == Platform::OutputPipe::TimedOut) {
             // Its late answer would be taken for the next request's: the runner goes.

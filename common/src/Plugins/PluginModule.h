@@ -12,6 +12,7 @@
 //
 // The runner's pipes are touched only under the record's execution lock.
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,10 @@ public:
     static constexpr int WriteFailedWithoutCode = 74156;
     static constexpr int EmptyRequest = -2;
     static constexpr int NoRunYet = -15;
+    // The result of a run that stopping ended (the thread's stop, or the host's
+    // on its main thread): the write or read gave up and the runner was ended.
+    static constexpr int Stopped = ECANCELED;
+    static constexpr const char* StoppedText = "Plugin run ended: stopping";
     static constexpr const char* Marker = "--###--###--";
     static constexpr const char* RunnerProgram = "Quillex.exe";
 
@@ -60,7 +65,9 @@ public:
     // started again; a second 126 throws "Plugin not started: 126".
     void StartRunner(AddonIdentification* identification, bool downloadUntested);
     // One request; 0 on success, else the result the numbers above name or a
-    // system error code. The answer (or an error object) goes to `output`.
+    // system error code. The answer (or an error object) goes to `output`. The
+    // request's write waits for the runner to take it within the answer's bound
+    // (AddonWaits::runnerAnswer); write and read end at a stop (Stopped).
     int Execute(const std::string& request, std::string& output);
     // Ends the runner: its input closed, up to `graceMs` to exit, then killed.
     void CloseRunner(int graceMs = 0);
@@ -69,6 +76,9 @@ public:
     long long RunnerId() const { return m_runnerId; }
     // The runner's last start answer (null before a start).
     Json::Value Hello() const;
+    // Whether the calling thread's stop has been raised: no runner starts, and a
+    // run in progress ends.
+    static bool Stopping();
 
     // Moves the console text before the marker into the JSON object after it as
     // the member "console"; the object ends at the first NUL after the marker.
@@ -112,7 +122,8 @@ private:
     void EndFailedStart(int& exitCode);
     // Reads one answer up to its NUL within AddonWaits::runnerAnswer; 0 or the
     // error number of a failed read (ETIMEDOUT when the runner neither answered
-    // nor ended in time; the runner is then ended). `ended` tells that the
+    // nor ended in time, Stopped when stopping ended the wait; the runner is then
+    // ended). `ended` tells that the
     // runner's output ended (a complete answer may have been read before).
     int ReadAnswer(std::string& output, bool& ended);
 

@@ -1,17 +1,23 @@
 // The runner of a plug-in: its starts (ready, silent, refusing, crashing, a
 // missing plug-in downloaded once, an answer in pieces), one request with its
-// results, and the secret it is given.
+// results, the bounds of its request's write and of its answer and their end at
+// a stop, and the secret it is given.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "Addon/AddonIdentification.h"
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
+#include "MTUtils/Thread.h"
 #include "Plugins/PluginManager.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginModule.h"
@@ -230,6 +236,144 @@ TEST_F(PluginProcessRunner, ARequestToADeadRunnerFailsAtTheWrite)
     EXPECT_EQ(record.Execute("{\"runner\":\"exit40\"}", output), 40);
     EXPECT_EQ(record.Execute("{}", output), EPIPE);
     EXPECT_EQ(output, "{\"error\":\"failed to initiate command execution\",\"code\":" + std::to_string(EPIPE) + "}");
+}
+
+// A request that the runner's input pipe cannot hold whole: its write waits for
+// the runner to read.
+const std::string kRequestLongerThanThePipe = "{\"text\":\"" + std::string(1 << 20, 'x') + "\"}";
+// What a bounded or stopped run may take on a loaded machine, far below the
+// answer's own 300 s.
+constexpr int kRunnerEndBoundMs = 20000;
+
+// One request on a thread of its own, which has a stop request to raise.
+struct RunnerExecution {
+    explicit RunnerExecution(std::function<int(std::string&)> body) : run(std::move(body)) {}
+
+    std::function<int(std::string&)> run;
+    int result = 0;
+    std::string output;
+    long long milliseconds = 0;
+
+    static void Body(void* self)
+    {
+        auto* execution = static_cast<RunnerExecution*>(self);
+        const auto start = std::chrono::steady_clock::now();
+        execution->result = execution->run(execution->output);
+        execution->milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// Runs the request; with `stopWhen`, raises the thread's stop once that holds. A
+// run not over within kRunnerEndBoundMs fails the test, and its runners are ended so
+// that the run ends.
+void RunOnStoppableThread(RunnerExecution& execution, PluginFolders& folders, const std::function<bool()>& stopWhen = nullptr)
+{
+    MTUtils::Thread thread(&RunnerExecution::Body, &execution, true);
+    if (stopWhen) {
+        EXPECT_TRUE(PluginWaitFor(stopWhen, kRunnerEndBoundMs));
+        thread.Kill();
+    }
+    if (PluginWaitFor([&] { return !thread.IsRunning(); }, kRunnerEndBoundMs))
+        return;
+    ADD_FAILURE() << "the run did not end within " << kRunnerEndBoundMs << " ms";
+    // Runners it starts again go too.
+    while (thread.IsRunning()) {
+        for (const RunnerRun& run : folders.Runs())
+            Platform::KillProcess(run.pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+std::string WriteFailedAnswer(int code)
+{
+    return "{\"error\":\"failed to initiate command execution\",\"code\":" + std::to_string(code) + "}";
+}
+
+TEST_F(PluginProcessRunner, ARunnerThatStopsReadingHoldsTheRequestNoLongerThanItsAnswerMayTake)
+{
+    Use(PluginFixture::V120);
+    folders.ScriptRunner("deaf");
+    ASSERT_EQ(Start(), "");
+    AddonWaits::ScaleForTests(100); // the answer's 300 s become 3 s
+    RunnerExecution execution{[&](std::string& output) { return record.Execute(kRequestLongerThanThePipe, output); }};
+    RunOnStoppableThread(execution, folders);
+    EXPECT_EQ(execution.result, ETIMEDOUT);
+    EXPECT_EQ(execution.output, WriteFailedAnswer(ETIMEDOUT));
+    EXPECT_GE(execution.milliseconds, AddonWaits::Current().runnerAnswer - 100);
+    // Part of the request went: the runner would read the next one after it.
+    EXPECT_FALSE(record.HasRunner());
+    EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
+}
+
+// A runner that ends while the request's write waits for it to read fails the
+// run at the write, and only the run.
+TEST_F(PluginProcessRunner, ARunnerThatEndsDuringTheRequestsWriteFailsTheRun)
+{
+    Use(PluginFixture::V120);
+    folders.ScriptRunner("deaf");
+    ASSERT_EQ(Start(), "");
+    const long long runner = record.RunnerId();
+    RunnerExecution execution{[&](std::string& output) { return record.Execute(kRequestLongerThanThePipe, output); }};
+    MTUtils::Thread thread(&RunnerExecution::Body, &execution, true);
+    // Ended a moment after the write began (ended before, it fails the same way).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Platform::KillProcess(runner);
+    EXPECT_TRUE(PluginWaitFor([&] { return !thread.IsRunning(); }, kRunnerEndBoundMs));
+    thread.Join();
+    EXPECT_EQ(execution.result, EPIPE);
+    EXPECT_EQ(execution.output, WriteFailedAnswer(EPIPE));
+}
+
+// The thread's stop ends the run wherever it waits (for the runner to take the
+// request, or for its answer) and the runner with it; no other runner starts,
+// also where a failed run would be run again (the standalone run).
+TEST_F(PluginProcessRunner, StoppingEndsARunAndItsRunner)
+{
+    const std::string readFailed =
+        "{\"error\":\"failed to read command response\",\"code\":" + std::to_string(Module::Stopped) + "}";
+    const struct {
+        const char* what;
+        const char* script;
+        std::string request;
+        bool standalone;
+        int result;
+        std::string output;
+    } cases[] = {
+        {"a runner that stops reading", "deaf", kRequestLongerThanThePipe, false, Module::Stopped, WriteFailedAnswer(Module::Stopped)},
+        {"a runner that never answers", "", "{\"runner\":\"hang\"}", false, Module::Stopped, readFailed},
+        // Stopped while it starts or waits for the answer: an error answer either way.
+        {"a standalone run whose runner never answers", "", "{\"runner\":\"hang\"}", true, 0, ""},
+    };
+    Use(PluginFixture::V120, "Tetherix");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folders.ScriptRunner(c.script);
+        const size_t runsBefore = folders.Runs().size();
+        RunnerExecution execution{[&](std::string& output) {
+            if (!c.standalone)
+                return record.Execute(c.request, output);
+            output = PluginManager::ExecutePluginStandalone(identification, L"Tetherix", c.request);
+            return 0;
+        }};
+        if (!c.standalone) {
+            ASSERT_EQ(Start(), "");
+        }
+        // The stop comes once the run's runner runs; a write that the pipe takes
+        // at once goes, and the wait that follows ends.
+        RunOnStoppableThread(execution, folders, [&] { return folders.Runs().size() > runsBefore; });
+        EXPECT_EQ(execution.result, c.result);
+        if (c.output.empty()) {
+            EXPECT_NE(execution.output.find("\"error\""), std::string::npos) << execution.output;
+        } else {
+            EXPECT_EQ(execution.output, c.output);
+        }
+        EXPECT_LT(execution.milliseconds, kRunnerEndBoundMs);
+        EXPECT_FALSE(record.HasRunner());
+        EXPECT_EQ(folders.Runs().size(), runsBefore + 1);
+        EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
+        record.CloseRunner();
+    }
 }
 
 TEST_F(PluginProcessRunner, TheDownloadUrl)

@@ -11,7 +11,8 @@
 //   Quillex.script   one word for the start: silent (writes nothing, runs on),
 //                    pending (exits 212 silently), crash, pieces (the start answer
 //                    in three writes), refuse ({"error":"refused"}, exit 3),
-//                    console (console text before the start answer)
+//                    console (console text before the start answer), deaf
+//                    (answers running, then never reads its input, runs on)
 //   Quillex.runs     every run appends "<pid> <secret> <library path>"
 // Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
 // "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
     else
         WriteAll(hello);
 
+    if (script == "deaf")
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     std::string request;
     while (ReadRequest(request))
         ServeRequest(execute, request);

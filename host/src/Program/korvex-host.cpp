@@ -2,8 +2,10 @@
 // of its own folder, or of --addons <folder>, in the host order, opens a project
 // (the sample project beside it, or --project <file.json>), and runs the host's
 // event loop until it is interrupted (Ctrl-C) or ended (SIGTERM); then it closes
-// the project and unloads the add-ons. Add-on debug output, reports and beeps are
-// written to standard error, and at the end the undo steps the add-ons recorded.
+// the project and unloads the add-ons. The exit takes ExitDeadlineSeconds at most
+// (Program/ExitWatch.h), and a second Ctrl-C or SIGTERM ends the process at once.
+// Add-on debug output, reports and beeps are written to standard error, and at
+// the end the undo steps the add-ons recorded.
 // The options are listed in Usage below.
 //
 // Every host call must come from the main thread; calls from other threads are
@@ -11,6 +13,7 @@
 // on standard error and exits with NotOnMainThreadExit, so that a run driven from
 // outside (the journeys over the web API) sees them.
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +29,7 @@
 #include "GS/MainThreadCheck.h"
 #include "Platform/FileReplace.h"
 #include "Platform/HostLoop.h"
-#include "Platform/ProcessStop.h"
+#include "Program/ExitWatch.h"
 #include "Project/ProjectJson.h"
 #include "Runtime/AddonHost.h"
 #include "Runtime/UtilityState.h"
@@ -56,6 +59,8 @@ constexpr const char* Usage =
     "  --tools-first            initialise the tools add-on before the base add-on\n"
     "  --dump                   print the project as JSON on standard output at the end\n"
     "  --dump-to <file>         write the project as JSON into the file at the end\n"
+    "  --hold-exit-for-tests    for tests: the exit waits for a thread that ignores its stop, as a faulty\n"
+    "                           add-on's thread might, so that the exit's deadline can be seen\n"
     "  --help                   print this list and exit\n";
 
 struct Arguments {
@@ -68,6 +73,7 @@ struct Arguments {
     bool toolsFirst = false;
     bool dump = false;
     bool openWebInterface = false;
+    bool holdExit = false;
     bool help = false;
 };
 
@@ -127,6 +133,7 @@ bool TakeSwitch(const std::string& option, Arguments& arguments)
     bool* value = option == "--tools-first"  ? &arguments.toolsFirst
         : option == "--dump"                 ? &arguments.dump
         : option == "--open-web-interface"   ? &arguments.openWebInterface
+        : option == "--hold-exit-for-tests"  ? &arguments.holdExit
         : option == "--help" || option == "-h" ? &arguments.help
                                                : nullptr;
     if (value != nullptr)
@@ -154,17 +161,17 @@ bool Parse(int argc, char** argv, Arguments& arguments)
     return true;
 }
 
-// SIGINT and SIGTERM end the loop: a thread waits for them (the handlers of a
-// signal may not take the loop's lock), begins the process's stop, which ends
-// the waits of a main-thread handler that runs, and asks the loop to quit.
-std::thread WatchSignals(sigset_t signals)
+// The tests' stand-in for a thread that does not end after its stop was raised:
+// the exit waits for it until the exit's deadline ends the process.
+void HoldExitForTests()
 {
-    return std::thread([signals]() {
-        int received = 0;
-        sigwait(&signals, &received);
-        Platform::ProcessStop::Begin();
-        Platform::HostLoop::Quit();
+    HostProgram::ExitWatch::Step("waiting for the tests' thread that ignores its stop");
+    std::cerr << "korvex-host: the exit waits for a thread that ignores its stop (--hold-exit-for-tests)\n";
+    std::thread ignoring([]() {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
     });
+    ignoring.join();
 }
 
 // Chooses an item of a tools add-on's menu once the loop runs, as a person would after start.
@@ -240,6 +247,9 @@ int main(int argc, char** argv)
     options.journalCalls = false;
     if (arguments.toolsFirst)
         options.initializeFirst = {"KorvexTools", "KorvexBase", "KorvexFakeBase"};
+    options.unloading = [](const std::string& addon) {
+        HostProgram::ExitWatch::Step("unloading the add-on " + addon + " (its threads end)");
+    };
     HostRuntime::AddonHost host(options);
     for (const std::string& failure : host.LoadFolder(arguments.addons))
         std::cerr << "korvex-host: " << failure << "\n";
@@ -254,13 +264,19 @@ int main(int argc, char** argv)
     for (const Int16 menu : arguments.menus)
         ChooseMenuLater(host, menu, 1);
 
-    std::thread watcher = WatchSignals(signals);
+    // SIGINT and SIGTERM end the loop; the watch stays through the exit.
+    HostProgram::ExitWatch::Start(signals);
     Platform::HostLoop::Run();
-    watcher.join();
 
+    HostProgram::ExitWatch::Step("writing the project's dump");
     Dump(arguments, host);
     ReportUndoSteps(host);
+    if (arguments.holdExit)
+        HoldExitForTests();
+    HostProgram::ExitWatch::Step("closing the project");
     host.CloseProject();
+    HostProgram::ExitWatch::Step("unloading the add-ons");
     host.Shutdown();
+    HostProgram::ExitWatch::Step("ending the process");
     return ReportOffMainThreadCalls() ? 0 : NotOnMainThreadExit;
 }

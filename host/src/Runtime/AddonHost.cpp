@@ -161,8 +161,11 @@ void AddonHost::Shutdown()
     std::vector<LoadedAddon*> order = HostOrder();
     std::reverse(order.begin(), order.end());
     for (LoadedAddon* addon : order)
-        if (addon->Phase() == AddonPhase::Registered || addon->Phase() == AddonPhase::Running)
+        if (addon->Phase() == AddonPhase::Registered || addon->Phase() == AddonPhase::Running) {
+            if (m_options.unloading)
+                m_options.unloading(addon->Name());
             Unload(*addon);
+        }
     // What the add-ons queued while they went away runs while their code is still there.
     Platform::HostLoop::Drain();
     if (m_options.closeLibraries)

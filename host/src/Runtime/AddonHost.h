@@ -12,6 +12,7 @@
 // order (the add-ons named in HostOptions::initializeFirst first, in that order,
 // then the others in load order); Shutdown unloads them in the reverse order.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ struct HostOptions {
     // for hours, does not.
     bool journalCalls = true;
     std::string mainWindowTitle = "Korvex host";
+    // Told the name of each add-on as Shutdown begins to unload it (korvex-host's
+    // exit names the add-on that holds it).
+    std::function<void(const std::string& addon)> unloading;
 };
 
 class AddonHost {

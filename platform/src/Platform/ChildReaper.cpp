@@ -1,0 +1,130 @@
+#include "Platform/ChildReaper.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+struct Adopted {
+    int pid;
+    int descriptor; // pidfd: reads ready once the program has ended
+};
+
+struct ReaperState {
+    std::mutex lock;
+    std::vector<Adopted> waiting;
+    int wake = -1; // eventfd: a program was adopted
+    bool running = false;
+};
+
+ReaperState& State()
+{
+    // Never destroyed: the reaper's thread runs on while the process ends.
+    static auto* state = new ReaperState();
+    return *state;
+}
+
+// The descriptors to wait on: the wake first, then one per adopted program.
+std::vector<pollfd> Watched(ReaperState& state)
+{
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::vector<pollfd> watched{{state.wake, POLLIN, 0}};
+    for (const Adopted& adopted : state.waiting)
+        watched.push_back({adopted.descriptor, POLLIN, 0});
+    return watched;
+}
+
+// Collects the program of a descriptor that read ready, and forgets it.
+void Collect(ReaperState& state, int descriptor)
+{
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (auto at = state.waiting.begin(); at != state.waiting.end(); ++at) {
+        if (at->descriptor != descriptor)
+            continue;
+        int status = 0;
+        pid_t result;
+        do {
+            result = ::waitpid(at->pid, &status, WNOHANG);
+        } while (result < 0 && errno == EINTR);
+        if (result == 0)
+            return; // not ended after all: watched on
+        ::close(at->descriptor);
+        state.waiting.erase(at);
+        return;
+    }
+}
+
+void Reap()
+{
+    ReaperState& state = State();
+    for (;;) {
+        std::vector<pollfd> watched = Watched(state);
+        if (::poll(watched.data(), watched.size(), -1) < 0)
+            continue; // EINTR; the descriptors are the reaper's own and stay valid
+        if (watched[0].revents != 0) {
+            uint64_t count = 0;
+            (void)!::read(state.wake, &count, sizeof count);
+        }
+        for (std::size_t i = 1; i < watched.size(); ++i)
+            if (watched[i].revents != 0)
+                Collect(state, watched[i].fd);
+    }
+}
+
+// Starts the thread on first use; false when it cannot be started. Caller holds the lock.
+bool EnsureRunning(ReaperState& state)
+{
+    if (state.running)
+        return true;
+    if (state.wake < 0)
+        state.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state.wake < 0)
+        return false;
+    try {
+        // Detached: it waits until the process ends and uses only the state above.
+        std::thread(Reap).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    state.running = true;
+    return true;
+}
+
+} // namespace
+
+bool ChildReaper::Adopt(int pid)
+{
+    ReaperState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.waiting.size() >= MostWaiting || !EnsureRunning(state))
+        return false;
+    // A pidfd is closed on exec by itself.
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor < 0)
+        return false;
+    state.waiting.push_back({pid, descriptor});
+    const uint64_t one = 1;
+    (void)!::write(state.wake, &one, sizeof one);
+    return true;
+}
+
+std::size_t ChildReaper::Waiting()
+{
+    ReaperState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.waiting.size();
+}
+
+} // namespace Platform
