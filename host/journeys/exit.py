@@ -10,7 +10,7 @@ from harness import HostRun, expect, sample_project, wait_for
 
 # The exit's deadline (korvex-host's ExitDeadlineSeconds) and the exit codes of a process it ended, or a second
 # signal ended.
-EXIT_DEADLINE = 10
+EXIT_DEADLINE = 20
 DEADLINE_EXIT = 4
 # How long after its deadline the host may take to end on a loaded machine.
 DEADLINE_SLACK = 15

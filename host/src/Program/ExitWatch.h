@@ -18,7 +18,7 @@ namespace HostProgram {
 
 // The exit takes at most this long; a thread that does not end after its stop
 // was raised holds it no longer.
-constexpr int ExitDeadlineSeconds = 10;
+constexpr int ExitDeadlineSeconds = 20;
 // The exit code of a process that its exit's deadline ended.
 constexpr int ExitDeadlineExit = 4;
 
