@@ -11,7 +11,7 @@ from harness import HostRun, LoopbackServer, expect, post_package, receive_until
 from held_answers import dialogs_shown, stalled_download, write_large_module
 from hostile_clients import log_lines
 from stopping import (DrippingServer, UNPACKED_MEMBER, files_named, in_background, large_package, timed_stop,
-                      written_bytes)
+                      timed_stop_counting_writes)
 
 # How long the host may take to end after SIGTERM while its main thread waits: a few seconds, with room for a loaded
 # machine and the sanitizers, and far below the dripping server's 90 s.
@@ -20,7 +20,7 @@ STOP_BOUND = 15
 DRIPPING_PACKAGE_HEAD = (b"HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
                          b"Content-Disposition: attachment; filename=\"drawing.zip\"\r\nContent-Length: 100000000\r\n\r\n")
 # The line the add-on logs for main-thread work (the processing of a folder) that the stop ended.
-STOPPED_LINE = "Stopped while it was answered"
+STOPPED_LINE = "[ HandleMessageQueue ] Stopped while it was answered"
 # What the host may write after SIGTERM while it unpacks the inner package: a few blocks of the member, not the member.
 NESTED_WRITE_BOUND = 64 * 1024 * 1024
 
@@ -131,15 +131,7 @@ def journey_stop_during_nested_unpack(options):
         time.sleep(0.02)
     at_signal = unpacked()
     expect(0 < at_signal < UNPACKED_MEMBER // 4, "the inner unpacking was not under way (%d bytes)" % at_signal)
-    before = written_bytes(run.process.pid)
-    samples = [before]
-
-    def sample():
-        written = written_bytes(run.process.pid)
-        if written is not None:
-            samples.append(written)
-    took = timed_stop(run, sample)
-    after = samples[-1] - before
+    took, after = timed_stop_counting_writes(run)
     print("stop-during-nested-unpack: the host ended %.1f s after SIGTERM, having written %.1f MB more (of a %d MB "
           "member, %.1f MB of it unpacked at SIGTERM)" % (took, after / 1e6, UNPACKED_MEMBER // (1 << 20),
                                                           at_signal / 1e6))

@@ -14,6 +14,7 @@ import zipfile
 
 from harness import (AT_END, END_BOUND, HostRun, LoopbackServer, expect, post_package, receive_until, sample_project,
                      wait_for)
+from hostile_clients import log_lines
 
 # A byte every so often, far inside every wait of the add-on for the next one (5 s for an auto-config script,
 # 60 s for a download); a server drips for this long at most, so that a host that nothing else ends still ends.
@@ -89,6 +90,19 @@ def timed_stop(run, watch=None):
             watch()
         time.sleep(0.02)
     return time.monotonic() - started
+
+
+def timed_stop_counting_writes(run):
+    """timed_stop, also counting what the host wrote after SIGTERM: the seconds it took and the bytes."""
+    before = written_bytes(run.process.pid)
+    samples = [before]
+
+    def sample():
+        written = written_bytes(run.process.pid)
+        if written is not None:
+            samples.append(written)
+    took = timed_stop(run, sample)
+    return took, samples[-1] - before
 
 
 def written_bytes(pid):
@@ -175,15 +189,7 @@ def journey_stop_during_unpack(options):
     wait_for(lambda: any(os.path.getsize(path) > 0 for path in files_named(data, "big.bin")), "unpacking begun")
     unpacked = max((os.path.getsize(path) for path in files_named(data, "big.bin")), default=0)
     expect(unpacked < UNPACKED_MEMBER // 4, "the unpacking was too far on (%d bytes) to judge its stop" % unpacked)
-    before = written_bytes(run.process.pid)
-    samples = [before]
-
-    def sample():
-        written = written_bytes(run.process.pid)
-        if written is not None:
-            samples.append(written)
-    took = timed_stop(run, sample)
-    after = samples[-1] - before
+    took, after = timed_stop_counting_writes(run)
     print("stop-during-unpack: the host ended %.1f s after SIGTERM, having written %.1f MB more (of a %d MB member, "
           "%.1f MB of it unpacked at SIGTERM)" % (took, after / 1e6, UNPACKED_MEMBER // (1 << 20), unpacked / 1e6))
     expect(after < UNPACKED_MEMBER // 2, "the host wrote %d bytes after SIGTERM: the unpacking went on" % after)
@@ -223,13 +229,8 @@ def journey_stop_waiting_for_bridge_window(options):
     print("stop-waiting-for-bridge-window: the host ended %.1f s after SIGTERM" % took)
     expect(took <= STOP_BOUND, "the host took %.1f s to end, more than %d" % (took, STOP_BOUND))
     run.stop()
-    logs = "".join(open(path, errors="replace").read() for path in files_named_like(run.path("data"), ".log"))
-    expect("iCEFBridgeWindowHandle == NULL" not in logs, "the cut wait was logged as the bridge's failure")
-
-
-def files_named_like(folder, ending):
-    return [os.path.join(parent, name) for parent, _, files in os.walk(folder) for name in files
-            if name.endswith(ending)]
+    failures = [line for line in log_lines(run) if "iCEFBridgeWindowHandle == NULL" in line]
+    expect(not failures, "the cut wait was logged as the bridge's failure: %r" % failures)
 
 
 JOURNEYS = {
