@@ -72,7 +72,23 @@ def journey_exit_second_signal(options):
                "the host says why it ended:\n" + run.read("stderr.log")[-2000:])
 
 
+def journey_interrupt_from_a_script(options):
+    """Ctrl-C ends a host that a script started in the background, as scripts/run starts it (which no longer passes
+    Ctrl-C on): a shell starts such a program with SIGINT ignored, and the host, which blocks the signal and reads it,
+    takes it all the same."""
+    run = HostRun(options, "interrupt-from-a-script", sample_project(options))
+    run.start(preexec=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+    started = time.monotonic()
+    run.process.send_signal(signal.SIGINT)
+    code = await_end(run, EXIT_DEADLINE + DEADLINE_SLACK)
+    print("interrupt-from-a-script: the host ended %s s after SIGINT with %s"
+          % ("%.1f" % (time.monotonic() - started) if code is not None else "not within the bound", code))
+    expect(code is not None, "SIGINT did not end a host started with SIGINT ignored")
+    run.stop()
+
+
 JOURNEYS = {
+    "interrupt-from-a-script": journey_interrupt_from_a_script,
     "exit-deadline": journey_exit_deadline,
     "exit-second-signal": journey_exit_second_signal,
 }
