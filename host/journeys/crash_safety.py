@@ -307,15 +307,21 @@ def folder_closed_to_others(path):
         folder = parent
 
 
-def journey_planted_lock_folder(options):
-    """Without XDG_RUNTIME_DIR, another user has made /tmp/korvex-<uid> first: the web API starts all the same, and
-    its lock lies in a folder of the host's own user that no one else may write to, never in the shared /tmp."""
+def skip_unless_other_users_can_run(options, why):
+    """Skips the journey where the host cannot be run as another user: `why` says what needs it when not root, and a
+    folder closed to others on the way to the build is named."""
     if os.geteuid() != 0:
-        raise JourneySkipped("running the host as another user needs root")
+        raise JourneySkipped(why)
     for program in (options.host, options.addons):
         closed = folder_closed_to_others(program)
         if closed:
             raise JourneySkipped("another user cannot reach the build: the folder %s is closed to others" % closed)
+
+
+def journey_planted_lock_folder(options):
+    """Without XDG_RUNTIME_DIR, another user has made /tmp/korvex-<uid> first: the web API starts all the same, and
+    its lock lies in a folder of the host's own user that no one else may write to, never in the shared /tmp."""
+    skip_unless_other_users_can_run(options, "running the host as another user needs root")
     # A user of its own, so that no other run on this machine shares its folders.
     uid = 2000000000 + os.getpid() % 100000
     planted = "/tmp/korvex-%d" % uid

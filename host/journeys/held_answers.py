@@ -192,7 +192,11 @@ def journey_aborted_downloads(options):
     run.stop()
 
 
-def pipeline_unread(port, request=b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"):
+# A request without the token, as a stranger to the web API sends it.
+TOKENLESS_GET = b"GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+
+
+def pipeline_unread(port, request=TOKENLESS_GET):
     """A connection without a token that sends many requests at once and reads none of the answers."""
     connection = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, STALLED_RECEIVE_BUFFER)
@@ -254,26 +258,32 @@ def read_until_closed(connection, bound):
         return bytes(received), True
 
 
+def serve_beside_unread(run, name, count, request, watch_seconds, what):
+    """`count` connections without a token pipeline `request` and never read the answers, while a token holder asks
+    for `watch_seconds`: it is served at once, and every such connection is ended."""
+    expect(run.get("info").status == 200, "the status route before")
+    unread = in_threads(count, lambda _: pipeline_unread(run.port, request))
+    try:
+        tooks = token_holder_waits(run, watch_seconds, "%d connections with unread %s" % (count, what))
+        wait_for(lambda: all(ended(connection) for connection in unread), "the end of every connection with unread "
+                 + what, bound=BESIDE_BOUND * 2)
+        print("%s: beside %d connections pipelining %d requests without a token and reading no %s, the token "
+              "holder's requests took at most %.1f ms; every such connection was closed" % (
+                  name, count, PIPELINED_REQUESTS, what, 1000 * max(tooks)))
+    finally:
+        for connection in unread:
+            connection.close()
+    run.stop()
+
+
 def journey_unread_refusals(options):
     """Connections without a token that pipeline requests and never read the refusals hold no worker: each refusal
     ends its connection, and a token holder is served at once."""
     run = HostRun(options, "unread-refusals", sample_project(options))
     run.start()
-    expect(run.get("info").status == 200, "the status route before")
-    refused = in_threads(UNREAD_REFUSALS, lambda _: pipeline_unread(run.port))
-    try:
-        # Refusals kept on the connections fill their send buffers within a few seconds, and would then hold the
-        # workers: the token holder asks for longer than that.
-        tooks = token_holder_waits(run, REFUSAL_WATCH_SECONDS, "%d connections with unread refusals" % UNREAD_REFUSALS)
-        wait_for(lambda: all(ended(connection) for connection in refused), "the end of every refused connection",
-                 bound=BESIDE_BOUND * 2)
-        print("unread-refusals: beside %d connections pipelining %d requests without a token, the token holder's "
-              "requests took at most %.1f ms; every refused connection was closed" % (
-                  UNREAD_REFUSALS, PIPELINED_REQUESTS, 1000 * max(tooks)))
-    finally:
-        for connection in refused:
-            connection.close()
-    run.stop()
+    # Refusals kept on the connections fill their send buffers within a few seconds, and would then hold the
+    # workers: the token holder asks for longer than that.
+    serve_beside_unread(run, "unread-refusals", UNREAD_REFUSALS, TOKENLESS_GET, REFUSAL_WATCH_SECONDS, "refusals")
 
 
 def journey_cap_keeps_token_holders(options):
@@ -315,23 +325,11 @@ def journey_unread_preflights(options):
     preflight's answer leaves as a refusal does and ends its connection, and a token holder is served at once."""
     run = HostRun(options, "unread-preflights", sample_project(options))
     run.start()
-    expect(run.get("info").status == 200, "the status route before")
     preflight = ("OPTIONS /info HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://page.example\r\n"
                  "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: %s\r\n\r\n"
                  % TOKEN_HEADER.lower()).encode()
-    unread = in_threads(UNREAD_PREFLIGHTS, lambda _: pipeline_unread(run.port, preflight))
-    try:
-        tooks = token_holder_waits(run, PREFLIGHT_WATCH_SECONDS,
-                                   "%d connections with unread preflight answers" % UNREAD_PREFLIGHTS)
-        wait_for(lambda: all(ended(connection) for connection in unread), "the end of every preflight's connection",
-                 bound=BESIDE_BOUND * 2)
-        print("unread-preflights: beside %d connections pipelining %d preflights without a token, the token "
-              "holder's requests took at most %.1f ms; every preflight's connection was closed" % (
-                  UNREAD_PREFLIGHTS, PIPELINED_REQUESTS, 1000 * max(tooks)))
-    finally:
-        for connection in unread:
-            connection.close()
-    run.stop()
+    serve_beside_unread(run, "unread-preflights", UNREAD_PREFLIGHTS, preflight, PREFLIGHT_WATCH_SECONDS,
+                        "preflight answers")
 
 
 def preflight_answer(run, request):

@@ -13,8 +13,8 @@ import threading
 import time
 import http.client
 
-from crash_safety import folder_closed_to_others
-from harness import TOKEN_HEADER, HostRun, JourneyFailure, JourneySkipped, expect, sample_project
+from crash_safety import skip_unless_other_users_can_run
+from harness import TOKEN_HEADER, HostRun, JourneyFailure, expect, sample_project
 from settings import write_strings_database
 
 # What a write may take while another process holds its folder's lock: the host's few seconds of waiting, with
@@ -244,12 +244,7 @@ def journey_data_folders_private(options):
     (0755): the user data folder (the configuration's) and the add-on's folder in it are the user's alone (0700), so
     that a third user can neither open them nor take their locks. A user data folder that an earlier version left
     open to others is closed when the host starts."""
-    if os.geteuid() != 0:
-        raise JourneySkipped("running the host as other users needs root")
-    for program in (options.host, options.addons):
-        closed = folder_closed_to_others(program)
-        if closed:
-            raise JourneySkipped("another user cannot reach the build: the folder %s is closed to others" % closed)
+    skip_unless_other_users_can_run(options, "running the host as other users needs root")
     uid = 2000000000 + os.getpid() % 100000
     third = uid + 1
     run = HostRun(options, "data-folders-private", sample_project(options))
