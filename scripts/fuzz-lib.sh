@@ -17,8 +17,7 @@ fuzz_targets() {
 
 # Installs what is missing and configures the libFuzzer build.
 fuzz_configure() {
-  "$fuzz_root/scripts/install-deps"
-  command -v clang++ >/dev/null || apt-get install -y -qq clang libclang-rt-dev >/dev/null
+  "$fuzz_root/scripts/install-deps" --fuzz
   CC=clang CXX=clang++ cmake -S "$fuzz_root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVEX_SANITIZE=ON -DKORVEX_TESTS=OFF -DKORVEX_LIBFUZZER=ON >/dev/null
 }

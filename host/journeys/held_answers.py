@@ -57,9 +57,10 @@ CHROMIUM_PREFLIGHT = ("OPTIONS /info HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnectio
 PREFLIGHT_ANSWER = {"access-control-allow-origin": "*", "access-control-allow-methods": "POST, GET, OPTIONS",
                     "access-control-allow-headers": "x-korvex-access-token", "access-control-max-age": "86400",
                     "connection": "close"}
-# A preflight that asks for a list of header names far longer than any page's: what its answer head may hold.
+# A preflight that asks for a list of header names far longer than any page's, and how much longer than that
+# request its answer's head may be.
 LONG_NAME_LIST = 60 * 1024
-PREFLIGHT_HEAD_BOUND = 8 * 1024
+PREFLIGHT_HEAD_BOUND = 1024
 # A module that shrinks while a client that reads slowly streams it: where it is cut.
 SHRUNK_TO = 8 * 1024 * 1024
 # The host's descriptor limit in the connection-cap journey and the silent connections opened beyond its cap.
@@ -350,8 +351,8 @@ def preflight_answer(run, request):
 def journey_chromium_preflight(options):
     """A CORS preflight without the token, as Chromium sends it before a page's request with the token, is answered
     200 with the four CORS headers and "Connection: close", and its connection ends; one that asks for a list of
-    header names far longer than a page's gets a short answer that still allows the names a page sends; on a
-    connection that has shown the token, a preflight keeps the connection."""
+    header names far longer than a page's is allowed that list as sent, in an answer no longer than the request; on
+    a connection that has shown the token, a preflight keeps the connection."""
     run = HostRun(options, "chromium-preflight", sample_project(options))
     run.start()
     chromium = CHROMIUM_PREFLIGHT % (run.port, run.port, run.port)
@@ -367,12 +368,12 @@ def journey_chromium_preflight(options):
     long_list = chromium.replace("x-korvex-access-token\r\n", names + "," + filler + "\r\n")
     status, headers, head_bytes, closed = preflight_answer(run, long_list.encode())
     allowed = headers.get("access-control-allow-headers", "")
-    print("chromium-preflight: a preflight asking for %d bytes of header names got an answer head of %d bytes"
-          % (len(names) + 1 + len(filler), head_bytes))
+    print("chromium-preflight: a preflight of %d bytes asking for %d bytes of header names got an answer head of "
+          "%d bytes" % (len(long_list), len(names) + 1 + len(filler), head_bytes))
     expect(status == "HTTP/1.1 200 OK" and closed, "the preflight with a long list: %r, closed %r" % (status, closed))
-    expect(head_bytes <= PREFLIGHT_HEAD_BOUND, "the answer head of a preflight with a long list of header names "
-           "has %d bytes" % head_bytes)
-    expect(allowed.startswith(names + ","), "the long list's answer allows %r..." % allowed[:80])
+    expect(allowed == names + "," + filler, "the long list's answer allows %r..." % allowed[:80])
+    expect(head_bytes <= len(long_list) + PREFLIGHT_HEAD_BOUND, "the answer head of a preflight with a long list of "
+           "header names has %d bytes, the request %d" % (head_bytes, len(long_list)))
 
     kept = http.client.HTTPConnection("127.0.0.1", run.port, timeout=REQUEST_BOUND)
     try:

@@ -1,12 +1,10 @@
 #include "Network/HTTPServer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 
@@ -181,35 +179,6 @@ bool MatchParameters(const std::vector<std::wstring>& names, const std::wstring&
         }
     }
     return start > remainder.size();
-}
-
-// A header field name: a token of HTTP's characters.
-bool IsHeaderName(const std::string& name)
-{
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-    });
-}
-
-// The header names of a preflight's "Access-Control-Request-Headers" that its
-// answer repeats: the list as sent while it is a list of header names within
-// HTTPServer::MaxAllowedHeadersBytes; else its header names, in order, as many
-// whole ones as fit. A page asks for a few names; a longer list would only make
-// the answer as long as the request.
-std::string AllowedHeaderNames(const std::string& requested)
-{
-    std::string allowed;
-    bool asSent = requested.size() <= HTTPServer::MaxAllowedHeadersBytes;
-    for (const std::string& name : CUtils::Split(requested, ',', false, true)) {
-        if (!IsHeaderName(name)) {
-            asSent = false;
-            continue;
-        }
-        if (allowed.size() + 1 + name.size() > HTTPServer::MaxAllowedHeadersBytes)
-            break;
-        allowed += (allowed.empty() ? "" : ",") + name;
-    }
-    return asSent ? requested : allowed;
 }
 
 long long ReadBodyLimitSetting(long long defaultValue, bool& listenAll)
@@ -399,7 +368,10 @@ void HTTPServer::ReceivedRequest(HTTPRequest& request)
         }
         request.AddResponseHeader("Access-Control-Allow-Origin", "*");
         request.AddResponseHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS");
-        request.AddResponseHeader("Access-Control-Allow-Headers", AllowedHeaderNames(head.GetHeader("Access-Control-Request-Headers")));
+        // The header names the page asks to send are allowed as it asked for them;
+        // a value carries no line break (the head's reader ends a header at one).
+        if (!head.GetHeaders("Access-Control-Request-Headers").empty())
+            request.AddResponseHeader("Access-Control-Allow-Headers", head.GetHeader("Access-Control-Request-Headers"));
         request.AddResponseHeader("Access-Control-Max-Age", "86400");
         request.Respond(200, std::string());
         return;

@@ -33,8 +33,7 @@
 // gives way to a new one, which has shown nothing yet.
 //
 // A CORS preflight (OPTIONS) is answered by the server itself; the header names
-// it asks to send are repeated in the answer as far as they are header names
-// and fit a short list (MaxAllowedHeadersBytes).
+// it asks to send are repeated in the answer as it sent them.
 //
 // A client that goes away, or stops reading, while its answer is sent ends that
 // answer and its connection; the server logs it as a normal line, not as an
@@ -125,9 +124,6 @@ public:
 
     // The name of the lock that serialises port selection among processes.
     static const char* const PortLockName;
-    // The most bytes of header names that a preflight's answer repeats from
-    // "Access-Control-Request-Headers": many times the few names a page sends.
-    static constexpr size_t MaxAllowedHeadersBytes = 1024;
     // Flag bit of routes whose requests go through FilterRequest.
     static constexpr unsigned int FilteredRoute = 1;
     // Lines that clients can cause (failed requests and accepts, clients gone
