@@ -264,6 +264,11 @@ bool PluginManager::PluginModule::ReadStartAnswer(long available)
     std::string chunk(static_cast<size_t>(std::max<long>(available, kReadChunk)), '\0');
     for (;;) {
         const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline), StopDescriptor());
+        if (count == Platform::OutputPipe::Interrupted) {
+            // A start that stopping ended: the runner goes, and the stop says why.
+            CloseRunner();
+            throw MTUtils::StopException(StoppedText);
+        }
         if (count <= 0)
             return false;
         text.append(chunk.data(), static_cast<size_t>(count));

@@ -119,7 +119,8 @@ private:
     // Waits for the runner's first bytes within the start budget; the count
     // available (0 for none) and the last observed exit code.
     long WaitForStartAnswer(int& exitCode);
-    // Reads the start answer until it parses or the start budget ends.
+    // Reads the start answer until it parses or the start budget ends; a read that
+    // stopping ended ends the runner and throws MTUtils::StopException.
     bool ReadStartAnswer(long available);
     void EndFailedStart(int& exitCode);
     // Reads one answer up to its NUL within AddonWaits::runnerAnswer; 0 or the
