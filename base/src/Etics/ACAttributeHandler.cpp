@@ -17,7 +17,6 @@
 #include "Etics/LayerFlagsGuard.h"
 #include "Etics/WallNormal.h"
 #include "GS/Blocks.h"
-#include "MTUtils/StopRequest.h"
 #include "Plugins/PluginManager.h"
 #include "Services/ElementDeletion.h"
 #include "Thermal/ThermalGeometry.h"
@@ -118,9 +117,8 @@ GSErrCode ACAttributeHandler::CreateAnchoringWrapper(AddonIdentification& identi
         result = AddWallFaces(wall, input);
     AddSlabFaces(selectionOnly, input);
     Json::Value output;
-    PluginManager::ExecutePluginStandalone(identity, L"Tetherix", input, output);
-    if (output.isObject() && output.isMember("error") && MTUtils::StopRequest::IsRaisedForCurrentThread()) {
-        // The host is stopping, which ended the run: nothing failed that the user should hear of.
+    if (PluginManager::ExecutePluginStandalone(identity, L"Tetherix", input, output)) {
+        // The host's stop ended the run: nothing failed that the user should hear of.
         KX_LOG_AS(false, kAnchoringFunction, "The anchoring plug-in's run was ended: the host is stopping");
         return APIERR_CANCEL;
     }

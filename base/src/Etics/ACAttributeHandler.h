@@ -25,11 +25,11 @@ class ACAttributeHandler {
 public:
     // Builds the plug-in input into `input`, runs the plug-in and, with apply,
     // runs the undo step that reads its answer. Answers the code of the last
-    // wall read, APIERR_NOSEL when the plug-in answered an error or (with apply)
-    // no items, APIERR_CANCEL when the host's stop ended the plug-in's runs
-    // (logged as such, not as a failure), or the error of the element
-    // collection. A failed undo step
-    // raises a KXException with the host's code and text.
+    // wall read, APIERR_NOSEL when the plug-in answered an error or failed by
+    // itself (also while the host stops) or (with apply) answered no items,
+    // APIERR_CANCEL when the host's stop ended the plug-in's run (logged as
+    // such, not as a failure), or the error of the element collection. A failed
+    // undo step raises a KXException with the host's code and text.
     GSErrCode CreateAnchoringWrapper(AddonIdentification& identity, Json::Value& input, bool selectionOnly, bool apply,
         bool anchors, const EticsSettings& settings);
 

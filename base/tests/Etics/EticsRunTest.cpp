@@ -383,4 +383,35 @@ TEST_F(EticsRun, TheHostsStopEndsTheCommandsRuns)
     EXPECT_EQ(LogLinesWith("The anchoring plug-in failed").size(), failuresBefore);
 }
 
+// The plug-in answers an error of its own, and the host begins to stop once the
+// answer has been read, while the runner is being ended: the stop ended no run,
+// so the failure stands (APIERR_NOSEL and its error line), not a cancel.
+TEST_F(EticsRun, APluginsOwnFailureDuringTheHostsStopIsNoCancel)
+{
+    constexpr auto kBound = std::chrono::seconds(20);
+    OpenProject(false);
+    Answer(R"({"error":"no wall"})");
+    const fs::path answered = fs::path(KORVEX_COMMON_BASE_LIBRARY).parent_path() / "Quillex.answered";
+    fs::remove(answered);
+    const std::size_t failuresBefore = LogLinesWith("The anchoring plug-in failed: no wall").size();
+    std::atomic<bool> stopped{false};
+    // As korvex-host's signal watch does, once the runner's answer has been read.
+    std::thread stopper([&]() {
+        const auto start = std::chrono::steady_clock::now();
+        while (!fs::exists(answered) && std::chrono::steady_clock::now() - start < kBound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Platform::ProcessStop::Begin();
+        stopped = true;
+    });
+    const Texts entries{{"operation", "compute_anchorage"}, {"io_data", R"({"composites":[{"id":3}],"runner":"linger"})"}};
+    const GSErrCode code = Base("KXC7", entries, {{"composites", 2}}).code;
+    const bool stoppedBeforeTheAnswer = stopped;
+    stopper.join();
+    Platform::ProcessStop::Reset();
+    fs::remove(answered);
+    EXPECT_TRUE(stoppedBeforeTheAnswer) << "the stop came after the command answered";
+    EXPECT_EQ(code, APIERR_NOSEL);
+    EXPECT_EQ(LogLinesWith("The anchoring plug-in failed: no wall").size(), failuresBefore + 1);
+}
+
 } // namespace

@@ -134,8 +134,8 @@ int AddonBase::DispatchGuarded(UserMessage kind, int value, void* data)
     } catch (const KXException& exception) {
         // A web API client that went away while its request was answered here is
         // no error for the user, nor is work that the stop cut short (an exchange
-        // with another server, a download, an unpacking); any other failure of
-        // such work is one.
+        // with another server, a download, an unpacking); any other failure is
+        // one, also when it comes while the process stops.
         if ((kind == EHandleRequestInUIThread && Network::KXSocketException::CausedByPeer(exception)) ||
             CutShortByStop(exception)) {
             LogNoError("HandleMessageQueue", exception);

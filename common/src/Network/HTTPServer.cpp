@@ -14,7 +14,7 @@
 #include "Config/ConfigImpl.h"
 #include "Config/KXLogger.h"
 #include "MTUtils/LockedSection.h"
-#include "MTUtils/StopRequest.h"
+#include "MTUtils/StopException.h"
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
 #include "MTUtils/WorkerGroup.h"
@@ -1315,9 +1315,7 @@ void HTTPServer::LogHandlingFailure(HTTPRequest& request, const std::exception& 
 
 bool HTTPServer::CutShortByStop(const std::exception& failure)
 {
-    const auto* exception = dynamic_cast<const KXException*>(&failure);
-    return (exception != nullptr && Network::KXSocketException::EndedByStop(*exception)) ||
-        MTUtils::StopRequest::IsRaisedForCurrentThread();
+    return MTUtils::StopException::Caused(failure);
 }
 
 void HTTPServer::LogNoError(const char* function, const std::exception& failure)

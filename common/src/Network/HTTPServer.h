@@ -173,9 +173,11 @@ protected:
     // Called for routes flagged FilteredRoute; true lets the server call the
     // handler, false says the filter has seen to the request.
     virtual bool FilterRequest(MHTTPRequestHandler& handler, const URI& uri, HTTPRequest& request);
-    // Whether the calling thread's stop cut the failed work short: the stop ended
-    // an exchange with another server, or was raised while the work ran (a
-    // download, an unpacking). Such a failure is no error for the user.
+    // Whether the stop cut the failed work short: the failure is, or carries, a
+    // wait that the stop ended (an exchange with another server, a download, an
+    // unpacking; MTUtils::StopException). Such a failure is no error for the
+    // user; any other failure is one, also when it comes while the thread's stop
+    // is raised.
     static bool CutShortByStop(const std::exception& failure);
     // Logs a failure that is no error of the server's nor its handler's: its
     // client went away, or stopped reading, while it was answered, or the stop

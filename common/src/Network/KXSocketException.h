@@ -1,14 +1,16 @@
 #pragma once
 // A failure of the network or TLS layer. The code is mbed TLS's (negative) error
-// code, a system error number, or 0 where the message alone tells.
+// code, a system error number, or 0 where the message alone tells. A failure of
+// a connection that the stop ended carries the stop's mark (MTUtils::StopMark).
 #include <string>
 
 #include "Diagnostics/exceptions.h"
 #include "Library/DLLExport.h"
+#include "MTUtils/StopMark.h"
 
 namespace Network {
 
-class DLLExport KXSocketException : public KXIOException {
+class DLLExport KXSocketException : public KXIOException, public MTUtils::StopMark {
 public:
     // Which connection failed, as the socket tells it when it throws.
     enum Connection : int {
@@ -37,7 +39,7 @@ public:
     // other server's failure, an error of whoever opened the connection.
     bool CausedByPeer() const;
     // Whether this process's own stop ended the failed connection (one it opened).
-    bool EndedByStop() const { return m_connection == EOutgoingStopped; }
+    bool EndedByStop() const override { return m_connection == EOutgoingStopped; }
     // The same for any exception: only a socket failure can be either.
     static bool CausedByPeer(const std::exception& exception);
     static bool EndedByStop(const std::exception& exception);

@@ -11,6 +11,7 @@
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopException.h"
 #include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
 #include "Network/HTTPRequest.h"
@@ -61,6 +62,13 @@ void LogLeftOut(const PluginLibraryCheck::Report& report, const std::wstring& pa
             PluginFiles::PluginNameOfFile(path));
     else if (report.stop != Stop::NoEntry)
         KX_LOG_AS(true, "PluginManager::CheckPlugin", "Failed to CheckPlugin of plugin {0}", path);
+}
+
+// Whether stopping ended the run: its result is the stop's, which leaves the
+// record without a runner (a runner's own exit code of that number leaves it).
+bool RunEndedByStop(int result, const PluginManager::PluginModule& record)
+{
+    return result == PluginManager::PluginModule::Stopped && !record.HasRunner();
 }
 
 // The JSON forms: the request as compact text with a line end, the answer parsed.
@@ -425,8 +433,10 @@ int PluginManager::RunWithRestart(PluginModule& record, AddonIdentification* ide
     int result = record.Execute(request, output);
     if (log)
         KX_LOG_AS(false, function, "Execute plugin returned: " + std::to_string(result));
-    // A run that stopping ended is not run again.
-    if (result == 0 || PluginModule::Stopping())
+    // A run that stopping ended is not run again, nor is one that failed by itself
+    // once stopping has begun: its failure stands. A record without a runner goes
+    // on to its start, which stopping refuses.
+    if (result == 0 || RunEndedByStop(result, record) || (PluginModule::Stopping() && record.HasRunner()))
         return result;
     record.CloseRunner();
     record.StartRunner(identification, downloadUntested);
@@ -452,16 +462,20 @@ std::string PluginManager::ExecutePlugin(const std::wstring& name, const std::st
         return PluginFiles::ErrorOnlyAnswer("Invalid plugin name");
     std::string output;
     int result = PluginModule::NoRunYet;
+    // Whether the run ended because stopping ended it, not for a failure of its own.
+    bool stopped = false;
     try {
         const PluginPointer record = FindOrStart(name);
         std::lock_guard<std::mutex> run(record->executionLock);
         if (record->upToDate || !IsUpdateCheckDone()) {
             result = RunWithRestart(*record, m_addon, m_downloadUntested, request, output, true);
+            stopped = RunEndedByStop(result, *record);
         } else {
             result = PluginModule::NotUpToDate;
             output = PluginFiles::CodeErrorAnswer(PluginModule::NotUpToDate, "Plugin is not up to date. Not executing.");
         }
     } catch (const std::exception& exception) {
+        stopped = MTUtils::StopException::Caused(exception);
         output = PluginFiles::ErrorOnlyAnswer(std::string("Exception thrown: ") + exception.what());
     } catch (...) {
         output = PluginFiles::ErrorOnlyAnswer("Unexpected error thrown when starting or executing the plugin");
@@ -469,7 +483,7 @@ std::string PluginManager::ExecutePlugin(const std::wstring& name, const std::st
     if (result != 0 && IsUpdateCheckDone() && serverFallback && !PluginModule::Stopping()
         && ServerFallback(name, request, output))
         result = 0;
-    if (result != 0 && PluginModule::Stopping()) {
+    if (result != 0 && stopped) {
         // Our own stop ended the run: no failure to report.
         if (output.empty())
             output = PluginFiles::CodeErrorAnswer(PluginModule::Stopped, "Plugin execution error");
@@ -492,6 +506,13 @@ void PluginManager::ExecutePlugin(const std::wstring& name, const Json::Value& r
 std::string PluginManager::ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
     const std::string& request)
 {
+    bool stopped = false;
+    return RunStandalone(identification, name, request, stopped);
+}
+
+std::string PluginManager::RunStandalone(AddonIdentification& identification, const std::wstring& name,
+    const std::string& request, bool& stopped)
+{
     if (!PluginFiles::IsValidPluginName(name))
         return PluginFiles::ErrorOnlyAnswer("Invalid plugin name");
     PluginModule record;
@@ -500,8 +521,9 @@ std::string PluginManager::ExecutePluginStandalone(AddonIdentification& identifi
     std::string output;
     try {
         record.StartRunner(&identification, false);
-        RunWithRestart(record, &identification, false, request, output, false);
+        stopped = RunEndedByStop(RunWithRestart(record, &identification, false, request, output, false), record);
     } catch (const std::exception& exception) {
+        stopped = MTUtils::StopException::Caused(exception);
         output = PluginFiles::ErrorOnlyAnswer(std::string("Exception thrown: ") + exception.what());
     } catch (...) {
         output = PluginFiles::ErrorOnlyAnswer("Unexpected error thrown when starting or executing the plugin");
@@ -510,9 +532,11 @@ std::string PluginManager::ExecutePluginStandalone(AddonIdentification& identifi
     return output;
 }
 
-void PluginManager::ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
+bool PluginManager::ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
     const Json::Value& request, Json::Value& response)
 {
+    bool stopped = false;
     RunJsonForm(request, response,
-        [&](const std::string& text) { return ExecutePluginStandalone(identification, name, text); });
+        [&](const std::string& text) { return RunStandalone(identification, name, text, stopped); });
+    return stopped;
 }

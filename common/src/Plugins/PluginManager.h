@@ -80,7 +80,9 @@ public:
     // ".dll", without a manager; the runner is ended after the run.
     static std::string ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
         const std::string& request);
-    static void ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
+    // The JSON form; true when stopping ended the run (its answer then holds an
+    // "error"), false when the run ended by itself, whatever it answered.
+    static bool ExecutePluginStandalone(AddonIdentification& identification, const std::wstring& name,
         const Json::Value& request, Json::Value& response);
 
     // True when the file is a plug-in; the record then holds its path, name,
@@ -139,6 +141,9 @@ private:
     // downloading the plug-in once when it was not up to date (40).
     static int RunWithRestart(PluginModule& record, AddonIdentification* identification, bool downloadUntested,
         const std::string& request, std::string& output, bool log);
+    // ExecutePluginStandalone, telling with `stopped` whether stopping ended the run.
+    static std::string RunStandalone(AddonIdentification& identification, const std::wstring& name,
+        const std::string& request, bool& stopped);
     // The plug-in service runs the request instead; true with its answer.
     bool ServerFallback(const std::wstring& name, const std::string& request, std::string& output);
     void AnswerStatus(HTTPRequest& request, const std::wstring& name);

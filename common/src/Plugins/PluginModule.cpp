@@ -11,6 +11,7 @@
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
+#include "MTUtils/StopException.h"
 #include "MTUtils/StopRequest.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginFiles.h"
@@ -206,7 +207,7 @@ bool PluginManager::PluginModule::StartOnce(int& exitCode)
     SetHello(Json::Value());
     // No runner starts once stopping has begun.
     if (Stopping())
-        throw std::runtime_error(StoppedText);
+        throw MTUtils::StopException(StoppedText);
     const std::vector<std::string> arguments = {
         CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath() + L"/" + CUtils::StringUTF8ToWstring(RunnerProgram)),
         "-plugin", CUtils::WstringToStringUTF8(path), "-secret", PCUIDGenerator::GetSecretForPlugin(path)};
@@ -224,7 +225,7 @@ bool PluginManager::PluginModule::StartOnce(int& exitCode)
     if (available <= 0) {
         CloseRunner();
         if (Stopping())
-            throw std::runtime_error(StoppedText);
+            throw MTUtils::StopException(StoppedText);
         if (exitCode == StillRunning)
             throw std::runtime_error("Plugin start timedout.");
         if (exitCode == UpdatePending)
@@ -263,6 +264,11 @@ bool PluginManager::PluginModule::ReadStartAnswer(long available)
     std::string chunk(static_cast<size_t>(std::max<long>(available, kReadChunk)), '\0');
     for (;;) {
         const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline), StopDescriptor());
+        if (count == Platform::OutputPipe::Interrupted) {
+            // A start that stopping ended: the runner goes, and the stop says why.
+            CloseRunner();
+            throw MTUtils::StopException(StoppedText);
+        }
         if (count <= 0)
             return false;
         text.append(chunk.data(), static_cast<size_t>(count));

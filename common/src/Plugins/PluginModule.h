@@ -60,9 +60,10 @@ public:
     // The status object: hello, name, versions, revision, runner or "not yet started", file.
     void GetStatus(Json::Value& status) const;
 
-    // Starts the runner; throws std::runtime_error with the reason on failure. A
-    // runner that cannot load the plug-in (126) has it downloaded once and is
-    // started again; a second 126 throws "Plugin not started: 126".
+    // Starts the runner; throws std::runtime_error with the reason on failure, and
+    // MTUtils::StopException (StoppedText) once stopping has begun. A runner that
+    // cannot load the plug-in (126) has it downloaded once and is started again;
+    // a second 126 throws "Plugin not started: 126".
     void StartRunner(AddonIdentification* identification, bool downloadUntested);
     // One request; 0 on success, else the result the numbers above name or a
     // system error code. The answer (or an error object) goes to `output`. The
@@ -87,7 +88,8 @@ public:
     static void SplitConsoleOutput(std::string& text);
 
     // Downloads and installs the plug-in from the plug-in service (see
-    // PluginUpdates.cpp); true when installed.
+    // PluginUpdates.cpp); true when installed. A download or unpacking that the
+    // stop ended throws its failure on (MTUtils::StopException::Caused).
     bool DownloadPlugin(AddonIdentification* identification, bool downloadUntested, bool revert);
     // The download URL without the secret.
     std::wstring GetDownloadUrl(AddonIdentification* identification, bool downloadUntested) const;
@@ -117,7 +119,8 @@ private:
     // Waits for the runner's first bytes within the start budget; the count
     // available (0 for none) and the last observed exit code.
     long WaitForStartAnswer(int& exitCode);
-    // Reads the start answer until it parses or the start budget ends.
+    // Reads the start answer until it parses or the start budget ends; a read that
+    // stopping ended ends the runner and throws MTUtils::StopException.
     bool ReadStartAnswer(long available);
     void EndFailedStart(int& exitCode);
     // Reads one answer up to its NUL within AddonWaits::runnerAnswer; 0 or the

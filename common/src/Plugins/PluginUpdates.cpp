@@ -23,7 +23,7 @@
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
 #include "MTUtils/LockedSection.h"
-#include "MTUtils/StopRequest.h"
+#include "MTUtils/StopException.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
 #include "Platform/Processes.h"
@@ -104,7 +104,7 @@ bool ExchangeCheckList(const URI& uri, const std::string& request, int& status, 
         return true;
     } catch (const std::exception& exception) {
         // A run that stopping the add-on ended has nothing to tell.
-        if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+        if (MTUtils::StopException::Caused(exception))
             KX_LOG_AS(false, function, "Plugin update check ended by the stop");
         else
             KX_LOG_AS(true, function, "Failed to check plugin updates: {0}", RedactSecrets(exception.what()));
@@ -182,6 +182,9 @@ bool PluginManager::PluginModule::DownloadPlugin(AddonIdentification* identifica
         connector.SetTransferTimeoutMs(AddonWaits::Current().download);
         downloaded = HTTPConnector::DownloadUrl(connector, CUtils::GetTempPathKX(), nullptr);
     } catch (const KXIOException& exception) {
+        // A download that the stop ended is the stop's: its failure goes on.
+        if (MTUtils::StopException::Caused(exception))
+            throw;
         exception.Log(CUtils::WstringToStringUTF8(name) + " plugin download failed", true);
         return false;
     }
@@ -194,8 +197,14 @@ bool PluginManager::PluginModule::DownloadPlugin(AddonIdentification* identifica
     }
     downloadFailed = true;
     PluginModule fresh;
-    const bool verified = CUtils::UnzipFile(downloaded, unpack, true) && MakePrivate(unpack) &&
-        PluginManager::CheckPlugin(unpack + L"/" + PluginFiles::LibraryFileName(name), fresh);
+    bool verified = false;
+    try {
+        verified = CUtils::UnzipFile(downloaded, unpack, true) && MakePrivate(unpack) &&
+            PluginManager::CheckPlugin(unpack + L"/" + PluginFiles::LibraryFileName(name), fresh);
+    } catch (const MTUtils::StopException&) {
+        CUtils::DeleteFileKX(downloaded);
+        throw;
+    }
     if (!verified) {
         std::string text;
         Json::Value refusal;

@@ -24,6 +24,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Files/NativePath.h"
 #include "Library/utils.h"
+#include "MTUtils/StopException.h"
 #include "MTUtils/StopRequest.h"
 #include "MTUtils/WorkerGroup.h"
 #include "Streams/FileOutputStream.h"
@@ -144,6 +145,15 @@ public:
     UnpackRecord() : m_request(MTUtils::StopRequest::OfCurrentThread()) {}
     bool Stopped() const { return m_stopped.load() || IsAskedToStop(); }
     bool IsAskedToStop() const { return m_request != nullptr && m_request->IsRaised(); }
+    // Throws when the unpacking stopped: the failed write's failure, else the
+    // stop's (MTUtils::StopException).
+    void ThrowIfStopped() const
+    {
+        if (m_stopped.load())
+            throw KXException(0, CZipUtils::StoppedText);
+        if (IsAskedToStop())
+            throw MTUtils::StopException(CZipUtils::StoppedText);
+    }
     // Stops the unpacking for the failure of writing `file`; the first reason is kept.
     void Stop(const std::wstring& file, int error)
     {
@@ -152,6 +162,7 @@ public:
             return;
         m_reason = CUtils::WstringToStringUTF8(file) + ": " + (error != 0 ? std::strerror(error) : "write failed");
     }
+    bool WriteFailed() const { return m_stopped.load(); }
     std::string Reason() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -190,8 +201,7 @@ public:
     }
     void Write(const char* data, size_t size) override
     {
-        if (m_record.Stopped())
-            throw KXException(0, "Unpacking stopped");
+        m_record.ThrowIfStopped();
         Guard([&] { m_file.Write(data, size); });
     }
     void Close() override
@@ -230,7 +240,7 @@ void WriteMember(InputStream& data, const std::wstring& file, UnpackRecord& reco
         output.Close();
     } catch (...) {
         CUtils::DeleteFileKX(file);
-        KX_LOG(true, "CUtils::UnzipFile failed to unpack: {0}", file);
+        KX_LOG(!MTUtils::StopException::Caused(std::current_exception()), "CUtils::UnzipFile failed to unpack: {0}", file);
         throw;
     }
 }
@@ -261,6 +271,16 @@ void UnpackSideBySide(MTUtils::WorkerGroup& workers, std::vector<Unpacking>& mem
         WriteMember(*data, members[index].file, record);
     });
     members.clear();
+}
+
+// Tells why a stopped unpacking stopped: a failed write, or its thread's stop.
+// One that the stop ended is no error: a normal line.
+void LogStop(const UnpackRecord& record, bool endedByStop)
+{
+    if (record.WriteFailed())
+        KX_LOG(true, "CUtils::UnzipFile stopped, the target takes no more: {0}", record.Reason());
+    else
+        KX_LOG(!endedByStop, "CUtils::UnzipFile stopped, asked to: what it wrote was taken back");
 }
 
 // Takes back what a stopped unpacking made: the files it wrote, then the folders
@@ -440,20 +460,20 @@ bool CZipUtils::UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool 
             }
         }
         UnpackSideBySide(workers, sideBySide, record);
-        if (record.Stopped())
-            throw KXException(0, "Unpacking stopped");
+        record.ThrowIfStopped();
         return complete;
     } catch (...) {
-        if (record.Stopped()) {
-            // A half-unpacked package is of no use: what this unpacking made goes.
-            TakeBack(target, record);
-            if (removeTarget)
-                CUtils::RemoveDirectoryKX(targetFolder, true, true, false);
-            if (record.IsAskedToStop())
-                KX_LOG(true, "CUtils::UnzipFile stopped, asked to: what it wrote was taken back");
-            else
-                KX_LOG(true, "CUtils::UnzipFile stopped, the target takes no more: {0}", record.Reason());
-        }
+        if (!record.Stopped())
+            return false;
+        // A half-unpacked package is of no use: what this unpacking made goes.
+        // A failed write stands, whatever else stopped the unpacking.
+        const bool endedByStop = MTUtils::StopException::Caused(std::current_exception()) && !record.WriteFailed();
+        TakeBack(target, record);
+        if (removeTarget)
+            CUtils::RemoveDirectoryKX(targetFolder, true, true, false);
+        LogStop(record, endedByStop);
+        if (endedByStop)
+            throw MTUtils::StopException(CZipUtils::StoppedText);
         return false;
     }
 }

@@ -15,6 +15,9 @@ public:
     // Amounts of up to RatioFloorBytes are not held to it.
     static constexpr int DefaultMaxRatio = 200;
     static constexpr uint64_t RatioFloorBytes = uint64_t {1} << 20;
+    // The message of an unpacking that stopped: its write failed, or its thread's
+    // stop ended it.
+    static constexpr const char* StoppedText = "Unpacking stopped";
 
     // Unpacks every file member of the archive into the folder (its folders
     // created as needed), after deleting the folder first when `removeTarget` is
@@ -30,6 +33,8 @@ public:
     // or when the stop request of the calling thread is raised (MTUtils::StopRequest:
     // the add-on stops), the unpacking stops between members or blocks and takes
     // back every file and folder it made (the whole folder with `removeTarget`),
-    // and the log names the reason.
+    // and the log names the reason. An unpacking that the stop ended throws
+    // MTUtils::StopException once it has taken back what it made, so that its
+    // caller tells it from a failure (false).
     static bool UnzipFile(std::wstring zipPath, std::wstring targetFolder, bool removeTarget);
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include "Addon/AddonBase.h"
 #include "Addon/UndoableOperation.h"
+#include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
 #include "MTUtils/StopRequest.h"
@@ -24,7 +26,10 @@
 #include "Network/KXSocketException.h"
 #include "Network/Socket.h"
 #include "Platform/HostLoop.h"
+#include "Platform/ProcessStop.h"
 #include "Platform/ScriptedUserInterface.h"
+#include "support/ConsoleLog.h"
+#include "support/FullDisk.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackServer.h"
 #include "support/TestAddon.h"
@@ -191,6 +196,54 @@ TEST_F(AddonQueueTest, AClientGoneWhileItsRequestIsAnsweredShowsNoAlert)
                 AddonBase::ResultHandlerThrew);
         }
         EXPECT_EQ(AlertTexts().size(), c.alerts);
+    }
+}
+
+// The process's stop, begun for the scope and forgotten after it.
+struct ProcessStopping {
+    ProcessStopping() { Platform::ProcessStop::Begin(); }
+    ~ProcessStopping() { Platform::ProcessStop::Reset(); }
+    ProcessStopping(const ProcessStopping&) = delete;
+    ProcessStopping& operator=(const ProcessStopping&) = delete;
+};
+
+// A connection to a server opened on the main thread while the process stops:
+// the stop ends it.
+void ConnectWhileStopping()
+{
+    Network::Socket server;
+    server.CreateServer(0, true);
+    Network::Socket client;
+    client.Connect("127.0.0.1", server.GetLocalAddress().GetPort());
+}
+
+// A request answered on the main thread while the process stops: a failure that
+// the stop caused (it ended the handler's exchange with another server) shows no
+// alert and is no error; a failure of the handler's own (a full disk) keeps its
+// error entry and its alert.
+TEST_F(AddonQueueTest, OnlyAFailureThatTheProcessesStopCausedIsLoggedAsTheStops)
+{
+    const struct {
+        const char* why;
+        void (*work)();
+        std::size_t alerts;
+    } cases[] = {
+        {"an exchange that the stop ended", ConnectWhileStopping, 0},
+        {"a full disk while the process stops", WriteOnAFullDisk, 1},
+    };
+    // Each failure that is an error gives two such lines.
+    const std::string failed = "ERROR HandleMessageQueue KXException";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ui->Clear();
+        const std::size_t errorsBefore = ConsoleLinesWith(failed).size();
+        const ProcessStopping stopping;
+        FunctionHandler handler([&c](HTTPRequest&) { c.work(); });
+        Network::Socket socket;
+        HTTPRequest request(socket, 1000);
+        EXPECT_TRUE(PumpWhile([&]() { return addon.HandleRequestInMainThread(handler, request, false); }));
+        EXPECT_EQ(AlertTexts().size(), c.alerts);
+        EXPECT_EQ(ConsoleLinesWith(failed).size() - errorsBefore, 2 * c.alerts);
     }
 }
 

@@ -2,7 +2,8 @@
 // inside the client's wait for the next one: the bounds that end such a transfer
 // anyway (the TLS handshake's, the auto-config fetch's, a transfer time-out), and
 // the stop of the thread that waits (Thread::Kill, a server's stop), which ends it
-// at once.
+// at once. Only such a failure, one the stop caused, is logged as the stop's; any
+// other failure of a handler that meets the stop keeps its error entry.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,17 +12,22 @@
 #include <string>
 #include <thread>
 
+#include "Config/KXLogger.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
 #include "Network/ClientTestSupport.h"
 #include "Network/HTTPConnector.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/Socket.h"
+#include "support/ConsoleLog.h"
 #include "support/DrippingPeer.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackHttp.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 
 namespace korvex::test {
@@ -135,6 +141,64 @@ TEST_F(TransferBounds, StoppingAServerEndsItsHandlerThatWaitsOnAnotherServer)
     server.StopServer();
     EXPECT_LT(MillisecondsSince(start), kEndBoundMs);
     client.join();
+}
+
+// A handler whose worker the server's stop reaches while it works. A failure
+// that the stop caused (it ended the handler's download) is one normal line; a
+// failure of its own (a full disk, /dev/full) that comes once the worker's stop
+// is raised is the error it always was.
+TEST_F(TransferBounds, OnlyAFailureThatTheServersStopCausedIsLoggedAsTheStops)
+{
+    ScopedConfigFile config("consoleLog=2\nfileLog=0\n");
+    DrippingPeer peer(DrippingPeer::LongAnswerHead, true);
+    const std::wstring folder = WidePath(m_folder.Path());
+    const char* const stopped = "Stopped while it was answered";
+    const char* const failed = "ERROR Error - KXException while processing request";
+    struct Case {
+        const char* why;
+        bool waitsOnPeer;
+        std::function<void()> work;
+        const char* line;
+        const char* notLine;
+    };
+    const Case cases[] = {
+        {"a download that the stop ended", true,
+            [&] { HTTPConnector::DownloadUrl(CUtils::StringUTF8ToWstring(peer.Url("/a.zip")), folder, nullptr); },
+            stopped, failed},
+        {"a full disk once the stop is raised", false,
+            [] {
+                // Waits for the worker's stop as a handler's work goes on meanwhile.
+                for (int waited = 0; waited < kEndBoundMs && MTUtils::StopRequest::PauseForCurrentThread(20);)
+                    waited += 20;
+                WriteOnAFullDisk();
+            },
+            failed, stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CKXLogger::ReinitializeForTests();
+        std::atomic<bool> working{false};
+        FunctionHandler handler([&](HTTPRequest& request) {
+            working = true;
+            c.work();
+            request.RespondHttp("done", 200, "text/plain");
+        });
+        HTTPServer server("stopping server");
+        server.RegisterRequestHandler(handler, L"work");
+        const int port = StartOnFreePort(server);
+        ASSERT_NE(port, 0);
+        std::thread client([port] { Exchange(port, "GET /work HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+        if (c.waitsOnPeer) {
+            EXPECT_TRUE(peer.AwaitDripping());
+        }
+        for (int waited = 0; !working && waited < kEndBoundMs; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.StopServer();
+        client.join();
+        const std::string log = CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText());
+        EXPECT_EQ(ConsoleLinesWith(c.line).size(), 1u) << log;
+        EXPECT_TRUE(ConsoleLinesWith(c.notLine).empty()) << log;
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "Config/KXLogger.h"
 #include "Formats/PCUIDGenerator.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
+#include "MTUtils/Thread.h"
 #include "Plugins/PluginFiles.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
@@ -204,6 +206,69 @@ TEST_F(PluginProcessManager, AStandaloneRunLeavesNoRunner)
     EXPECT_TRUE(response.isObject());
     for (const RunnerRun& run : folders.Runs())
         EXPECT_TRUE(ProcessGone(run.pid)) << run.pid;
+}
+
+// A run that the stop of its thread ended is the normal line "<name>: Plugin run
+// ended: stopping": one whose runner the stop ended while it computed, and one of
+// a listed plug-in whose runner the stop keeps from starting. A run that failed
+// by itself (its runner had died) is the error it always was, also when it
+// fails while its thread's stop is raised.
+TEST_F(PluginProcessManager, OnlyARunThatTheStopEndedIsLoggedAsStopping)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    folders.Place(PluginFixture::V100, folders.Shared(), "B");
+    Start();
+    const std::string stopping = std::string(": ") + PluginManager::PluginModule::StoppedText;
+    // The runner dies on its first request, and again when it is started anew.
+    const std::string crashed = Manager().ExecutePlugin(L"A", "{\"runner\":\"crash\"}", false);
+    ASSERT_NE(crashed.find("\"error\""), std::string::npos) << crashed;
+    // A run on a thread of its own, whose stop is raised before the run or once
+    // its runner runs.
+    struct Run {
+        PluginManager* manager;
+        std::wstring name;
+        std::string request;
+        bool stopFirst;
+        std::string answer;
+
+        static void Body(void* self)
+        {
+            auto* run = static_cast<Run*>(self);
+            if (run->stopFirst)
+                MTUtils::StopRequest::OfCurrentThread()->Raise();
+            run->answer = run->manager->ExecutePlugin(run->name, run->request, false);
+        }
+    };
+    const struct {
+        const char* why;
+        std::wstring name;
+        std::string request;
+        bool stopFirst;
+        std::string line;
+        std::string notLine;
+    } cases[] = {
+        {"a runner that the stop ended while it computed", L"B", "{\"runner\":\"hang\"}", false, "B" + stopping, "B (err"},
+        {"a runner that the stop keeps from starting", L"B", "{}", true, "B" + stopping, "B (err"},
+        {"a runner that had died", L"A", "{}", true, "A (err " + std::to_string(EPIPE) + ")", "A" + stopping},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        CKXLogger::ReinitializeForTests();
+        const std::size_t runsBefore = folders.Runs().size();
+        Run run{&Manager(), c.name, c.request, c.stopFirst, ""};
+        MTUtils::Thread thread(&Run::Body, &run, true);
+        if (!c.stopFirst) {
+            EXPECT_TRUE(PluginWaitFor([&] { return folders.Runs().size() > runsBefore; }));
+            thread.Kill();
+        }
+        thread.Join();
+        EXPECT_NE(run.answer.find("\"error\""), std::string::npos) << run.answer;
+        const std::string log = PluginLog();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.notLine), std::string::npos) << log;
+    }
+    for (const RunnerRun& run : folders.Runs())
+        EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(run.pid); })) << run.pid;
 }
 
 TEST_F(PluginProcessManager, ARescanDuringARunAndRunsOfTwoPlugins)

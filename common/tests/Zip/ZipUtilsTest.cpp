@@ -15,6 +15,7 @@
 
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
+#include "MTUtils/StopException.h"
 #include "MTUtils/Thread.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
@@ -271,7 +272,8 @@ TEST_F(ZipUtilsTest, OrdinaryPackagesPassTheBounds)
 
 // The unpacking of a thread whose stop is requested (the add-on stops) stops and
 // takes back what it made: the target's folders, and the target itself when it
-// made it; what the target held before stays.
+// made it; what the target held before stays. It ends with the stop's failure,
+// logged as no error.
 TEST_F(ZipUtilsTest, AStopRequestedOfItsThreadStopsTheUnpackingAndLeavesNothingOfIt)
 {
     ScopedConfigFile config("consoleLog=2\nfileLog=0\n");
@@ -283,6 +285,7 @@ TEST_F(ZipUtilsTest, AStopRequestedOfItsThreadStopsTheUnpackingAndLeavesNothingO
         fs::path target;
         MTUtils::Thread* thread = nullptr;
         bool unpacked = true;
+        bool endedByStop = false;
     };
     for (const fs::path& target : {held, m_folder / "made"}) {
         SCOPED_TRACE(target.string());
@@ -291,20 +294,28 @@ TEST_F(ZipUtilsTest, AStopRequestedOfItsThreadStopsTheUnpackingAndLeavesNothingO
             [](void* argument) {
                 auto* run = static_cast<Unpacking*>(argument);
                 run->thread->Kill();
-                run->unpacked = CUtils::UnzipFile(run->archive, WidePath(run->target), false);
+                try {
+                    run->unpacked = CUtils::UnzipFile(run->archive, WidePath(run->target), false);
+                } catch (const MTUtils::StopException&) {
+                    run->unpacked = false;
+                    run->endedByStop = true;
+                }
             },
             &unpacking, false);
         unpacking.thread = &thread;
         thread.Resume();
         thread.Join();
         EXPECT_FALSE(unpacking.unpacked);
+        EXPECT_TRUE(unpacking.endedByStop);
         EXPECT_EQ(fs::exists(target), target == held);
         if (target == held) {
             EXPECT_EQ(FilesBelow(target), std::vector<std::string> {"kept.txt"});
             EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
         }
     }
-    EXPECT_NE(CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText()).find("stopped, asked to"), std::string::npos);
+    const std::string log = CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText());
+    EXPECT_NE(log.find("stopped, asked to"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
 // In a child process: unpacks with the file size limit of 1 MiB that stands for a

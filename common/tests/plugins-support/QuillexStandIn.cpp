@@ -17,9 +17,12 @@
 // Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
 // "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
 // answer without its NUL, then exit 3), "nomarker" (console text, then exit 5),
-// "hang" (neither answers nor exits, whatever becomes of its input).
+// "hang" (neither answers nor exits, whatever becomes of its input), "linger"
+// (answers, writes Quillex.answered beside the program once the answer has been
+// read, then neither reads nor exits).
 // A plug-in answer of null means "not up to date": the runner exits 40.
 #include <dlfcn.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,17 +89,33 @@ bool ReadRequest(std::string& request)
     }
 }
 
+[[noreturn]] void Hang()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Waits (20 s at most) until the reader has taken everything written, tells so
+// in Quillex.answered beside the program, and hangs.
+[[noreturn]] void LingerOnceRead(const std::string& folder)
+{
+    int unread = 1;
+    for (int waited = 0; waited < 20000 && ioctl(STDOUT_FILENO, FIONREAD, &unread) == 0 && unread > 0; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ofstream(folder + "/Quillex.answered") << getpid() << "\n";
+    Hang();
+}
+
 [[noreturn]] void RefuseLibrary(const std::string& why)
 {
     WriteAll(PluginFiles::ErrorAnswer("Plugin library could not be loaded: " + why, 126));
     std::exit(126);
 }
 
-void ServeRequest(ExecuteFunction execute, const std::string& request)
+void ServeRequest(ExecuteFunction execute, const std::string& request, const std::string& folder)
 {
     if (Holds(request, "hang"))
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        Hang();
     if (Holds(request, "exit40"))
         std::exit(40);
     if (Holds(request, "crash"))
@@ -122,6 +141,8 @@ void ServeRequest(ExecuteFunction execute, const std::string& request)
         WriteInPieces(framed + std::string(1, '\0'));
     else
         WriteAll(framed + std::string(1, '\0'));
+    if (Holds(request, "linger"))
+        LingerOnceRead(folder);
 }
 
 } // namespace
@@ -142,8 +163,7 @@ int main(int argc, char** argv)
 
     const std::string script = ReadScript(folder);
     if (script == "silent")
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        Hang();
     if (script == "pending")
         return 212;
     if (script == "crash")
@@ -173,10 +193,9 @@ int main(int argc, char** argv)
         WriteAll(hello);
 
     if (script == "deaf")
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        Hang();
     std::string request;
     while (ReadRequest(request))
-        ServeRequest(execute, request);
+        ServeRequest(execute, request, folder);
     return 0;
 }
