@@ -8,6 +8,7 @@
 
 #include "Files/FileUtils.h"
 #include "Files/NativePath.h"
+#include "Streams/FileOpen.h"
 #include "Text/TextConversions.h"
 
 namespace {
@@ -57,7 +58,7 @@ int CImageSizes::GetImageSizeFromFile(std::wstring path, int& width, int& height
 int CImageSizes::GetPNGSize(std::wstring path, int& width, int& height)
 {
     width = height = 0;
-    FILE* file = std::fopen(NativePath(path).c_str(), "rb");
+    FILE* file = StreamFiles::OpenStdioFile(path, "rb");
     if (file == nullptr)
         return -1;
     unsigned char fields[PngHeaderEnd - PngWidthOffset] = {};
