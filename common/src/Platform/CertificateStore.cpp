@@ -366,8 +366,7 @@ unsigned CertificateStore::CheckChain(const StoredCertificate& certificate)
 {
     if (!m_anchors) {
         m_anchors = std::make_unique<Anchors>();
-        for (const std::string& file : TrustAnchorFiles())
-            mbedtls_x509_crt_parse_file(&m_anchors->trusted.value, file.c_str());
+        AddTrustAnchors(m_anchors->trusted.value);
         for (const fs::path& file : FilesInNameOrder(m_folder.parent_path() / "CRL")) {
             // A file is taken whole or not at all: it is read on its own first.
             const std::optional<std::string> bytes = ReadSmallFile(file);
