@@ -290,7 +290,8 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
 
 // The setting replaces every line of the key in the product section, or is added
 // at its end, or in a new product section at the end of the file.
-void ConfigImpl::PlaceSetting(std::vector<std::wstring>& lines, const std::wstring& key, const std::wstring& setting) const
+void ConfigImpl::PlaceSetting(
+    std::vector<std::wstring>& lines, const std::wstring& key, const std::wstring& setting) const
 {
     std::wstring section;
     bool replaced = false;

@@ -560,7 +560,8 @@ TEST_F(ConfigFileTest, UnreadableFileGivesAnEmptyStoreAtOnce)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::filesystem::path& path : {fifo, m_dir.Path()}) {
         size_t properties = 1;
-        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] { properties = FileStore(path).GetProperties().size(); }))
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(
+            fifo, [&] { properties = FileStore(path).GetProperties().size(); }))
             << path << ": the read waited";
         EXPECT_EQ(properties, 0u) << path;
     }

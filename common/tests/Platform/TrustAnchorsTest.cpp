@@ -32,7 +32,8 @@ int AnchorCount()
 TEST(TrustAnchors, TheExtraFileAddsItsCertificatesAndAFifoNothing)
 {
     korvex::test::TempDir dir;
-    korvex::test::WriteFile(dir / "ca.pem", korvex::test::TestCertificateAuthority("Korvex Anchor CA").CertificatePem());
+    const korvex::test::TestCertificateAuthority authority("Korvex Anchor CA");
+    korvex::test::WriteFile(dir / "ca.pem", authority.CertificatePem());
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     int system = 0;
     {

@@ -229,7 +229,8 @@ ProjectLoad LoadProjectFile(const std::string& path)
 {
     // Read on the main thread at start: a stop that comes meanwhile ends the read.
     std::string text;
-    const Platform::FileRead read = Platform::ReadWholeFile(path, text, kMaxProjectText, Platform::ProcessStop::Descriptor());
+    const Platform::FileRead read =
+        Platform::ReadWholeFile(path, text, kMaxProjectText, Platform::ProcessStop::Descriptor());
     if (read == Platform::FileRead::OverBound)
         return {std::nullopt, path + " is larger than " + std::to_string(kMaxProjectText) + " bytes"};
     if (read != Platform::FileRead::Read)

@@ -22,17 +22,18 @@ namespace Platform {
 KXPlatformExport int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0666);
 
 // Opens a regular file with the open(2) flags (O_CLOEXEC added; O_CREAT may
-// create it; O_TRUNC empties it only once it is known to be regular). Anything else at the path is refused at once, without waiting:
-// opening a FIFO would wait for its other end, and reading a device may never
-// end. The descriptor, blocking as usual, or -1 with errno set (EISDIR for a
-// folder, ENXIO for a FIFO opened for writing that nobody reads, EINVAL for any
-// other file that is not regular). Async-signal-safe, for the crash handlers.
+// create it; O_TRUNC empties it only once it is known to be regular). Anything
+// else at the path is refused at once, without waiting: opening a FIFO would wait
+// for its other end, and a device is no file (reading one may never end). The
+// descriptor, blocking as usual, or -1 with errno set (EISDIR for a folder, ENXIO
+// for a FIFO opened for writing that nobody reads, EINVAL for any other file that
+// is not regular). Async-signal-safe, for the crash handlers.
 KXPlatformExport int OpenRegularFile(const char* path, int flags = O_RDONLY, mode_t mode = 0666);
 KXPlatformExport int OpenRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0666);
 
 // The same open for a C runtime stream, with a mode as fopen takes it ("rb",
-// "wb", "ab+", "wbx", ...). Null with errno set (EINVAL also for a mode
-// fopen does not take).
+// "wb", "ab+", "wbx", ...). Null with errno set (EINVAL also for a mode fopen
+// does not take).
 KXPlatformExport FILE* OpenRegularStream(const std::string& path, const char* mode);
 
 // What reading a whole file came to.
