@@ -154,9 +154,10 @@ class HostRun:
         env.pop("https_proxy", None)
         return env
 
-    def start(self, extra=(), preexec=None, environment=None):
+    def start(self, extra=(), preexec=None, environment=None, bound=START_BOUND):
         """Starts the host; `preexec` runs in the child before the host does, `environment` changes the host's
-        environment (a value None removes the variable)."""
+        environment (a value None removes the variable). Fails when the web API is not announced within `bound`
+        seconds."""
         command = [self.options.host, "--addons", self.addons, "--project", self.project_file,
                    "--open-web-interface", "--dump-to", self.dump_file] + list(extra)
         self.stdout = open(self.path("stdout.log"), "wb")
@@ -169,7 +170,7 @@ class HostRun:
                 env[name] = value
         self.process = subprocess.Popen(command, stdout=self.stdout, stderr=self.stderr, stdin=subprocess.DEVNULL,
                                         env=env, cwd=self.root, preexec_fn=preexec)
-        deadline = time.monotonic() + START_BOUND
+        deadline = time.monotonic() + bound
         while time.monotonic() < deadline:
             found = ACCESS_LINE.search(self.read("stdout.log"))
             if found:
@@ -178,7 +179,7 @@ class HostRun:
             if self.process.poll() is not None:
                 raise JourneyFailure("korvex-host ended (%d) before the web API was announced" % self.process.returncode)
             time.sleep(0.2)
-        raise JourneyFailure("the bridge stand-in announced no web API within %d s" % START_BOUND)
+        raise JourneyFailure("the bridge stand-in announced no web API within %d s" % bound)
 
     def read(self, name):
         try:

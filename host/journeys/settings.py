@@ -126,10 +126,16 @@ def configuration_file(run):
     raise JourneyFailure("no configuration file of the tools add-on under %s" % run.path("data"))
 
 
-def plant_configuration(run, lines):
-    """Writes the tools add-on's configuration file before the host starts: its section and the lines; its path."""
+def configuration_path(run):
+    """Where the tools add-on keeps its configuration file, its folder made."""
     path = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    return path
+
+
+def plant_configuration(run, lines):
+    """Writes the tools add-on's configuration file before the host starts: its section and the lines; its path."""
+    path = configuration_path(run)
     with open(path, "w") as out:
         out.write("[KorvexTools]\n" + "".join(line + "\n" for line in lines))
     return path

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <json/json.h>
 #include <string_view>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "Config/LocalizationManager.h"
 #include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
+#include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
 #include "Library/utils.h"
 
@@ -30,16 +29,16 @@ std::atomic<ConfigImpl* (*)()> g_factory{nullptr};
 std::atomic<long long> g_lastWriteFailureBoxMs{LLONG_MIN};
 
 // The file's lines, read as text: a CR before each LF is dropped; a final LF does
-// not start another line. Empty when the file cannot be read.
-std::vector<std::wstring> ReadLines(const std::wstring& file)
+// not start another line. No lines when the file cannot be read (a store without a
+// file has none either), or when the read was ended by the stop or the bound.
+Platform::FileRead ReadLines(const std::wstring& file, std::vector<std::wstring>& lines)
 {
-    std::vector<std::wstring> lines;
+    lines.clear();
     if (file.empty())
-        return lines;
-    std::ifstream in(NativePath(file), std::ios::binary);
-    if (!in)
-        return lines;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Platform::FileRead::Unreadable;
+    std::string bytes;
+    const Platform::FileRead read =
+        Platform::ReadWholeFileWatchingStop(NativePath(file), bytes, Platform::FileBounds::SettingsBytes);
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -51,7 +50,23 @@ std::vector<std::wstring> ReadLines(const std::wstring& file)
         lines.push_back(CUtils::StringUTF8ToWstring(bytes.substr(start, end - start)));
         start = next;
     }
-    return lines;
+    return read;
+}
+
+// Why a read was cut short: ECANCELED for the stop, EFBIG for the bound; 0 when it
+// gave what the file holds (a file that cannot be read holds nothing).
+int CutReadError(Platform::FileRead read)
+{
+    if (read == Platform::FileRead::Stopped)
+        return ECANCELED;
+    return read == Platform::FileRead::OverBound ? EFBIG : 0;
+}
+
+std::string CutReadReason(int cutReadError)
+{
+    if (cutReadError == ECANCELED)
+        return "stopping ended the read of the file";
+    return "the file is larger than " + std::to_string(Platform::FileBounds::SettingsBytes) + " bytes";
 }
 
 // Follows the section lines: a line beginning with '[' names the section up to the
@@ -154,8 +169,10 @@ void ConfigImpl::Reset()
 
 void ConfigImpl::Init()
 {
+    std::vector<std::wstring> lines;
+    m_cutReadError = CutReadError(ReadLines(m_file, lines));
     std::wstring section;
-    for (const std::wstring& line : ReadLines(m_file)) {
+    for (const std::wstring& line : lines) {
         TrackSection(line, section);
         std::wstring key;
         std::wstring value;
@@ -250,20 +267,32 @@ bool ConfigImpl::SetPropertyToDefault(const std::wstring& key)
 }
 
 // Rewrites the file with the setting replaced, added to the product section, or
-// added in a new product section at the end.
+// added in a new product section at the end. The file is read again first, so that
+// what other stores wrote meanwhile stays; one that was not read whole (the stop or
+// the bound cut the read short, now or when the store was reset) is not rewritten,
+// since that would drop what was not read.
 bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& value)
 {
-    const std::wstring setting = key + L"=" + value;
     // Other stores (also of other processes) may rewrite the same file meanwhile.
     const FolderUpdateLock lock(NativePath(m_file));
-    if (lock.ErrorNumber() != 0) {
-        KX_LOG_AS(!lock.EndedByStop(), "ConfigImpl::SetProperty", "Could not write \"{0}\": {1}",
-            CUtils::WstringToStringUTF8(m_file), std::string(lock.Reason()));
-        if (!lock.EndedByStop())
-            ShowWriteFailure(lock.ErrorNumber());
-        return false;
-    }
-    std::vector<std::wstring> lines = ReadLines(m_file);
+    if (lock.ErrorNumber() != 0)
+        return FailWrite(lock.ErrorNumber(), lock.Reason());
+    std::vector<std::wstring> lines;
+    const int cut = m_cutReadError != 0 ? m_cutReadError : CutReadError(ReadLines(m_file, lines));
+    if (cut != 0)
+        return FailWrite(cut, CutReadReason(cut));
+    PlaceSetting(lines, key, key + L"=" + value);
+    int errorNumber = m_file.empty() ? ENOENT : 0;
+    if (!m_file.empty() && Platform::WriteWholeFile(NativePath(m_file), ToFileText(lines), {}, errorNumber))
+        return true;
+    return FailWrite(errorNumber, std::strerror(errorNumber));
+}
+
+// The setting replaces every line of the key in the product section, or is added
+// at its end, or in a new product section at the end of the file.
+void ConfigImpl::PlaceSetting(
+    std::vector<std::wstring>& lines, const std::wstring& key, const std::wstring& setting) const
+{
     std::wstring section;
     bool replaced = false;
     size_t productSectionEnd = 0; // one past the last line of the product section
@@ -287,15 +316,17 @@ bool ConfigImpl::WriteProperty(const std::wstring& key, const std::wstring& valu
         lines.push_back(L"[" + m_section + L"]");
         lines.push_back(setting);
     }
+}
 
-    int errorNumber = 0;
-    if (!m_file.empty() && Platform::WriteWholeFile(NativePath(m_file), ToFileText(lines), {}, errorNumber))
-        return true;
-    if (m_file.empty())
-        errorNumber = ENOENT;
-    const std::string file = CUtils::WstringToStringUTF8(m_file);
-    KX_LOG_AS(true, "ConfigImpl::SetProperty", "Could not write \"{0}\": {1}", file, std::strerror(errorNumber));
-    ShowWriteFailure(errorNumber);
+// A write that the stop ended is no error for the user: one ordinary log line and
+// no box. Any other failure is logged as an error and shown.
+bool ConfigImpl::FailWrite(int errorNumber, const std::string& reason) const
+{
+    const bool byStop = errorNumber == ECANCELED;
+    KX_LOG_AS(!byStop, "ConfigImpl::SetProperty", "Could not write \"{0}\": {1}", CUtils::WstringToStringUTF8(m_file),
+        reason);
+    if (!byStop)
+        ShowWriteFailure(errorNumber);
     return false;
 }
 

@@ -10,8 +10,14 @@
 // A write holds the lock of the file's folder for its read-modify-write cycle,
 // waiting FolderUpdateLock::WaitMs at most for another process that holds it, and
 // not past a stop (Files/FolderUpdateLock.h); a lock not taken is a failed write.
+//
+// A file that cannot be read (missing, not a regular file, not permitted) reads as
+// empty. A read cut short (by the stop, or a file larger than the settings bound)
+// gives an empty store too, but no write: the file is not rewritten from a part
+// of it.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Diagnostics/KXHookedObject.h"
 #include "Library/DLLExport.h"
@@ -92,6 +98,8 @@ private:
 
     static Factory RegisteredFactory();
     bool WriteProperty(const std::wstring& key, const std::wstring& value);
+    void PlaceSetting(std::vector<std::wstring>& lines, const std::wstring& key, const std::wstring& setting) const;
+    bool FailWrite(int errorNumber, const std::string& reason) const;
     void ShowWriteFailure(int errorNumber) const;
     bool DiffersFromStored(const std::string& key, const std::string& text) const;
     std::wstring GetUsableDir(const char* key, const std::wstring& defaultFolder) const;
@@ -100,4 +108,7 @@ private:
     std::map<std::wstring, std::wstring> m_properties;
     bool m_initialized = false;
     std::wstring m_section;
+    // Why the read of Reset was cut short (ECANCELED: the stop; EFBIG: the file's
+    // bound), 0 when it was not: such a store's view is partial and it writes nothing.
+    int m_cutReadError = 0;
 };

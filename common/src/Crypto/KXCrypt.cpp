@@ -16,7 +16,7 @@
 #include "Crypto/Sha1.h"
 #include "Crypto/Sha512.h"
 #include "Files/NativePath.h"
-#include "Platform/FileAccess.h"
+#include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
 #include "Diagnostics/exceptions.h"
 #include "Library/utils.h"
@@ -292,7 +292,7 @@ void KXCrypt::WriteEncryptedFile(const std::wstring& path, const std::string& ke
 std::string KXCrypt::ReadEncryptedFile(const std::wstring& path, const std::string& key, EncryptionResult& result)
 {
     std::string content;
-    if (!Platform::ReadWholeFile(NativePath(path), content))
+    if (!Platform::ReadWholeDocument(NativePath(path), content))
         throw KXException(std::wstring(L"Failed to open file: ") + path);
     result.method = -1;
     result.verification = 2;

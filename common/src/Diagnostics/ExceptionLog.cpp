@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Library/utils.h"
+#include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
 
 namespace ExceptionLog {
@@ -63,7 +64,7 @@ size_t Digits(unsigned int value, unsigned int base, char* out)
 
 void Append(const char* file, const char* text, size_t length)
 {
-    int descriptor = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int descriptor = Platform::OpenRegularFile(file, O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (descriptor < 0)
         return;
     Platform::WriteEveryByte(descriptor, text, length);

@@ -24,7 +24,7 @@
 #include "Files/NativePath.h"
 #include "Formats/KXTinyXml.h"
 #include "Library/utils.h"
-#include "Platform/FileAccess.h"
+#include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
 
 // How many elements pass between two progress reports.
@@ -194,7 +194,7 @@ int CountDescendants(const TiXmlElement& element)
 std::string ReadCompanion(const std::wstring& path)
 {
     std::string bytes;
-    if (!Platform::ReadWholeFile(NativePath(path), bytes))
+    if (!Platform::ReadWholeDocument(NativePath(path), bytes))
         return {};
     return bytes;
 }

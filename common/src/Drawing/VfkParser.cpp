@@ -787,7 +787,7 @@ void ReportReadFailure(int error)
 
 bool VfkParser::Parse(const std::wstring& path, VfkMapData& map, MKXProgressListener* listener)
 {
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_RDONLY);
+    const int fd = Platform::OpenRegularFile(NativePath(path));
     if (fd < 0) {
         ReportReadFailure(errno);
         return false;

@@ -20,7 +20,7 @@
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
 #include "Platform/DataFolders.h"
-#include "Platform/FileAccess.h"
+#include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
 #include "Platform/MachineRegistry.h"
 #include "Text/TextConversions.h"
@@ -62,15 +62,14 @@ bool WriteAndClose(int fd, const std::string& bytes)
 
 // Replaces the file's content as one step: a reader, a second writer or a crash
 // meanwhile sees the old content or the new, whole, never a part of either. A
-// device or pipe at the path is written to, not replaced.
+// device or FIFO at the path is neither written to (a FIFO would hold the writer
+// until a reader came) nor replaced: the write fails.
 bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes)
 {
     const std::string native = NativePath(path);
     struct stat status {};
-    if (stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        const int fd = Platform::OpenDescriptor(native, O_WRONLY | O_TRUNC);
-        return fd >= 0 && WriteAndClose(fd, bytes);
-    }
+    if (stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return false;
     int error = 0;
     return Platform::WriteWholeFile(native, bytes, {}, error);
 }
@@ -357,11 +356,11 @@ bool CopyContent(int source, Platform::FileBeside& target)
 // `noReplace` an existing `to` stays.
 bool CopyRegularFile(const std::string& from, const std::string& to, bool noReplace)
 {
-    const int source = Platform::OpenDescriptor(from, O_RDONLY);
+    const int source = Platform::OpenRegularFile(from);
     if (source < 0)
         return false;
     struct stat status {};
-    if (fstat(source, &status) != 0 || S_ISDIR(status.st_mode) || IsSameFile(from, to)) {
+    if (fstat(source, &status) != 0 || IsSameFile(from, to)) {
         close(source);
         return false;
     }
@@ -427,7 +426,7 @@ bool CFileUtils::FindInstalledProgram(const std::wstring& displayName, std::wstr
 
 bool CFileUtils::CreateFileKX(std::wstring path)
 {
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = Platform::OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd >= 0)
         close(fd);
     return FileExists(path);
@@ -671,7 +670,7 @@ void CFileUtils::GetFilesInDirContainingString(const std::wstring& folder, const
 bool CFileUtils::FileContainsString(std::wstring path, const std::wstring& text)
 {
     std::string bytes;
-    if (Platform::ReadWholeFile(NativePath(path), bytes)
+    if (Platform::ReadWholeDocument(NativePath(path), bytes)
         && AnyLineContains(bytes, CTextConversions::WstringToStringUTF8(text)))
         return true;
     return LoadUTF16FileToWString(path).find(text) != std::wstring::npos;
@@ -703,7 +702,7 @@ void CFileUtils::SortFileNamesByExtensions(std::vector<std::wstring>& names)
 std::wstring CFileUtils::LoadFileToWString(const std::wstring& path)
 {
     std::string bytes;
-    if (!Platform::ReadWholeFile(NativePath(path), bytes))
+    if (!Platform::ReadWholeDocument(NativePath(path), bytes))
         return {};
     return DecodeUtf8Prefix(FromTextMode(bytes));
 }
@@ -711,7 +710,7 @@ std::wstring CFileUtils::LoadFileToWString(const std::wstring& path)
 std::wstring CFileUtils::LoadFileToWString(const std::wstring& path, std::locale& locale, bool& isUtf16)
 {
     isUtf16 = false;
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_RDONLY);
+    const int fd = Platform::OpenRegularFile(NativePath(path));
     if (fd < 0)
         return {};
     close(fd);
@@ -727,7 +726,7 @@ std::wstring CFileUtils::LoadFileToWString(const std::wstring& path, std::locale
 std::wstring CFileUtils::LoadUTF16FileToWString(std::wstring path)
 {
     std::string bytes;
-    if (!Platform::ReadWholeFile(NativePath(path), bytes))
+    if (!Platform::ReadWholeDocument(NativePath(path), bytes))
         return {};
     return DecodeUtf16(bytes);
 }
@@ -755,14 +754,14 @@ void CFileUtils::WriteStringToFile(const std::wstring& path, const std::wstring&
 
 void CFileUtils::AppendStringToFile(const std::string& path, const std::string& bytes)
 {
-    const int fd = Platform::OpenDescriptor(CPathUtils::GetCorrectPlatformPath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenRegularFile(CPathUtils::GetCorrectPlatformPath(path), O_WRONLY | O_CREAT | O_APPEND);
     if (fd >= 0)
         WriteAndClose(fd, ToTextMode(bytes));
 }
 
 bool CFileUtils::AppendStringToFile(const std::wstring& path, const std::string& bytes)
 {
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
     return fd >= 0 && WriteAndClose(fd, ToTextMode(bytes));
 }
 
@@ -770,6 +769,6 @@ bool CFileUtils::WriteBytesToFile(const std::wstring& path, const std::string& b
 {
     if (!append)
         return ReplaceWholeFile(path, bytes);
-    const int fd = Platform::OpenDescriptor(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
     return fd >= 0 && WriteAndClose(fd, bytes);
 }

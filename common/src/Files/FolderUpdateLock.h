@@ -10,9 +10,8 @@
 #include <cerrno>
 #include <string>
 
-#include "MTUtils/StopRequest.h"
+#include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
-#include "Platform/ProcessStop.h"
 
 class FolderUpdateLock {
 public:
@@ -22,7 +21,7 @@ public:
     static constexpr int WaitMs = 5000;
 
     // `path`: a file of the folder, as a UTF-8 file-system path.
-    explicit FolderUpdateLock(const std::string& path) : m_lock(path, WaitMs, StopDescriptor()) {}
+    explicit FolderUpdateLock(const std::string& path) : m_lock(path, WaitMs, Platform::StopDescriptorOfThread()) {}
 
     // 0 when the cycle may run; EWOULDBLOCK when another process holds the lock
     // still, ECANCELED when a stop ended the wait.
@@ -38,11 +37,5 @@ public:
     }
 
 private:
-    static int StopDescriptor()
-    {
-        MTUtils::StopRequest* stop = MTUtils::StopRequest::OfCurrentThread();
-        return stop != nullptr ? stop->Descriptor() : Platform::ProcessStop::Descriptor();
-    }
-
     Platform::FileUpdateLock m_lock;
 };

@@ -3,11 +3,14 @@
 #include <hpdf.h>
 #include <hpdf_image.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
 #include "Files/FileUtils.h"
 #include "Files/NativePath.h"
+#include "Platform/FileReads.h"
+#include "Streams/FileOpen.h"
 #include "Text/TextConversions.h"
 
 namespace {
@@ -40,6 +43,23 @@ void RecordHaruError(HPDF_STATUS errorNumber, HPDF_STATUS detailNumber, void* us
     }
 }
 
+// The JPEG of the file, read through the platform layer. What is not a regular
+// file (a FIFO, a device) is not handed to the library, whose open would wait on
+// it: the loader takes nothing. Any other file that cannot be read is left to the
+// library, which meets and reports it as it always has.
+HPDF_Image LoadJpeg(HPDF_Doc document, const std::string& path)
+{
+    std::string bytes;
+    const Platform::FileRead read =
+        Platform::ReadWholeFileWatchingStop(path, bytes, Platform::FileBounds::DocumentBytes);
+    if (read == Platform::FileRead::Read)
+        return HPDF_LoadJpegImageFromMem(document, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+            static_cast<HPDF_UINT>(bytes.size()));
+    if (read == Platform::FileRead::Unreadable && errno != EINVAL)
+        return HPDF_LoadJpegImageFromFile(document, path.c_str());
+    return nullptr;
+}
+
 } // namespace
 
 int CImageSizes::GetImageSizeFromFile(std::wstring path, int& width, int& height)
@@ -57,7 +77,7 @@ int CImageSizes::GetImageSizeFromFile(std::wstring path, int& width, int& height
 int CImageSizes::GetPNGSize(std::wstring path, int& width, int& height)
 {
     width = height = 0;
-    FILE* file = std::fopen(NativePath(path).c_str(), "rb");
+    FILE* file = StreamFiles::OpenStdioFile(path, "rb");
     if (file == nullptr)
         return -1;
     unsigned char fields[PngHeaderEnd - PngWidthOffset] = {};
@@ -80,9 +100,7 @@ int CImageSizes::GetJPGSize(std::wstring path, int& width, int& height)
     HPDF_Doc document = HPDF_New(RecordHaruError, &error);
     if (document == nullptr)
         throw std::runtime_error("PDF library error occurred");
-    // The file system takes names as UTF-8 here, where the loader wants the
-    // system's narrow form of the path.
-    HPDF_Image image = HPDF_LoadJpegImageFromFile(document, NativePath(path).c_str());
+    HPDF_Image image = LoadJpeg(document, NativePath(path));
     int result = -2;
     if (!error.raised && image != nullptr && HPDF_Image_Validate(image)) {
         width = static_cast<int>(HPDF_Image_GetWidth(image));

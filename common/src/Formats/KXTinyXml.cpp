@@ -6,7 +6,7 @@
 #include "Config/KXLogger.h"
 #include "Formats/XmlNestingScanner.h"
 #include "Formats/XmlOneLinePrinter.h"
-#include "Platform/FileAccess.h"
+#include "Platform/FileReads.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ bool LoadFile(TiXmlDocument& document, const std::string& path)
     document.Clear();
     document.SetValue(path);
     std::string bytes;
-    if (!Platform::ReadWholeFile(path, bytes)) {
+    if (!Platform::ReadWholeDocument(path, bytes)) {
         document.ClearError();
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;

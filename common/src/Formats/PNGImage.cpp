@@ -1,7 +1,6 @@
 #include "Formats/PNGImage.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "Files/NativePath.h"
+#include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
 
 namespace {
@@ -20,30 +20,20 @@ constexpr const char* DecodingError = "Failed to set PNG jump buffer";
 constexpr png_alloc_size_t MaxChunkBytes = 8 * 1024 * 1024;
 constexpr png_uint_32 MaxCachedChunks = 1000;
 // Room for the largest image within the limits, stored without compression.
-constexpr off_t MaxFileBytes = off_t(1) << 30;
+constexpr size_t MaxFileBytes = size_t(1) << 30;
 
 using Image = PNGImage::Image;
 
 // The bytes of a whole regular file; throws "Failed to open file for reading", and
 // the decoding error for a file too large to be an image within the limits.
-std::vector<unsigned char> ReadImageFile(const std::wstring& path)
+std::string ReadImageFile(const std::wstring& path)
 {
-    FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-    if (file == nullptr)
-        throw std::runtime_error("Failed to open file for reading");
-    struct stat status {};
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fclose(file);
-        throw std::runtime_error("Failed to open file for reading");
-    }
-    if (status.st_size > MaxFileBytes) {
-        std::fclose(file);
+    std::string bytes;
+    const Platform::FileRead read = Platform::ReadWholeFileWatchingStop(NativePath(path), bytes, MaxFileBytes);
+    if (read == Platform::FileRead::OverBound)
         throw std::runtime_error(DecodingError);
-    }
-    std::vector<unsigned char> bytes(static_cast<size_t>(status.st_size));
-    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    bytes.resize(read);
+    if (read != Platform::FileRead::Read)
+        throw std::runtime_error("Failed to open file for reading");
     return bytes;
 }
 
@@ -205,7 +195,7 @@ unsigned char* PixelAt(Image& image, int64_t column, int64_t row)
 
 PNGImage::Image PNGImage::Read(const std::wstring& path)
 {
-    const std::vector<unsigned char> bytes = ReadImageFile(path);
+    const std::string bytes = ReadImageFile(path);
     ReadSession session;
     session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (session.png == nullptr)
@@ -213,7 +203,7 @@ PNGImage::Image PNGImage::Read(const std::wstring& path)
     session.info = png_create_info_struct(session.png);
     if (session.info == nullptr)
         throw std::runtime_error("Failed to create PNG info struct");
-    session.source = MemorySource{bytes.data(), bytes.size(), 0};
+    session.source = MemorySource{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
     Image image;
     if (!Decode(session, image))
         throw std::runtime_error(DecodingError);

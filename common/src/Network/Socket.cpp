@@ -130,8 +130,7 @@ SharedConfiguration MakeClientConfiguration()
         MBEDTLS_SSL_PRESET_DEFAULT);
     if (result != 0)
         throw KXSocketException(result, "mbedtls set config failed");
-    for (const std::string& file : Platform::TrustAnchorFiles())
-        mbedtls_x509_crt_parse_file(&configuration->certificates, file.c_str());
+    Platform::AddTrustAnchors(configuration->certificates);
     mbedtls_ssl_conf_authmode(&config, MBEDTLS_SSL_VERIFY_REQUIRED);
     mbedtls_ssl_conf_ca_chain(&config, &configuration->certificates, nullptr);
     mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &configuration->drbg);

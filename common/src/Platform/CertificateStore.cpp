@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <ostream>
 
 #include "Platform/CertificateNames.h"
+#include "Platform/FileReads.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TrustAnchors.h"
 #include "Text/AsciiCase.h"
@@ -207,13 +207,8 @@ std::vector<fs::path> FilesInNameOrder(const fs::path& folder)
 // The whole file; nothing when it cannot be read or is larger than the limit.
 std::optional<std::string> ReadSmallFile(const fs::path& file)
 {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size > CertificateStore::MaxFileBytes)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != std::ifstream::traits_type::eof())
+    std::string bytes;
+    if (ReadWholeFileWatchingStop(file.string(), bytes, CertificateStore::MaxFileBytes) != FileRead::Read)
         return std::nullopt;
     return bytes;
 }
@@ -371,8 +366,7 @@ unsigned CertificateStore::CheckChain(const StoredCertificate& certificate)
 {
     if (!m_anchors) {
         m_anchors = std::make_unique<Anchors>();
-        for (const std::string& file : TrustAnchorFiles())
-            mbedtls_x509_crt_parse_file(&m_anchors->trusted.value, file.c_str());
+        AddTrustAnchors(m_anchors->trusted.value);
         for (const fs::path& file : FilesInNameOrder(m_folder.parent_path() / "CRL")) {
             // A file is taken whole or not at all: it is read on its own first.
             const std::optional<std::string> bytes = ReadSmallFile(file);

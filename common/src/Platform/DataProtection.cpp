@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/DataFolders.h"
+#include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
 
@@ -39,13 +40,15 @@ private:
     unsigned char m_bytes[KeySize];
 };
 
+// Read straight into the key's own memory, which is wiped, and not through a
+// whole-file read that would leave a copy behind.
 bool ReadKeyFile(const std::string& file, Key& key)
 {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenRegularFile(file, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return false;
     struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(KeySize)
+    bool ok = fstat(fd, &info) == 0 && info.st_size == static_cast<off_t>(KeySize)
         && read(fd, key.Data(), KeySize) == static_cast<ssize_t>(KeySize);
     close(fd);
     return ok;

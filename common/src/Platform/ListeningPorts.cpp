@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "Platform/FileReads.h"
 
 namespace Platform {
 namespace {
@@ -16,12 +17,13 @@ enum class TableResult { Unreadable, Listening, Free };
 // Rows: "sl local_address:port remote_address:port st ...", hex fields.
 TableResult ScanTable(const char* path, int port, bool mayBeAbsent)
 {
-    errno = 0;
-    std::ifstream table(path);
-    if (!table && mayBeAbsent && errno == ENOENT)
+    std::string text;
+    const FileRead read = ReadWholeFileWatchingStop(path, text, FileBounds::SystemTableBytes);
+    if (read == FileRead::Unreadable && mayBeAbsent && errno == ENOENT)
         return TableResult::Free;
+    std::istringstream table(text);
     std::string line;
-    if (!table || !std::getline(table, line))
+    if (read != FileRead::Read || !std::getline(table, line))
         return TableResult::Unreadable;
     while (std::getline(table, line)) {
         std::istringstream fields(line);

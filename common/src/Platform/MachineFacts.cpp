@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 
+#include "Platform/FileAccess.h"
 #include "Platform/SystemInfo.h"
 #include "Text/TextConversions.h"
 
@@ -17,7 +18,7 @@ namespace Platform {
 namespace {
 
 // Facts are short texts; a longer file is not one.
-constexpr std::streamsize MaxFactLength = 4096;
+constexpr size_t MaxFactLength = 4096;
 
 std::mutex& ProviderMutex()
 {
@@ -61,14 +62,15 @@ std::wstring SystemMachineFacts::UserName()
 
 std::optional<std::wstring> SystemMachineFacts::ReadFact(const std::string& relativePath) const
 {
-    std::ifstream file(m_root + relativePath, std::ios::binary);
-    if (!file)
+    FILE* file = OpenRegularStream(m_root + relativePath, "rb");
+    if (file == nullptr)
         return std::nullopt;
-    std::string text(static_cast<size_t>(MaxFactLength), '\0');
-    file.read(text.data(), MaxFactLength);
-    if (file.bad())
+    std::string text(MaxFactLength, '\0');
+    text.resize(std::fread(text.data(), 1, MaxFactLength, file));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
         return std::nullopt;
-    text.resize(static_cast<size_t>(file.gcount()));
     return CTextConversions::StringUTF8ToWstring(TrimTrailingSpace(text));
 }
 

@@ -1,10 +1,9 @@
 #include "Platform/MachineRegistry.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "Platform/DataFolders.h"
+#include "Platform/FileReads.h"
 #include "Text/TextConversions.h"
 
 namespace Platform {
@@ -75,10 +74,11 @@ std::wstring TrimBlanks(const std::wstring& text)
 
 MachineRegistry MachineRegistry::Load()
 {
-    std::ifstream in(MachineRegistryFile(), std::ios::binary);
-    if (!in)
-        return MachineRegistry();
-    return Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    // A file that cannot be read whole (missing, not a regular file, too large)
+    // reads as an empty registry: every key is absent.
+    std::string text;
+    ReadWholeFileWatchingStop(MachineRegistryFile(), text, FileBounds::SettingsBytes);
+    return Parse(text);
 }
 
 MachineRegistry MachineRegistry::Parse(const std::string& text)

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/FileAccess.h"
+
 namespace Platform {
 
 namespace {
@@ -94,14 +96,15 @@ namespace Platform {
 int ReadPrivateFile(const std::string& path, std::string& content, size_t maxBytes)
 {
     content.clear();
-    const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // A link, a folder or any other file that is not regular is not private.
+    const int file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
     if (file < 0)
-        return errno == ELOOP ? EPERM : errno;
+        return errno == ELOOP || errno == EISDIR || errno == EINVAL ? EPERM : errno;
     struct stat status {};
     int result = 0;
     if (fstat(file, &status) != 0)
         result = errno;
-    else if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 0777) != FileMode)
+    else if (status.st_uid != geteuid() || (status.st_mode & 0777) != FileMode)
         result = EPERM;
     else if (static_cast<unsigned long long>(status.st_size) > maxBytes)
         result = EFBIG;

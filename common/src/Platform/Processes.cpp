@@ -14,12 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string_view>
 
 #include "MTUtils/Deadline.h"
 #include "Platform/ChildReaper.h"
+#include "Platform/FileReads.h"
 
 extern char** environ;
 
@@ -139,10 +140,9 @@ std::string ExecutableName(const std::string& pid)
         return BaseName(executable);
     }
     // Another user's process: the program it was started as.
-    std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
-    std::string first;
-    std::getline(in, first, '\0');
-    return BaseName(first);
+    std::string arguments;
+    ReadWholeFileWatchingStop("/proc/" + pid + "/cmdline", arguments, FileBounds::SystemTableBytes);
+    return BaseName(arguments.substr(0, arguments.find('\0')));
 }
 
 // The ids of the machine's processes, lowest first.
@@ -164,7 +164,9 @@ std::vector<long long> ProcessIds()
 // Whether one of the process's mapped files is named `mappedName`.
 bool MapsFileNamed(long long id, const std::string& mappedName)
 {
-    std::ifstream maps("/proc/" + std::to_string(id) + "/maps");
+    std::string table;
+    ReadWholeFileWatchingStop("/proc/" + std::to_string(id) + "/maps", table, FileBounds::SystemTableBytes);
+    std::istringstream maps(table);
     std::string line;
     while (std::getline(maps, line)) {
         const size_t path = line.find('/');

@@ -1,10 +1,12 @@
 #include "Platform/SystemProxySettings.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <utf8.h>
+
+#include "Platform/FileReads.h"
 
 namespace Platform {
 
@@ -108,9 +110,13 @@ void ReadEnvironment(SystemProxyConfig& config)
     }
 }
 
+// A file that cannot be read whole counts as missing: the environment's settings
+// stand.
 void ReadFile(const std::string& path, SystemProxyConfig& config)
 {
-    std::ifstream file(path);
+    std::string text;
+    ReadWholeFileWatchingStop(path, text, FileBounds::SettingsBytes);
+    std::istringstream file(text);
     std::string line;
     while (std::getline(file, line)) {
         line = Trimmed(line);

@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <mbedtls/x509_crt.h>
+
+#include "Platform/FileReads.h"
+
 namespace Platform {
 
 std::vector<std::string> TrustAnchorFiles()
@@ -16,6 +20,18 @@ std::vector<std::string> TrustAnchorFiles()
     if (extra != nullptr && *extra != '\0' && access(extra, R_OK) == 0)
         files.push_back(extra);
     return files;
+}
+
+void AddTrustAnchors(mbedtls_x509_crt& chain)
+{
+    for (const std::string& file : TrustAnchorFiles()) {
+        std::string bytes;
+        if (!ReadWholeDocument(file, bytes))
+            continue;
+        // PEM text is parsed with its terminating NUL, DER bytes without one.
+        const size_t length = bytes.find("-----BEGIN ") != std::string::npos ? bytes.size() + 1 : bytes.size();
+        mbedtls_x509_crt_parse(&chain, reinterpret_cast<const unsigned char*>(bytes.c_str()), length);
+    }
 }
 
 } // namespace Platform

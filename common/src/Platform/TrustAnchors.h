@@ -5,11 +5,19 @@
 #include <string>
 #include <vector>
 
+struct mbedtls_x509_crt;
+
 namespace Platform {
 
 inline constexpr const char* ExtraCaFileVariable = "KORVEX_EXTRA_CA_FILE";
 
 // The PEM files to read, in order; files that do not exist are left out.
 std::vector<std::string> TrustAnchorFiles();
+
+// Adds the certificates of every trust anchor file to the chain, as
+// mbedtls_x509_crt_parse_file would, reading each through the platform layer: a
+// file that cannot be read whole (not a regular file, larger than a document may
+// be) adds nothing.
+void AddTrustAnchors(mbedtls_x509_crt& chain);
 
 } // namespace Platform

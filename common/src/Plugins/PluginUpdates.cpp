@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -26,6 +24,7 @@
 #include "MTUtils/StopException.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
+#include "Platform/FileReads.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginFiles.h"
 #include "Plugins/PluginManager.h"
@@ -44,13 +43,6 @@ PluginManager::PluginModule::FileMove g_move;
 bool MakePrivate(const std::wstring& folder)
 {
     return chmod(NativePath(folder).c_str(), 0700) == 0;
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& text)
-{
-    std::ifstream in(NativePath(path), std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && in.is_open();
 }
 
 // The plug-in server, refused unless it is an http or https address.
@@ -208,7 +200,7 @@ bool PluginManager::PluginModule::DownloadPlugin(AddonIdentification* identifica
     if (!verified) {
         std::string text;
         Json::Value refusal;
-        if (ReadWholeFile(downloaded, text) && PluginFiles::ParseJson(text, refusal))
+        if (Platform::ReadWholeDocument(NativePath(downloaded), text) && PluginFiles::ParseJson(text, refusal))
             KX_LOG_AS(true, function, "Failed to download plugin update: {0}", PluginFiles::CompactJson(refusal));
         else
             KX_LOG_AS(true, function, "Unable to verify downloaded plugin update: {0}", downloaded);

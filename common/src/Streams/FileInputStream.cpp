@@ -48,7 +48,7 @@ void FileInputStream::Open(const std::wstring& path, bool createIfMissing)
         throw KXException(errno, "Failed to read file info");
     // Only a regular file is read: a FIFO in a file's place would hold the open
     // until a writer came.
-    FILE* file = exists ? StreamFiles::OpenRegularStdioFile(path) : StreamFiles::OpenStdioFile(path, "wb+");
+    FILE* file = exists ? StreamFiles::OpenStdioFile(path, "rb") : StreamFiles::OpenStdioFile(path, "wb+");
     if (file == nullptr || fstat(fileno(file), &info) != 0) {
         const int error = errno;
         if (file != nullptr)

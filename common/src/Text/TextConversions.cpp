@@ -19,6 +19,7 @@
 #include "Text/CLocaleNumbers.h"
 #include "Platform/CodePage.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
 
 namespace {
@@ -53,7 +54,7 @@ uint32_t NextCodePoint(const std::basic_string<Unit>& text, size_t& index)
 // Appends the line to the report file in the current folder, else to standard error.
 void ReportWideToUtf8Failure(const std::string& line)
 {
-    int file = open(kUtf16ReportFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int file = Platform::OpenRegularFile(kUtf16ReportFile, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (file < 0) {
         std::string text = line + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);

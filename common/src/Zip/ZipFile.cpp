@@ -23,6 +23,7 @@
 #include "Files/NativePath.h"
 #include "MTUtils/ObjectPool.h"
 #include "MTUtils/WorkerGroup.h"
+#include "Platform/FileAccess.h"
 #include "Platform/FileReplace.h"
 #include "Platform/SecureRandom.h"
 #include "Streams/BufferedOutputStream.h"
@@ -1064,7 +1065,7 @@ int ZipFile::CheckWritable()
     // The archive must open for writing, and its folder must take the temporary
     // file of a save; the archive itself is left where it is.
     const std::string path = NativePath(m_path);
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = Platform::OpenRegularFile(path, O_WRONLY);
     if (fd < 0)
         return ZipErrors::NotWritable;
     close(fd);

@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <json/json.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Config/Config.h"
@@ -17,9 +21,12 @@
 #include "Config/Config_Dummy.h"
 #include "Config/LocalizationManager.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
+#include "Platform/FileReads.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Platform/UiLanguage.h"
 #include "support/LocalizationTestDb.h"
+#include "support/FifoWait.h"
 #include "support/ScopedConfigFile.h"
 #include "support/TempDir.h"
 
@@ -543,4 +550,67 @@ TEST_F(ConfigWriteFailureTest, FailedWriteLeavesTheOldFileIntact)
     // Once the cause is gone, writing works again.
     EXPECT_TRUE(store.SetProperty("proxy", "p:1"));
     EXPECT_EQ(ReadFile(m_file), before + "proxy=p:1\r\n");
+}
+
+// A configuration file that cannot be read is an empty store, told at once: a
+// FIFO in its place would hold the add-on's start until a writer came.
+TEST_F(ConfigFileTest, UnreadableFileGivesAnEmptyStoreAtOnce)
+{
+    const std::filesystem::path fifo = m_dir / "pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {fifo, m_dir.Path()}) {
+        size_t properties = 1;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(
+            fifo, [&] { properties = FileStore(path).GetProperties().size(); }))
+            << path << ": the read waited";
+        EXPECT_EQ(properties, 0u) << path;
+    }
+}
+
+// A change is written only after the file was read again whole: a read that the
+// stop or the file's bound cut short, now or when the store was made, writes
+// nothing (rebuilding the file from the part read would drop the rest). The
+// value stays in the store; a stop alerts nobody, the bound is a failed write.
+TEST_F(ConfigWriteFailureTest, ChangeAfterAReadCutShortWritesNothing)
+{
+    // Several chunks of the layer's reads, within the settings bound.
+    const std::string large = "[KorvexTools]\r\nlang=cs\r\n; " + std::string(300000, 'x') + "\r\n";
+    const std::string overBound = large + "; " + std::string(Platform::FileBounds::SettingsBytes, 'y') + "\r\n";
+    MTUtils::StopRequest stopped;
+    stopped.Raise();
+    const struct {
+        const char* name;
+        std::string made;    // the file when the store is made
+        std::string changed; // the file when the change is written
+        bool stopWhenMade;
+        bool stopWhenChanged;
+        size_t boxes;
+    } cases[] = {
+        {"the stop ends the read again", large, large, false, true, 0},
+        {"the file grew over its bound", large, overBound, false, false, 1},
+        {"the store's own read ended by the stop", large, large, true, false, 0},
+        {"the store's own read over the bound", overBound, overBound, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigImpl::ForgetWriteFailureWarningForTests();
+        m_dialogs->Clear();
+        WriteFile(m_file, c.made);
+        std::optional<FileStore> store;
+        {
+            const MTUtils::StopRequest::Scope scope(c.stopWhenMade ? &stopped : nullptr);
+            store.emplace(m_file);
+        }
+        WriteFile(m_file, c.changed);
+        bool written = true;
+        {
+            const MTUtils::StopRequest::Scope scope(c.stopWhenChanged ? &stopped : nullptr);
+            written = store->SetProperty("lang", "en");
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadFile(m_file), c.changed);
+        EXPECT_EQ(store->GetProperty(std::string("lang")), L"en");
+        EXPECT_EQ(m_dialogs->Messages().size(), c.boxes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 1);
+    }
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "Library/utils.h"
 #include "Platform/ScriptedUserInterface.h"
+#include "support/FifoWait.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -679,4 +681,36 @@ TEST_F(FileUtilsTest, FindInstalledProgramMatchesDisplayNamesExactlyInBothViews)
 
     for (const std::wstring near : {L"thermiq", L"Thermiq ", L"Thermi", L"THERMIQ TOOLS"})
         EXPECT_FALSE(CUtils::FindInstalledProgram(near, nullptr)) << CUtils::WstringToStringUTF8(near);
+}
+
+// A FIFO in a file's place is a file that cannot be read or written, told at once:
+// opening it would wait for its other end. Reads give nothing, writes fail, and
+// the FIFO stays as it was.
+TEST_F(FileUtilsTest, AFifoInAFilesPlaceHoldsNoCall)
+{
+    const fs::path fifo = Path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::wstring path = WPath("pipe");
+    std::locale locale;
+    bool utf16 = false;
+    const struct {
+        const char* name;
+        std::function<bool()> call; // true when the call answered as for a file it cannot use
+    } cases[] = {
+        {"LoadFileToWString", [&] { return CUtils::LoadFileToWString(path).empty(); }},
+        {"LoadFileToWString with a locale", [&] { return CUtils::LoadFileToWString(path, locale, utf16).empty(); }},
+        {"LoadUTF16FileToWString", [&] { return CUtils::LoadUTF16FileToWString(path).empty(); }},
+        {"FileContainsString", [&] { return !CUtils::FileContainsString(path, L"x"); }},
+        {"AppendStringToFile", [&] { return !CUtils::AppendStringToFile(path, std::string("x")); }},
+        {"WriteBytesToFile, appending", [&] { return !CUtils::WriteBytesToFile(path, "x", true); }},
+        {"WriteBytesToFile, replacing", [&] { return !CUtils::WriteBytesToFile(path, "x", false); }},
+        {"CopyFileKX from it", [&] { return !CUtils::CopyFileKX(path, WPath("copy"), false); }},
+    };
+    for (const auto& c : cases) {
+        bool refused = false;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] { refused = c.call(); })) << c.name << " waited";
+        EXPECT_TRUE(refused) << c.name;
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(Path("copy")));
 }

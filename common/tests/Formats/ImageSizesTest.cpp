@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <png.h>
 
 #include <stdexcept>
@@ -7,6 +9,7 @@
 
 #include "Library/utils.h"
 #include "Text/TextConversions.h"
+#include "support/FifoWait.h"
 #include "support/PngFixtures.h"
 #include "support/TempDir.h"
 
@@ -123,6 +126,31 @@ TEST_F(ImageSizesTest, JpegLoaderErrorsThrowAfterReportingOnStandardOutput)
         EXPECT_EQ(0, m_width);
         EXPECT_EQ(0, m_height);
         EXPECT_THROW(Size(CUtils::GetImageSizeFromFile, m_folder / c.name), std::runtime_error);
+    }
+}
+
+// A FIFO in place of an image is refused at once, as a file the loaders do not
+// take, where opening it would wait for a writer.
+TEST_F(ImageSizesTest, AFifoInPlaceOfAnImageIsRefusedAtOnce)
+{
+    const struct {
+        const char* name;
+        int (*size)(std::wstring, int&, int&);
+        int expected;
+    } cases[] = {
+        {"pipe.png", CUtils::GetPNGSize, -1},
+        {"pipe.jpg", CUtils::GetJPGSize, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path fifo = m_folder / c.name;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int result = 0;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] { result = Size(c.size, fifo); }))
+            << "the open waited";
+        EXPECT_EQ(c.expected, result);
+        EXPECT_EQ(0, m_width);
+        EXPECT_EQ(0, m_height);
     }
 }
 

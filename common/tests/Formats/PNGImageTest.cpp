@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <png.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "Formats/PNGImage.h"
 #include "Text/TextConversions.h"
+#include "support/FifoWait.h"
 #include "support/PngFixtures.h"
 #include "support/TempDir.h"
 
@@ -158,6 +161,12 @@ TEST_F(PNGImageTest, ReadFailures)
     WriteFile(m_folder / "text.png", "This is no PNG file, but long enough to look at.");
     ExpectReadFails(m_folder / "text.png", "Failed to set PNG jump buffer");
     ExpectReadFails(m_folder.Path(), "Failed to open file for reading");
+    // A FIFO would hold the open until a writer came.
+    const std::filesystem::path fifo = m_folder / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] {
+        ExpectReadFails(fifo, "Failed to open file for reading");
+    })) << "the open waited";
 }
 
 TEST_F(PNGImageTest, WriteRefusesImagesThatAreNotRgbaOfTheirSizeAndLeavesTheFile)

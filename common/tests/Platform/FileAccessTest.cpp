@@ -1,46 +1,144 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/FileAccess.h"
+#include "support/FifoWait.h"
 #include "support/TempDir.h"
 
+using korvex::test::EndsWithoutWaitingOnFifo;
+using korvex::test::ReadFile;
 using korvex::test::TempDir;
 using korvex::test::WriteFile;
+using Platform::FileRead;
 
 namespace {
+
+constexpr size_t NoBound = SIZE_MAX;
+// More than the layer reads at once, so that the read takes several chunks.
+constexpr size_t SeveralChunks = 300000;
+
+std::string Pattern(size_t size)
+{
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+// A descriptor that reads as ready once the file was read from: a stop that the
+// read itself raises, while the file is being read.
+int RaisedByTheFirstRead(const std::string& path)
+{
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+    return watch;
+}
 
 TEST(FileAccess, ReadWholeFileReadsEveryByteOfAnySize)
 {
     TempDir dir;
-    std::string large;
-    for (size_t i = 0; i < 300000; ++i)
-        large += static_cast<char>(i * 7 % 251);
     const std::string withZeros("a\0b\0", 4);
-    for (const std::string& content : {std::string(), std::string("x"), withZeros, large}) {
+    for (const std::string& content : {std::string(), std::string("x"), withZeros, Pattern(SeveralChunks)}) {
         WriteFile(dir / "file", content);
         std::string bytes = "left over";
-        ASSERT_TRUE(Platform::ReadWholeFile((dir / "file").string(), bytes));
+        ASSERT_EQ(Platform::ReadWholeFile((dir / "file").string(), bytes, NoBound, -1), FileRead::Read);
+        EXPECT_EQ(bytes, content) << content.size();
+        // Exactly the bound is within it.
+        ASSERT_EQ(Platform::ReadWholeFile((dir / "file").string(), bytes, content.size(), -1), FileRead::Read);
         EXPECT_EQ(bytes, content) << content.size();
     }
 }
 
-TEST(FileAccess, FailuresAreToldWithTheirErrorNumber)
+// What is not a regular file cannot be read, and is told at once: a FIFO would
+// hold the read until a writer came, and a device may never end.
+TEST(FileAccess, ReadWholeFileRefusesWhatIsNotARegularFileAtOnce)
 {
     TempDir dir;
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(dir / "closed", "secret");
+    ASSERT_EQ(chmod((dir / "closed").c_str(), 0), 0);
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+    } cases[] = {
+        {"a FIFO without a writer", fifo, EINVAL},
+        {"an endless device", "/dev/zero", EINVAL},
+        {"a folder", dir.Path().string(), EISDIR},
+        {"a missing file", (dir / "missing").string(), ENOENT},
+        {"a file without read permission", (dir / "closed").string(), root ? 0 : EACCES},
+    };
+    for (const auto& c : cases) {
+        if (c.error == 0)
+            continue; // root reads whatever the permission bits say
+        std::string bytes = "left over";
+        FileRead read = FileRead::Read;
+        int error = 0;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] {
+            read = Platform::ReadWholeFile(c.path, bytes, NoBound, -1);
+            error = errno;
+        })) << c.name;
+        EXPECT_EQ(read, FileRead::Unreadable) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_TRUE(bytes.empty()) << c.name;
+    }
+}
+
+// A file larger than the bound is refused, however its size is told: by its
+// stated size, or only by reading it (as /proc files, which state none).
+TEST(FileAccess, ReadWholeFileRefusesAFileOverItsBound)
+{
+    TempDir dir;
+    WriteFile(dir / "file", Pattern(SeveralChunks));
+    const struct {
+        const char* name;
+        std::string path;
+        size_t bound;
+    } cases[] = {
+        {"a file one byte over", (dir / "file").string(), SeveralChunks - 1},
+        {"a file far over, in its first chunk", (dir / "file").string(), 10},
+        {"a /proc file that states no size", "/proc/self/maps", 10},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "left over";
+        EXPECT_EQ(Platform::ReadWholeFile(c.path, bytes, c.bound, -1), FileRead::OverBound) << c.name;
+        EXPECT_TRUE(bytes.empty()) << c.name;
+    }
+}
+
+// A raised stop ends the read of a file that takes several chunks, whether it was
+// raised before the read began or while it ran; a file read whole by its first
+// chunk is read all the same.
+TEST(FileAccess, ReadWholeFileEndsAtTheStop)
+{
+    TempDir dir;
+    const std::string large = (dir / "large").string();
+    WriteFile(large, Pattern(SeveralChunks));
+    WriteFile(dir / "small", "small");
+    int raised[2];
+    ASSERT_EQ(pipe2(raised, O_CLOEXEC), 0);
+    ASSERT_EQ(write(raised[1], "!", 1), 1);
+    const int whileReading = RaisedByTheFirstRead(large);
+
     std::string bytes = "left over";
-    errno = 0;
-    EXPECT_FALSE(Platform::ReadWholeFile((dir / "missing").string(), bytes));
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(Platform::ReadWholeFile(large, bytes, NoBound, raised[0]), FileRead::Stopped) << "raised before";
     EXPECT_TRUE(bytes.empty());
-    // A folder opens but cannot be read.
-    errno = 0;
-    EXPECT_FALSE(Platform::ReadWholeFile(dir.Path().string(), bytes));
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(Platform::ReadWholeFile(large, bytes, NoBound, whileReading), FileRead::Stopped) << "raised meanwhile";
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(Platform::ReadWholeFile((dir / "small").string(), bytes, NoBound, raised[0]), FileRead::Read);
+    EXPECT_EQ(bytes, "small");
+    close(whileReading);
+    close(raised[0]);
+    close(raised[1]);
 }
 
 TEST(FileAccess, OpenedDescriptorsAreNotInherited)
@@ -55,8 +153,6 @@ TEST(FileAccess, OpenedDescriptorsAreNotInherited)
     EXPECT_EQ(errno, EEXIST);
 }
 
-} // namespace
-
 TEST(FileAccess, OpenRegularFileRefusesEverythingElseAtOnce)
 {
     TempDir dir;
@@ -69,16 +165,64 @@ TEST(FileAccess, OpenRegularFileRefusesEverythingElseAtOnce)
     EXPECT_EQ(read(fd, bytes, sizeof bytes), 7);
     close(fd);
 
-    // A FIFO without a writer: opening it for reading would wait for one.
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    // A FIFO without a writer: opening it for reading would wait for one, and for
+    // writing would wait for a reader.
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
+        int flags;
         int error;
-    } refused[] = {{(dir / "pipe").string(), EINVAL}, {dir.Path().string(), EISDIR}, {"/dev/null", EINVAL},
-        {(dir / "missing").string(), ENOENT}};
+    } refused[] = {{fifo, O_RDONLY, EINVAL}, {fifo, O_WRONLY | O_TRUNC, ENXIO},
+        {fifo, O_WRONLY | O_CREAT | O_APPEND, ENXIO}, {fifo, O_RDWR, EINVAL}, {dir.Path().string(), O_RDONLY, EISDIR},
+        {"/dev/null", O_RDONLY, EINVAL}, {"/dev/null", O_WRONLY | O_TRUNC, EINVAL},
+        {(dir / "missing").string(), O_RDONLY, ENOENT}};
     for (const auto& c : refused) {
-        errno = 0;
-        EXPECT_EQ(Platform::OpenRegularFile(c.path), -1) << c.path;
-        EXPECT_EQ(errno, c.error) << c.path;
+        int result = 0;
+        int error = 0;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] {
+            result = Platform::OpenRegularFile(c.path, c.flags);
+            error = errno;
+        })) << c.path << " " << c.flags;
+        EXPECT_EQ(result, -1) << c.path << " " << c.flags;
+        EXPECT_EQ(error, c.error) << c.path << " " << c.flags;
     }
 }
+
+// Opens for writing keep what fopen's modes promise for a regular file: "w"
+// empties it, "a" appends, "r+" keeps it, "x" creates only.
+TEST(FileAccess, OpenRegularStreamWritesRegularFilesAsFopenDoes)
+{
+    TempDir dir;
+    const std::string path = (dir / "file").string();
+    const struct {
+        const char* mode;
+        const char* written;
+        const char* expected;
+    } cases[] = {
+        {"wb", "new", "new"},
+        {"ab", "+more", "old+more"},
+        {"rb+", "N", "Nld"},
+        {"w+", "fresh", "fresh"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, "old");
+        FILE* file = Platform::OpenRegularStream(path, c.mode);
+        ASSERT_NE(file, nullptr) << c.mode;
+        EXPECT_GE(std::fputs(c.written, file), 0) << c.mode;
+        EXPECT_EQ(std::fclose(file), 0) << c.mode;
+        EXPECT_EQ(ReadFile(path), c.expected) << c.mode;
+    }
+    errno = 0;
+    EXPECT_EQ(Platform::OpenRegularStream(path, "wbx"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    FILE* created = Platform::OpenRegularStream((dir / "new").string(), "wbx");
+    ASSERT_NE(created, nullptr);
+    std::fclose(created);
+    errno = 0;
+    EXPECT_EQ(Platform::OpenRegularStream(path, "q"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(ReadFile(path), "fresh") << "a refused mode leaves the file alone";
+}
+
+} // namespace

@@ -11,11 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <istream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Crypto/Crc32.h"
@@ -40,6 +38,7 @@
 #include "Streams/TransformationOutputStream.h"
 #include "Diagnostics/exceptions.h"
 #include "support/Hex.h"
+#include "support/FifoWait.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -635,32 +634,44 @@ TEST(Streams, FilterDestructionClosesTheSourceAndDeletesOnlyWhatItOwns)
     EXPECT_EQ(target.trace, "w1 ");
 }
 
-// A file input stream reads regular files only: a FIFO in a file's place (which
-// another local process may plant) is refused at once, where opening it for
-// reading would wait for a writer that may never come; a folder and a device are
-// refused too.
-TEST(Streams, AFileInputStreamOpensRegularFilesOnly)
+// File streams open regular files only: a FIFO in a file's place (which another
+// local process may plant) is refused at once, where opening it would wait for an
+// other end that may never come; a folder and a device are refused too, and
+// nothing is emptied or written.
+TEST(Streams, FileStreamsOpenRegularFilesOnly)
 {
     korvex::test::TempDir dir("korvex-streams");
     const std::filesystem::path fifo = dir / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::filesystem::path cases[] = {fifo, dir.Path(), "/dev/null"};
-    for (const std::filesystem::path& path : cases) {
-        SCOPED_TRACE(path.string());
-        std::promise<std::string> opened;
-        std::future<std::string> result = opened.get_future();
-        std::thread opener([&] {
-            opened.set_value(Catching([&] {
-                FileInputStream in;
-                in.Open(path.wstring(), false);
+    using Opener = std::function<void(const std::filesystem::path&)>;
+    const Opener input = [](const std::filesystem::path& path) {
+        FileInputStream in;
+        in.Open(path.wstring(), false);
+    };
+    const auto output = [](FileOutputStream::TFileOpenMode mode) -> Opener {
+        return [mode](const std::filesystem::path& path) { FileOutputStream out(path.wstring(), mode); };
+    };
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        Opener open;
+    } cases[] = {
+        {"read a FIFO", fifo, input},
+        {"read a folder", dir.Path(), input},
+        {"read a device", "/dev/null", input},
+        {"overwrite a FIFO", fifo, output(FileOutputStream::EOverwrite)},
+        {"append to a FIFO", fifo, output(FileOutputStream::EAppend)},
+        {"overwrite a device", "/dev/null", output(FileOutputStream::EOverwrite)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string result;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] {
+            result = Catching([&] {
+                c.open(c.path);
                 return std::string("opened");
-            }));
-        });
-        const bool answered = result.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
-        if (!answered) // a writer's open lets the reader's open end
-            close(open(path.c_str(), O_WRONLY | O_CLOEXEC));
-        opener.join();
-        EXPECT_TRUE(answered) << "the open waited";
-        EXPECT_EQ(result.get(), "throw:Failed to open file input stream" + path.string());
+            });
+        })) << "the open waited";
+        EXPECT_EQ(result, "throw:Failed to open file input stream" + c.path.string());
     }
 }

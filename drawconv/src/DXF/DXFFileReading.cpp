@@ -1,16 +1,19 @@
 // Reading a DXF file into its sections: the file's bytes are read once, up to the
 // size measured when it was opened, and the values of the stored pairs are cut out
 // of them in place.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "Config/KXLogger.h"
 #include "DXF/DXFNumbers.h"
 #include "DXF/DXFReader.h"
 #include "Files/NativePath.h"
+#include "Platform/FileReads.h"
 #include "Platform/LargeBlocks.h"
 #include "Addon/MKXProgressListener.h"
 
@@ -194,15 +197,26 @@ private:
 
 // Reads at most `size` bytes of the file into a fresh buffer with a NUL after
 // them; false when the file cannot be read.
-bool ReadBytes(std::ifstream& stream, size_t size, TDXFSections& sections)
+bool ReadBytes(FILE* file, size_t size, TDXFSections& sections)
 {
     sections.buffer.clear();
     sections.buffer.resize(size + 1);
-    stream.read(sections.buffer.data(), static_cast<std::streamsize>(size));
-    if (stream.bad())
+    const size_t read = std::fread(sections.buffer.data(), 1, size, file);
+    if (std::ferror(file) != 0)
         return false;
-    sections.buffer.resize(static_cast<size_t>(stream.gcount()) + 1);
+    sections.buffer.resize(read + 1);
     sections.buffer.back() = '\0';
+    return true;
+}
+
+// The size of the open file, measured once: the file is shared with writers and
+// may grow while it is read. False when it is larger than a drawing may be.
+bool MeasuredSize(FILE* file, size_t& size)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || static_cast<uint64_t>(status.st_size) > Platform::FileBounds::DrawingBytes)
+        return false;
+    size = static_cast<size_t>(status.st_size);
     return true;
 }
 
@@ -216,22 +230,14 @@ int CDXFReader::ReadFileToSections(const std::wstring& path, TDXFSections& secti
         texts.clear();
     sections.releasedPairs.fill(nullptr);
     sections.releasedText.fill(0);
-    const std::string nativePath = NativePath(path);
     // Only a regular file has a size to measure (a folder or a pipe has none).
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(nativePath, error))
+    FILE* file = Platform::OpenRegularStream(NativePath(path), "rb");
+    if (file == nullptr)
         return kDxfCannotOpen;
-    std::ifstream stream(nativePath, std::ios::binary);
-    if (!stream)
-        return kDxfCannotOpen;
-    // Measured once: the file is shared with writers and may grow while it is read.
-    stream.seekg(0, std::ios::end);
-    const std::streamoff measured = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    if (measured < 0 || !stream)
-        return kDxfCannotOpen;
-    const auto size = static_cast<size_t>(measured);
-    if (!ReadBytes(stream, size, sections))
+    size_t size = 0;
+    const bool read = MeasuredSize(file, size) && ReadBytes(file, size, sections);
+    std::fclose(file);
+    if (!read)
         return kDxfCannotOpen;
     char* bytes = sections.buffer.data();
     const size_t length = sections.buffer.size() - 1;

@@ -1,11 +1,12 @@
 #include "GX/ImageBase.h"
 
 #include <array>
-#include <fstream>
+#include <cstdio>
 #include <vector>
 
 #include "Api/ErrorCodes.h"
 #include "IO/Location.h"
+#include "Platform/FileAccess.h"
 
 namespace GX {
 
@@ -60,12 +61,12 @@ GSErrCode ImageBase::GetFileInfo(const IO::Location& file, ImageFileInfo* info)
     if (info == nullptr || file.IsEmpty())
         return APIERR_BADPARS;
     *info = ImageFileInfo{};
-    std::ifstream in(file.ToUtf8Path(), std::ios::binary);
-    if (!in)
+    FILE* in = Platform::OpenRegularStream(file.ToUtf8Path(), "rb");
+    if (in == nullptr)
         return ImageFileNotReadable;
     std::vector<unsigned char> head(kHeadBytes);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    head.resize(std::fread(head.data(), 1, head.size(), in));
+    std::fclose(in);
     return ReadPng(head, *info) || ReadJpeg(head, *info) ? NoError : ImageFormatUnknown;
 }
 

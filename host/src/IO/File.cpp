@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "Api/ErrorCodes.h"
+#include "Platform/FileAccess.h"
 
 namespace IO {
 
@@ -12,7 +13,7 @@ GSErrCode File::Open(OpenMode mode)
     if (m_file != nullptr || m_location.IsEmpty())
         return APIERR_BADPARS;
     const char* how = mode == OpenMode::Read ? "rb" : (mode == OpenMode::Write ? "wb" : "ab");
-    m_file = std::fopen(m_location.ToUtf8Path().c_str(), how);
+    m_file = Platform::OpenRegularStream(m_location.ToUtf8Path(), how);
     m_lastError = m_file == nullptr ? errno : 0;
     return m_file == nullptr ? APIERR_GENERAL : NoError;
 }

@@ -1,12 +1,13 @@
 #include "Project/ProjectJson.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 #include <json/json.h>
 
 #include "GS/Guid.h"
+#include "Platform/FileAccess.h"
+#include "Platform/ProcessStop.h"
 #include "Project/AttributeJson.h"
 #include "Project/ElementJson.h"
 #include "Project/JsonReading.h"
@@ -226,16 +227,14 @@ ProjectLoad LoadProject(const std::string& text)
 
 ProjectLoad LoadProjectFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {std::nullopt, "cannot read " + path};
+    // Read on the main thread at start: a stop that comes meanwhile ends the read.
     std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxProjectText)
-            return {std::nullopt, path + " is larger than " + std::to_string(kMaxProjectText) + " bytes"};
-    }
+    const Platform::FileRead read =
+        Platform::ReadWholeFile(path, text, kMaxProjectText, Platform::ProcessStop::Descriptor());
+    if (read == Platform::FileRead::OverBound)
+        return {std::nullopt, path + " is larger than " + std::to_string(kMaxProjectText) + " bytes"};
+    if (read != Platform::FileRead::Read)
+        return {std::nullopt, "cannot read " + path};
     ProjectLoad load = LoadProject(text);
     if (!load.project)
         load.error = path + ": " + load.error;

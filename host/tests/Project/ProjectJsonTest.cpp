@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <iterator>
 
 #include "Api/ErrorCodes.h"
@@ -191,4 +197,22 @@ TEST(ProjectJson, AMissingFileIsAnError)
     const HostProject::ProjectLoad load = HostProject::LoadProjectFile("/nonexistent/project.json");
     EXPECT_FALSE(load.project);
     EXPECT_EQ(load.error, "cannot read /nonexistent/project.json");
+}
+
+// A FIFO given as the project cannot be read, and is told at once: opening it
+// would hold the host's start until a writer came.
+TEST(ProjectJson, AFifoIsAnErrorAtOnce)
+{
+    const std::string fifo = testing::TempDir() + "korvex-project-fifo-" + std::to_string(getpid()) + ".json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::future<HostProject::ProjectLoad> load =
+        std::async(std::launch::async, [&] { return HostProject::LoadProjectFile(fifo); });
+    const bool answered = load.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    if (!answered) // a writer's open lets the reader's open end
+        close(open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+    const HostProject::ProjectLoad loaded = load.get();
+    unlink(fifo.c_str());
+    EXPECT_TRUE(answered) << "the read waited";
+    EXPECT_FALSE(loaded.project);
+    EXPECT_EQ(loaded.error, "cannot read " + fifo);
 }

@@ -1,6 +1,6 @@
 #include "Platform/FileAccess.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,32 +11,120 @@ namespace {
 
 constexpr size_t ReadChunkSize = 64 * 1024;
 
-} // namespace
-
-int OpenDescriptor(const std::string& path, int flags, mode_t mode)
+int OpenRetried(const char* path, int flags, mode_t mode)
 {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-int OpenRegularFile(const std::string& path)
+// Why the opened file may not be used: 0 for a regular file.
+int RefusalOf(int fd)
 {
-    // Opened without waiting for a FIFO's writer, looked at, and only then made to
-    // wait for the disk as a reader of a file does.
-    const int fd = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return errno;
+    if (S_ISREG(status.st_mode))
+        return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+// Makes the regular file's descriptor wait for the disk as usual, and empties the
+// file when asked: 0, or why that failed.
+int Settle(int fd, int flags)
+{
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return errno;
+    if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0)
+        return errno;
+    return 0;
+}
+
+// The open(2) flags of a C runtime mode, or -1 for a mode fopen does not take.
+int FlagsOfMode(const char* mode)
+{
+    const std::string text(mode);
+    const bool update = text.find('+') != std::string::npos;
+    const int access = update ? O_RDWR : (text[0] == 'r' ? O_RDONLY : O_WRONLY);
+    const int exclusive = text.find('x') != std::string::npos ? O_EXCL : 0;
+    switch (text.empty() ? '\0' : text[0]) {
+    case 'r':
+        return access;
+    case 'w':
+        return access | O_CREAT | O_TRUNC | exclusive;
+    case 'a':
+        return access | O_CREAT | O_APPEND | exclusive;
+    default:
+        return -1;
+    }
+}
+
+// The mode fdopen takes for a descriptor opened with the flags: it neither
+// creates nor truncates.
+const char* FdopenMode(int flags)
+{
+    if ((flags & O_APPEND) != 0)
+        return (flags & O_ACCMODE) == O_RDWR ? "a+" : "a";
+    if ((flags & O_ACCMODE) == O_RDWR)
+        return "r+";
+    return (flags & O_ACCMODE) == O_RDONLY ? "r" : "w";
+}
+
+bool StopRaised(int stopDescriptor)
+{
+    if (stopDescriptor < 0)
+        return false;
+    struct pollfd watched = {stopDescriptor, POLLIN, 0};
+    return ::poll(&watched, 1, 0) > 0;
+}
+
+// The size the file says it has; /proc and /sys files say 0 whatever they hold.
+size_t StatedSize(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+}
+
+// Appends the open file's bytes to its end, as ReadWholeFile says. The stop is
+// looked at before each chunk that follows a full one: a file read whole by its
+// first read is read, stop or not.
+FileRead ReadToEnd(int fd, std::string& bytes, size_t maxBytes, int stopDescriptor)
+{
+    char chunk[ReadChunkSize];
+    for (ssize_t count = 0;;) {
+        if (count == static_cast<ssize_t>(sizeof chunk) && StopRaised(stopDescriptor))
+            return FileRead::Stopped;
+        do {
+            count = ::read(fd, chunk, sizeof chunk);
+        } while (count < 0 && errno == EINTR);
+        if (count <= 0)
+            return count == 0 ? FileRead::Read : FileRead::Unreadable;
+        if (static_cast<size_t>(count) > maxBytes - bytes.size())
+            return FileRead::OverBound;
+        bytes.append(chunk, static_cast<size_t>(count));
+    }
+}
+
+} // namespace
+
+int OpenDescriptor(const std::string& path, int flags, mode_t mode)
+{
+    return OpenRetried(path.c_str(), flags, mode);
+}
+
+int OpenRegularFile(const char* path, int flags, mode_t mode)
+{
+    // Opened without waiting for a FIFO's other end (a writer of one nobody reads
+    // is refused with ENXIO), looked at, and only then made to wait for the disk
+    // as a reader or writer of a file does.
+    const int fd = OpenRetried(path, (flags & ~O_TRUNC) | O_NONBLOCK, mode);
     if (fd < 0)
         return -1;
-    struct stat status {};
-    int error = 0;
-    if (::fstat(fd, &status) != 0)
-        error = errno;
-    else if (!S_ISREG(status.st_mode))
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
+    int error = RefusalOf(fd);
+    if (error == 0)
+        error = Settle(fd, flags);
     if (error == 0)
         return fd;
     ::close(fd);
@@ -44,24 +132,48 @@ int OpenRegularFile(const std::string& path)
     return -1;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+int OpenRegularFile(const std::string& path, int flags, mode_t mode)
+{
+    return OpenRegularFile(path.c_str(), flags, mode);
+}
+
+FILE* OpenRegularStream(const std::string& path, const char* mode)
+{
+    const int flags = FlagsOfMode(mode);
+    if (flags < 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = OpenRegularFile(path, flags);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, FdopenMode(flags));
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+FileRead ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes, int stopDescriptor)
 {
     bytes.clear();
-    const int fd = OpenDescriptor(path, O_RDONLY);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
-        return false;
-    char chunk[ReadChunkSize];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count > 0) {
-            bytes.append(chunk, static_cast<size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return count == 0;
-        }
+        return FileRead::Unreadable;
+    const size_t size = StatedSize(fd);
+    FileRead result = FileRead::OverBound;
+    if (size <= maxBytes) {
+        bytes.reserve(size);
+        result = ReadToEnd(fd, bytes, maxBytes, stopDescriptor);
     }
+    const int error = errno;
+    ::close(fd);
+    if (result != FileRead::Read)
+        std::string().swap(bytes);
+    errno = error;
+    return result;
 }
 
 } // namespace Platform

@@ -1,7 +1,7 @@
 // Pictures as host pictures carrying their file's bytes.
 #include "DocumentCreator/CACDocumentCreator.h"
 
-#include <fstream>
+#include <cstring>
 
 #include "Api/ErrorCodes.h"
 #include "Api/HostFunctionList.h"
@@ -11,6 +11,7 @@
 #include "GS/UniString.h"
 #include "GX/ImageBase.h"
 #include "IO/Location.h"
+#include "Platform/FileReads.h"
 
 namespace {
 
@@ -21,22 +22,14 @@ constexpr Int32 kStorage = 4;
 // The whole file in a new handle; null when it cannot be read whole.
 GSHandle ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    std::string content;
+    if (!Platform::ReadWholeDocument(path, content))
         return nullptr;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return nullptr;
-    GSHandle bytes = GS::NewHandle(static_cast<std::size_t>(size));
+    GSHandle bytes = GS::NewHandle(content.size());
     if (bytes == nullptr)
         return nullptr;
-    in.seekg(0);
-    in.read(*bytes, size);
-    if (in.gcount() != size) {
-        GS::DisposeHandle(bytes);
-        return nullptr;
-    }
-    DBPrintf("Tiff file size: %d", static_cast<int>(size));
+    std::memcpy(*bytes, content.data(), content.size());
+    DBPrintf("Tiff file size: %d", static_cast<int>(content.size()));
     return bytes;
 }
 

@@ -1,9 +1,10 @@
 #include "Exports/ExportFileTypes.h"
 
-#include <fstream>
+#include <cstdio>
 
 #include "Config/LocalizationManager.h"
 #include "IO/Location.h"
+#include "Platform/FileAccess.h"
 
 namespace {
 
@@ -14,10 +15,12 @@ constexpr const char* kIfcHeader = "ISO-10303-21;";
 // Up to `count` bytes from the start of the file; empty when it cannot be read.
 std::string FirstBytes(const IO::Location& file, std::size_t count)
 {
-    std::ifstream in(file.ToUtf8Path(), std::ios::binary);
+    FILE* in = Platform::OpenRegularStream(file.ToUtf8Path(), "rb");
+    if (in == nullptr)
+        return {};
     std::string bytes(count, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(in.gcount() > 0 ? static_cast<std::size_t>(in.gcount()) : 0);
+    bytes.resize(std::fread(bytes.data(), 1, count, in));
+    std::fclose(in);
     return bytes;
 }
 
