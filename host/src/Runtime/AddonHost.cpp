@@ -133,6 +133,8 @@ std::vector<std::pair<std::string, GSErrCode>> AddonHost::Initialize()
     for (LoadedAddon* addon : HostOrder()) {
         if (addon->Phase() != AddonPhase::Registered)
             continue;
+        if (m_options.initializing && !m_options.initializing(addon->Name()))
+            break;
         addon->SetPhase(AddonPhase::Initializing);
         m_initializationOrder.push_back(addon->Name());
         results.emplace_back(addon->Name(), addon->CallInitialize());
