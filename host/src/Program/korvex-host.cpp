@@ -232,9 +232,11 @@ HostRuntime::HostOptions Options(const Arguments& arguments)
     HostRuntime::HostOptions options;
     options.scriptedUserInterface = false;
     options.echo = true;
-    // Nothing here reads the call journals; kept, they would grow with every call
-    // (a line per attribute of every attribute list served).
+    // Nothing here reads the call journals nor the record of what the host showed;
+    // kept, they would grow with every call and every dialog (a line per attribute
+    // of every attribute list served, the items of every dialog a page asks for).
     options.journalCalls = false;
+    options.keepRecords = false;
     if (arguments.toolsFirst)
         options.initializeFirst = {"KorvexTools", "KorvexBase", "KorvexFakeBase"};
     options.initializing = [](const std::string& addon) {

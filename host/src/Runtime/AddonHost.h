@@ -60,6 +60,11 @@ struct HostOptions {
     // HostProject::ProjectJournals), for tests; korvex-host, which serves people
     // for hours, does not.
     bool journalCalls = true;
+    // Keep what the host showed for the tests that read it: its record
+    // (HostRecord) and the dialogs shown with their failures (DG::DialogScript,
+    // DG::FileDialog). korvex-host keeps none of it: it would grow with every
+    // dialog a page of the web interface has the add-ons show.
+    bool keepRecords = true;
     std::string mainWindowTitle = "Korvex host";
     // Told the name of each add-on as Initialize begins to initialise it
     // (korvex-host names the add-on its start waits for); answering false leaves
