@@ -312,8 +312,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // From here on SIGINT and SIGTERM stop the host; the watch stays through the exit.
-    HostProgram::ExitWatch::Start();
     HostProgram::ExitWatch::Step("reading the project");
+    HostProgram::ExitWatch::Start();
     HostProject::ProjectLoad load = HostProject::LoadProjectFile(arguments.project.string());
     if (!load.project) {
         std::cerr << "korvex-host: " << load.error << "\n";
