@@ -1,16 +1,18 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
-browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded; a
+browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded; the
+dialogs a page has the host show cost it no memory that stays, and their lines on standard error keep to a budget; a
 cookie larger than a browser takes is dropped alone; the server's refusals carry the reason phrases of its table; a
 language setting that is no language code is refused unless it is the one already stored; a reload of the texts that
 waits on the strings file keeps no lookup waiting."""
+import http.client
 import os
 import socket
 import sqlite3
 import threading
 import time
 
-from harness import REQUEST_BOUND, TOKEN_HEADER, HostRun, expect, receive_until, sample_project
-from hostile_clients import memory_peak
+from harness import REQUEST_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, receive_until, sample_project
+from hostile_clients import in_threads, memory_peak
 from outside_inputs import COOKIES_PER_HOST, SERVER_HEAD_LIMIT, FileServer, cef, cookie_lines, download
 from settings import (BUSY_TEXTS, BusyLookups, configuration_file, plant_configuration, read_bytes,
                       write_strings_database)
@@ -33,6 +35,20 @@ HUGEST_COOKIE = 250 * 1024 * 1024
 SENT_HEAD_BOUND = 16 * 1024
 # A small allocator quarantine: freed memory is reused at once, so the peak shows what is kept.
 SMALL_QUARANTINE = "quarantine_size_mb=4"
+
+# Alerts a page has the tools add-on show through the route "dialog", which korvex-host cancels: after the first ones
+# the host's resident memory stays within the bound however many follow (it once kept some 3.5 KB of every dialog),
+# from a few token holders at once on kept-alive connections.
+FIRST_DIALOGS = 2000
+MORE_DIALOGS = 38000
+DIALOG_CLIENTS = 4
+DIALOG_GROWTH_BOUND = 5 * 1024 * 1024
+# A title longer than a dialog line may be.
+DIALOG_ROUTE = "/dialog?type=alert&message=Notice&title=" + "Note%20" * 60
+# The budget of dialog lines on standard error: so many a minute, each cut to so many characters.
+DIALOG_LINES_PER_MINUTE = 30
+DIALOG_LINE_LENGTH = 200
+DIALOG_LINE = "Dialog script failure: "
 
 # The largest request body the server takes unless the configuration says otherwise (http_max_body_mb).
 SERVER_BODY_LIMIT = 256 * 1024 * 1024
@@ -259,8 +275,63 @@ def journey_texts_reload_keeps_lookups(options):
     run.stop()
 
 
+def resident_memory(run):
+    """The host's resident memory now, in bytes."""
+    with open("/proc/%d/status" % run.process.pid) as source:
+        for line in source:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise JourneyFailure("no VmRSS for the host")
+
+
+def show_dialogs(run, count):
+    """`count` alerts through the route "dialog", shared among DIALOG_CLIENTS token holders."""
+    def client(index):
+        connection = http.client.HTTPConnection("127.0.0.1", run.port, timeout=REQUEST_BOUND)
+        try:
+            for _ in range(count // DIALOG_CLIENTS):
+                connection.request("GET", DIALOG_ROUTE, headers={TOKEN_HEADER: run.token})
+                answer = connection.getresponse()
+                answer.read()
+                if answer.status != 200:
+                    return answer.status
+            return 200
+        finally:
+            connection.close()
+    statuses = in_threads(DIALOG_CLIENTS, client)
+    expect(statuses == [200] * DIALOG_CLIENTS, "the alerts were answered: %r" % statuses)
+
+
+def journey_dialog_record_bound(options):
+    """Alert after alert that a page has the tools add-on show, which korvex-host cancels: once the first ones were
+    shown, the host's resident memory stays within DIALOG_GROWTH_BOUND however many follow, and the lines that tell of
+    them on standard error keep to their budget."""
+    run = HostRun(options, "dialog-record-bound", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    started = time.monotonic()
+    show_dialogs(run, FIRST_DIALOGS)
+    first = resident_memory(run)
+    show_dialogs(run, MORE_DIALOGS)
+    grown = resident_memory(run) - first
+    minutes = (time.monotonic() - started) / 60
+    lines = [line for line in run.read("stderr.log").splitlines() if DIALOG_LINE in line]
+    print("dialog-record-bound: %d more alerts grew the host's resident memory by %.1f MB (%.0f bytes an alert); "
+          "%d lines told of the %d alerts in %.1f minutes" % (MORE_DIALOGS, grown / 2 ** 20, grown / MORE_DIALOGS,
+                                                              len(lines), FIRST_DIALOGS + MORE_DIALOGS, minutes))
+    expect(grown <= DIALOG_GROWTH_BOUND, "the host's resident memory grew by %.1f MB for %d alerts"
+           % (grown / 2 ** 20, MORE_DIALOGS))
+    expect(lines, "the host tells of the alerts it cancelled")
+    expect(len(lines) <= DIALOG_LINES_PER_MINUTE * (int(minutes) + 2), "%d dialog lines in %.1f minutes"
+           % (len(lines), minutes))
+    expect(all(len(line) <= DIALOG_LINE_LENGTH + len("... (1000 characters)") for line in lines),
+           "the dialog lines are cut to their length: %r" % max(lines, key=len))
+    run.stop()
+
+
 JOURNEYS = {
     "cookie-store-bound": journey_cookie_store_bound,
+    "dialog-record-bound": journey_dialog_record_bound,
     "cookie-size-bound": journey_cookie_size_bound,
     "refusal-status-lines": journey_refusal_status_lines,
     "config-language-code": journey_config_language_code,

@@ -1,8 +1,11 @@
 """The host's exit is bounded: a thread that does not end after its stop was raised holds it no longer than the exit's
-deadline, after which the host names what still waits and ends; a second SIGTERM or SIGINT ends it at once.
+deadline, after which the host names what still waits and ends; a second SIGTERM or SIGINT ends it at once. The host
+takes both signals from its first moment: one that comes while it starts skips the rest of the start.
 
 The held thread is korvex-host's switch for tests, --hold-exit-for-tests: the exit waits for a thread that ignores its
 stop, as a faulty add-on's thread might (none of the suite's does)."""
+import os
+import pwd
 import signal
 import time
 
@@ -16,6 +19,16 @@ DEADLINE_EXIT = 4
 DEADLINE_SLACK = 15
 HELD_STEP = "waiting for the tests' thread that ignores its stop"
 HELD_LINE = "korvex-host: the exit waits for a thread that ignores its stop"
+# How long a host told to stop during its start may take to end: a few seconds, with room for a loaded machine and the
+# sanitizers, and below the exit's deadline.
+START_STOP_BOUND = 15
+# When the slow starts are told to stop: well inside the start they make slow.
+SLOW_START_SIGNAL_AFTER = 2
+STOPPED_START_LINE = "korvex-host: stopped during the start; what is left of it is skipped"
+# The steps of the start that the host names (the first is named before the add-ons load).
+START_STEPS = ("reading the project", "loading the add-ons", "initialising ", "opening the project")
+# SIGINT and SIGTERM blocked on the host's main thread: the watch has begun (SigBlk of /proc/<pid>/status).
+WATCHED_SIGNALS = (1 << (signal.SIGINT - 1)) | (1 << (signal.SIGTERM - 1))
 
 
 def await_end(run, bound):
@@ -87,8 +100,111 @@ def journey_interrupt_from_a_script(options):
     run.stop()
 
 
+def watching(pid):
+    """Whether the host blocks SIGINT and SIGTERM on its main thread and runs another thread: its watch has begun."""
+    try:
+        with open("/proc/%d/status" % pid) as source:
+            fields = dict(line.split(":", 1) for line in source if ":" in line)
+    except OSError:
+        return False
+    return (int(fields["SigBlk"], 16) & WATCHED_SIGNALS) == WATCHED_SIGNALS and int(fields["Threads"]) >= 2
+
+
+def launch_watched(run, environment=None):
+    """Starts the host and waits, looking every few milliseconds, until it watches for signals."""
+    run.launch(environment=environment)
+    deadline = time.monotonic() + START_STOP_BOUND
+    while not watching(run.process.pid):
+        expect(run.process.poll() is None, "the host ended (%s) before it watched for signals" % run.process.returncode)
+        expect(time.monotonic() < deadline, "the host did not watch for signals within %d s" % START_STOP_BOUND)
+        time.sleep(0.002)
+
+
+def expect_clean_report(report):
+    expect("Sanitizer" not in report and "runtime error:" not in report, "a sanitizer report")
+    expect("off the main thread" not in report, "a host call off the main thread")
+
+
+def journey_stop_while_addons_load(options):
+    """SIGTERM as soon as the host watches for it, while it loads its add-ons: the host skips the rest of its start
+    (no add-on initialised, no project opened, no loop run), unloads the add-ons and ends promptly with 0. The signal
+    used to wait, blocked, until the project was open."""
+    run = HostRun(options, "stop-while-addons-load", sample_project(options))
+    launch_watched(run)
+    started = time.monotonic()
+    run.process.send_signal(signal.SIGTERM)
+    code = await_end(run, START_STOP_BOUND)
+    took = time.monotonic() - started
+    report = run.read("stderr.log")
+    print("stop-while-addons-load: the host ended %.1f s after SIGTERM with %s" % (took, code))
+    expect(code == 0, "a host stopped during its start ends with 0, not %s:\n%s" % (code, report[-2000:]))
+    expect(STOPPED_START_LINE in report, "the host says that it skipped the rest of its start:\n" + report[-2000:])
+    expect("korvex-host: running with" not in report, "the host ran its loop after the stop:\n" + report[-2000:])
+    expect("initialised KorvexTools" not in report, "the host initialised the add-ons after the stop")
+    expect_clean_report(report)
+
+
+def journey_second_signal_during_start(options):
+    """SIGTERM and SIGINT at once while the host starts: the second ends the host at once, naming the start's
+    step."""
+    run = HostRun(options, "second-signal-during-start", sample_project(options))
+    launch_watched(run)
+    started = time.monotonic()
+    run.process.send_signal(signal.SIGTERM)
+    run.process.send_signal(signal.SIGINT)
+    code = await_end(run, START_STOP_BOUND)
+    took = time.monotonic() - started
+    report = run.read("stderr.log")
+    print("second-signal-during-start: the host ended %.2f s after the signals with %s" % (took, code))
+    expect(code in (128 + signal.SIGINT, 128 + signal.SIGTERM), "the second signal ends the host at once with 128 "
+           "and its number, not %s:\n%s" % (code, report[-2000:]))
+    named = [step for step in START_STEPS if "while %s" % step in report]
+    expect(named, "the host names the step of its start it was in:\n" + report[-2000:])
+
+
+def fifo_registry(run):
+    """The registry's stand-in, which the machine id is read from, a FIFO that nobody writes; the host is told to stop
+    while it opens the project, where the tools add-on waits for the machine id's hash."""
+    os.mkfifo(run.path("data", "registry.ini"))
+    run.launch()
+    wait_for(lambda: "initialised KorvexTools" in run.read("stderr.log"), "the tools add-on initialised",
+             START_STOP_BOUND)
+    time.sleep(SLOW_START_SIGNAL_AFTER / 2)
+
+
+def fifo_settings(run):
+    """The tools add-on's settings file, read while the add-on is made, a FIFO that nobody writes; the host is told to
+    stop 2 s after its start."""
+    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    os.mkfifo(config)
+    run.launch()
+    time.sleep(SLOW_START_SIGNAL_AFTER)
+
+
+def journey_stop_during_slow_start(options):
+    """SIGTERM to a host whose start a FIFO in place of a file it reads makes slow: the host ends within
+    START_STOP_BOUND with 0. The FIFO once held the start for good (the settings) or twice 35 s (the registry: the
+    machine id's hash), and the signal waited, blocked, all the while."""
+    for name, start in (("registry", fifo_registry), ("settings", fifo_settings)):
+        run = HostRun(options, "stop-during-slow-start-" + name, sample_project(options))
+        start(run)
+        started = time.monotonic()
+        run.process.send_signal(signal.SIGTERM)
+        code = await_end(run, START_STOP_BOUND)
+        report = run.read("stderr.log")
+        print("stop-during-slow-start: with a FIFO for the %s, the host ended %s after SIGTERM with %s"
+              % (name, "%.1f s" % (time.monotonic() - started) if code is not None else "not within the bound", code))
+        expect(code == 0, "with a FIFO for the %s, the host did not end with 0 within %d s of SIGTERM (%s):\n%s"
+               % (name, START_STOP_BOUND, code, report[-2000:]))
+        expect_clean_report(report)
+
+
 JOURNEYS = {
     "interrupt-from-a-script": journey_interrupt_from_a_script,
+    "stop-while-addons-load": journey_stop_while_addons_load,
+    "second-signal-during-start": journey_second_signal_during_start,
+    "stop-during-slow-start": journey_stop_during_slow_start,
     "exit-deadline": journey_exit_deadline,
     "exit-second-signal": journey_exit_second_signal,
 }

@@ -154,10 +154,9 @@ class HostRun:
         env.pop("https_proxy", None)
         return env
 
-    def start(self, extra=(), preexec=None, environment=None, bound=START_BOUND):
-        """Starts the host; `preexec` runs in the child before the host does, `environment` changes the host's
-        environment (a value None removes the variable). Fails when the web API is not announced within `bound`
-        seconds."""
+    def launch(self, extra=(), preexec=None, environment=None):
+        """Starts the host and returns at once; `preexec` runs in the child before the host does, `environment`
+        changes the host's environment (a value None removes the variable)."""
         command = [self.options.host, "--addons", self.addons, "--project", self.project_file,
                    "--open-web-interface", "--dump-to", self.dump_file] + list(extra)
         self.stdout = open(self.path("stdout.log"), "wb")
@@ -170,6 +169,11 @@ class HostRun:
                 env[name] = value
         self.process = subprocess.Popen(command, stdout=self.stdout, stderr=self.stderr, stdin=subprocess.DEVNULL,
                                         env=env, cwd=self.root, preexec_fn=preexec)
+
+    def start(self, extra=(), preexec=None, environment=None, bound=START_BOUND):
+        """Starts the host (as launch does) and waits until the bridge stand-in has announced the web API; fails when
+        it is not announced within `bound` seconds."""
+        self.launch(extra, preexec, environment)
         deadline = time.monotonic() + bound
         while time.monotonic() < deadline:
             found = ACCESS_LINE.search(self.read("stdout.log"))

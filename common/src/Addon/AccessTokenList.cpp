@@ -76,7 +76,7 @@ void AccessTokenList::LogDecision(const Network::NetAddress& remote, const std::
     bool loopback, bool withToken)
 {
     long long leftOut = 0;
-    if (!admitted && !m_refusalLines.Take(LogLineBudget::Clock::now(), leftOut))
+    if (!admitted && !m_refusalLines.Take(Platform::LogLineBudget::Clock::now(), leftOut))
         return;
     const std::string path = PathForLog(localPart);
     const char* outcome = Outcome(admitted, loopback, withToken);

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "Addon/AccessTokenRecord.h"
-#include "Config/LogLineBudget.h"
 #include "Library/DLLExport.h"
 #include "MTUtils/Mutex.h"
+#include "Platform/LogLineBudget.h"
 
 class DLLExport AccessTokenList {
 public:
@@ -53,5 +53,5 @@ private:
     MTUtils::Mutex m_mutex;
     std::vector<AccessTokenRecord> m_issued;
     std::deque<AccessTokenRecord> m_observed;
-    LogLineBudget m_refusalLines { RefusalLinesPerMinute, std::chrono::minutes(1) };
+    Platform::LogLineBudget m_refusalLines { RefusalLinesPerMinute, std::chrono::minutes(1) };
 };

@@ -29,6 +29,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Formats/PCUIDGenerator.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
 #include "Network/HTTPRequest.h"
@@ -48,8 +49,10 @@ std::atomic<AddonBase*> g_currentAddon{nullptr};
 
 // The MD5 of empty input: the machine identifier could not be read.
 constexpr const char* EmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
-// GetUIDHash waits for the worker in slices of this many milliseconds.
-constexpr int UIDHashSliceMs = 1000;
+// GetUIDHash waits for the worker in slices of this many milliseconds; between
+// two it looks whether the calling thread was asked to stop (on the host's main
+// thread: whether the process stops), which nothing else would wake it for.
+constexpr int UIDHashSliceMs = 100;
 
 std::wstring& CachedApplicationVersion()
 {
@@ -521,7 +524,7 @@ std::wstring AddonBase::GetUIDHash()
     StartUIDHashWorker();
     MTUtils::LockedSection lock(m_mutex);
     int budget = AddonWaits::Current().uidHash;
-    while (m_uidHash.empty() && !m_stopping && budget > 0) {
+    while (m_uidHash.empty() && !m_stopping && budget > 0 && !MTUtils::StopRequest::IsRaisedForCurrentThread()) {
         const int slice = std::min(budget, UIDHashSliceMs);
         if (!m_condition.Wait(m_mutex, slice))
             budget -= slice;

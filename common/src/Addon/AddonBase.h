@@ -143,8 +143,9 @@ public:
     // The hidden window's class name: the brand, or DefaultWindowClass.
     std::string GetWindowClassName();
     // 32 lower-case hexadecimal digits of the MD5 of the machine identifier;
-    // waits for the worker up to its budget; empty when it has not finished or
-    // the services stopped.
+    // waits for the worker up to its budget; empty when it has not finished, the
+    // services stopped or the calling thread was asked to stop (on the host's
+    // main thread: the process stops), the last ending the wait within 100 ms.
     std::wstring GetUIDHash();
 
     void* GetMainWindowHandle() const { return m_mainWindow; }

@@ -899,7 +899,7 @@ void HTTPServer::SortParked(Clock::time_point now, std::vector<std::unique_ptr<H
 bool HTTPServer::TakeErrorLine(const char* function)
 {
     long long leftOut = 0;
-    if (!m_errorLines.Take(LogLineBudget::Clock::now(), leftOut))
+    if (!m_errorLines.Take(Platform::LogLineBudget::Clock::now(), leftOut))
         return false;
     if (leftOut > 0)
         KX_LOG_AS(true, function, "{0} server error lines before this one not logged", std::to_string(leftOut));

@@ -56,12 +56,12 @@
 #include <string>
 #include <vector>
 
-#include "Config/LogLineBudget.h"
 #include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
 #include "MTUtils/RunnableThread.h"
 #include "Network/MHTTPRequestHandler.h"
+#include "Platform/LogLineBudget.h"
 
 namespace MTUtils {
 class Thread;
@@ -378,7 +378,7 @@ private:
     std::string m_name;
     Limits m_limits;
     ConnectionTally m_tally;
-    LogLineBudget m_errorLines { ErrorLinesPerMinute, std::chrono::minutes(1) };
+    Platform::LogLineBudget m_errorLines { ErrorLinesPerMinute, std::chrono::minutes(1) };
     bool m_listenAllAllowed = false;
     std::vector<std::unique_ptr<MTUtils::Thread>> m_serverThreads;
     // The start info of each server thread, in the same order.

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <future>
+#include <thread>
 #include <json/reader.h>
 #include <json/value.h>
 
@@ -17,7 +20,9 @@
 #include "Addon/AddonWaits.h"
 #include "Crypto/MD5.h"
 #include "Library/utils.h"
+#include "MTUtils/Thread.h"
 #include "Platform/HostLoop.h"
+#include "Platform/ProcessStop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
@@ -255,6 +260,60 @@ TEST_F(AddonStartupTest, AUIDHashWaitEndsWhenTheServicesStop)
     // No worker starts once stopping began; the wait answers at once, empty.
     EXPECT_EQ(addon.GetUIDHash(), L"");
     EXPECT_EQ(addon.MachineIdentifierReads(), 0);
+}
+
+// A stop of the thread that waits for the hash ends its wait within a fraction
+// of a second, as the services' stop does, while the worker goes on (it reads a
+// machine fact that does not answer): on the host's main thread the stop is the
+// process's, begun by another thread (korvex-host's signal watch); on a worker it
+// is the worker's own. The hash stays empty, as after the wait's budget of 35 s.
+TEST_F(AddonStartupTest, AUIDHashWaitEndsWhenTheWaitingThreadIsAskedToStop)
+{
+    using std::chrono::milliseconds;
+    constexpr milliseconds StopAfter(300);
+    struct Case {
+        const char* thread;
+        // Runs the wait on the case's thread and asks that thread to stop after StopAfter.
+        std::function<void(std::function<void()> wait)> runAndStop;
+    };
+    const Case cases[] = {
+        {"the host's main thread", [&](std::function<void()> wait) {
+             Platform::ProcessStop::Reset();
+             std::thread stopper([&]() {
+                 std::this_thread::sleep_for(StopAfter);
+                 Platform::ProcessStop::Begin();
+             });
+             wait();
+             stopper.join();
+             Platform::ProcessStop::Reset();
+         }},
+        {"a worker", [&](std::function<void()> wait) {
+             MTUtils::Thread worker([](void* body) { (*static_cast<std::function<void()>*>(body))(); }, &wait, true);
+             std::this_thread::sleep_for(StopAfter);
+             worker.Kill();
+             worker.Join();
+         }},
+    };
+    TestAddon addon;
+    addon.HoldMachineIdentifier(true);
+    addon.InitAddon(nullptr, "archicad", "", nullptr, false);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.thread);
+        std::wstring hash = L"not asked";
+        const auto started = std::chrono::steady_clock::now();
+        auto took = milliseconds(0);
+        row.runAndStop([&]() {
+            hash = addon.GetUIDHash();
+            took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+        });
+        EXPECT_EQ(hash, L"");
+        EXPECT_GE(took, StopAfter) << "the wait ended before the stop";
+        EXPECT_LT(took, StopAfter + milliseconds(1000)) << "the wait went on after the stop";
+    }
+    addon.HoldMachineIdentifier(false);
+    EXPECT_EQ(CUtils::WstringToStringUTF8(addon.GetUIDHash()), Md5Hex("User:testProductID:test"))
+        << "the worker's hash once it has read the identifier";
+    EXPECT_EQ(addon.MachineIdentifierReads(), 1);
 }
 
 TEST(AddonWaitsTest, TestsMayScaleEveryLimitedWaitDown)

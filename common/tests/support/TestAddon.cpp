@@ -22,6 +22,7 @@ TestAddon::~TestAddon()
 {
     // The server goes first: its requests may still call the slots above.
     *m_alive = false;
+    HoldMachineIdentifier(false);
     StopConcurrentServices();
     StopServer();
 }
@@ -38,10 +39,20 @@ int TestAddon::MachineIdentifierReads()
     return m_machineIdentifierReads;
 }
 
+void TestAddon::HoldMachineIdentifier(bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_machineIdentifierHeld = held;
+    }
+    m_machineIdentifierReleased.notify_all();
+}
+
 std::string TestAddon::MachineIdentifier()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     ++m_machineIdentifierReads;
+    m_machineIdentifierReleased.wait(lock, [this]() { return !m_machineIdentifierHeld; });
     return m_machineIdentifier;
 }
 

@@ -3,6 +3,7 @@
 // and the undo steps it runs (name and thread), serves its element routes from an
 // ElementHandlerDouble, and runs test messages (ETest) as functions on the main
 // thread. The queue operations are public here.
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,9 @@ public:
     // The machine identifier the UID hash is made of.
     void PlantMachineIdentifier(std::string identifier);
     int MachineIdentifierReads();
+    // Reads of the machine identifier wait until released, as a read of a machine
+    // fact that does not answer would (the destructor releases them).
+    void HoldMachineIdentifier(bool held);
 
     // Gives the add-on a recording progress window; call before InitAddon.
     void GiveProgressWindow() { m_giveProgressWindow = true; }
@@ -132,6 +136,8 @@ private:
     int m_drainsScheduled = 0;
     std::string m_machineIdentifier = "User:testProductID:test";
     int m_machineIdentifierReads = 0;
+    bool m_machineIdentifierHeld = false;
+    std::condition_variable m_machineIdentifierReleased;
     // Cleared by the destructor: drains still queued on the HostLoop then do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ElementHandlerDouble* m_elements = nullptr;

@@ -18,6 +18,7 @@ struct Script {
     std::deque<ScriptedAnswer> answers;
     std::vector<ShownDialog> shown;
     std::vector<std::string> failures;
+    bool keepRecords = true;
 };
 
 Script& ScriptState()
@@ -136,10 +137,11 @@ std::vector<std::string> DialogScript::Failures()
 
 void DialogScript::RecordFailure(const std::string& failure)
 {
-    Platform::Report("DG::DialogScript", "Dialog script failure: " + failure);
+    Platform::ReportDialog("DG::DialogScript", "Dialog script failure: " + failure);
     Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
-    script.failures.push_back(failure);
+    if (script.keepRecords)
+        script.failures.push_back(failure);
 }
 
 void DialogScript::Reset()
@@ -149,6 +151,20 @@ void DialogScript::Reset()
     script.answers.clear();
     script.shown.clear();
     script.failures.clear();
+}
+
+void DialogScript::KeepRecords(bool keep)
+{
+    Script& script = ScriptState();
+    std::lock_guard<std::mutex> lock(script.mutex);
+    script.keepRecords = keep;
+}
+
+bool DialogScript::KeepsRecords()
+{
+    Script& script = ScriptState();
+    std::lock_guard<std::mutex> lock(script.mutex);
+    return script.keepRecords;
 }
 
 bool DialogScript::Answer(ModalDialog& dialog)
@@ -167,10 +183,12 @@ bool DialogScript::Answer(ModalDialog& dialog)
     shown.accepted = failure.empty() && dialog.GetCloseRequest() == ModalDialog::Accept;
     if (!failure.empty())
         RecordFailure("Modal dialog \"" + shown.title + "\" " + failure + "; it was cancelled");
+    const bool accepted = shown.accepted;
     Script& script = ScriptState();
     std::lock_guard<std::mutex> lock(script.mutex);
-    script.shown.push_back(std::move(shown));
-    return script.shown.back().accepted;
+    if (script.keepRecords)
+        script.shown.push_back(std::move(shown));
+    return accepted;
 }
 
 } // namespace DG

@@ -5,7 +5,13 @@
 // of every dialog shown (its title and the items it showed) and of every failure:
 // a dialog nobody expected or with another title, an item the answer names that
 // the dialog lacks, a button click that did not close the dialog. A failing
-// dialog is cancelled. Main thread only, like the dialogs themselves.
+// dialog is cancelled, and its failure written to standard error and the report
+// log within the dialog lines' budget (Platform::ReportDialog). Main thread only,
+// like the dialogs themselves.
+//
+// The record is kept for the tests that read it. A host that nobody reads it from
+// (korvex-host, which serves people for hours) turns it off (KeepRecords): it
+// would grow with every dialog a page of the web interface has shown.
 #include <string>
 #include <vector>
 
@@ -67,6 +73,10 @@ public:
     static void RecordFailure(const std::string& failure);
     // Forgets the queue, the dialogs shown and the failures.
     static void Reset();
+    // Whether the dialogs shown (these and the file dialogs, FileDialog::Shown)
+    // and the failures are recorded from now on; they are unless turned off.
+    static void KeepRecords(bool keep);
+    static bool KeepsRecords();
 
     // Answers the dialog from the script (ModalDialog::Invoke).
     static bool Answer(ModalDialog& dialog);

@@ -62,9 +62,11 @@ bool FileDialog::Invoke()
 {
     std::optional<std::string> choice;
     bool expected = false;
+    const bool recorded = DialogScript::KeepsRecords();
     {
         std::lock_guard lock(FileDialogs().mutex);
-        FileDialogs().shown.push_back({m_type, m_extensions, m_fileName, m_filter});
+        if (recorded)
+            FileDialogs().shown.push_back({m_type, m_extensions, m_fileName, m_filter});
         if (!FileDialogs().choices.empty()) {
             choice = FileDialogs().choices.front().first;
             if (FileDialogs().choices.front().second >= 0)

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "Platform/HostLoop.h"
@@ -26,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // while the process ends, static objects' destructors included.
 struct WatchState {
     std::mutex lock;
-    std::string step = "running";
+    std::string step = "starting";
     bool deadlineSet = false;
     Clock::time_point deadline{};
     int signals = -1; // signalfd of SIGINT and SIGTERM
@@ -130,23 +132,68 @@ void Watch()
     }
 }
 
-} // namespace
+sigset_t WatchedSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
 
-void ExitWatch::Start(const sigset_t& signals)
+void CloseDescriptor(int& descriptor)
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+}
+
+// Without a watch the signals must not stay blocked (the process could then be
+// ended only by SIGKILL): their default action, which a shell that started the
+// host in the background may have turned into ignoring, ends the process.
+bool GiveUp(const sigset_t& signals, const std::string& why)
 {
     WatchState& state = State();
+    CloseDescriptor(state.signals);
+    CloseDescriptor(state.wake);
+    Say("cannot watch for signals (" + why + "): SIGINT and SIGTERM end the process at once, without its exit");
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    return false;
+}
+
+} // namespace
+
+bool ExitWatch::Start()
+{
+    const sigset_t signals = WatchedSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    WatchState& state = State();
     state.signals = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    if (state.signals < 0)
+        return GiveUp(signals, std::strerror(errno));
     state.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (state.signals < 0 || state.wake < 0) {
-        Say(std::string("cannot watch for signals: ") + std::strerror(errno));
-        return;
+    if (state.wake < 0)
+        return GiveUp(signals, std::strerror(errno));
+    try {
+        // Detached: it watches until the process has ended, and touches nothing
+        // that the process's end destroys.
+        std::thread(Watch).detach();
+    } catch (const std::system_error& error) {
+        return GiveUp(signals, error.what());
     }
-    // Detached: it watches until the process has ended, and touches nothing that
-    // the process's end destroys.
-    std::thread(Watch).detach();
+    return true;
 }
 
 void ExitWatch::Step(const std::string& step)
+{
+    WatchState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.step = step;
+}
+
+void ExitWatch::ExitBegins(const std::string& step)
 {
     WatchState& state = State();
     bool wake = false;

@@ -2,8 +2,11 @@
 // of its own folder, or of --addons <folder>, in the host order, opens a project
 // (the sample project beside it, or --project <file.json>), and runs the host's
 // event loop until it is interrupted (Ctrl-C) or ended (SIGTERM); then it closes
-// the project and unloads the add-ons. The exit takes ExitDeadlineSeconds at most
-// (Program/ExitWatch.h), and a second Ctrl-C or SIGTERM ends the process at once.
+// the project and unloads the add-ons. It watches both signals from its first
+// moment (Program/ExitWatch.h): one that comes during the start skips what is left
+// of it (no project opened, no loop run) and goes on with the ordinary exit. The
+// exit takes ExitDeadlineSeconds at most, and a second Ctrl-C or SIGTERM ends the
+// process at once.
 // Add-on debug output, reports and beeps are written to standard error, and at
 // the end the undo steps the add-ons recorded.
 // The options are listed in Usage below.
@@ -14,7 +17,6 @@
 // outside (the journeys over the web API) sees them.
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include "GS/MainThreadCheck.h"
 #include "Platform/FileReplace.h"
 #include "Platform/HostLoop.h"
+#include "Platform/ProcessStop.h"
 #include "Program/ExitWatch.h"
 #include "Project/ProjectJson.h"
 #include "Runtime/AddonHost.h"
@@ -215,6 +218,86 @@ bool ReportOffMainThreadCalls()
     return violations.empty();
 }
 
+// Whether a stop has begun: the start then says so and skips what is left of it.
+bool StartCutShort()
+{
+    if (!Platform::ProcessStop::HasBegun())
+        return false;
+    std::cerr << "korvex-host: stopped during the start; what is left of it is skipped\n";
+    return true;
+}
+
+HostRuntime::HostOptions Options(const Arguments& arguments)
+{
+    HostRuntime::HostOptions options;
+    options.scriptedUserInterface = false;
+    options.echo = true;
+    // Nothing here reads the call journals nor the record of what the host showed;
+    // kept, they would grow with every call and every dialog (a line per attribute
+    // of every attribute list served, the items of every dialog a page asks for).
+    options.journalCalls = false;
+    options.keepRecords = false;
+    if (arguments.toolsFirst)
+        options.initializeFirst = {"KorvexTools", "KorvexBase", "KorvexFakeBase"};
+    options.initializing = [](const std::string& addon) {
+        HostProgram::ExitWatch::Step("initialising " + addon);
+        return !Platform::ProcessStop::HasBegun();
+    };
+    options.unloading = [](const std::string& addon) {
+        HostProgram::ExitWatch::Step("unloading the add-on " + addon + " (its threads end)");
+    };
+    return options;
+}
+
+// Loads and initialises the add-ons and opens the project, each step named for
+// the lines of the exit watch; false when a stop cut the start short.
+bool StartHost(const Arguments& arguments, HostRuntime::AddonHost& host, HostProject::Project project)
+{
+    HostProgram::ExitWatch::Step("loading the add-ons");
+    for (const std::string& failure : host.LoadFolder(arguments.addons))
+        std::cerr << "korvex-host: " << failure << "\n";
+    if (StartCutShort())
+        return false;
+    for (const auto& [name, result] : host.Initialize())
+        std::cerr << "korvex-host: initialised " << name << " (" << result << ")\n";
+    if (StartCutShort())
+        return false;
+    HostProgram::ExitWatch::Step("opening the project");
+    // The project is the file it was read from: add-ons find what lies beside it.
+    project.SetFileLocation(std::filesystem::absolute(arguments.project).string());
+    host.OpenProject(std::move(project));
+    return !StartCutShort();
+}
+
+// Runs the host's loop until SIGINT or SIGTERM, choosing the menu items asked for first.
+void RunHost(const Arguments& arguments, HostRuntime::AddonHost& host)
+{
+    std::cerr << "korvex-host: running with " << arguments.project.string() << "; press Ctrl-C to stop\n";
+    if (arguments.openWebInterface)
+        ChooseMenuLater(host, WebInterfaceMenu, WebInterfaceItem);
+    for (const Int16 menu : arguments.menus)
+        ChooseMenuLater(host, menu, 1);
+    HostProgram::ExitWatch::Step("running");
+    Platform::HostLoop::Run();
+}
+
+// The exit, whether the loop ran or the start was cut short; answers the exit code.
+int ExitHost(const Arguments& arguments, HostRuntime::AddonHost& host)
+{
+    HostProgram::ExitWatch::ExitBegins("writing the project's dump");
+    if (host.HasProject())
+        Dump(arguments, host);
+    ReportUndoSteps(host);
+    if (arguments.holdExit)
+        HoldExitForTests();
+    HostProgram::ExitWatch::Step("closing the project");
+    host.CloseProject();
+    HostProgram::ExitWatch::Step("unloading the add-ons");
+    host.Shutdown();
+    HostProgram::ExitWatch::Step("ending the process");
+    return ReportOffMainThreadCalls() ? 0 : NotOnMainThreadExit;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,55 +311,16 @@ int main(int argc, char** argv)
         std::cout << Usage;
         return 0;
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+    // From here on SIGINT and SIGTERM stop the host; the watch stays through the exit.
+    HostProgram::ExitWatch::Step("reading the project");
+    HostProgram::ExitWatch::Start();
     HostProject::ProjectLoad load = HostProject::LoadProjectFile(arguments.project.string());
     if (!load.project) {
         std::cerr << "korvex-host: " << load.error << "\n";
         return 1;
     }
-    HostRuntime::HostOptions options;
-    options.scriptedUserInterface = false;
-    options.echo = true;
-    // Nothing here reads the call journals; kept, they would grow with every call
-    // (a line per attribute of every attribute list served).
-    options.journalCalls = false;
-    if (arguments.toolsFirst)
-        options.initializeFirst = {"KorvexTools", "KorvexBase", "KorvexFakeBase"};
-    options.unloading = [](const std::string& addon) {
-        HostProgram::ExitWatch::Step("unloading the add-on " + addon + " (its threads end)");
-    };
-    HostRuntime::AddonHost host(options);
-    for (const std::string& failure : host.LoadFolder(arguments.addons))
-        std::cerr << "korvex-host: " << failure << "\n";
-    for (const auto& [name, result] : host.Initialize())
-        std::cerr << "korvex-host: initialised " << name << " (" << result << ")\n";
-    // The project is the file it was read from: add-ons find what lies beside it.
-    load.project->SetFileLocation(std::filesystem::absolute(arguments.project).string());
-    host.OpenProject(std::move(*load.project));
-    std::cerr << "korvex-host: running with " << arguments.project.string() << "; press Ctrl-C to stop\n";
-    if (arguments.openWebInterface)
-        ChooseMenuLater(host, WebInterfaceMenu, WebInterfaceItem);
-    for (const Int16 menu : arguments.menus)
-        ChooseMenuLater(host, menu, 1);
-
-    // SIGINT and SIGTERM end the loop; the watch stays through the exit.
-    HostProgram::ExitWatch::Start(signals);
-    Platform::HostLoop::Run();
-
-    HostProgram::ExitWatch::Step("writing the project's dump");
-    Dump(arguments, host);
-    ReportUndoSteps(host);
-    if (arguments.holdExit)
-        HoldExitForTests();
-    HostProgram::ExitWatch::Step("closing the project");
-    host.CloseProject();
-    HostProgram::ExitWatch::Step("unloading the add-ons");
-    host.Shutdown();
-    HostProgram::ExitWatch::Step("ending the process");
-    return ReportOffMainThreadCalls() ? 0 : NotOnMainThreadExit;
+    HostRuntime::AddonHost host(Options(arguments));
+    if (!StartCutShort() && StartHost(arguments, host, std::move(*load.project)))
+        RunHost(arguments, host);
+    return ExitHost(arguments, host);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Api/ErrorCodes.h"
+#include "DG/DialogScript.h"
 #include "GS/UniString.h"
 #include "Platform/HostLoop.h"
 #include "Platform/WindowFocus.h"
@@ -37,13 +38,14 @@ bool IsPresent(const LoadedAddon& addon)
 } // namespace
 
 AddonHost::AddonHost(HostOptions options)
-    : m_options(std::move(options)), m_serial(++g_lastSerial), m_record(m_options.echo)
+    : m_options(std::move(options)), m_serial(++g_lastSerial), m_record(m_options.echo, m_options.keepRecords)
 {
     AddonHost* none = nullptr;
     if (!g_current.compare_exchange_strong(none, this))
         throw std::logic_error("another add-on host is running in this process");
     Platform::HostLoop::MakeCurrentThreadMain();
     Platform::SetReportLog(&RecordPlatformReport);
+    DG::DialogScript::KeepRecords(m_options.keepRecords);
     m_mainWindow = Platform::WindowTable::CreateTopLevelWindow("KorvexHostMainWindow", m_options.mainWindowTitle);
     Platform::WindowFocus::SetForeground(m_mainWindow);
     m_keys = std::make_shared<KeyRecorder>(m_mainWindow);
@@ -63,6 +65,7 @@ AddonHost::~AddonHost()
     Platform::SetKeyInputSink(m_previousKeySink);
     Platform::WindowTable::Destroy(m_mainWindow);
     Platform::ClearReportLog(&RecordPlatformReport);
+    DG::DialogScript::KeepRecords(true);
     g_current.store(nullptr);
 }
 
@@ -133,6 +136,8 @@ std::vector<std::pair<std::string, GSErrCode>> AddonHost::Initialize()
     for (LoadedAddon* addon : HostOrder()) {
         if (addon->Phase() != AddonPhase::Registered)
             continue;
+        if (m_options.initializing && !m_options.initializing(addon->Name()))
+            break;
         addon->SetPhase(AddonPhase::Initializing);
         m_initializationOrder.push_back(addon->Name());
         results.emplace_back(addon->Name(), addon->CallInitialize());

@@ -60,7 +60,16 @@ struct HostOptions {
     // HostProject::ProjectJournals), for tests; korvex-host, which serves people
     // for hours, does not.
     bool journalCalls = true;
+    // Keep what the host showed for the tests that read it: its record
+    // (HostRecord) and the dialogs shown with their failures (DG::DialogScript,
+    // DG::FileDialog). korvex-host keeps none of it: it would grow with every
+    // dialog a page of the web interface has the add-ons show.
+    bool keepRecords = true;
     std::string mainWindowTitle = "Korvex host";
+    // Told the name of each add-on as Initialize begins to initialise it
+    // (korvex-host names the add-on its start waits for); answering false leaves
+    // it and the add-ons after it uninitialised (korvex-host was told to stop).
+    std::function<bool(const std::string& addon)> initializing;
     // Told the name of each add-on as Shutdown begins to unload it (korvex-host's
     // exit names the add-on that holds it).
     std::function<void(const std::string& addon)> unloading;
@@ -80,7 +89,8 @@ public:
     std::string Load(const std::filesystem::path& file);
     // Loads every ".apx" file of the folder, in name order; answers the failures.
     std::vector<std::string> LoadFolder(const std::filesystem::path& folder);
-    // Initialises every registered add-on in the host order; answers their results.
+    // Initialises every registered add-on in the host order (until
+    // HostOptions::initializing answers false); answers their results.
     std::vector<std::pair<std::string, GSErrCode>> Initialize();
     // Runs what is queued, unloads every add-on in the reverse order and closes them.
     void Shutdown();

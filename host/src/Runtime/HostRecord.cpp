@@ -6,14 +6,16 @@ namespace HostRuntime {
 
 void HostRecord::DebugOutput(const std::string& line)
 {
-    m_debugLines.push_back(line);
+    if (m_keep)
+        m_debugLines.push_back(line);
     if (m_echo)
         std::fprintf(stderr, "[debug] %s\n", line.c_str());
 }
 
 void HostRecord::Report(const std::string& text, bool withDialog)
 {
-    m_reports.push_back({text, withDialog});
+    if (m_keep)
+        m_reports.push_back({text, withDialog});
     if (m_echo)
         std::fprintf(stderr, "[report%s] %s\n", withDialog ? ", alert" : "", text.c_str());
 }
@@ -28,6 +30,8 @@ void HostRecord::Beep()
 void HostRecord::PlatformReport(const std::string& function, const std::string& line)
 {
     // Platform::Report writes the line to standard error itself.
+    if (!m_keep)
+        return;
     std::lock_guard<std::mutex> lock(m_platformMutex);
     m_platformReports.push_back(function + ": " + line);
 }

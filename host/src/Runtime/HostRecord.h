@@ -4,7 +4,9 @@
 // window (and whether the report's alert was shown), beeps, and the reports of the
 // platform layer (Platform::Report) while the host runs. Platform reports come
 // from any thread (a host call from a wrong thread is reported there); the rest
-// only from host calls, which run on the main thread.
+// only from host calls, which run on the main thread. A record that is not kept
+// (a host that serves people for hours, where nobody reads it) only echoes and
+// counts the beeps.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ struct ReportEntry {
 
 class HostRecord {
 public:
-    explicit HostRecord(bool echo) : m_echo(echo) {}
+    HostRecord(bool echo, bool keep) : m_echo(echo), m_keep(keep) {}
 
     void DebugOutput(const std::string& line);
     void Report(const std::string& text, bool withDialog);
@@ -34,6 +36,7 @@ public:
 
 private:
     bool m_echo;
+    bool m_keep;
     std::vector<std::string> m_debugLines;
     std::vector<ReportEntry> m_reports;
     int m_beeps = 0;

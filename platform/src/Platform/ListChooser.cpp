@@ -11,7 +11,7 @@ DialogAnswer ShowListChooser(const ListChooserRequest& request, const ListChoose
     std::shared_ptr<UserInterface> provider = CurrentUserInterface();
     if (auto* chooser = dynamic_cast<ListChooserProvider*>(provider.get()))
         return chooser->ShowListChooser(request, confirm);
-    Report("Platform::ShowListChooser", "List chooser \"" + ToUtf8(request.prompt) + "\": "
+    ReportDialog("Platform::ShowListChooser", "List chooser \"" + ToUtf8(request.prompt) + "\": "
         + std::to_string(request.rows.size()) + " rows, answered as cancelled");
     return DialogAnswer::Cancel;
 }

@@ -12,7 +12,7 @@ std::optional<LoginDialogAnswer> ShowLoginDialog(const LoginDialogRequest& reque
     std::shared_ptr<UserInterface> provider = CurrentUserInterface();
     if (auto* dialogs = dynamic_cast<LoginDialogProvider*>(provider.get()))
         return dialogs->ShowLoginDialog(request);
-    Report("Platform::ShowLoginDialog", "Login window not available, answered as cancelled: " + ToUtf8(request.prompt));
+    ReportDialog("Platform::ShowLoginDialog", "Login window not available, answered as cancelled: " + ToUtf8(request.prompt));
     return std::nullopt;
 }
 

@@ -1,9 +1,11 @@
 #include "Platform/UserInterface.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
+#include "Platform/LogLineBudget.h"
 #include "Platform/WideText.h"
 
 namespace Platform {
@@ -31,7 +33,37 @@ thread_local bool t_reporting = false;
 
 void ReportShown(const char* function, const std::wstring& what, const std::wstring& caption, const std::wstring& text)
 {
-    Report(function, ToUtf8(what + L" \"" + caption + L"\": " + text));
+    ReportDialog(function, ToUtf8(what + L" \"" + caption + L"\": " + text));
+}
+
+// Never destroyed: a dialog may be shown while the process exits.
+LogLineBudget& DialogLines()
+{
+    static auto* budget = new LogLineBudget(DialogLinesPerMinute, std::chrono::minutes(1));
+    return *budget;
+}
+
+bool StartsCharacter(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+std::size_t CharacterCount(const std::string& line)
+{
+    std::size_t count = 0;
+    for (const char byte : line)
+        count += StartsCharacter(byte) ? 1 : 0;
+    return count;
+}
+
+// Where the character after the first `count` begins (never inside a character).
+std::size_t OffsetAfter(const std::string& line, std::size_t count)
+{
+    std::size_t offset = 0;
+    for (std::size_t seen = 0; offset < line.size(); ++offset)
+        if (StartsCharacter(line[offset]) && seen++ == count)
+            break;
+    return offset;
 }
 
 } // namespace
@@ -114,6 +146,24 @@ void Report(const char* function, const std::string& line)
     t_reporting = true;
     log(function, line);
     t_reporting = false;
+}
+
+void ReportDialog(const char* function, const std::string& line)
+{
+    long long leftOut = 0;
+    if (!DialogLines().Take(LogLineBudget::Clock::now(), leftOut))
+        return;
+    if (leftOut > 0)
+        Report(function, std::to_string(leftOut) + " dialog lines before this one left out");
+    Report(function, CutLine(line, MaxDialogLineLength));
+}
+
+std::string CutLine(const std::string& line, std::size_t length)
+{
+    const std::size_t characters = CharacterCount(line);
+    if (characters <= length)
+        return line;
+    return line.substr(0, OffsetAfter(line, length)) + "... (" + std::to_string(characters) + " characters)";
 }
 
 } // namespace Platform

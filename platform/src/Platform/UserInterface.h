@@ -5,10 +5,12 @@
 // lives once per process, in libKorvex_Platform.so.
 //
 // The default provider is headless: it writes what would be shown to standard
-// error and to the installed report log, and answers at once as a cancelled dialog
-// would (No, Cancel, no path, no folder). The host stand-in and the tests install a
+// error and to the installed report log (within the dialog lines' budget, see
+// ReportDialog), and answers at once as a cancelled dialog would (No, Cancel, no
+// path, no folder). The host stand-in and the tests install a
 // scripted provider (ScriptedUserInterface.h) that answers from a queue and
 // records what was shown.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,5 +125,19 @@ KXPlatformExport void ClearReportLog(ReportLog log);
 // Writes the line to standard error and to the report log. A report made while the
 // report log itself is reporting on this thread goes to standard error only.
 KXPlatformExport void Report(const char* function, const std::string& line);
+
+// Whoever can make the add-ons show a dialog (a page of the web interface) can
+// have lines about dialogs written at will: what a headless provider would have
+// shown, a dialog that no script answered. Such a line is cut to
+// MaxDialogLineLength characters, and at most DialogLinesPerMinute of them are
+// written a minute (the process's budget); the first line after some were left
+// out is preceded by one that tells how many.
+inline constexpr std::size_t MaxDialogLineLength = 200;
+inline constexpr int DialogLinesPerMinute = 30;
+// Writes a line about a dialog as Report does, within the dialog lines' budget.
+KXPlatformExport void ReportDialog(const char* function, const std::string& line);
+// The UTF-8 line as the log shows it: whole when it has at most `length`
+// characters, else its first `length` characters followed by "... (<n> characters)".
+KXPlatformExport std::string CutLine(const std::string& line, std::size_t length);
 
 } // namespace Platform

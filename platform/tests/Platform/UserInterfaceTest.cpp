@@ -111,6 +111,28 @@ TEST(UserInterface, HeadlessProviderAndLoginWindowReportToTheInstalledLog)
     }));
 }
 
+// A line about a dialog is cut to a number of characters, never inside one.
+TEST(UserInterface, DialogLinesAreCutToTheirLengthInCharacters)
+{
+    struct Case {
+        std::string line;
+        std::size_t length;
+        std::string shown;
+        const char* why;
+    };
+    const std::string czech = "\xc4\x8d\xc5\x99"; // two characters of two bytes each
+    const Case cases[] = {
+        {"Message box", 11, "Message box", "as long as allowed"},
+        {"Message box", 7, "Message... (11 characters)", "longer"},
+        {czech + czech, 3, czech + "\xc4\x8d... (4 characters)", "cut after a character, not a byte"},
+        {czech, 2, czech, "four bytes, two characters"},
+        {"", 0, "", "empty"},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(CutLine(row.line, row.length), row.shown) << row.why;
+    EXPECT_EQ(CutLine(std::string(5000, 'x'), MaxDialogLineLength), std::string(200, 'x') + "... (5000 characters)");
+}
+
 TEST(UserInterface, ABoxShownWhileReportingGoesToStandardErrorOnly)
 {
     g_lines.clear();

@@ -1,6 +1,6 @@
-#include "Config/LogLineBudget.h"
+#include "Platform/LogLineBudget.h"
 
-#include "MTUtils/LockedSection.h"
+namespace Platform {
 
 LogLineBudget::LogLineBudget(int lines, Clock::duration period)
     : m_lines(lines)
@@ -10,7 +10,7 @@ LogLineBudget::LogLineBudget(int lines, Clock::duration period)
 
 bool LogLineBudget::Take(Clock::time_point now, long long& leftOut)
 {
-    MTUtils::LockedSection lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_started || now - m_periodStart >= m_period) {
         m_started = true;
         m_periodStart = now;
@@ -25,3 +25,5 @@ bool LogLineBudget::Take(Clock::time_point now, long long& leftOut)
     m_leftOut = 0;
     return true;
 }
+
+} // namespace Platform

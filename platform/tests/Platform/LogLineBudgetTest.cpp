@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Config/LogLineBudget.h"
+#include "Platform/LogLineBudget.h"
 
 namespace {
 
+using Platform::LogLineBudget;
 using Clock = LogLineBudget::Clock;
 using std::chrono::seconds;
 
