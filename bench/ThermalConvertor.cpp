@@ -163,6 +163,9 @@ int RunOneSize(int count)
     return 0;
 }
 
+// How long a measuring child whose output has ended is given to exit.
+constexpr int kChildExitMs = 60000;
+
 std::string RunChild(const char* self, int count)
 {
     std::unique_ptr<Platform::OutputPipe> pipe;
@@ -174,7 +177,8 @@ std::string RunChild(const char* self, int count)
     char buffer[256];
     for (long read; (read = pipe->Read(buffer, sizeof buffer, -1)) > 0;)
         output.append(buffer, static_cast<size_t>(read));
-    child->Wait();
+    // Its output has ended: so has the child, or it is about to.
+    child->WaitFor(kChildExitMs);
     return output;
 }
 

@@ -12,7 +12,8 @@ host dumped and its report as every journey does.
 A journey is skipped (exit 77) only where Chromium cannot start; with CI set it fails instead.
 
 usage: browser.py --host <korvex-host> --addons <folder of the built add-ons>
-                  --sample <SampleProject.json> --data <journeys/data> <journey>
+                  --sample <SampleProject.json> --data <journeys/data>
+                  [--plugin-fixtures <folder of the tests' plug-in libraries>] <journey>
        browser.py --list
 """
 import json

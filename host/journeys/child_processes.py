@@ -1,9 +1,15 @@
 """Programs the add-ons start hold nobody: a desktop opener that does not end (it waits for the browser it started, or
-it hangs) keeps the host's main thread only a moment, and is collected once it ends, leaving no zombie behind."""
+it hangs) keeps the host's main thread only a moment, and is collected once it ends, leaving no zombie behind; the
+checks of plug-in libraries that hang while they load hold the host's end no longer than it takes to end them, and
+none outlives the host."""
 import os
+import pwd
+import shutil
+import signal
+import socket
 import time
 
-from harness import HostRun, expect, sample_project, wait_for
+from harness import AT_END, HostRun, JourneySkipped, expect, sample_project, wait_for
 
 # The opener stand-in waits for the release file, for this long at most, so that it ends by itself.
 OPENER_LIMIT = 60
@@ -51,6 +57,88 @@ def journey_opener_that_does_not_end(options):
     run.stop()
 
 
+# The plug-in check program, as /proc names it (the first 15 characters of its file name).
+CHECK_PROGRAM = "korvex-plugin-check"[:15]
+# Plug-in libraries planted that hang while they load; each check of one ends only by its time limit (10 s) or by the
+# stop, one after another.
+HANGING_LIBRARIES = 6
+# How long the host may take to end after SIGTERM while a check hangs: far below the exit's own deadline (20 s) and
+# a check's time limit, with room for a loaded machine and the sanitizers.
+CHECK_STOP_BOUND = 15
+
+
+def processes():
+    """(pid, name) of every process of the machine, as far as it can be read."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as source:
+                line = source.read()
+        except OSError:
+            continue
+        found.append((int(entry), line[line.find("(") + 1:line.rfind(")")]))
+    return found
+
+
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as source:
+            return source.read().decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
+def checks_of(run):
+    """The check programs that check a library of this run's plug-in folder, whoever their parent is now."""
+    folder = run.path("data", "Korvex", "Plugin")
+    return [pid for pid, name in processes() if name == CHECK_PROGRAM and folder in command_line(pid)]
+
+
+def journey_stop_during_plugin_checks(options):
+    """The plug-in folder holds libraries that hang while they load, and SIGTERM comes while they are checked: the host
+    ends within moments with exit code 0, no further check starts, and no check program is left running (or
+    uncollected) after the host has ended."""
+    if options.plugin_fixtures is None:
+        raise JourneySkipped("no folder of plug-in fixtures given (--plugin-fixtures)")
+    run = HostRun(options, "stop-during-plugin-checks", sample_project(options))
+    folder = run.path("data", "Korvex", "Plugin")
+    os.makedirs(folder, mode=0o700)
+    for number in range(HANGING_LIBRARIES):
+        shutil.copyfile(os.path.join(options.plugin_fixtures, "fixture_load_hangs.so"),
+                        os.path.join(folder, "Plugin_Hanging%d.dll" % number))
+    # The add-on's services on this machine, at a port where nothing listens: its update run asks nobody else.
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    AT_END.append(closed.close)
+    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "w") as out:
+        out.write("[KorvexTools]\ndefault_web_server=http://127.0.0.1:%d/\n" % closed.getsockname()[1])
+    run.start()
+    seen = set(wait_for(lambda: checks_of(run), "a check of a hanging library"))
+
+    started = time.monotonic()
+    run.process.send_signal(signal.SIGTERM)
+    while run.process.poll() is None and time.monotonic() - started < CHECK_STOP_BOUND * 2:
+        seen.update(checks_of(run))
+        time.sleep(0.05)
+    took = time.monotonic() - started
+    # A check left running keeps its command line, whoever took it over.
+    left = checks_of(run) if run.process.poll() is not None else []
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    print("stop-during-plugin-checks: the host ended %.1f s after SIGTERM with %s; %d check(s) seen, %d left running"
+          % (took, run.process.poll(), len(seen), len(left)))
+    expect(run.process.poll() is not None, "the host did not end within %d s of SIGTERM" % (CHECK_STOP_BOUND * 2))
+    expect(not left, "check programs outlived the host: %s" % left)
+    expect(took <= CHECK_STOP_BOUND, "the host took %.1f s to end, more than %d" % (took, CHECK_STOP_BOUND))
+    expect(len(seen) == 1, "a check started after the stop: %d checks seen" % len(seen))
+    run.stop()
+
+
 JOURNEYS = {
     "opener-that-does-not-end": journey_opener_that_does_not_end,
+    "stop-during-plugin-checks": journey_stop_during_plugin_checks,
 }

@@ -352,11 +352,13 @@ def journey_options(description, journeys):
     parser.add_argument("--addons", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--plugin-fixtures", help="the folder of the tests' plug-in libraries (fixture_*.so)")
     parser.add_argument("--keep", action="store_true", help="keep the run's folder")
     parser.add_argument("journey", choices=sorted(journeys))
     options = parser.parse_args()
-    for name in ["host", "addons", "sample", "data"]:
-        setattr(options, name, os.path.abspath(getattr(options, name)))
+    for name in ["host", "addons", "sample", "data", "plugin_fixtures"]:
+        if getattr(options, name) is not None:
+            setattr(options, name, os.path.abspath(getattr(options, name)))
     return options
 
 

@@ -12,7 +12,8 @@ The journeys live in the modules beside this file, each with a table JOURNEYS of
 name and function; harness.py holds what they share.
 
 usage: journeys.py --host <korvex-host> --addons <folder of the built add-ons>
-                   --sample <SampleProject.json> --data <journeys/data> <journey>
+                   --sample <SampleProject.json> --data <journeys/data>
+                   [--plugin-fixtures <folder of the tests' plug-in libraries>] <journey>
        journeys.py --list
 """
 import importlib

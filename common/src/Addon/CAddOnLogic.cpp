@@ -251,11 +251,11 @@ int CAddOnLogic::WaitForWindow()
     const int limit = AddonWaits::Current().bridgeWindow;
     int budget = limit == 0 ? WindowPollMs : limit;
     bool stopped = false;
+    // The window is looked for every WindowPollMs; the bridge's end and the stop
+    // end the wait at once.
     while (!stopped && m_windowHandle == nullptr && CUtils::IsProcessRunning(m_processHandle) && budget >= 1) {
-        {
-            MTUtils::UnlockedSection unlocked(m_mutex);
-            stopped = !MTUtils::StopRequest::PauseForCurrentThread(std::min(budget, WindowPollMs));
-        }
+        WaitForBridgeEnd(m_processHandle, std::min(budget, WindowPollMs), false);
+        stopped = MTUtils::StopRequest::IsRaisedForCurrentThread();
         if (limit != 0)
             budget -= WindowPollMs;
     }
@@ -283,6 +283,9 @@ void CAddOnLogic::CollectEndedBridge()
 {
     if (m_processHandle != nullptr && !CUtils::IsProcessRunning(m_processHandle))
         TerminateCEFProcess();
+    // Records that a wait still uses are collected later.
+    if (m_bridgeWaits > 0)
+        return;
     std::erase_if(m_finishedProcesses, [](void* process) {
         if (CUtils::IsProcessRunning(process))
             return false;
@@ -291,11 +294,37 @@ void CAddOnLogic::CollectEndedBridge()
     });
 }
 
+bool CAddOnLogic::WaitForBridgeEnd(void* process, int milliseconds, bool throughStop)
+{
+    using Platform::ChildProcess;
+    const ChildProcess::AtStop atStop = throughStop ? ChildProcess::AtStop::WaitsOn : ChildProcess::AtStop::EndsWait;
+    ++m_bridgeWaits;
+    ChildProcess::WaitEnd end;
+    {
+        MTUtils::UnlockedSection unlocked(m_mutex);
+        // The record is CUtils::CreateProcessKX's, a started child.
+        end = static_cast<ChildProcess*>(process)->WaitFor(milliseconds, atStop);
+    }
+    --m_bridgeWaits;
+    return end == ChildProcess::WaitEnd::Ended;
+}
+
+void CAddOnLogic::CloseBridgeRecord(void* process)
+{
+    if (m_bridgeWaits == 0) {
+        CUtils::CloseProcess(process);
+        return;
+    }
+    // A wait on it runs without the mutex: the bridge goes, its record stays until later.
+    static_cast<Platform::ChildProcess*>(process)->Kill();
+    m_finishedProcesses.push_back(process);
+}
+
 void CAddOnLogic::TerminateCEFProcess()
 {
     MTUtils::LockedSection lock(m_mutex);
     if (m_processHandle != nullptr) {
-        CUtils::CloseProcess(m_processHandle);
+        CloseBridgeRecord(m_processHandle);
         m_processHandle = nullptr;
     }
     m_windowHandle = nullptr;

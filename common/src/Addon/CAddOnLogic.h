@@ -78,7 +78,8 @@ public:
     int PostEvent(const std::string& event, const std::string& tool);
     int SendReloadConfig();
     // Asks a running bridge to exit; ends it when it is still running after
-    // AddonWaits::bridgeExit.
+    // AddonWaits::bridgeExit, which it is given in full also while the host stops
+    // (the one wait that a stop does not cut short).
     void CloseBridge();
     void CEFWindowHandleObtained(void* handle);
 
@@ -103,6 +104,14 @@ private:
     int StartBridge(const BridgeLaunchParameters& parameters);
     int WaitForWindow();
     void CollectEndedBridge();
+    // Waits up to `milliseconds`, without the mutex (which the caller holds once),
+    // for the bridge process `process` to end (Platform::ChildProcess::WaitFor):
+    // the stop ends the wait unless `throughStop`. Its record is not freed
+    // meanwhile. True when it has ended.
+    bool WaitForBridgeEnd(void* process, int milliseconds, bool throughStop);
+    // Frees a bridge's process record, ending the bridge (CUtils::CloseProcess);
+    // while a wait on a bridge runs, ends it and keeps the record for later.
+    void CloseBridgeRecord(void* process);
     std::string PartnerServer(const std::string& fallback);
 
     // Channel commands.
@@ -119,6 +128,8 @@ private:
     void* m_processHandle = nullptr;
     // Bridges that reported their end, not yet collected.
     std::vector<void*> m_finishedProcesses;
+    // Waits on a bridge's record that run without the mutex.
+    int m_bridgeWaits = 0;
     void* m_mainWindow;
     bool m_testServerSwitch = false;
     std::string m_software;

@@ -33,7 +33,6 @@
 namespace {
 
 constexpr int ListenSliceMs = 500;
-constexpr int ExitPollMs = 100;
 constexpr const char* KeepAlive = "KeepAlive";
 constexpr const char* TextType = "text/html; charset=utf-8";
 
@@ -223,18 +222,20 @@ void CAddOnLogic::Enqueue(MultipartBody event)
 
 void CAddOnLogic::CloseBridge()
 {
-    if (!IsBridgeRunning())
+    MTUtils::LockedSection lock(m_mutex);
+    void* const bridge = m_processHandle;
+    if (!CUtils::IsProcessRunning(bridge))
         return;
     MultipartBody exit;
     exit.AddPart(L"event", std::wstring(L"exit"));
     exit.AddPart(L"code", std::wstring(L"0"));
     Enqueue(std::move(exit));
-    const int limit = AddonWaits::Current().bridgeExit;
-    for (int waited = 0; waited < limit; waited += ExitPollMs) {
-        CUtils::SleepMs(std::min(ExitPollMs, limit - waited));
-        if (!IsBridgeRunning())
-            return;
-    }
+    // The bridge is given its whole time to close in order, also while the host stops.
+    if (WaitForBridgeEnd(bridge, AddonWaits::Current().bridgeExit, true))
+        return;
+    // A bridge that reported its end meanwhile is no longer this one to end.
+    if (m_processHandle != bridge)
+        return;
     KX_LOG(true, "CAddOnLogic::CloseBridge the bridge did not exit: terminating it");
     TerminateCEFProcess();
 }

@@ -1,16 +1,14 @@
 #include "Files/ProcessUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "Files/FileUtils.h"
 #include "Files/NativePath.h"
 #include "Files/PathUtils.h"
-#include "MTUtils/StopRequest.h"
 #include "Platform/Processes.h"
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
@@ -24,7 +22,6 @@ namespace {
 // UTF-16 units, its terminator included.
 const size_t kCommandLineCapacity = 2048;
 const int kDefaultExecBudgetMs = 300000;
-const int kExecPollMs = 10;
 const int kTimedOutExitCode = 123;
 const char* const kOpener = "xdg-open";
 // The desktop opener hands its target on and ends within moments; one that runs
@@ -86,14 +83,14 @@ bool RunOpener(const char* function, const std::wstring& target)
         KX_LOG_AS(false, function, "Could not start {0} - err: {1}", kOpener, error);
         return false;
     }
-    MTUtils::StopRequest* const stop = MTUtils::StopRequest::OfCurrentThread();
-    if (opener->WaitFor(kOpenerWaitMs, stop != nullptr ? stop->Descriptor() : -1))
+    const Platform::ChildProcess::WaitEnd end = opener->WaitFor(kOpenerWaitMs);
+    if (end == Platform::ChildProcess::WaitEnd::Ended)
         return opener->ExitCode().value_or(Platform::ChildProcess::LostExitCode) == 0;
     // An opener that waits for the program it started (or for nothing) must not
     // hold the caller, the host's main thread as a rule: it is collected once it
     // ends, and counts as having handed the target on.
     opener->LeaveToReaper();
-    if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+    if (end == Platform::ChildProcess::WaitEnd::Stopped)
         KX_LOG_AS(false, function, "{0} still ran as stopping began: left to end by itself", kOpener);
     else
         KX_LOG_AS(false, function, "{0} still ran after {1} ms: left to end by itself", kOpener, kOpenerWaitMs);
@@ -139,17 +136,8 @@ int CProcessUtils::ExecProcessKX(const std::wstring& command, const std::wstring
     if (error != 0)
         return error;
     std::unique_ptr<Platform::ChildProcess> child(Record(process));
-    long long budget = timeoutMs == 0 ? kDefaultExecBudgetMs : timeoutMs;
-    bool ended = false;
-    while (budget > 0) {
-        if (!child->IsRunning()) {
-            ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kExecPollMs));
-        budget -= kExecPollMs;
-    }
-    if (ended)
+    const int budget = timeoutMs == 0 ? kDefaultExecBudgetMs : std::max(timeoutMs, 0);
+    if (child->WaitFor(budget) == Platform::ChildProcess::WaitEnd::Ended)
         return child->ExitCode().value_or(Platform::ChildProcess::LostExitCode);
     child->Kill();
     return kTimedOutExitCode;

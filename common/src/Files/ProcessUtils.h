@@ -22,6 +22,9 @@ public:
     // The same with the program (arguments[0]) and its arguments given one by one;
     // `shown` is the command line that a failure logs (its secrets hidden).
     static int CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool hidden);
+    // Runs the program and waits for it: its exit code; 123 when it was ended
+    // because its budget (timeoutMs, 0: five minutes) passed, or because the
+    // calling thread's stop came first.
     static int ExecProcessKX(const std::wstring& command, const std::wstring& arguments, int timeoutMs);
     static bool IsProcessRunning(void* process);
     static bool IsProcessRunning(std::wstring exeName, bool exact, long long& processId);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -19,7 +18,9 @@
 #include <string_view>
 
 #include "MTUtils/Deadline.h"
+#include "MTUtils/StopRequest.h"
 #include "Platform/ChildReaper.h"
+#include "Platform/ChildStarter.h"
 #include "Platform/FileReads.h"
 
 extern char** environ;
@@ -176,60 +177,56 @@ bool MapsFileNamed(long long id, const std::string& mappedName)
     return false;
 }
 
-// The arguments as the null-terminated vector a started program gets; it points
-// into `arguments`.
-std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
 // The caller's environment with `added` ("NAME=value") in place of the variables
-// of the same names; the vector points into `added` and the caller's environment.
-std::vector<char*> EnvironmentVector(const std::vector<std::string>& added)
+// of the same names.
+std::vector<std::string> EnvironmentEntries(const std::vector<std::string>& added)
 {
     const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<char*> envp;
+    std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view name = nameOf(*entry);
         if (std::none_of(added.begin(), added.end(), [&](const std::string& a) { return nameOf(a) == name; }))
-            envp.push_back(*entry);
+            entries.emplace_back(*entry);
     }
-    for (const std::string& entry : added)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    return envp;
+    entries.insert(entries.end(), added.begin(), added.end());
+    return entries;
 }
 
-// In a forked child, before it runs the program: the signal handling a new
-// program expects, its own session, and no descriptor of ours beyond the first
-// three (the error pipe is closed by the start itself). Only calls that are safe
-// after fork in a threaded process.
-void PrepareDetachedChild()
+// A descriptor that reads ready once the program `pid` has ended (a pidfd, closed
+// on exec by itself); -1 where the system gives none.
+int EndDescriptor(int pid)
 {
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaction(signal, &defaultAction, nullptr);
-    setsid();
-    close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
-// Writes the error number to the start's pipe and ends the forked child.
-[[noreturn]] void FailDetachedChild(int errorPipe, int error)
+void CloseDescriptor(int descriptor)
 {
-    ssize_t written;
-    do {
-        written = write(errorPipe, &error, sizeof error);
-    } while (written < 0 && errno == EINTR);
-    _exit(127);
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+// What a wait watches to end at the calling thread's stop; -1 for none.
+int CurrentStopDescriptor()
+{
+    MTUtils::StopRequest* const stop = MTUtils::StopRequest::OfCurrentThread();
+    return stop != nullptr ? stop->Descriptor() : -1;
+}
+
+// What a poll within a wait of `timeoutMs` (negative: without limit) may wait,
+// so that the wait ends by its deadline.
+int PollMs(int timeoutMs, const Deadline& deadline)
+{
+    if (timeoutMs < 0)
+        return -1;
+    int waitMs = 0;
+    return timeoutMs > 0 && deadline.Bound(waitMs) ? waitMs : 0;
+}
+
+// Whether a descriptor reads ready now; false for -1.
+bool ReadsReady(int descriptor)
+{
+    pollfd watched{descriptor, POLLIN, 0};
+    return descriptor >= 0 && poll(&watched, 1, 0) > 0;
 }
 
 } // namespace
@@ -256,77 +253,51 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine)
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started)
 {
-    return Spawn(arguments, -1, -1, started);
+    return Spawn(arguments, -1, -1, started, Lifetime::Own);
 }
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
     std::unique_ptr<ChildProcess>& started)
 {
-    return Spawn(arguments, -1, -1, started, environment);
+    return Spawn(arguments, -1, -1, started, Lifetime::Own, environment);
 }
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, OutputPipe& output,
-    std::unique_ptr<ChildProcess>& started)
+    std::unique_ptr<ChildProcess>& started, Lifetime lifetime)
 {
     if (output.m_write < 0)
         return EBADF;
-    const int error = Spawn(arguments, -1, output.m_write, started);
-    output.CloseWriteEnd();
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0)
+        return errno;
+    const int error = Spawn(arguments, nothing, output.m_write, started, lifetime);
+    close(nothing);
+    output.HandOver(error == 0 ? started->m_pid : 0);
     return error;
 }
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, InputPipe& input, OutputPipe& output,
-    std::unique_ptr<ChildProcess>& started)
+    std::unique_ptr<ChildProcess>& started, Lifetime lifetime)
 {
     if (output.m_write < 0 || input.m_read < 0)
         return EBADF;
-    const int error = Spawn(arguments, input.m_read, output.m_write, started);
-    output.CloseWriteEnd();
+    const int error = Spawn(arguments, input.m_read, output.m_write, started, lifetime);
+    output.HandOver(error == 0 ? started->m_pid : 0);
     input.CloseReadEnd();
     return error;
 }
 
 int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
-    std::unique_ptr<ChildProcess>& started, const std::vector<std::string>& environment)
+    std::unique_ptr<ChildProcess>& started, Lifetime lifetime, const std::vector<std::string>& environment)
 {
-    if (arguments.empty() || arguments.front().empty())
-        return ENOENT;
-    std::vector<char*> argv = ArgumentVector(arguments);
-    std::vector<char*> envp = EnvironmentVector(environment);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return ENOMEM;
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return ENOMEM;
-    }
-    if (inputDescriptor >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inputDescriptor, STDIN_FILENO);
-    if (outputDescriptor >= 0) {
-        if (inputDescriptor < 0)
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO);
-    }
-    // The child gets standard input, output and error, nothing else of ours.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    ChildStarter::Plan plan;
+    plan.arguments = arguments;
+    plan.environment = EnvironmentEntries(environment);
+    plan.input = inputDescriptor;
+    plan.output = outputDescriptor;
+    plan.endsWithProcess = lifetime == Lifetime::EndsWithThisProcess;
+    int pid = 0;
+    if (const int error = ChildStarter::Start(plan, pid); error != 0)
         return error;
     started.reset(new ChildProcess(pid));
     return 0;
@@ -365,35 +336,35 @@ bool ChildProcess::IsRunning()
     return !m_ended;
 }
 
-void ChildProcess::Wait()
+ChildProcess::WaitEnd ChildProcess::WaitFor(int timeoutMs, AtStop atStop)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_ended)
-        Collect(true);
-}
-
-bool ChildProcess::WaitFor(int timeoutMs, int stopDescriptor)
-{
-    if (!IsRunning())
-        return true;
-    // A pidfd reads ready once the program has ended; without one (an old
-    // system) the wait looks again in short steps.
-    const int ended = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-    const Deadline deadline = Deadline::In(timeoutMs < 0 ? 0 : std::max(timeoutMs, 1));
+    MTUtils::StopRequest* const stop =
+        atStop == AtStop::EndsWait ? MTUtils::StopRequest::OfCurrentThread() : nullptr;
+    const int stopDescriptor = stop != nullptr ? stop->Descriptor() : -1;
+    // Without a descriptor for the program's end (an old system), or for the
+    // stop, the wait looks again in short steps.
+    const int ended = timeoutMs > 0 && IsRunning() ? EndDescriptor(m_pid) : -1;
+    const bool stepped = ended < 0 || (stop != nullptr && stopDescriptor < 0);
+    const Deadline deadline = Deadline::In(std::max(timeoutMs, 0));
+    WaitEnd end = WaitEnd::TimedOut;
     for (;;) {
-        int waitMs = ended >= 0 ? 0 : kNoPidfdStepMs;
-        if (!deadline.Bound(waitMs))
+        if (!IsRunning()) {
+            end = WaitEnd::Ended;
             break;
-        pollfd watched[2] = {{stopDescriptor, POLLIN, 0}, {ended, POLLIN, 0}};
-        const int ready = poll(watched, ended >= 0 ? 2 : 1, waitMs == 0 ? -1 : waitMs);
-        if (ready < 0 && errno != EINTR)
+        }
+        if (stop != nullptr && stop->IsRaised()) {
+            end = WaitEnd::Stopped;
             break;
-        if (!IsRunning() || (ready > 0 && watched[0].revents != 0))
+        }
+        int waitMs = stepped ? kNoPidfdStepMs : 0;
+        if (timeoutMs <= 0 || !deadline.Bound(waitMs))
+            break;
+        pollfd watched[2] = {{ended, POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+        if (poll(watched, 2, waitMs == 0 ? -1 : waitMs) < 0 && errno != EINTR)
             break;
     }
-    if (ended >= 0)
-        close(ended);
-    return !IsRunning();
+    CloseDescriptor(ended);
+    return end;
 }
 
 void ChildProcess::LeaveToReaper()
@@ -401,11 +372,8 @@ void ChildProcess::LeaveToReaper()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_ended)
         return;
-    if (!ChildReaper::Adopt(m_pid)) {
-        kill(m_pid, SIGKILL);
-        Collect(true);
-        return;
-    }
+    // The program is the user's: one the reaper cannot take runs on all the same.
+    ChildReaper::Adopt(m_pid);
     m_ended = true;
     m_statusLost = true;
     m_exitCode = LostExitCode;
@@ -456,45 +424,43 @@ int OutputPipe::Create(std::unique_ptr<OutputPipe>& created)
 
 OutputPipe::~OutputPipe()
 {
-    for (int descriptor : {m_read, m_write, m_interrupt}) {
-        if (descriptor >= 0)
-            close(descriptor);
-    }
+    for (int descriptor : {m_read, m_write, m_interrupt, m_writerEnded})
+        CloseDescriptor(descriptor);
 }
 
-void OutputPipe::CloseWriteEnd()
+void OutputPipe::HandOver(int pid)
 {
-    if (m_write >= 0)
-        close(m_write);
+    CloseDescriptor(m_write);
     m_write = -1;
+    if (pid > 0 && m_writerEnded < 0)
+        m_writerEnded = EndDescriptor(pid);
 }
 
-long OutputPipe::Wait(bool forOutput, int timeoutMs, int stopDescriptor)
+long OutputPipe::WaitForOutput(int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    pollfd watched[3] = {{m_interrupt, POLLIN, 0}, {stopDescriptor, POLLIN, 0}, {m_read, POLLIN, 0}};
+    const Deadline deadline = Deadline::In(timeoutMs);
+    pollfd watched[4] = {{m_interrupt, POLLIN, 0}, {CurrentStopDescriptor(), POLLIN, 0}, {m_read, POLLIN, 0},
+        {m_writerEnded, POLLIN, 0}};
     for (;;) {
-        int waitMs = -1;
-        if (timeoutMs >= 0)
-            waitMs = static_cast<int>(std::max<long long>(0,
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-        const int ready = poll(watched, forOutput ? 3 : 2, waitMs);
+        const int ready = poll(watched, 4, PollMs(timeoutMs, deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return EndOfOutput;
         if (watched[0].revents != 0 || watched[1].revents != 0)
             return Interrupted;
-        if (ready == 0)
-            return TimedOut;
-        return 1;
+        if (watched[2].revents != 0)
+            return 1;
+        // The program has ended: what it wrote is in the pipe by now.
+        if (watched[3].revents != 0)
+            return ReadsReady(m_read) ? 1 : EndOfOutput;
+        return TimedOut;
     }
 }
 
-long OutputPipe::Read(char* buffer, size_t size, int timeoutMs, int stopDescriptor)
+long OutputPipe::Read(char* buffer, size_t size, int timeoutMs)
 {
-    const long waited = Wait(true, timeoutMs, stopDescriptor);
+    const long waited = WaitForOutput(timeoutMs);
     if (waited != 1)
         return waited;
     for (;;) {
@@ -503,11 +469,6 @@ long OutputPipe::Read(char* buffer, size_t size, int timeoutMs, int stopDescript
             continue;
         return count > 0 ? static_cast<long>(count) : EndOfOutput;
     }
-}
-
-long OutputPipe::Pause(int timeoutMs)
-{
-    return Wait(false, timeoutMs);
 }
 
 long OutputPipe::Available()
@@ -542,13 +503,13 @@ int InputPipe::Create(std::unique_ptr<InputPipe>& created)
     return 0;
 }
 
-int InputPipe::AwaitRoom(const MTUtils::Deadline& deadline, int stopDescriptor)
+int InputPipe::AwaitRoom(const MTUtils::Deadline& deadline)
 {
+    pollfd watched[2] = {{m_write, POLLOUT, 0}, {CurrentStopDescriptor(), POLLIN, 0}};
     for (;;) {
         int waitMs = 0;
         if (!deadline.Bound(waitMs))
             return ETIMEDOUT;
-        pollfd watched[2] = {{m_write, POLLOUT, 0}, {stopDescriptor, POLLIN, 0}};
         const int ready = poll(watched, 2, waitMs == 0 ? -1 : waitMs);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -567,7 +528,7 @@ InputPipe::~InputPipe()
     Close();
 }
 
-int InputPipe::Write(const char* data, size_t size, int timeoutMs, int stopDescriptor)
+int InputPipe::Write(const char* data, size_t size, int timeoutMs)
 {
     if (m_write < 0)
         return EBADF;
@@ -593,7 +554,7 @@ int InputPipe::Write(const char* data, size_t size, int timeoutMs, int stopDescr
             continue;
         // The pipe is full: the reader is given until the deadline to take more.
         if (written < 0 && error == EAGAIN) {
-            if (const int waited = AwaitRoom(deadline, stopDescriptor); waited != 0)
+            if (const int waited = AwaitRoom(deadline); waited != 0)
                 return waited;
             continue;
         }
@@ -623,43 +584,12 @@ int StartDetached(const std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments.front().find('/') == std::string::npos)
         return ENOENT;
-    std::vector<char*> argv = ArgumentVector(arguments);
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0)
-        return errno;
-    // The program is the grandchild: the child ends at once and is collected
-    // here, so the program is nobody's child of ours to collect or to end.
-    const pid_t child = fork();
-    if (child == 0) {
-        close(errorPipe[0]);
-        const pid_t program = fork();
-        if (program < 0)
-            FailDetachedChild(errorPipe[1], errno);
-        if (program > 0)
-            _exit(0);
-        PrepareDetachedChild();
-        execve(argv.front(), argv.data(), environ);
-        FailDetachedChild(errorPipe[1], errno);
-    }
-    const int forkError = child < 0 ? errno : 0;
-    close(errorPipe[1]);
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    // Nothing to read: the program runs (the pipe closed with its start).
-    int error = forkError;
-    if (error == 0) {
-        ssize_t got;
-        do {
-            got = read(errorPipe[0], &error, sizeof error);
-        } while (got < 0 && errno == EINTR);
-        if (got != static_cast<ssize_t>(sizeof error))
-            error = 0;
-    }
-    close(errorPipe[0]);
-    return error;
+    ChildStarter::Plan plan;
+    plan.arguments = arguments;
+    plan.environment = EnvironmentEntries({});
+    plan.detached = true;
+    int pid = 0;
+    return ChildStarter::Start(plan, pid);
 }
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)

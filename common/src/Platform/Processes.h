@@ -1,9 +1,10 @@
 #pragma once
 // Child processes and the running processes of the machine.
 //
-// Programs are started with an argument vector, never through a shell. A command
-// line given as one text is split into that vector by the rules programs of the
-// original platform use to read their command line (SplitCommandLine).
+// Programs are started with an argument vector, never through a shell, by the
+// process-wide starter (Platform/ChildStarter.h). A command line given as one
+// text is split into that vector by the rules programs of the original platform
+// use to read their command line (SplitCommandLine).
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,12 @@ DLLExport std::vector<std::string> SplitCommandLine(const std::string& commandLi
 
 class DLLExport ChildProcess {
 public:
+    // Whether a started program ends with this process however this process ends
+    // (its exit, a forced exit, SIGKILL): a program that the process waits on for
+    // a bounded job, which nobody needs once the process has gone. Other programs
+    // run on as they will.
+    enum class Lifetime { Own, EndsWithThisProcess };
+
     // Starts the program arguments[0] (searched in PATH when it holds no '/') with
     // the caller's environment and current folder. Descriptors other than standard
     // input, output and error are not passed on. Answers 0 and the process, or the
@@ -46,14 +53,13 @@ public:
         std::unique_ptr<ChildProcess>& started);
     // The same with standard input reading /dev/null and standard output and error
     // both writing to `output`. The pipe's write end is closed here once the program
-    // has it, so its output ends when the program (and whatever it passed the pipe
-    // on to) has ended.
+    // has it, so its output ends when the program has ended (OutputPipe::Read).
     static int Start(const std::vector<std::string>& arguments, OutputPipe& output,
-        std::unique_ptr<ChildProcess>& started);
+        std::unique_ptr<ChildProcess>& started, Lifetime lifetime = Lifetime::Own);
     // The same with standard input reading `input`, whose read end is closed here
     // once the program has it.
     static int Start(const std::vector<std::string>& arguments, InputPipe& input, OutputPipe& output,
-        std::unique_ptr<ChildProcess>& started);
+        std::unique_ptr<ChildProcess>& started, Lifetime lifetime = Lifetime::Own);
 
     // Ends a process that is still running (SIGKILL) and collects it.
     ~ChildProcess();
@@ -61,17 +67,25 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     int Id() const { return m_pid; }
-    // True while the program runs; collects it once it has ended.
+    // True while the program runs; collects it once it has ended. Does not wait.
     bool IsRunning();
-    // Waits until the program ends.
-    void Wait();
-    // Waits up to `timeoutMs` (negative: without limit) for the program to end,
-    // or until `stopDescriptor` (-1: none) reads ready; true once it has ended.
-    bool WaitFor(int timeoutMs, int stopDescriptor);
+
+    // How a wait for the program ended.
+    enum class WaitEnd { Ended, TimedOut, Stopped };
+    // Whether the calling thread's stop ends a wait.
+    enum class AtStop { EndsWait, WaitsOn };
+    // Every wait for a program is this one: up to `timeoutMs` (0: only looks) for
+    // the program to end, collecting it then. The calling thread's stop
+    // (MTUtils::StopRequest::OfCurrentThread: a thread's own, the process's on the
+    // host's main thread) ends the wait at once, unless `atStop` is WaitsOn, which
+    // only a wait that keeps its whole bound while the host stops uses (a bridge
+    // asked to exit, given its time to close in order). Ended when the program has
+    // ended, also when the stop came too. The program is not ended here.
+    WaitEnd WaitFor(int timeoutMs, AtStop atStop = AtStop::EndsWait);
     // Leaves a program that still runs to be collected when it ends
-    // (Platform::ChildReaper), without waiting for it or ending it. Where it
-    // cannot be left so, it is ended (SIGKILL) and collected here. Afterwards the
-    // record answers as for a program whose exit status is lost.
+    // (Platform::ChildReaper), without waiting for it or ending it, also where the
+    // reaper cannot take it (it then runs on uncollected). Afterwards the record
+    // answers as for a program whose exit status is lost.
     void LeaveToReaper();
     // Ends the program (SIGKILL) unless it has already ended, and collects it.
     void Kill();
@@ -87,9 +101,10 @@ public:
 
 private:
     explicit ChildProcess(int pid) : m_pid(pid) {}
-    // Starts with the output on `outputDescriptor`, or with ours when it is -1.
+    // Starts with standard input from `inputDescriptor` and the output on
+    // `outputDescriptor`, or with ours where they are -1.
     static int Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
-        std::unique_ptr<ChildProcess>& started, const std::vector<std::string>& environment = {});
+        std::unique_ptr<ChildProcess>& started, Lifetime lifetime, const std::vector<std::string>& environment = {});
     // Collects the ended child; with `block` waits for it. Caller holds the mutex.
     void Collect(bool block);
 
@@ -101,8 +116,10 @@ private:
 };
 
 // The read end of a pipe that a started program writes its output to. No
-// program started later gets either end. Waits can be interrupted from another
-// thread, so a reader can be told to give up on a program that keeps running.
+// program started later gets either end. Every wait on it also ends at the
+// calling thread's stop (as ChildProcess::WaitFor's), and can be interrupted from
+// another thread, so a reader can be told to give up on a program that keeps
+// running.
 class DLLExport OutputPipe {
 public:
     // Read results besides a count of bytes.
@@ -118,29 +135,30 @@ public:
 
     // Waits up to `timeoutMs` (a negative time: without limit) for output and reads
     // up to `size` bytes: the count read, EndOfOutput once every writer has closed
-    // the pipe (or reading fails), TimedOut, or Interrupted (also once
-    // `stopDescriptor`, when not -1, reads ready).
-    long Read(char* buffer, size_t size, int timeoutMs, int stopDescriptor = -1);
-    // Waits up to `timeoutMs` for Interrupt: Interrupted or TimedOut.
-    long Pause(int timeoutMs);
+    // the pipe (or reading fails) or the program started on it has ended and left
+    // nothing more to read (a process it passed the pipe on to may hold it open),
+    // TimedOut, or Interrupted (Interrupt, or the calling thread's stop).
+    long Read(char* buffer, size_t size, int timeoutMs);
+    // Waits as Read does, without reading: 1 once output can be read, else what
+    // Read would answer.
+    long WaitForOutput(int timeoutMs);
     // The count of bytes that can be read at once without waiting; -1 when the
     // pipe cannot be asked.
     long Available();
-    // From any thread: the waiting and every later Read and Pause answer Interrupted.
+    // From any thread: the waiting and every later Read answer Interrupted.
     void Interrupt();
 
 private:
     OutputPipe() = default;
-    // Waits for one of the descriptors; Interrupted, TimedOut, or 1 when the
-    // output can be read.
-    long Wait(bool forOutput, int timeoutMs, int stopDescriptor = -1);
-    // Hands the write end over to the started program: closed here.
-    void CloseWriteEnd();
+    // Hands the write end over to the started program `pid`: closed here, and the
+    // program's end watched.
+    void HandOver(int pid);
 
     friend class ChildProcess;
     int m_read = -1;
     int m_write = -1;
     int m_interrupt = -1;
+    int m_writerEnded = -1;
 };
 
 // The write end of a pipe that a started program reads its standard input from.
@@ -154,11 +172,11 @@ public:
     InputPipe& operator=(const InputPipe&) = delete;
 
     // Writes all bytes, waiting while the pipe is full, up to `timeoutMs` in all (a
-    // negative time: without limit) and until `stopDescriptor` (-1: none) reads
-    // ready: 0, or the error number (EPIPE once the reader has gone, EBADF after
-    // Close, ETIMEDOUT when the reader took too little in time, ECANCELED when the
-    // stop came while it waited). Bytes may have been written when it fails.
-    int Write(const char* data, size_t size, int timeoutMs = -1, int stopDescriptor = -1);
+    // negative time: without limit) and until the calling thread's stop: 0, or the
+    // error number (EPIPE once the reader has gone, EBADF after Close, ETIMEDOUT
+    // when the reader took too little in time, ECANCELED when the stop came while
+    // it waited). Bytes may have been written when it fails.
+    int Write(const char* data, size_t size, int timeoutMs = -1);
     // Closes the write end: the reader sees the end of its input.
     void Close();
 
@@ -166,7 +184,7 @@ private:
     InputPipe() = default;
     void CloseReadEnd();
     // Waits until the pipe takes bytes: 0, ETIMEDOUT, ECANCELED, or the error number.
-    int AwaitRoom(const MTUtils::Deadline& deadline, int stopDescriptor);
+    int AwaitRoom(const MTUtils::Deadline& deadline);
 
     friend class ChildProcess;
     int m_read = -1;

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Files/NativePath.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "Platform/ModuleFile.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginCheckProtocol.h"
@@ -28,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 const char* const kFunction = "PluginManager::CheckPlugin";
 // More than any report of a real library (a revision text is a few dozen bytes).
 constexpr size_t kLongestReport = 256 * 1024;
-// How often a read that waits for the program looks whether it has ended.
-constexpr int kReadSliceMs = 20;
-constexpr int kExitPollMs = 5;
 
 // The program the tests put in place of the one beside the library; empty: none.
 std::mutex g_programMutex;
@@ -41,22 +39,22 @@ struct Run {
     std::string output;
     bool timedOut = false;
     bool tooLong = false;
+    // The calling thread's stop ended the run.
+    bool stopped = false;
     std::optional<int> exitCode;
     // Reaped by the system (a host that ignores SIGCHLD): no exit code to judge.
     bool statusLost = false;
+
+    bool CutShort() const { return timedOut || tooLong || stopped; }
 };
 
-bool PastDeadline(const std::optional<Clock::time_point>& deadline)
-{
-    return deadline && Clock::now() >= *deadline;
-}
-
-int SliceUntil(const std::optional<Clock::time_point>& deadline)
+// What is left of the check's time limit, for a wait.
+int LeftMs(const std::optional<Clock::time_point>& deadline)
 {
     if (!deadline)
-        return kReadSliceMs;
+        return INT_MAX;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, kReadSliceMs));
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
 // Appends a read; false once the output is longer than a report can be.
@@ -67,43 +65,30 @@ bool Append(Run& run, const char* chunk, long count)
     return !run.tooLong;
 }
 
-// Reads the program's report until its output ends, the program has ended and
-// what it left is read, or the deadline passes. A program that ended may have
-// passed its output on to a process that still holds it: its end counts.
-void Collect(Platform::ChildProcess& program, Platform::OutputPipe& pipe,
-    const std::optional<Clock::time_point>& deadline, Run& run)
+// Reads the program's report until its output ends (also once the program has
+// ended and what it left is read: it may have passed its output on to a process
+// that still holds it), the deadline passes or the stop comes.
+void Collect(Platform::OutputPipe& pipe, const std::optional<Clock::time_point>& deadline, Run& run)
 {
     char chunk[4096];
     for (;;) {
-        const long count = pipe.Read(chunk, sizeof chunk, SliceUntil(deadline));
-        if (count > 0) {
-            if (!Append(run, chunk, count))
-                return;
+        const long count = pipe.Read(chunk, sizeof chunk, LeftMs(deadline));
+        if (count > 0 && Append(run, chunk, count))
             continue;
-        }
-        if (count == Platform::OutputPipe::EndOfOutput)
-            return;
-        if (!program.IsRunning()) {
-            long left = 0;
-            while ((left = pipe.Read(chunk, sizeof chunk, 0)) > 0 && Append(run, chunk, left)) {
-            }
-            return;
-        }
-        if (PastDeadline(deadline)) {
-            run.timedOut = true;
-            return;
-        }
+        run.timedOut = count == Platform::OutputPipe::TimedOut;
+        run.stopped = count == Platform::OutputPipe::Interrupted;
+        return;
     }
 }
 
-// Waits for the program to end until the deadline; ends it when it is still running then.
+// Waits for the program to end until the deadline or the stop; ends it when it
+// is still running then, and collects it.
 void Finish(Platform::ChildProcess& program, const std::optional<Clock::time_point>& deadline, Run& run)
 {
-    while (!run.timedOut && !run.tooLong && program.IsRunning()) {
-        if (PastDeadline(deadline))
-            run.timedOut = true;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(kExitPollMs));
+    if (!run.CutShort()) {
+        const Platform::ChildProcess::WaitEnd end = program.WaitFor(LeftMs(deadline));
+        run.timedOut = end == Platform::ChildProcess::WaitEnd::TimedOut;
+        run.stopped = end == Platform::ChildProcess::WaitEnd::Stopped;
     }
     program.Kill();
     run.exitCode = program.ExitCode();
@@ -192,7 +177,9 @@ Stop StopOfLastStep(const std::string& last)
 // Logs what ended a check that did not finish.
 void LogFailedRun(const std::wstring& path, const Run& run, int limitMs)
 {
-    if (run.timedOut)
+    if (run.stopped)
+        KX_LOG_AS(false, kFunction, "The check of plugin library {0} was ended: stopping", path);
+    else if (run.timedOut)
         KX_LOG_AS(true, kFunction, "The check of plugin library {0} did not end within {1} ms and was ended", path, limitMs);
     else if (run.tooLong)
         KX_LOG_AS(true, kFunction, "The check of plugin library {0} wrote more than {1} bytes", path, kLongestReport);
@@ -257,12 +244,19 @@ Report ReadReport(const std::string& output, bool exitedCleanly)
 
 Report Check(const std::wstring& path)
 {
+    // No check starts once the caller is stopping.
+    if (MTUtils::StopRequest::IsRaisedForCurrentThread()) {
+        Report stopped;
+        stopped.stop = Stop::Stopped;
+        return stopped;
+    }
     const std::wstring program = ProgramPath();
     std::unique_ptr<Platform::OutputPipe> pipe;
     std::unique_ptr<Platform::ChildProcess> started;
     int error = Platform::OutputPipe::Create(pipe);
     if (error == 0)
-        error = Platform::ChildProcess::Start({NativePath(program), NativePath(path)}, *pipe, started);
+        error = Platform::ChildProcess::Start({NativePath(program), NativePath(path)}, *pipe, started,
+            Platform::ChildProcess::Lifetime::EndsWithThisProcess);
     if (error != 0) {
         Report notRun;
         notRun.reason = std::strerror(error);
@@ -273,10 +267,12 @@ Report Check(const std::wstring& path)
     if (limitMs > 0)
         deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     Run run;
-    Collect(*started, *pipe, deadline, run);
+    Collect(*pipe, deadline, run);
     Finish(*started, deadline, run);
-    const bool exitedCleanly = !run.timedOut && !run.tooLong && (run.exitCode == 0 || run.statusLost);
-    const Report report = ReadReport(run.output, exitedCleanly);
+    const bool exitedCleanly = !run.CutShort() && (run.exitCode == 0 || run.statusLost);
+    Report report = ReadReport(run.output, exitedCleanly);
+    if (run.stopped)
+        report.stop = Stop::Stopped;
     if (report.stop != Stop::Done && report.stop != Stop::NotLoadable && report.stop != Stop::NoEntry)
         LogFailedRun(path, run, limitMs);
     return report;

@@ -24,6 +24,7 @@ enum class Stop {
     FaultedVersion, // ... in PluginVersion
     FaultedLater,   // ... after PluginVersion (in PluginRevision, or while ending)
     NotRun,         // the program could not be started (`reason`: the system's text)
+    Stopped,        // the caller's stop ended the check, or came before it began
 };
 
 struct Report {
@@ -40,7 +41,10 @@ struct Report {
 // Checks the library at `path` (a file the caller has judged safe to load). A
 // check that stops at a fault or a time-out is logged with what happened; that
 // the program could not be started is left to the caller, which checks many
-// libraries in a row and tells it once.
+// libraries in a row and tells it once. The calling thread's stop ends a check
+// at once (the program is ended and collected; one normal log line), and no
+// check starts once it has come. The program ends with this process, however
+// this process ends.
 Report Check(const std::wstring& path);
 
 // The check program's path: beside the common library's own file.

@@ -42,9 +42,10 @@ bool IsScanCandidate(const std::wstring& path)
 }
 
 // Logs why a checked library is left out; one without ExecutePlugin is no
-// plug-in and is left out silently. A check program that cannot be started
-// leaves out every library alike: that is told once, while `programFailureTold`
-// is false, which it then sets.
+// plug-in and is left out silently, and so is one whose check the stop ended
+// (the check told it). A check program that cannot be started leaves out every
+// library alike: that is told once, while `programFailureTold` is false, which
+// it then sets.
 void LogLeftOut(const PluginLibraryCheck::Report& report, const std::wstring& path, bool& programFailureTold)
 {
     using PluginLibraryCheck::Stop;
@@ -60,7 +61,7 @@ void LogLeftOut(const PluginLibraryCheck::Report& report, const std::wstring& pa
     else if (report.stop == Stop::FaultedVersion)
         KX_LOG_AS(true, "PluginManager::TryGetVersion", "Failed to get version of plugin {0}",
             PluginFiles::PluginNameOfFile(path));
-    else if (report.stop != Stop::NoEntry)
+    else if (report.stop != Stop::NoEntry && report.stop != Stop::Stopped)
         KX_LOG_AS(true, "PluginManager::CheckPlugin", "Failed to CheckPlugin of plugin {0}", path);
 }
 
@@ -222,7 +223,9 @@ void PluginManager::Init()
     }
     try {
         ScanPlugins();
-        DoCheckForPluginUpdates();
+        // A scan that the stop cut short asks the service nothing.
+        if (!stopped())
+            DoCheckForPluginUpdates();
     } catch (...) {
     }
     m_updateMutex->Unlock();
@@ -248,6 +251,9 @@ void PluginManager::ScanPlugins()
     const std::wstring shared = GetPluginDirectory();
     PluginFiles::CreatePrivateFolder(shared);
     ScanFolder(shared, true, found, programFailureTold);
+    // A scan that the stop cut short leaves the list as it was.
+    if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+        return;
     // Records that a run still uses stay alive with it; the others close their
     // runners as they go.
     m_plugins.swap(found);
@@ -261,6 +267,9 @@ void PluginManager::ScanFolder(const std::wstring& folder, bool shared, std::map
     CUtils::GetFilesInDirectory(files, folder);
     std::vector<std::wstring> parked;
     for (const std::wstring& path : files) {
+        // Once stopping has begun no further library is checked.
+        if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+            return;
         if (!IsScanCandidate(path))
             continue;
         // A parked update belongs to the plug-in listed at its path without

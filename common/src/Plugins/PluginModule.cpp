@@ -5,7 +5,6 @@
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
@@ -51,8 +50,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kReadChunk = 4096;
 // The runner of a start that failed gets this long to exit by itself.
 constexpr int kFailedStartExitMs = 2000;
-constexpr int kFailedStartStepMs = 100;
-constexpr int kStartPollMs = 10;
 // A read that reached the end of the runner's output waits this long for its exit code.
 constexpr int kExitCodeWaitMs = 2000;
 // The error number of a read that found the runner's output closed.
@@ -61,14 +58,6 @@ constexpr int kBrokenPipe = EPIPE;
 constexpr int kTimedOut = ETIMEDOUT;
 // The error number of a write or read that stopping ended.
 constexpr int kStopped = PluginManager::PluginModule::Stopped;
-
-// What the runner's pipes watch beside their own descriptors: the calling
-// thread's stop (on the host's main thread, the process's stop); -1 for none.
-int StopDescriptor()
-{
-    MTUtils::StopRequest* const stop = MTUtils::StopRequest::OfCurrentThread();
-    return stop != nullptr ? stop->Descriptor() : -1;
-}
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -83,16 +72,11 @@ int ObservedExitCode(Platform::ChildProcess& runner)
     return code ? *code : PluginManager::PluginModule::StillRunning;
 }
 
-// Waits up to `milliseconds` in steps for the runner to end; its exit code or StillRunning.
-int WaitForExit(Platform::ChildProcess& runner, int milliseconds, int stepMs)
+// Waits up to `milliseconds` for the runner to end (less when stopping); its exit code or StillRunning.
+int WaitForExit(Platform::ChildProcess& runner, int milliseconds)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    int code = ObservedExitCode(runner);
-    while (code == PluginManager::PluginModule::StillRunning && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-        code = ObservedExitCode(runner);
-    }
-    return code;
+    runner.WaitFor(milliseconds);
+    return ObservedExitCode(runner);
 }
 
 bool IsRunningAnswer(const Json::Value& hello)
@@ -165,7 +149,7 @@ void PluginManager::PluginModule::CloseRunner(int graceMs)
     if (m_input)
         m_input->Close();
     if (m_runner && graceMs > 0)
-        WaitForExit(*m_runner, graceMs, kStartPollMs);
+        m_runner->WaitFor(graceMs);
     m_runnerId = 0;
     m_runner.reset(); // kills a runner that still runs, and collects it
     m_input.reset();
@@ -215,7 +199,8 @@ bool PluginManager::PluginModule::StartOnce(int& exitCode)
     if (error == 0)
         error = Platform::OutputPipe::Create(m_output);
     if (error == 0)
-        error = Platform::ChildProcess::Start(arguments, *m_input, *m_output, m_runner);
+        error = Platform::ChildProcess::Start(arguments, *m_input, *m_output, m_runner,
+            Platform::ChildProcess::Lifetime::EndsWithThisProcess);
     if (error != 0) {
         CloseRunner();
         throw std::runtime_error("Failed to launch the plugin " + std::to_string(error));
@@ -242,19 +227,16 @@ bool PluginManager::PluginModule::StartOnce(int& exitCode)
 
 long PluginManager::PluginModule::WaitForStartAnswer(int& exitCode)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerStart);
-    for (;;) {
-        const long available = m_output->Available();
-        if (available != 0)
-            return available;
-        if (Clock::now() >= deadline || Stopping())
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStartPollMs));
-        exitCode = ObservedExitCode(*m_runner);
-        // A runner that wrote its last bytes and ended meanwhile: they count.
-        if (exitCode != StillRunning)
-            return m_output->Available();
-    }
+    const long waited = m_output->WaitForOutput(AddonWaits::Current().runnerStart);
+    const long available = m_output->Available();
+    if (available > 0)
+        return available;
+    // Nothing to read: the runner's output ended (it ended, or is about to), or
+    // the start budget or stopping ended the wait.
+    exitCode = waited == Platform::OutputPipe::EndOfOutput || waited == 1
+        ? WaitForExit(*m_runner, kExitCodeWaitMs)
+        : ObservedExitCode(*m_runner);
+    return 0;
 }
 
 bool PluginManager::PluginModule::ReadStartAnswer(long available)
@@ -263,9 +245,10 @@ bool PluginManager::PluginModule::ReadStartAnswer(long available)
     std::string text;
     std::string chunk(static_cast<size_t>(std::max<long>(available, kReadChunk)), '\0');
     for (;;) {
-        const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline), StopDescriptor());
+        const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline));
         if (count == Platform::OutputPipe::Interrupted) {
-            // A start that stopping ended: the runner goes, and the stop says why.
+            // Nobody interrupts a runner's output: the stop ended this start. The
+            // runner goes, and the stop says why.
             CloseRunner();
             throw MTUtils::StopException(StoppedText);
         }
@@ -288,7 +271,7 @@ bool PluginManager::PluginModule::ReadStartAnswer(long available)
 
 void PluginManager::PluginModule::EndFailedStart(int& exitCode)
 {
-    exitCode = WaitForExit(*m_runner, kFailedStartExitMs, kFailedStartStepMs);
+    exitCode = WaitForExit(*m_runner, kFailedStartExitMs);
     // A runner that is still running is ended with the exit code 0.
     if (exitCode == StillRunning)
         exitCode = 0;
@@ -313,7 +296,7 @@ int PluginManager::PluginModule::Execute(const std::string& request, std::string
     // A runner that stops reading holds the write no longer than it may take to answer.
     const int answerMs = AddonWaits::Current().runnerAnswer;
     const int writeError = m_input
-        ? m_input->Write(request.c_str(), request.size() + 1, answerMs > 0 ? answerMs : -1, StopDescriptor())
+        ? m_input->Write(request.c_str(), request.size() + 1, answerMs > 0 ? answerMs : -1)
         : EBADF;
     KX_LOG_AS(false, function,
         "PluginModule::Execute - Bytes actually written: " + std::to_string(writeError == 0 ? request.size() + 1 : 0));
@@ -341,7 +324,7 @@ int PluginManager::PluginModule::Execute(const std::string& request, std::string
     if (!output.empty() && output.back() == '\0')
         output.pop_back();
     // A runner whose output ended is given a moment to be collected.
-    const int exitCode = ended ? WaitForExit(*m_runner, kExitCodeWaitMs, kStartPollMs) : ObservedExitCode(*m_runner);
+    const int exitCode = ended ? WaitForExit(*m_runner, kExitCodeWaitMs) : ObservedExitCode(*m_runner);
     if (exitCode != StillRunning && exitCode != 0) {
         result = exitCode;
         if (!keptComplete)
@@ -357,7 +340,7 @@ int PluginManager::PluginModule::ReadAnswer(std::string& output, bool& ended)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerAnswer);
     char chunk[kReadChunk];
     while (output.empty() || output.back() != '\0') {
-        const long count = m_output->Read(chunk, sizeof chunk, RemainingMs(deadline), StopDescriptor());
+        const long count = m_output->Read(chunk, sizeof chunk, RemainingMs(deadline));
         if (count > 0) {
             output.append(chunk, static_cast<size_t>(count));
             continue;

@@ -10,7 +10,9 @@
 // marker, one JSON object and one NUL byte. The console text is moved into the
 // answer's member "console" (SplitConsoleOutput).
 //
-// The runner's pipes are touched only under the record's execution lock.
+// The runner's pipes are touched only under the record's execution lock. A
+// runner ends with this process however this process ends; an idle one ends
+// when its input is closed (CloseRunner, and the record's end).
 #include <atomic>
 #include <cerrno>
 #include <functional>

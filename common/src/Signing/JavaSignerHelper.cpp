@@ -417,6 +417,7 @@ CommandResult JavaSignerHelper::ExecuteCommand(const std::vector<std::wstring>& 
     if (!exitCode)
         KX_LOG_AS(false, ExecuteName, "Failed to get exit code for command: {0}", commandLine);
     result.exitCode = exitCode.value_or(CommandResult::NoExitCode);
+    result.stopped = run.Stopped();
     result.signedFiles += processor.Finalize();
     result.output = processor.GetOutput();
     KX_LOG_AS(false, ExecuteName, "Command output: {0}", result.output);

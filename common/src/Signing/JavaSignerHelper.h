@@ -44,6 +44,8 @@ struct CommandResult {
     int exitCode = NoExitCode;
     int signedFiles = 0;
     std::wstring output;
+    // A stop ended the run (the signer was ended): no failure of the signer.
+    bool stopped = false;
 };
 
 // Removes a run folder with everything in it when the run ends, however it ends,

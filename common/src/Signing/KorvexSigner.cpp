@@ -14,6 +14,7 @@
 #include "Diagnostics/exceptions.h"
 #include "Formats/JsonUtils.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
 #include "Signing/JavaSignerHelper.h"
@@ -234,8 +235,12 @@ int KorvexSigner::RunSignerAsync(const std::string& /*serviceAddress*/, const st
     const std::wstring& resetDate)
 {
     KX_LOG_AS(false, AsyncName, "Starting RunSignerAsync");
+    // The caller waits for the task: the caller's stop is the task's, so that it
+    // ends the signer run as it would end the caller's own waits.
+    MTUtils::StopRequest* const callerStop = MTUtils::StopRequest::OfCurrentThread();
     // The task's thread runs its body under the crash guard, as every thread of the library does.
     std::future<int> task = std::async(std::launch::async, [=] {
+        const MTUtils::StopRequest::Scope stop(callerStop);
         int result = NotSigned;
         RunCrashGuarded([&] {
             try {

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <exception>
 #include <mutex>
 #include <set>
 
 #include "Config/KXLogger.h"
 #include "Platform/Processes.h"
+#include "Signing/SignerSettings.h"
 
 using Platform::OutputPipe;
 
 namespace {
-
-// How often a program that has closed its output is looked at until it ends.
-constexpr int ExitPollMs = 10;
 
 // The pipes of the runs in progress; a run is ended by interrupting its pipe, so
 // that only the run's own thread ever touches its process.
@@ -36,7 +35,7 @@ long long NowMs()
 } // namespace
 
 SignerChildRun::SignerChildRun(const char* logName, int timeoutSeconds)
-    : m_logName(logName), m_timeoutSeconds(std::max(timeoutSeconds, 0))
+    : m_logName(logName), m_timeoutSeconds(timeoutSeconds >= 1 ? timeoutSeconds : SignerSettings::DefaultTimeoutSeconds)
 {
 }
 
@@ -61,10 +60,11 @@ bool SignerChildRun::CreatePipe()
 
 bool SignerChildRun::Start(const std::vector<std::string>& arguments)
 {
-    if (m_pipe == nullptr || Platform::ChildProcess::Start(arguments, *m_pipe, m_child) != 0)
+    if (m_pipe == nullptr
+        || Platform::ChildProcess::Start(arguments, *m_pipe, m_child, Platform::ChildProcess::Lifetime::EndsWithThisProcess)
+            != 0)
         return false;
-    if (m_timeoutSeconds > 0)
-        m_deadlineMs = NowMs() + m_timeoutSeconds * 1000LL;
+    m_deadlineMs = NowMs() + m_timeoutSeconds * 1000LL;
     return true;
 }
 
@@ -103,26 +103,21 @@ std::exception_ptr SignerChildRun::ReadAll(const OutputSink& sink)
 
 void SignerChildRun::WaitForExit()
 {
-    while (m_child->IsRunning()) {
-        const int remaining = RemainingMs();
-        const long waited = m_pipe->Pause(remaining < 0 ? ExitPollMs : std::min(remaining, ExitPollMs));
-        if (waited == OutputPipe::Interrupted || RemainingMs() == 0) {
-            EndChild(waited);
-            return;
-        }
-    }
+    using WaitEnd = Platform::ChildProcess::WaitEnd;
+    const WaitEnd end = m_child->WaitFor(RemainingMs());
+    if (end != WaitEnd::Ended)
+        EndChild(end == WaitEnd::Stopped ? OutputPipe::Interrupted : OutputPipe::TimedOut);
 }
 
 int SignerChildRun::RemainingMs() const
 {
-    if (m_deadlineMs == 0)
-        return -1;
-    return static_cast<int>(std::max(0LL, m_deadlineMs - NowMs()));
+    return static_cast<int>(std::clamp<long long>(m_deadlineMs - NowMs(), 0, INT_MAX));
 }
 
 void SignerChildRun::EndChild(long reason)
 {
-    if (reason == OutputPipe::Interrupted)
+    m_stopped = reason == OutputPipe::Interrupted;
+    if (m_stopped)
         KX_LOG_AS(false, m_logName, "Signer run stopped: the signer was ended");
     else
         KX_LOG_AS(false, m_logName, "Signer ran longer than {0} seconds (signer_timeout_seconds) and was ended",

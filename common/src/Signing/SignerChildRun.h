@@ -2,9 +2,11 @@
 // One run of a signer program: started with its standard output and error on one
 // pipe, its output read to the end and handed on piece by piece, then waited for.
 // While it runs it is known process-wide, so that StopSignerRuns can end it when
-// the library shuts down. A run may be bounded in time; a program that is ended,
-// by the bound or by StopSignerRuns, reports the exit code of a killed program
-// (128 + SIGKILL = 137).
+// the library shuts down; the calling thread's stop ends it too (its window
+// closes), and the program ends with this process however this process ends. A
+// run is bounded in time; a program that is ended, by the bound or by a stop,
+// reports the exit code of a killed program (128 + SIGKILL = 137), and Stopped
+// tells a stop from the bound.
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -26,7 +28,7 @@ public:
     static constexpr size_t ReadSize = 1024;
 
     // `logName` names the function in the run's log lines; `timeoutSeconds` bounds
-    // the run (0: no bound).
+    // the run (below 1: SignerSettings::DefaultTimeoutSeconds).
     SignerChildRun(const char* logName, int timeoutSeconds);
     // Ends a program still running.
     ~SignerChildRun();
@@ -42,12 +44,15 @@ public:
     // the rest of the output is read and dropped, the program is waited for, and the
     // exception passes on.
     std::optional<int> Finish(const OutputSink& sink);
+    // Whether a stop (the calling thread's, or StopSignerRuns) ended the program:
+    // no failure of the signer.
+    bool Stopped() const { return m_stopped; }
 
 private:
     // Reads until the output ends or the run is ended; the sink's exception, if any.
     std::exception_ptr ReadAll(const OutputSink& sink);
     void WaitForExit();
-    // Milliseconds left of the bound; -1 without one.
+    // Milliseconds left of the bound.
     int RemainingMs() const;
     void EndChild(long reason);
 
@@ -57,6 +62,7 @@ private:
     std::unique_ptr<Platform::OutputPipe> m_pipe;
     std::unique_ptr<Platform::ChildProcess> m_child;
     bool m_registered = false;
+    bool m_stopped = false;
 };
 
 // Ends every signer program that runs now (each run reports 137).

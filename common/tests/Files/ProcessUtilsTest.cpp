@@ -2,15 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/ChildReaper.h"
 #include "support/IgnoredChildSignals.h"
+#include "support/ProcessState.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/UpdaterRecord.h"
 #include "Platform/WindowTable.h"
 #include "Library/utils.h"
 
@@ -236,4 +244,40 @@ TEST_F(OpenerTest, AnOpenerThatFailsGivesFalse)
     ScopedEnvironment failing("KX_OPENER_EXIT", "4");
     EXPECT_FALSE(CUtils::OpenFile(CUtils::StringUTF8ToWstring((m_dir / "model.xml").string()), false));
     EXPECT_FALSE(CUtils::OpenWebPage(L"https://example.invalid/"));
+}
+
+// Openers that do not end within their short wait are left to the process-wide
+// reaper, more of them than it watches through descriptors: every one runs on
+// (they are the user's), and every one is collected once it ends.
+TEST_F(OpenerTest, OpenersThatRunOnAreNeverEndedAndAllAreCollected)
+{
+    const fs::path release = m_dir / "release";
+    const fs::path pids = m_dir / "pids";
+    const ScopedEnvironment hold("KX_OPENER_HOLD", release.string());
+    const ScopedEnvironment recorded("KX_OPENER_PIDS", pids.string());
+    const size_t count = Platform::ChildReaper::MostWatched + 1;
+    std::vector<std::thread> callers;
+    std::atomic<size_t> handedOn{0};
+    for (size_t i = 0; i < count; ++i)
+        callers.emplace_back([&] { handedOn += CUtils::OpenWebPage(L"https://example.invalid/") ? 1 : 0; });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(handedOn, count);
+    std::vector<long long> openers;
+    std::istringstream lines(ReadFile(pids));
+    for (long long pid; lines >> pid;)
+        openers.push_back(pid);
+    ASSERT_EQ(openers.size(), count);
+    size_t running = 0;
+    for (long long pid : openers)
+        running += korvex::test::ProcessStateOf(pid) != 0 && korvex::test::ProcessStateOf(pid) != 'Z' ? 1 : 0;
+    EXPECT_EQ(running, count) << "every opener runs on";
+
+    WriteFile(release, "");
+    const auto collected = [&] {
+        return std::all_of(openers.begin(), openers.end(),
+            [](long long pid) { return korvex::test::ProcessStateOf(pid) == 0; });
+    };
+    EXPECT_TRUE(korvex::test::WaitUntil(collected, std::chrono::seconds(60))) << "an ended opener is left uncollected";
+    EXPECT_EQ(Platform::ChildReaper::Waiting(), 0u);
 }

@@ -1,20 +1,34 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "MTUtils/StopRequest.h"
 #include "Platform/Processes.h"
 #include "support/IgnoredChildSignals.h"
+#include "support/ProcessState.h"
+#include "support/UpdaterRecord.h"
 
 using Platform::ChildProcess;
+using WaitEnd = Platform::ChildProcess::WaitEnd;
+using AtStop = Platform::ChildProcess::AtStop;
 
 namespace {
 
 const std::string kHelper = std::string(KORVEX_TEST_HELPER_DIR) + "/KxProcessHelper";
+const std::string kTiedStarter = std::string(KORVEX_TEST_HELPER_DIR) + "/KxTiedStarter";
+// A bound far beyond what a wait that must end sooner takes on a loaded machine.
+constexpr int kLongMs = 60000;
 
 } // namespace
 
@@ -54,7 +68,7 @@ TEST(ChildProcess, AnExitStatusThatCannotBeCollectedIsNoSuccess)
     {
         korvex::test::IgnoredChildSignals reaped;
         ASSERT_EQ(ChildProcess::Start({kHelper, "exit", "0"}, child), 0);
-        child->Wait();
+        EXPECT_EQ(child->WaitFor(kLongMs), WaitEnd::Ended);
     }
     EXPECT_TRUE(child->ExitStatusLost());
     EXPECT_EQ(child->ExitCode(), ChildProcess::LostExitCode);
@@ -65,7 +79,7 @@ TEST(ChildProcess, ReportsExitCodesAndEndsPrograms)
 {
     std::unique_ptr<ChildProcess> child;
     ASSERT_EQ(ChildProcess::Start({kHelper, "exit", "7"}, child), 0);
-    child->Wait();
+    EXPECT_EQ(child->WaitFor(kLongMs), WaitEnd::Ended);
     EXPECT_FALSE(child->IsRunning());
     EXPECT_EQ(child->ExitCode(), 7);
 
@@ -110,7 +124,7 @@ std::string OutputOf(const std::vector<std::string>& arguments)
     std::unique_ptr<ChildProcess> child;
     EXPECT_EQ(ChildProcess::Start(arguments, *pipe, child), 0);
     const std::string text = ReadToEnd(*pipe);
-    child->Wait();
+    EXPECT_EQ(child->WaitFor(kLongMs), WaitEnd::Ended);
     return text;
 }
 
@@ -146,13 +160,13 @@ TEST(ChildProcessOutput, ReadsTimeOutAndAnInterruptEndsEveryWait)
     ASSERT_EQ(ChildProcess::Start({kHelper, "sleep", "600000"}, *pipe, child), 0);
     char buffer[16];
     EXPECT_EQ(pipe->Read(buffer, sizeof buffer, 20), Platform::OutputPipe::TimedOut);
-    EXPECT_EQ(pipe->Pause(20), Platform::OutputPipe::TimedOut);
+    EXPECT_EQ(pipe->WaitForOutput(20), Platform::OutputPipe::TimedOut);
 
     std::thread interrupter([&pipe] { pipe->Interrupt(); });
     EXPECT_EQ(pipe->Read(buffer, sizeof buffer, -1), Platform::OutputPipe::Interrupted);
     interrupter.join();
     EXPECT_EQ(pipe->Read(buffer, sizeof buffer, -1), Platform::OutputPipe::Interrupted);
-    EXPECT_EQ(pipe->Pause(-1), Platform::OutputPipe::Interrupted);
+    EXPECT_EQ(pipe->WaitForOutput(-1), Platform::OutputPipe::Interrupted);
     child->Kill();
     EXPECT_EQ(child->ExitCode(), 128 + 9);
 }
@@ -166,4 +180,234 @@ TEST(ChildProcessOutput, AProgramThatCannotStartLeavesThePipeUnused)
     EXPECT_EQ(child, nullptr);
     char buffer[16];
     EXPECT_EQ(pipe->Read(buffer, sizeof buffer, 1000), Platform::OutputPipe::EndOfOutput);
+}
+
+namespace {
+
+long long ElapsedMs(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Raises the request after `delayMs` on a thread of its own (0: at once, -1: never).
+class DelayedRaise {
+public:
+    DelayedRaise(MTUtils::StopRequest& request, int delayMs)
+    {
+        if (delayMs == 0)
+            request.Raise();
+        else if (delayMs > 0)
+            m_raiser = std::thread([&request, delayMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                request.Raise();
+            });
+    }
+    ~DelayedRaise()
+    {
+        if (m_raiser.joinable())
+            m_raiser.join();
+    }
+
+private:
+    std::thread m_raiser;
+};
+
+} // namespace
+
+TEST(ChildProcessWait, EndsAtTheProgramsEndAtItsBoundOrAtTheStop)
+{
+    const std::vector<std::string> sleeper = {kHelper, "sleep", "600000"};
+    const struct {
+        const char* why;
+        std::vector<std::string> program;
+        int boundMs;
+        AtStop atStop;
+        int raiseAfterMs; // -1: no stop
+        WaitEnd end;
+    } cases[] = {
+        {"the program ends", {kHelper, "exit", "7"}, kLongMs, AtStop::EndsWait, -1, WaitEnd::Ended},
+        {"the bound passes", sleeper, 300, AtStop::EndsWait, -1, WaitEnd::TimedOut},
+        {"a bound of 0 only looks", sleeper, 0, AtStop::EndsWait, -1, WaitEnd::TimedOut},
+        {"the stop comes while it waits", sleeper, kLongMs, AtStop::EndsWait, 200, WaitEnd::Stopped},
+        {"the stop came before", sleeper, kLongMs, AtStop::EndsWait, 0, WaitEnd::Stopped},
+        {"a wait that goes on through the stop keeps its bound", sleeper, 300, AtStop::WaitsOn, 0, WaitEnd::TimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        MTUtils::StopRequest request;
+        const MTUtils::StopRequest::Scope scope(&request);
+        std::unique_ptr<ChildProcess> child;
+        ASSERT_EQ(ChildProcess::Start(c.program, child), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const DelayedRaise raise(request, c.raiseAfterMs);
+        EXPECT_EQ(child->WaitFor(c.boundMs, c.atStop), c.end);
+        const long long took = ElapsedMs(start);
+        if (c.end == WaitEnd::TimedOut) {
+            EXPECT_GE(took, c.boundMs);
+        }
+        EXPECT_LT(took, kLongMs / 2);
+        EXPECT_EQ(child->IsRunning(), c.end != WaitEnd::Ended) << "the wait does not end the program";
+        child->Kill();
+    }
+}
+
+TEST(ChildProcessOutput, ReadsAndWritesEndAtTheThreadsStop)
+{
+    MTUtils::StopRequest request;
+    const MTUtils::StopRequest::Scope scope(&request);
+    std::unique_ptr<Platform::InputPipe> input;
+    std::unique_ptr<Platform::OutputPipe> output;
+    ASSERT_EQ(Platform::InputPipe::Create(input), 0);
+    ASSERT_EQ(Platform::OutputPipe::Create(output), 0);
+    std::unique_ptr<ChildProcess> child;
+    // It neither writes nor reads its input.
+    ASSERT_EQ(ChildProcess::Start({kHelper, "sleep", "600000"}, *input, *output, child), 0);
+    char buffer[16];
+    {
+        const DelayedRaise raise(request, 200);
+        EXPECT_EQ(output->Read(buffer, sizeof buffer, kLongMs), Platform::OutputPipe::Interrupted);
+    }
+    const std::string moreThanThePipeHolds(1 << 20, 'x');
+    EXPECT_EQ(input->Write(moreThanThePipeHolds.data(), moreThanThePipeHolds.size(), kLongMs), ECANCELED);
+    child->Kill();
+}
+
+// A program that passed its output on to a process that keeps it open: what it
+// wrote is read, and then its output ends with it.
+TEST(ChildProcessOutput, TheOutputEndsWithItsProgramThoughAProcessItStartedHoldsIt)
+{
+    std::unique_ptr<Platform::OutputPipe> pipe;
+    ASSERT_EQ(Platform::OutputPipe::Create(pipe), 0);
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_EQ(ChildProcess::Start({kHelper, "pass-on", "600000"}, *pipe, child), 0);
+    std::string text;
+    char buffer[64];
+    long count;
+    while ((count = pipe->Read(buffer, sizeof buffer, kLongMs)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    EXPECT_EQ(count, Platform::OutputPipe::EndOfOutput);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(Platform::KillProcess(std::stoll(text))) << "the process that held the output";
+    EXPECT_EQ(child->WaitFor(kLongMs), WaitEnd::Ended);
+    EXPECT_EQ(child->ExitCode(), 0);
+}
+
+namespace {
+
+bool EndedOrGone(long long pid)
+{
+    const char state = korvex::test::ProcessStateOf(pid);
+    return state == 0 || state == 'Z';
+}
+
+// The first line of the output (without its end), within the bound.
+std::string FirstLine(Platform::OutputPipe& pipe)
+{
+    std::string line;
+    char c = 0;
+    while (pipe.Read(&c, 1, kLongMs) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+} // namespace
+
+// A program tied to the process is started by a thread that lives as long as
+// the process: the short-lived thread that asked for it may end meanwhile.
+TEST(ChildProcessLifetime, ATiedProgramOutlivesTheThreadThatAskedForIt)
+{
+    std::unique_ptr<Platform::OutputPipe> pipe;
+    ASSERT_EQ(Platform::OutputPipe::Create(pipe), 0);
+    std::unique_ptr<ChildProcess> child;
+    int started = -1;
+    std::thread([&] {
+        started = ChildProcess::Start({kHelper, "sleep", "600000"}, *pipe, child,
+            ChildProcess::Lifetime::EndsWithThisProcess);
+    }).join();
+    ASSERT_EQ(started, 0);
+    // A parent-death signal bound to the ended thread would have ended it by now.
+    EXPECT_EQ(child->WaitFor(1000), WaitEnd::TimedOut);
+    EXPECT_TRUE(child->IsRunning());
+    child->Kill();
+}
+
+// However the process ends (its exit, or SIGKILL), a program tied to it ends too.
+TEST(ChildProcessLifetime, ATiedProgramEndsWithItsProcess)
+{
+    for (const char* howTheProcessEnds : {"exit", "hold"}) {
+        SCOPED_TRACE(howTheProcessEnds);
+        std::unique_ptr<Platform::OutputPipe> pipe;
+        ASSERT_EQ(Platform::OutputPipe::Create(pipe), 0);
+        std::unique_ptr<ChildProcess> starter;
+        ASSERT_EQ(ChildProcess::Start({kTiedStarter, howTheProcessEnds, kHelper, "sleep", "600000"}, *pipe, starter), 0);
+        const std::string line = FirstLine(*pipe);
+        ASSERT_FALSE(line.empty());
+        const long long tied = std::stoll(line);
+        if (std::string(howTheProcessEnds) == "hold")
+            starter->Kill();
+        EXPECT_EQ(starter->WaitFor(kLongMs), WaitEnd::Ended);
+        EXPECT_TRUE(korvex::test::WaitUntil([&] { return EndedOrGone(tied); }, std::chrono::milliseconds(kLongMs)))
+            << "the tied program " << tied << " runs on";
+        if (!EndedOrGone(tied))
+            Platform::KillProcess(tied);
+    }
+}
+
+namespace {
+
+// In a copy of the process made by fork: starts a program and ends with its exit code.
+[[noreturn]] void StartAProgramAndExit()
+{
+    std::unique_ptr<ChildProcess> child;
+    const bool ran = ChildProcess::Start({kHelper, "exit", "7"}, child) == 0 && child->WaitFor(kLongMs) == WaitEnd::Ended;
+    _exit(ran ? child->ExitCode().value_or(3) : 3);
+}
+
+} // namespace
+
+// A copy of the process made by fork, which has none of the process's threads,
+// starts programs all the same (rather than waiting for a thread it lacks).
+TEST(ChildProcessLifetime, ACopyOfTheProcessStartsProgramsToo)
+{
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_EQ(ChildProcess::Start({kHelper, "exit", "0"}, child), 0);
+    EXPECT_EQ(child->WaitFor(kLongMs), WaitEnd::Ended);
+    EXPECT_EXIT(StartAProgramAndExit(), ::testing::ExitedWithCode(7), "");
+}
+
+namespace {
+
+// Where the fork handler below tells that it ran.
+int g_forkHandlerRecord = -1;
+
+void RecordForkHandler()
+{
+    const char ran = 'x';
+    (void)!write(g_forkHandlerRecord, &ran, 1);
+}
+
+// Registers a handler for forked children (for good: this runs in a copy of the
+// test process), starts a program, and ends with 0 when the handler never ran.
+[[noreturn]] void StartAProgramBesideAForkHandler()
+{
+    int record[2];
+    if (pipe2(record, O_NONBLOCK) != 0)
+        _exit(3);
+    g_forkHandlerRecord = record[1];
+    pthread_atfork(nullptr, nullptr, RecordForkHandler);
+    std::unique_ptr<ChildProcess> child;
+    if (ChildProcess::Start({kHelper, "exit", "0"}, child) != 0 || child->WaitFor(kLongMs) != WaitEnd::Ended)
+        _exit(3);
+    char ran = 0;
+    _exit(read(record[0], &ran, 1) == 1 ? 1 : 0);
+}
+
+} // namespace
+
+// The copy that runs a program runs nothing else: not the handlers that the
+// process's libraries register for forked children, which may take locks that
+// another thread held at the fork (such a start never ended).
+TEST(ChildProcessLifetime, AStartRunsNoForkHandlers)
+{
+    EXPECT_EXIT(StartAProgramBesideAForkHandler(), ::testing::ExitedWithCode(0), "");
 }

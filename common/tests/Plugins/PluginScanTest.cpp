@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -15,12 +17,14 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
+#include "Plugins/PluginCheckProtocol.h"
 #include "Plugins/PluginLibraryCheck.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/IgnoredChildSignals.h"
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
+#include "support/ProcessState.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -198,6 +202,28 @@ TEST_F(PluginScan, WithoutACheckProgramThatStartsEveryPluginIsLeftOutWithOneLine
     const Json::Value statuses = Scan();
     EXPECT_EQ(statuses.getMemberNames(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(Version(statuses["C"]), "1.3.0");
+}
+
+// Libraries that hang while they load, each checked in turn: the manager's stop
+// ends the check under way at once (not by its time limit), its program ended
+// and collected, and no further check starts.
+TEST_F(PluginScan, StoppingEndsTheCheckUnderWayAndStartsNoOther)
+{
+    for (int i = 0; i < 6; ++i)
+        folders.Place(PluginFixture::LoadHangs, folders.Shared(), "Hanging" + std::to_string(i));
+    PluginManager manager(nullptr, false);
+    ASSERT_TRUE(PluginWaitFor([] { return !OwnChildrenNamed(PluginCheckProtocol::ProgramName).empty(); }, 60000));
+    const auto start = std::chrono::steady_clock::now();
+    manager.StopUpdates();
+    const long long took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the stop ended the scan after %lld ms\n", took);
+    EXPECT_LT(took, AddonWaits::Current().pluginCheck / 2) << "the check's time limit ended it, not the stop";
+    EXPECT_TRUE(OwnChildrenNamed(PluginCheckProtocol::ProgramName).empty()) << "a check program left, or uncollected";
+    const std::string log = PluginLog();
+    EXPECT_EQ(Occurrences(log, "The check of plugin library"), 1u) << log;
+    EXPECT_NE(log.find("was ended: stopping"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to CheckPlugin"), std::string::npos) << log;
 }
 
 TEST_F(PluginScan, AParkedFileWithoutItsPluginIsNoPlugin)

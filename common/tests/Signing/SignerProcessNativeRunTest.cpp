@@ -3,23 +3,30 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "MTUtils/Thread.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/SignerChildRun.h"
 #include "Signing/SignerProcessFixture.h"
 #include "support/IgnoredChildSignals.h"
+#include "support/ProcessState.h"
+#include "support/UpdaterRecord.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Arguments = std::vector<std::string>;
+
+const std::string kProcessHelper = std::string(KORVEX_TEST_HELPER_DIR) + "/KxProcessHelper";
 
 class ThrowingListener : public ISignerProgressListener {
 public:
@@ -176,6 +183,64 @@ TEST_F(SignerProcessNativeRun, StopSignerRunsEndsARunningSigner)
     EXPECT_TRUE(LeftInSigningFolder().empty());
     // With no run in progress there is nothing to end.
     StopSignerRuns();
+}
+
+// A signer run on a thread of its own, which has a stop request to raise.
+struct StoppableSignerRun {
+    std::function<void()> run;
+    static void Body(void* self) { static_cast<StoppableSignerRun*>(self)->run(); }
+};
+
+// The bound within which a stopped run is over, on a loaded machine too; far
+// below the signer's own (an hour).
+constexpr std::chrono::seconds kStoppedRunBound{20};
+
+// Runs `run` on a thread, raises the thread's stop once the signer has recorded
+// its start, and waits for the run to end; false when it did not end within the
+// bound (the signer is then released, so that it ends).
+bool RunAndStop(std::function<void()> run, const std::function<bool()>& started, const std::function<void()>& release)
+{
+    StoppableSignerRun body{std::move(run)};
+    MTUtils::Thread thread(&StoppableSignerRun::Body, &body, true);
+    EXPECT_TRUE(started());
+    thread.Kill();
+    const bool ended = korvex::test::WaitUntil([&] { return !thread.IsRunning(); }, kStoppedRunBound);
+    if (!ended)
+        release();
+    thread.Join();
+    return ended;
+}
+
+// The thread's stop (on the host's main thread, the host's own) ends a running
+// signer: its window would close. The program is ended and collected, and the
+// run tells the stop, not a failure of the signer.
+TEST_F(SignerProcessNativeRun, TheThreadsStopEndsARunningSigner)
+{
+    Pack(Script(0, {}, true));
+    int result = 0;
+    const bool ended = RunAndStop([&] {
+        NativeSignerParameters parameters;
+        parameters.config = L"/nonexistent/config";
+        result = Run(parameters);
+    }, [&] { return WaitForRecord(); }, [&] { Release(); });
+    EXPECT_TRUE(ended) << "the stop did not end the signer";
+    EXPECT_EQ(result, 137);
+    EXPECT_TRUE(korvex::test::WasLogged(L"Signer run stopped: the signer was ended"));
+    EXPECT_EQ(korvex::test::ProcessStateOf(Record()["pid"].asInt64()), 0) << "the signer ended and collected";
+    EXPECT_TRUE(LeftInSigningFolder().empty());
+}
+
+TEST_F(SignerProcessNativeRun, ARunTheStopEndedTellsItWasStopped)
+{
+    CommandResult result;
+    const auto started = std::chrono::steady_clock::now();
+    const bool ended = RunAndStop(
+        [&] { result = m_helper.ExecuteCommand({CUtils::StringUTF8ToWstring(kProcessHelper), L"sleep", L"30000"}, false, nullptr); },
+        [] { return true; }, [] {});
+    EXPECT_TRUE(ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kStoppedRunBound);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.exitCode, 137);
 }
 
 TEST_F(SignerProcessNativeRun, AThrowingListenerLeavesNoChildAndNoFiles)

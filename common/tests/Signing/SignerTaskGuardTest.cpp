@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "Library/utils.h"
+#include "Platform/Processes.h"
 #include "Signing/JavaSignerHelper.h"
 #include "Signing/KorvexSigner.h"
 #include "Signing/SignerProcessFixture.h"
@@ -36,6 +38,14 @@ std::set<long> Threads()
 // caller. Ends the process otherwise with a code that tells why.
 [[noreturn]] void AbortTheSignerTask(const std::filesystem::path& record)
 {
+    // The thread that starts the process's programs is made at the first start:
+    // before the count.
+    std::unique_ptr<Platform::ChildProcess> first;
+    if (Platform::ChildProcess::Start({"true"}, first) != 0
+        || first->WaitFor(60000) != Platform::ChildProcess::WaitEnd::Ended) {
+        std::fprintf(stderr, "no program starts\n");
+        _exit(5);
+    }
     const std::set<long> before = Threads();
     std::atomic<long> caller{0};
     std::thread signer([&caller] {

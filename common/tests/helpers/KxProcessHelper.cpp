@@ -9,9 +9,14 @@
 //   KxProcessHelper stdin          reads standard input to its end and prints
 //                                  "read N" with the count of bytes
 //   KxProcessHelper fds            prints the numbers of its open descriptors
+//   KxProcessHelper pass-on MS     starts a copy of itself that keeps its output
+//                                  open for MS milliseconds, prints the copy's
+//                                  process id and ends with 0
 //
 // Started under the name "xdg-open" it plays the desktop opener: it writes its
-// arguments to the file named by $KX_OPENER_RECORD and ends with the code in
+// arguments to the file named by $KX_OPENER_RECORD, then, when
+// $KX_OPENER_HOLD names a file, adds its process id to $KX_OPENER_PIDS and waits
+// until that file exists (a minute at most), and ends with the code in
 // $KX_OPENER_EXIT (0 when unset).
 #include <dirent.h>
 #include <unistd.h>
@@ -63,6 +68,42 @@ int PrintDescriptors()
     return 0;
 }
 
+// Waits until the file exists, for a minute at most.
+void AwaitFile(const char* path)
+{
+    for (int waited = 0; waited < 60000 && access(path, F_OK) != 0; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+int PlayOpener(int count, char** arguments)
+{
+    const char* record = std::getenv("KX_OPENER_RECORD");
+    if (record != nullptr)
+        WriteArguments(record, count, arguments);
+    const char* hold = std::getenv("KX_OPENER_HOLD");
+    const char* pids = std::getenv("KX_OPENER_PIDS");
+    if (hold != nullptr && pids != nullptr) {
+        std::ofstream(pids, std::ios::app) << getpid() << '\n';
+        AwaitFile(hold);
+    }
+    const char* code = std::getenv("KX_OPENER_EXIT");
+    return code != nullptr ? std::atoi(code) : 0;
+}
+
+// The copy keeps the output open while this program ends.
+int PassOutputOn(long milliseconds)
+{
+    const pid_t copy = fork();
+    if (copy < 0)
+        return 3;
+    if (copy == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        _exit(0);
+    }
+    std::printf("%d", static_cast<int>(copy));
+    return 0;
+}
+
 std::string BaseName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -73,13 +114,8 @@ std::string BaseName(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (BaseName(argv[0]) == "xdg-open") {
-        const char* record = std::getenv("KX_OPENER_RECORD");
-        if (record != nullptr)
-            WriteArguments(record, argc - 1, argv + 1);
-        const char* code = std::getenv("KX_OPENER_EXIT");
-        return code != nullptr ? std::atoi(code) : 0;
-    }
+    if (BaseName(argv[0]) == "xdg-open")
+        return PlayOpener(argc - 1, argv + 1);
     if (argc == 2 && std::string(argv[1]) == "stdin")
         return ReadStandardInput();
     if (argc == 2 && std::string(argv[1]) == "fds")
@@ -100,5 +136,7 @@ int main(int argc, char** argv)
     }
     if (command == "args")
         return WriteArguments(argv[2], argc - 3, argv + 3);
+    if (command == "pass-on")
+        return PassOutputOn(std::atol(argv[2]));
     return 64;
 }

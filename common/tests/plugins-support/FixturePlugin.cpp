@@ -3,7 +3,8 @@
 // defined, its revision when FIXTURE_REVISION is, and no ExecutePlugin when
 // FIXTURE_NO_EXECUTE is. Broken forms: PluginVersion writes through a null
 // pointer (FIXTURE_VERSION_FAULTS) or never returns (FIXTURE_VERSION_HANGS),
-// or loading the library faults (FIXTURE_LOAD_FAULTS).
+// or loading the library faults (FIXTURE_LOAD_FAULTS) or never ends
+// (FIXTURE_LOAD_HANGS).
 //
 // ExecutePlugin prints "console of <version>" and answers {"version":"<version>"};
 // a request holding "require130" is answered with null (not up to date) by every
@@ -68,6 +69,14 @@ __attribute__((constructor, no_sanitize("undefined"))) static void FaultWhileLoa
 {
     volatile int32_t* volatile nowhere = nullptr;
     *nowhere = 1;
+}
+#endif
+
+#ifdef FIXTURE_LOAD_HANGS
+__attribute__((constructor)) static void HangWhileLoading()
+{
+    for (;;)
+        pause();
 }
 #endif
 

@@ -41,6 +41,8 @@ fs::path FixtureLibrary(PluginFixture fixture)
         return KORVEX_TEST_PLUGIN_VERSION_HANGS;
     case PluginFixture::LoadFaults:
         return KORVEX_TEST_PLUGIN_LOAD_FAULTS;
+    case PluginFixture::LoadHangs:
+        return KORVEX_TEST_PLUGIN_LOAD_HANGS;
     }
     return {};
 }

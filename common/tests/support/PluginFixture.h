@@ -20,9 +20,10 @@
 
 namespace korvex::test {
 
-// One fixture library (the paths the build gives). The last three are broken:
-// PluginVersion faults or never returns, or loading the library faults.
-enum class PluginFixture { V100, V120, V130, Unversioned, NoExecute, VersionFaults, VersionHangs, LoadFaults };
+// One fixture library (the paths the build gives). The last four are broken:
+// PluginVersion faults or never returns, or loading the library faults or never
+// ends.
+enum class PluginFixture { V100, V120, V130, Unversioned, NoExecute, VersionFaults, VersionHangs, LoadFaults, LoadHangs };
 std::filesystem::path FixtureLibrary(PluginFixture fixture);
 std::string FixtureBytes(PluginFixture fixture);
 
