@@ -10,6 +10,10 @@ std::atomic<int> g_divisor{1};
 // A plug-in check starts a program and loads a library whatever the scale: a
 // scaled table still gives it this long.
 constexpr int kShortestPluginCheck = 2000;
+// A query to a service on the loopback answers its head at once, but a loaded
+// machine may take a while to run both ends: a scaled table still gives it this
+// long.
+constexpr int kShortestServiceQuery = 2000;
 
 int Scaled(int milliseconds, int divisor)
 {
@@ -30,6 +34,7 @@ AddonWaits AddonWaits::Current()
              &waits.hostAnswer})
         *wait = Scaled(*wait, divisor);
     waits.pluginCheck = std::max(waits.pluginCheck, kShortestPluginCheck);
+    waits.serviceQuery = std::max(waits.serviceQuery, kShortestServiceQuery);
     return waits;
 }
 

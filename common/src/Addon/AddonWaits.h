@@ -42,7 +42,7 @@ struct DLLExport AddonWaits {
     // check, the signing-stamps request) is whole within this, however slowly the service
     // sends its answer: such an answer is a few kilobytes. A plug-in update run,
     // and a configuration change that waits for it, waits no longer for its check
-    // list.
+    // list. Scaled for tests, it stays 2 s at least.
     int serviceQuery = 20000;
     // A download of the file routes or of a plug-in update is whole, however
     // slowly its server sends (stopping the add-on ends it sooner).

@@ -342,6 +342,7 @@ TEST(AddonWaitsTest, TestsMayScaleEveryLimitedWaitDown)
     EXPECT_EQ(scaled.download, 1800);
     EXPECT_EQ(scaled.pluginCheck, 2000) << "a plug-in check still has time to start its program";
     EXPECT_EQ(quarter.pluginCheck, 2500);
+    EXPECT_EQ(scaled.serviceQuery, 2000) << "a loopback query still has time on a loaded machine";
     EXPECT_EQ(AddonWaits::Current().uidHash, 35000);
 }
 

@@ -98,8 +98,9 @@ protected:
 
 TEST_F(PluginProcessCheckListBound, ACheckListThatDripsEndsTheRunByTheQueryBound)
 {
-    // A query's 20 s become 1 s. A check command waits for the run under way, as a
-    // configuration change does: it returns once that run has ended.
+    // A query's 20 s become 2 s, the shortest a scaled query gets. A check command
+    // waits for the run under way, as a configuration change does: it returns
+    // once that run has ended.
     AddonWaits::ScaleForTests(20);
     auto manager = std::make_unique<PluginManager>(&addon, false);
     ASSERT_TRUE(service.AwaitDripping());

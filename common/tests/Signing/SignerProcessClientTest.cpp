@@ -228,7 +228,7 @@ TEST_F(SignerProcessClient, ThreeFailedAttemptsAreRetriedWithPauses)
 
 TEST_F(SignerProcessClient, AServiceThatDripsItsAnswerEndsEachAttemptAtTheQueryBound)
 {
-    // A query's 20 s become 1 s; each byte of the answer comes far inside the
+    // A query's 20 s become 2 s; each byte of the answer comes far inside the
     // wait for the next one, so only the bound of the whole exchange ends an attempt.
     struct ScaledWaits {
         ScaledWaits() { AddonWaits::ScaleForTests(20); }
