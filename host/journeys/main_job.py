@@ -6,6 +6,7 @@ import shutil
 import signal
 import stat
 import subprocess
+import time
 
 from harness import (END_BOUND, START_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, sample_project,
                      wait_for)
@@ -33,6 +34,34 @@ def script_root(run):
     return os.path.join(root, "scripts", "run"), os.path.join(root, "build", "korvex-host.log")
 
 
+def start_script(run, script, log):
+    """Starts the copy of scripts/run in a session of its own, as a terminal would run it; answers the process and
+    the open file of the script's output."""
+    env = run.environment()
+    env["KORVEX_RUN_BUILD"] = os.path.dirname(log)
+    output = open(run.path("stdout.log"), "wb")
+    process = subprocess.Popen([script, "--addons", run.addons, "--project", run.project_file], stdout=output,
+                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env, cwd=run.root,
+                               start_new_session=True)
+    return process, output
+
+
+def ctrl_c(process):
+    """Ctrl-C as a terminal sends it: SIGINT to the script's whole process group; answers the script's exit code."""
+    try:
+        os.killpg(process.pid, signal.SIGINT)
+        return process.wait(timeout=END_BOUND)
+    except subprocess.TimeoutExpired:
+        raise JourneyFailure("scripts/run did not end within %d s of Ctrl-C" % END_BOUND)
+
+
+def end_script(process, output):
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    output.close()
+
+
 def journey_main_job(options):
     """The log that holds the access token is its owner's alone, even where an earlier run's log was readable by
     all; the printed call is admitted, the same call without its header is refused; Ctrl-C ends the host."""
@@ -42,12 +71,7 @@ def journey_main_job(options):
         old.write("an earlier run's log\n")
     os.chmod(log, 0o644)
 
-    env = run.environment()
-    env["KORVEX_RUN_BUILD"] = os.path.dirname(log)
-    output = open(run.path("stdout.log"), "wb")
-    process = subprocess.Popen([script, "--addons", run.addons, "--project", run.project_file], stdout=output,
-                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env, cwd=run.root,
-                               start_new_session=True)
+    process, output = start_script(run, script, log)
     try:
         found = wait_for(lambda: CURL_LINE.search(run.read("stdout.log")), "example call from scripts/run",
                          START_BOUND)
@@ -61,20 +85,40 @@ def journey_main_job(options):
         run.port, run.token = int(api.rsplit(":", 1)[1]), token
         expect(run.get("info").status == 200, "the printed call is admitted")
         expect(run.get("info", token=False).status == 403, "the call without the header is refused")
-        os.killpg(process.pid, signal.SIGINT)
-        code = process.wait(timeout=END_BOUND)
-    except subprocess.TimeoutExpired:
-        raise JourneyFailure("scripts/run did not end within %d s of Ctrl-C" % END_BOUND)
+        code = ctrl_c(process)
     finally:
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-        output.close()
+        end_script(process, output)
     report = run.read(os.path.join("main-job", "build", "korvex-host.log"))
     expect("Sanitizer" not in report and "runtime error:" not in report, "a sanitizer report")
     expect(code == 0, "scripts/run exited with %d" % code)
 
 
+# Moments after the script's start at which Ctrl-C comes, all before the web API is announced: while the script
+# waits for the host's line, in its pause or its reading of the log.
+START_MOMENTS = (0.3, 0.6, 0.9, 1.2)
+
+
+def journey_main_job_stopped_during_start(options):
+    """Ctrl-C while scripts/run waits for the host to start: the script waits for the host's end and exits as the
+    host does, with 0 and no error, at whichever moment the signal comes. It used to exit with 130 at once, while the
+    host still ran, or to spin."""
+    for moment in START_MOMENTS:
+        run = HostRun(options, "main-job-stopped-during-start-%d" % int(moment * 10), sample_project(options))
+        process, output = start_script(run, *script_root(run))
+        try:
+            time.sleep(moment)
+            if CURL_LINE.search(run.read("stdout.log")):
+                print("main-job-stopped-during-start: the web API came before %.1f s; moment skipped" % moment)
+                continue
+            code = ctrl_c(process)
+        finally:
+            end_script(process, output)
+        print("main-job-stopped-during-start: Ctrl-C at %.1f s, scripts/run exited with %d" % (moment, code))
+        expect(code == 0, "Ctrl-C at %.1f s: scripts/run exited with %d:\n%s" % (moment, code,
+                                                                                run.read("stdout.log")[-2000:]))
+
+
 JOURNEYS = {
     "main-job": journey_main_job,
+    "main-job-stopped-during-start": journey_main_job_stopped_during_start,
 }
