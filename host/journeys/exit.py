@@ -144,6 +144,28 @@ def journey_stop_while_addons_load(options):
     expect_clean_report(report)
 
 
+# A project this large takes the host a moment to read: trailing blanks, which the reader passes over.
+LARGE_PROJECT_PADDING = 60 * 1024 * 1024
+
+
+def journey_stop_while_project_reads(options):
+    """SIGTERM as soon as the host watches for it, while it reads a large project: the read the stop ended is no
+    unreadable project, so the host skips the rest of its start and ends with 0. It said "cannot read" and ended
+    with 1."""
+    run = HostRun(options, "stop-while-project-reads", sample_project(options))
+    with open(run.project_file, "a") as out:
+        out.write(" " * LARGE_PROJECT_PADDING)
+    launch_watched(run)
+    run.process.send_signal(signal.SIGTERM)
+    code = await_end(run, START_STOP_BOUND)
+    report = run.read("stderr.log")
+    print("stop-while-project-reads: the host ended with %s" % code)
+    expect(code == 0, "a host stopped while it reads its project ends with 0, not %s:\n%s" % (code, report[-2000:]))
+    expect(STOPPED_START_LINE in report, "the host says that it skipped the rest of its start:\n" + report[-2000:])
+    expect("cannot read" not in report, "the stopped read is no unreadable project:\n" + report[-2000:])
+    expect_clean_report(report)
+
+
 def journey_second_signal_during_start(options):
     """SIGTERM and SIGINT at once while the host starts: the second ends the host at once, naming the start's
     step."""
@@ -203,6 +225,7 @@ def journey_stop_during_slow_start(options):
 JOURNEYS = {
     "interrupt-from-a-script": journey_interrupt_from_a_script,
     "stop-while-addons-load": journey_stop_while_addons_load,
+    "stop-while-project-reads": journey_stop_while_project_reads,
     "second-signal-during-start": journey_second_signal_during_start,
     "stop-during-slow-start": journey_stop_during_slow_start,
     "exit-deadline": journey_exit_deadline,

@@ -10,6 +10,7 @@
 #include "Addon/CAddOnLogic.h"
 #include "Config/Config.h"
 #include "Library/utils.h"
+#include "MTUtils/StopRequest.h"
 #include "Network/CookiesManager.h"
 #include "Network/HTTPConnector.h"
 #include "Platform/NamedMutex.h"
@@ -38,7 +39,9 @@ struct PasswordRun {
     }
 };
 
-// The file's bytes, or why there are none; false once it is no use waiting.
+// The file's bytes, or why there are none; false once it is no use waiting. A
+// stop of the calling thread ends the wait without a word: the add-on is
+// stopping, and the cookie store goes without its password as it goes away.
 bool ReadPasswordFile(const std::string& path, std::string& password)
 {
     for (int attempt = 0; attempt < PasswordAttempts; ++attempt) {
@@ -60,7 +63,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password)
                       << std::endl;
             return false;
         }
-        CUtils::SleepMs(PasswordPollMs);
+        if (!MTUtils::StopRequest::PauseForCurrentThread(PasswordPollMs))
+            return false;
     }
     std::cerr << "Failed to obtain the CEF storage password: File did not become available after maximum attempts."
               << std::endl;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include "MTUtils/StopRequest.h"
 
 #include "support/BridgeFixture.h"
 
@@ -61,6 +65,25 @@ TEST_F(BridgePasswordTest, PasswordOnTimeOrLateIsTaken)
         ExpectNoPasswordRunLeft();
         addon.reset();
     }
+}
+
+// A stop while the add-on waits for the password file (a terminal's Ctrl-C ends
+// the password run with the host) ends the wait at once, and is no failure.
+TEST_F(BridgePasswordTest, AStopEndsTheWaitForThePasswordWithoutAFailure)
+{
+    MTUtils::StopRequest stop;
+    const MTUtils::StopRequest::Scope scope(&stop);
+    std::thread stopper([&stop]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.Raise();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::string errors = StartWith("never");
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_LT(took, std::chrono::seconds(4)) << "the password run waits 5 s for its file";
+    EXPECT_EQ(errors.find("Failed to obtain the CEF storage password"), std::string::npos) << errors;
+    ExpectNoPasswordRunLeft();
 }
 
 struct RefusalCase {

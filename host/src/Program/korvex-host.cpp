@@ -315,6 +315,8 @@ int main(int argc, char** argv)
     HostProgram::ExitWatch::Step("reading the project");
     HostProgram::ExitWatch::Start();
     HostProject::ProjectLoad load = HostProject::LoadProjectFile(arguments.project.string());
+    if (load.stopped && StartCutShort())
+        return 0;
     if (!load.project) {
         std::cerr << "korvex-host: " << load.error << "\n";
         return 1;

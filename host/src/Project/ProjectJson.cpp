@@ -233,6 +233,8 @@ ProjectLoad LoadProjectFile(const std::string& path)
         Platform::ReadWholeFile(path, text, kMaxProjectText, Platform::ProcessStop::Descriptor());
     if (read == Platform::FileRead::OverBound)
         return {std::nullopt, path + " is larger than " + std::to_string(kMaxProjectText) + " bytes"};
+    if (read == Platform::FileRead::Stopped)
+        return {std::nullopt, "stopped while " + path + " was read", true};
     if (read != Platform::FileRead::Read)
         return {std::nullopt, "cannot read " + path};
     ProjectLoad load = LoadProject(text);

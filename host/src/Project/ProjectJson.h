@@ -30,6 +30,7 @@ namespace HostProject {
 struct ProjectLoad {
     std::optional<Project> project;
     std::string error; // where and what, when there is no project
+    bool stopped = false; // the process's stop ended the read: no fault of the file's
 };
 
 // The text is at most kMaxProjectText bytes.
