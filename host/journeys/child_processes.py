@@ -7,6 +7,7 @@ import pwd
 import shutil
 import signal
 import socket
+import subprocess
 import time
 
 from harness import AT_END, HostRun, JourneySkipped, expect, sample_project, wait_for
@@ -27,10 +28,9 @@ def process_state(pid):
         return None
 
 
-def journey_opener_that_does_not_end(options):
-    """The Thermiq export hands its page to a desktop opener that runs on: the host's main thread serves requests
-    again within moments, the opener is collected once it ends (no zombie), and the host ends cleanly."""
-    run = HostRun(options, "opener-that-does-not-end", sample_project(options))
+def start_with_opener(run, preexec=None):
+    """Starts the host with an opener stand-in that runs on until the run's release file appears, and has the Thermiq
+    export hand its page to it; answers the opener's process id and the release file."""
     release = run.path("release-opener")
     opener_pid = run.path("opener.pid")
     with open(run.path("bin", "xdg-open"), "w") as out:
@@ -39,9 +39,16 @@ def journey_opener_that_does_not_end(options):
                   % (opener_pid, run.path("opened.log"), release, OPENER_LIMIT * 10))
     saved = run.path("saved")
     os.makedirs(saved)
-    run.start(["--save-folder", saved, "--choose-menu", "32510"])
+    run.start(["--save-folder", saved, "--choose-menu", "32510"], preexec=preexec)
     wait_for(lambda: run.read("opened.log"), "the opener's start")
-    pid = int(run.read("opener.pid"))
+    return int(run.read("opener.pid")), release
+
+
+def journey_opener_that_does_not_end(options):
+    """The Thermiq export hands its page to a desktop opener that runs on: the host's main thread serves requests
+    again within moments, the opener is collected once it ends (no zombie), and the host ends cleanly."""
+    run = HostRun(options, "opener-that-does-not-end", sample_project(options))
+    pid, release = start_with_opener(run)
 
     started = time.monotonic()
     answer = run.get("element/wall")
@@ -55,6 +62,26 @@ def journey_opener_that_does_not_end(options):
         pass
     wait_for(lambda: process_state(pid) is None, "the ended opener collected (state %s)" % process_state(pid))
     run.stop()
+
+
+def journey_opened_program_outlives_ctrl_c(options):
+    """Ctrl-C in the terminal of a host (SIGINT to its process group) while a program that the desktop opener started
+    runs: the host ends with 0, and the program, the user's, runs on. It shared the host's group and ended with it."""
+    run = HostRun(options, "opened-program-outlives-ctrl-c", sample_project(options))
+    pid, release = start_with_opener(run, preexec=os.setpgrp)
+    os.killpg(run.process.pid, signal.SIGINT)
+    try:
+        code = run.process.wait(timeout=MAIN_THREAD_BOUND)
+    except subprocess.TimeoutExpired:
+        code = None
+    state = process_state(pid)
+    print("opened-program-outlives-ctrl-c: the host ended with %s; the opened program's state: %s" % (code, state))
+    with open(release, "w"):
+        pass
+    expect(code == 0, "Ctrl-C ends the host with 0, not %s" % code)
+    expect(state not in (None, "Z"), "the opened program runs on after the host's Ctrl-C")
+    report = run.read("stderr.log")
+    expect("Sanitizer" not in report and "runtime error:" not in report, "a sanitizer report")
 
 
 # The plug-in check program, as /proc names it (the first 15 characters of its file name).
@@ -140,5 +167,6 @@ def journey_stop_during_plugin_checks(options):
 
 JOURNEYS = {
     "opener-that-does-not-end": journey_opener_that_does_not_end,
+    "opened-program-outlives-ctrl-c": journey_opened_program_outlives_ctrl_c,
     "stop-during-plugin-checks": journey_stop_during_plugin_checks,
 }

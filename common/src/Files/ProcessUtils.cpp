@@ -78,7 +78,10 @@ bool RunOpener(const char* function, const std::wstring& target)
         return false;
     }
     std::unique_ptr<Platform::ChildProcess> opener;
-    const int error = Platform::ChildProcess::Start({kOpener, *handed}, opener);
+    // What the opener opens is the user's: a Ctrl-C that ends the host from its
+    // terminal must not end it too.
+    const int error =
+        Platform::ChildProcess::Start({kOpener, *handed}, opener, Platform::ChildProcess::Lifetime::OwnSession);
     if (error != 0) {
         KX_LOG_AS(false, function, "Could not start {0} - err: {1}", kOpener, error);
         return false;

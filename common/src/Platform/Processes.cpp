@@ -251,9 +251,10 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine)
     return arguments;
 }
 
-int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started)
+int ChildProcess::Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started,
+    Lifetime lifetime)
 {
-    return Spawn(arguments, -1, -1, started, Lifetime::Own);
+    return Spawn(arguments, -1, -1, started, lifetime);
 }
 
 int ChildProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
@@ -296,6 +297,7 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDesc
     plan.input = inputDescriptor;
     plan.output = outputDescriptor;
     plan.endsWithProcess = lifetime == Lifetime::EndsWithThisProcess;
+    plan.ownSession = lifetime == Lifetime::OwnSession;
     int pid = 0;
     if (const int error = ChildStarter::Start(plan, pid); error != 0)
         return error;

@@ -37,14 +37,17 @@ public:
     // Whether a started program ends with this process however this process ends
     // (its exit, a forced exit, SIGKILL): a program that the process waits on for
     // a bounded job, which nobody needs once the process has gone. Other programs
-    // run on as they will.
-    enum class Lifetime { Own, EndsWithThisProcess };
+    // run on as they will; a program whose own programs are the user's (the
+    // desktop opener's) runs in a session of its own, so that a terminal's Ctrl-C
+    // to this process's group does not end what it opened.
+    enum class Lifetime { Own, EndsWithThisProcess, OwnSession };
 
     // Starts the program arguments[0] (searched in PATH when it holds no '/') with
     // the caller's environment and current folder. Descriptors other than standard
     // input, output and error are not passed on. Answers 0 and the process, or the
     // error number (ENOENT for a program that does not exist).
-    static int Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started);
+    static int Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started,
+        Lifetime lifetime = Lifetime::Own);
     // The same with `environment` ("NAME=value" entries) added to the caller's
     // environment, replacing variables of the same names. The environment of a
     // process is readable by its user only, unlike its arguments: the way to hand

@@ -331,6 +331,23 @@ TEST(ChildProcessLifetime, ATiedProgramOutlivesTheThreadThatAskedForIt)
     child->Kill();
 }
 
+// A program of the user's runs in a session of its own, out of reach of a
+// terminal's signals to this process's group; the others stay in this one.
+TEST(ChildProcessLifetime, OnlyAProgramOfTheUsersRunsInASessionOfItsOwn)
+{
+    for (const auto lifetime : {ChildProcess::Lifetime::Own, ChildProcess::Lifetime::OwnSession}) {
+        const bool own = lifetime == ChildProcess::Lifetime::OwnSession;
+        SCOPED_TRACE(own ? "own session" : "this session");
+        std::unique_ptr<ChildProcess> child;
+        ASSERT_EQ(ChildProcess::Start({kHelper, "sleep", "600000"}, child, lifetime), 0);
+        // The start answers once the program runs: its session is taken by then.
+        const pid_t pid = child->Id();
+        EXPECT_EQ(getsid(pid) == pid, own);
+        EXPECT_EQ(getsid(pid) == getsid(0), !own);
+        child->Kill();
+    }
+}
+
 // However the process ends (its exit, or SIGKILL), a program tied to it ends too.
 TEST(ChildProcessLifetime, ATiedProgramEndsWithItsProcess)
 {

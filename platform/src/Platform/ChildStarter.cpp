@@ -188,6 +188,8 @@ void Detach(int errorPipe)
     }
     if (plan.detached)
         Detach(errorPipe);
+    else if (plan.ownSession)
+        ::setsid();
     ResetSignals();
     if (!Redirect(plan.input, STDIN_FILENO) || !Redirect(plan.output, STDOUT_FILENO)
         || !Redirect(plan.output, STDERR_FILENO))

@@ -37,6 +37,10 @@ public:
         int output = -1;
         // The program ends when this process ends (parent-death signal SIGKILL).
         bool endsWithProcess = false;
+        // The program runs in a session of its own, and so does what it starts:
+        // signals that a terminal sends this process's group (Ctrl-C) do not
+        // reach them. It is still a child of this process.
+        bool ownSession = false;
         // The program runs in a session of its own and is no child of this
         // process: nobody here collects it or ends it (an updater).
         bool detached = false;
