@@ -171,6 +171,27 @@ TEST(FileReplace, ReplacesAndCreatesKeepingPermissions)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+// What stands at the path and is no regular file (a FIFO, a link to a device) is
+// replaced by a file with the bits of a plain create, not its own 0666.
+TEST(FileReplace, ANonFileInThePathLendsTheNewFileNoPermissions)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    TempDir dir;
+    const std::filesystem::path fifo = dir / "fifo.ini";
+    const std::filesystem::path device = dir / "device.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/null", device);
+    for (const std::filesystem::path& path : {fifo, device}) {
+        SCOPED_TRACE(path.filename().string());
+        int error = -1;
+        ASSERT_TRUE(Platform::WriteWholeFile(path.string(), "new", {}, error));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        EXPECT_EQ(FileMode(path), 0666u & ~mask);
+    }
+}
+
 TEST(FileReplace, FailureKeepsTheOldFileAndLeavesNothingBehind)
 {
     TempDir dir;

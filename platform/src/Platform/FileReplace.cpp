@@ -84,13 +84,15 @@ int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary
 }
 
 // The exact bits the new file must get: those asked for, else an existing
-// target's; unset when a plain create's are right.
+// regular target's; unset when a plain create's are right. What else stands at
+// the path (a FIFO, a device) is replaced, and its bits (a device's 0666) are no
+// file's to keep.
 std::optional<mode_t> ExactPermissions(const std::string& path, std::optional<mode_t> permissions)
 {
     if (permissions)
         return *permissions & 07777;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return info.st_mode & 07777;
     return std::nullopt;
 }
