@@ -131,11 +131,12 @@ TEST_F(EticsCommand, APluginThatDoesNotRunIsNoSuccess)
     // No plug-in is installed: the run answers an error, which neither compute
     // nor apply may answer as success; apply makes no undo step.
     OpenProject(false, true);
+    const std::vector<std::string> before = LogLinesWith("The anchoring plug-in failed");
     EXPECT_EQ(Base("KXC7", Compute(), {{"composites", 1}}, 1).code, APIERR_NOSEL);
     EXPECT_EQ(Base("KXC7", Compute("apply_anchorage"), {{"composites", 1}, {"on_selection", 1}}).code, APIERR_NOSEL);
     EXPECT_THAT(Host().Undo().StepNames(), IsEmpty());
     // The failure is logged with the plug-in's text.
-    const std::vector<std::string> logged = LogLinesWith("The anchoring plug-in failed");
+    const std::vector<std::string> logged = LogLinesWithSince("The anchoring plug-in failed", before);
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_NE(logged[0].find("Exception thrown"), std::string::npos) << logged[0];
 }

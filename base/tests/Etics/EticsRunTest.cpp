@@ -100,10 +100,17 @@ protected:
         StartHost({"KorvexBase"});
     }
 
+    // The plug-in goes with the test: the plug-in folder is the process's, and
+    // other tests run the command without one.
     void TearDown() override
     {
+        BaseFixture::TearDown();
         unsetenv("KORVEX_TETHERIX_REQUEST");
         unsetenv("KORVEX_TETHERIX_ANSWER");
+        std::error_code ignored;
+        fs::remove(m_plugins / "Plugin_Tetherix.dll", ignored);
+        fs::remove(m_request, ignored);
+        fs::remove(m_answer, ignored);
     }
 
     // Walls A (composite 3) with B (composite 5) joined at its end and C and D

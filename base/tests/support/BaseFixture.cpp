@@ -1,5 +1,6 @@
 #include "support/BaseFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,17 @@ std::vector<std::string> BaseFixture::LogLinesWith(const std::string& text)
         for (std::string line; std::getline(in, line);)
             if (line.find(text) != std::string::npos)
                 found.push_back(line);
+    }
+    return found;
+}
+
+std::vector<std::string> BaseFixture::LogLinesWithSince(const std::string& text, const std::vector<std::string>& before)
+{
+    std::vector<std::string> found = LogLinesWith(text);
+    for (const std::string& line : before) {
+        const auto earlier = std::find(found.begin(), found.end(), line);
+        if (earlier != found.end())
+            found.erase(earlier);
     }
     return found;
 }

@@ -25,6 +25,9 @@ protected:
     bool Pinned() const;
     // The log lines of every log file of the data root that contain the text.
     static std::vector<std::string> LogLinesWith(const std::string& text);
+    // Those of them that `before` (an earlier answer) did not hold: the lines
+    // logged since, as the log files hold the lines of earlier tests too.
+    static std::vector<std::string> LogLinesWithSince(const std::string& text, const std::vector<std::string>& before);
 
     API_Guid m_wall;
     API_Guid m_window;

@@ -54,9 +54,12 @@ constexpr const char* EmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 // thread: whether the process stops), which nothing else would wake it for.
 constexpr int UIDHashSliceMs = 100;
 
+// The host's version until its add-on info tells it.
+constexpr const wchar_t* UnknownApplicationVersion = L"unknown";
+
 std::wstring& CachedApplicationVersion()
 {
-    static std::wstring version = L"unknown";
+    static std::wstring version = UnknownApplicationVersion;
     return version;
 }
 
@@ -274,11 +277,17 @@ std::wstring AddonBase::GetApplicationVersion()
     MTUtils::LockedSection lock(ApplicationVersionLock());
     std::wstring& version = CachedApplicationVersion();
     AddonBase* addon = g_currentAddon.load();
-    if ((version.empty() || version == L"unknown") && addon != nullptr) {
+    if ((version.empty() || version == UnknownApplicationVersion) && addon != nullptr) {
         if (const std::optional<std::string> known = addon->KnownServerVersion())
             version = CUtils::StringUTF8ToWstring(*known);
     }
     return version;
+}
+
+void AddonBase::ForgetApplicationVersion()
+{
+    MTUtils::LockedSection lock(ApplicationVersionLock());
+    CachedApplicationVersion() = UnknownApplicationVersion;
 }
 
 bool AddonBase::ReadAddonInfo(Json::Value& info)

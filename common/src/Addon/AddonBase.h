@@ -133,6 +133,9 @@ public:
     // The host's version: "unknown" until the current add-on's complete add-on
     // info carries "SERVER_VERSION", then that value for the rest of the process.
     static std::wstring GetApplicationVersion();
+    // For tests, which run add-ons one after another in one process: the host's
+    // version is "unknown" again, as at the start of the process.
+    static void ForgetApplicationVersion();
     std::wstring GetBrandGuid() override;
     std::wstring GetSoftware() override;
     std::wstring GetBuildType() override;

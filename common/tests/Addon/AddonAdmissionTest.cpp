@@ -11,8 +11,8 @@
 #include "Addon/AccessTokenList.h"
 #include "Addon/AddonBase.h"
 #include "Network/NetAddress.h"
-#include "Platform/HostLoop.h"
 #include "support/LoopbackHttp.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -32,7 +32,6 @@ class AddonAdmissionTest : public ::testing::Test {
 protected:
     AddonAdmissionTest()
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         addon.InitAddon(nullptr, "archicad", "", nullptr, false);
         port = StartAddonServer(addon);
         previousToken = addon.GenerateCEFAccessToken();
@@ -54,6 +53,7 @@ protected:
         return Exchange(port, request + "\r\n").status;
     }
 
+    ScopedMainThread mainThread;
     TestAddon addon{false};
     int port = 0;
     std::string previousToken;

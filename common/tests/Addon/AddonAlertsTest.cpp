@@ -12,6 +12,7 @@
 #include "Platform/HostLoop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "support/LocalizationTestDb.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 
@@ -30,7 +31,6 @@ protected:
                 {"STR_OPERATION_RESULT", 1, "Outcome"},
             });
         LocalizationManager::ResetForTests(CUtils::StringUTF8ToWstring(m_dir.Path().string()), nullptr);
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.InitAddon(&m_mainWindow, "archicad", "", nullptr, false);
     }
@@ -40,6 +40,7 @@ protected:
         LocalizationManager::ResetForTests(CUtils::StringUTF8ToWstring(m_dir.Path().string()), nullptr);
     }
 
+    ScopedMainThread m_mainThread;
     TempDir m_dir{"korvex-alerts"};
     int m_mainWindow = 0;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();

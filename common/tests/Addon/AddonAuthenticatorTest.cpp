@@ -12,6 +12,7 @@
 #include "Platform/ScriptedLoginUserInterface.h"
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 
@@ -107,7 +108,6 @@ class AddonCredentialsTest : public AddonAuthenticatorTest {
 protected:
     AddonCredentialsTest()
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.InitAddon(nullptr, "archicad", "", nullptr, false);
     }
@@ -120,6 +120,7 @@ protected:
         });
     }
 
+    korvex::test::ScopedMainThread mainThread;
     std::shared_ptr<Platform::ScriptedLoginUserInterface> ui = std::make_shared<Platform::ScriptedLoginUserInterface>();
     Platform::ScopedUserInterface installed{ui};
     korvex::test::TestAddon addon;

@@ -2,8 +2,8 @@
 // add-on info: the host's version on the bridge's command line and in the
 // items-version query, the add-on's name, the server's name; message 13 bringing
 // the bridge's window forward; the temporary folder going with the add-on.
-// The host's version is cached for the whole process (each suite runs as its own
-// process), so its cases run in order in one test.
+// The host's version is cached for the whole process, so its cases run in order
+// in one test, and the fixture forgets it when the test's add-on is gone.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,7 +21,14 @@
 namespace korvex::test {
 namespace {
 
-using AddonIdentityTest = BridgeFixture;
+class AddonIdentityTest : public BridgeFixture {
+protected:
+    ~AddonIdentityTest() override
+    {
+        addon.reset();
+        AddonBase::ForgetApplicationVersion();
+    }
+};
 
 // The members a host adds to the add-on info.
 Json::Value HostInfo()

@@ -32,6 +32,7 @@
 #include "support/FullDisk.h"
 #include "support/HostLoopPump.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -41,7 +42,6 @@ class AddonQueueTest : public ::testing::Test {
 protected:
     AddonQueueTest()
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.InitAddon(nullptr, "archicad", "", nullptr, false);
     }
@@ -66,6 +66,7 @@ protected:
         return true;
     }
 
+    ScopedMainThread mainThread;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface scopedUi{ui};
     TestAddon addon;

@@ -21,12 +21,12 @@
 #include "Crypto/MD5.h"
 #include "Library/utils.h"
 #include "MTUtils/Thread.h"
-#include "Platform/HostLoop.h"
 #include "Platform/ProcessStop.h"
 #include "Platform/ScriptedUserInterface.h"
 #include "Platform/WindowFocus.h"
 #include "Platform/WindowTable.h"
 #include "support/LoopbackHttp.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 
@@ -58,17 +58,28 @@ int HoldPort(int port)
 
 class AddonStartupTest : public ::testing::Test {
 protected:
-    AddonStartupTest() { Platform::HostLoop::MakeCurrentThreadMain(); }
+    // What the tests planted in the module's log folder, and the logs of their
+    // add-ons, go with them: the tests after them share the process's data folder.
+    ~AddonStartupTest() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Logs(), ignored);
+    }
 
+    static std::filesystem::path Logs()
+    {
+        const std::wstring module = CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false);
+        return std::filesystem::path(CUtils::WstringToStringUTF8(module)) / "Logs";
+    }
+
+    ScopedMainThread mainThread;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface scopedUi{ui};
 };
 
 TEST_F(AddonStartupTest, ConstructionArchivesTheLogsOfTheModule)
 {
-    const std::filesystem::path logs = std::filesystem::path(CUtils::WstringToStringUTF8(
-                                           CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false))) /
-        "Logs";
+    const std::filesystem::path logs = Logs();
     std::filesystem::create_directories(logs);
     WriteFile(logs / "old.log", "old");
     WriteFile(logs / "older.log.1", "older");
@@ -83,9 +94,7 @@ TEST_F(AddonStartupTest, ConstructionArchivesTheLogsOfTheModule)
 
 TEST_F(AddonStartupTest, TheLogsOfOtherRunningHostsAreNotArchived)
 {
-    const std::filesystem::path logs = std::filesystem::path(CUtils::WstringToStringUTF8(
-                                           CUtils::GetProgramDataKorvexPath() + L"/" + CUtils::GetModuleId(false))) /
-        "Logs";
+    const std::filesystem::path logs = Logs();
     const pid_t ended = fork();
     if (ended == 0)
         _exit(0);

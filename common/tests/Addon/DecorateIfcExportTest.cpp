@@ -19,6 +19,7 @@
 #include "support/AttributeHandlerDouble.h"
 #include "support/IfcFixtures.h"
 #include "support/LocalizationTestDb.h"
+#include "support/ScopedMainThread.h"
 #include "support/StepFiles.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
@@ -58,7 +59,6 @@ protected:
                 {"writing_data", 1, "Writing"},
             });
         LocalizationManager::ResetForTests(WidePath(m_dir.Path()), nullptr);
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         m_addon.GiveProgressWindow();
         m_addon.InitAddon(nullptr, "archicad", "", nullptr, false);
@@ -79,6 +79,7 @@ protected:
         return CatchKX([&]() { m_addon.DecorateIfcExport(WidePath(m_ifc), L"Export", deleteSource); });
     }
 
+    ScopedMainThread m_mainThread;
     TempDir m_dir{"korvex-ifc-entry"};
     fs::path m_ifc = m_dir / "model.ifc";
     fs::path m_archive = m_dir / "model.zip";

@@ -12,6 +12,7 @@
 #include "Addon/FilePreprocessor.h"
 #include "Platform/HostLoop.h"
 #include "support/HostLoopPump.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/VfkGenerator.h"
@@ -25,7 +26,6 @@ class DirectoryProcessingTest : public ::testing::Test {
 protected:
     DirectoryProcessingTest()
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
     }
 
@@ -35,6 +35,7 @@ protected:
         return PumpWhile([&]() { return addon.ProcessFilesOfDirectory(WidePath(m_dir.Path()), result, nullptr); });
     }
 
+    ScopedMainThread m_mainThread;
     TempDir m_dir{"korvex-processing"};
 };
 

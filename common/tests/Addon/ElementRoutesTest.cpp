@@ -22,6 +22,7 @@
 #include "support/HostLoopPump.h"
 #include "support/ElementRecordFixture.h"
 #include "support/LoopbackHttp.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 
@@ -42,7 +43,6 @@ class ElementRoutesTest : public ::testing::TestWithParam<bool> {
 protected:
     ElementRoutesTest() : addon(GetParam())
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.InitAddon(nullptr, "archicad", "", nullptr, false);
         addon.InitServer(30000 + static_cast<int>((getpid() * 31) % 25000), 200);
@@ -72,6 +72,7 @@ protected:
         return ParseJson(response.body);
     }
 
+    ScopedMainThread mainThread;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface scopedUi{ui};
     TestAddon addon;

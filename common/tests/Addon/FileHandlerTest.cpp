@@ -28,6 +28,7 @@
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/ZipBuilder.h"
@@ -129,7 +130,6 @@ protected:
                 {"STR_OPERATION_RESULT", 1, "Outcome"},
             });
         LocalizationManager::ResetForTests(WidePath(m_dir.Path()), nullptr);
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         m_addon.InitAddon(nullptr, "archicad", "", nullptr, false);
         m_addon.SetTestMode(true);
@@ -202,6 +202,7 @@ protected:
         return zips;
     }
 
+    ScopedMainThread m_mainThread;
     TempDir m_dir{"korvex-files"};
     std::shared_ptr<Platform::ScriptedUserInterface> m_ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface m_installed{m_ui};

@@ -44,6 +44,9 @@ protected:
         WriteFile(m_stop, "");
         long long id = 0;
         WaitUntil([&id]() { return !CUtils::IsProcessRunning(CKorvexUpdater::UpdaterProgram, true, id); });
+        // An installer left in the shared data root would have every later add-on
+        // start in this process try to run an updater.
+        fs::remove_all(m_update);
         CUtils::SetModuleFilePath(L"");
     }
 

@@ -18,6 +18,7 @@
 #include "Platform/WindowFocus.h"
 #include "support/HostLoopPump.h"
 #include "support/LocalizationTestDb.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 
@@ -36,7 +37,6 @@ protected:
                 {"STR_DOWNLOAD_IN_PROGRESS", 1, "Downloading"},
             });
         LocalizationManager::ResetForTests(CUtils::StringUTF8ToWstring(m_dir.Path().string()), nullptr);
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.GiveNativeProgressWindow(L"Korvex");
         addon.InitAddon(&m_mainWindow, "archicad", "", nullptr, false);
@@ -68,6 +68,7 @@ protected:
         return seen;
     }
 
+    ScopedMainThread m_mainThread;
     TempDir m_dir{"korvex-progress"};
     int m_mainWindow = 0;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();

@@ -17,6 +17,7 @@
 #include "Platform/ScriptedUserInterface.h"
 #include "support/HostLoopPump.h"
 #include "support/RecordingProgressWindow.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -86,7 +87,6 @@ class ProgressOperationTest : public ::testing::Test {
 protected:
     ProgressOperationTest()
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.GiveProgressWindow();
         addon.InitAddon(nullptr, "archicad", "", nullptr, false);
@@ -101,6 +101,7 @@ protected:
         return commands;
     }
 
+    ScopedMainThread mainThread;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface installed{ui};
     TestAddon addon;
@@ -245,10 +246,10 @@ class NoWindowProgressTest : public ::testing::Test {
 protected:
     NoWindowProgressTest()
     {
-        Platform::HostLoop::MakeCurrentThreadMain();
         Platform::HostLoop::Drain();
         addon.InitAddon(nullptr, "archicad", "", nullptr, false);
     }
+    ScopedMainThread mainThread;
     TestAddon addon;
 };
 

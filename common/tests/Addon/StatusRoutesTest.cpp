@@ -124,8 +124,6 @@ TEST_F(StatusRoutesTest, ConfigChangesRunTheirFollowUps)
     EXPECT_EQ(Status().GetStateCounter("config"), 1);
     EXPECT_EQ(Status().GetStateCounter("localization"), 1);
     EXPECT_EQ(JsonOf(Request("GET", "localization"))["CURRENT_LANGUAGE"], "cs");
-
-    SocketFactory::GetDefault().GetProxy().InitDefaultProxy();
 }
 
 TEST_F(StatusRoutesTest, ConfigTakesOnlyTheKeysOfTheWebInterface)

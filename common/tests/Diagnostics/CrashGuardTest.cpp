@@ -407,6 +407,14 @@ bool DebugMonitorRunning()
 
 TEST(CrashReporter, IsNotLoadedWithoutTheDebugMonitorAndOnlyByAbsolutePath)
 {
+    // A module folder of the test's own with a reporter in it: the process keeps a
+    // reporter loaded once a guard saw a monitor, and the test program's own
+    // folder holds one too.
+    korvex::test::TempDir temp("korvex-reporter");
+    ScopedModuleFile module(temp / "module" / "KorvexTools.apx");
+#ifdef KORVEX_TEST_CRASH_REPORTER_STUB
+    std::filesystem::copy_file(KORVEX_TEST_CRASH_REPORTER_STUB, temp / "module" / Platform::kCrashReporterFileName);
+#endif
     std::string moduleFolder = CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath());
     ASSERT_EQ(moduleFolder.front(), '/');
     // The monitor is found in the process table, which tests running in parallel

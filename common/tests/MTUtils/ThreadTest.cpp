@@ -10,8 +10,8 @@
 #include "MTUtils/RunnableThread.h"
 #include "MTUtils/StopRequest.h"
 #include "MTUtils/Thread.h"
-#include "Platform/HostLoop.h"
 #include "Platform/ProcessStop.h"
+#include "support/ScopedMainThread.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ TEST(RunnableThread, NeverResumedWorkerIsDestroyedWithoutRunning)
 // then; other threads keep their own requests.
 TEST(StopRequest, TheMainThreadsRequestIsRaisedWhenTheProcessBeginsToStop)
 {
-    Platform::HostLoop::MakeCurrentThreadMain();
+    const korvex::test::ScopedMainThread mainThread;
     Platform::ProcessStop::Reset();
     MTUtils::StopRequest* request = MTUtils::StopRequest::OfCurrentThread();
     ASSERT_NE(request, nullptr);

@@ -14,6 +14,7 @@
 #include "Network/SocketFactory.h"
 #include "Diagnostics/exceptions.h"
 #include "support/LoopbackPeer.h"
+#include "support/ScopedDefaultProxy.h"
 #include "support/TempDir.h"
 #include "Library/utils.h"
 
@@ -293,6 +294,7 @@ TEST_F(DownloadTest, FailuresLeaveNothingBehind)
 
 TEST_F(DownloadTest, DownloadByUrlUsesTheDefaultPool)
 {
+    const korvex::test::ScopedDefaultProxy restored;
     SocketFactory::GetDefault().GetProxy().SetProxyMode(Proxy::EDirect);
     Serve("/files/by-url.txt", "", "via the URL");
     std::wstring path = HTTPConnector::DownloadUrl(CUtils::StringUTF8ToWstring(m_peer.Url("/files/by-url.txt")), Folder(), nullptr);

@@ -27,6 +27,7 @@
 #include "Plugins/PluginModule.h"
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -60,6 +61,7 @@ protected:
         ASSERT_TRUE(Manager().IsUpdateCheckDone()) << PluginLog();
     }
 
+    ScopedMainThread mainThread;
     PluginFolders folders;
     PluginService service;
     TestAddon addon{false};

@@ -25,6 +25,7 @@
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
 #include "support/ProcessState.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -282,6 +283,7 @@ protected:
         return Exchange(port, "GET /" + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
     }
 
+    ScopedMainThread mainThread;
     PluginService service;
     TestAddon addon{false};
     int port = 0;

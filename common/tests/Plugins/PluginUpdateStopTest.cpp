@@ -9,12 +9,12 @@
 
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
-#include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/DrippingPeer.h"
 #include "support/LoopbackPeer.h"
 #include "support/PluginFixture.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -44,13 +44,13 @@ protected:
     PluginProcessUpdateStops()
     {
         CKXLogger::ReinitializeForTests();
-        Platform::HostLoop::MakeCurrentThreadMain();
         folders.Place(PluginFixture::V120, folders.Shared(), "A");
         addon.InitAddon(nullptr, "archicad", "", service.Url("/").c_str(), false);
     }
 
     ~PluginProcessUpdateStops() override { AddonWaits::ScaleForTests(1); }
 
+    ScopedMainThread mainThread;
     PluginFolders folders;
     DrippingPeer service{DrippingPeer::LongAnswerHead, true, CheckListAnswer};
     TestAddon addon{false};
@@ -84,13 +84,13 @@ protected:
     PluginProcessCheckListBound()
     {
         CKXLogger::ReinitializeForTests();
-        Platform::HostLoop::MakeCurrentThreadMain();
         folders.Place(PluginFixture::V120, folders.Shared(), "A");
         addon.InitAddon(nullptr, "archicad", "", service.Url("/").c_str(), false);
     }
 
     ~PluginProcessCheckListBound() override { AddonWaits::ScaleForTests(1); }
 
+    ScopedMainThread mainThread;
     PluginFolders folders;
     DrippingPeer service{DrippingPeer::LongAnswerHead, true};
     TestAddon addon{false};

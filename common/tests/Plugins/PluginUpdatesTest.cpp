@@ -15,12 +15,12 @@
 #include "Addon/AddonWaits.h"
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
-#include "Platform/HostLoop.h"
 #include "Platform/NamedMutex.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
 #include "support/PluginFixture.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 #include "support/ZipBuilder.h"
@@ -36,7 +36,6 @@ protected:
     PluginProcessUpdates()
     {
         CKXLogger::ReinitializeForTests();
-        Platform::HostLoop::MakeCurrentThreadMain();
         addon.InitAddon(nullptr, "archicad", "", service.Url().c_str(), false);
     }
 
@@ -59,6 +58,7 @@ protected:
         service.AnswerCheckList({status, "application/json", body, {}});
     }
 
+    ScopedMainThread mainThread;
     PluginFolders folders;
     PluginService service;
     TestAddon addon{false};

@@ -14,7 +14,6 @@ namespace korvex::test {
 AddonRouteFixture::AddonRouteFixture(bool marshalRequests, const std::string& settingLines)
     : config(settingLines), addon(marshalRequests)
 {
-    Platform::HostLoop::MakeCurrentThreadMain();
     Platform::HostLoop::Drain();
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/ScriptedUserInterface.h"
 #include "support/LoopbackHttp.h"
 #include "support/ScopedConfigFile.h"
+#include "support/ScopedMainThread.h"
 #include "support/TestAddon.h"
 
 namespace korvex::test {
@@ -42,6 +43,7 @@ public:
     // The reason text of the status line, percent-decoded.
     static std::string Reason(const HttpResponse& response);
 
+    ScopedMainThread mainThread;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();
     Platform::ScopedUserInterface scopedUi{ui};
     ScopedConfigFile config;

@@ -18,7 +18,6 @@ namespace korvex::test {
 
 BridgeFixture::BridgeFixture()
 {
-    Platform::HostLoop::MakeCurrentThreadMain();
     Platform::HostLoop::Drain();
     Platform::Keyboard::Reset();
     AddonWaits::ScaleForTests(DefaultScale);

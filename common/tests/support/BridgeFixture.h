@@ -14,6 +14,7 @@
 #include "support/LoopbackServer.h"
 #include "support/ScopedConfigFile.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedMainThread.h"
 #include "support/TempDir.h"
 #include "support/TestAddon.h"
 
@@ -62,6 +63,7 @@ protected:
     // The console log so far.
     static std::string Log();
 
+    ScopedMainThread mainThread;
     TempDir dir{"korvex-bridge"};
     std::string recordPath;
     std::shared_ptr<Platform::ScriptedUserInterface> ui = std::make_shared<Platform::ScriptedUserInterface>();

@@ -13,7 +13,6 @@
 #include "Library/utils.h"
 #include "Network/HTTPRequest.h"
 #include "Network/URI.h"
-#include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestAddon.h"
@@ -185,7 +184,6 @@ void PluginService::Serve(HTTPRequest& request, const std::wstring& route)
 
 int StartAddonWithPlugins(TestAddon& addon, const PluginService& service)
 {
-    Platform::HostLoop::MakeCurrentThreadMain();
     addon.GivePluginManager();
     addon.InitAddon(nullptr, "archicad", "", service.Url().c_str(), false);
     addon.SetTestMode(true);

@@ -114,7 +114,8 @@ private:
 class TestAddon;
 // Starts the add-on with its plug-in manager and the service as its server,
 // requests admitted without token, its web server on a free port (answered);
-// the manager's first update run has ended.
+// the manager's first update run has ended. The calling thread is the main
+// thread (the caller holds a ScopedMainThread).
 int StartAddonWithPlugins(TestAddon& addon, const PluginService& service);
 
 // The logger's console text.

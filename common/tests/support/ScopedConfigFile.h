@@ -1,11 +1,14 @@
 #pragma once
 // Points every configuration handle at a configuration file of the test's own
 // (in a fresh temporary folder) and recreates the logger from it. Afterwards the
-// store without a file is registered again and the logger recreated with defaults.
+// store without a file is registered again, the logger recreated with defaults
+// and the default proxy settings, which may have been read from the file, read
+// again.
 #include <filesystem>
 #include <string>
 
 #include "Config/KXLogger.h"
+#include "support/ScopedDefaultProxy.h"
 #include "support/TempDir.h"
 
 namespace korvex::test {
@@ -21,6 +24,8 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
+    // Ends after the destructor's body has put the store without a file back.
+    ScopedDefaultProxy m_defaultProxy;
     TempDir m_folder;
     std::filesystem::path m_path;
 };

@@ -5,7 +5,7 @@
 #include "DG/ModalDialog.h"
 #include "DG/TextItems.h"
 #include "GS/MainThreadCheck.h"
-#include "Platform/HostLoop.h"
+#include "support/ScopedMainThread.h"
 
 using testing::ElementsAre;
 
@@ -42,12 +42,10 @@ public:
 
 class DialogScriptTest : public testing::Test {
 protected:
-    DialogScriptTest()
-    {
-        Platform::HostLoop::MakeCurrentThreadMain();
-        DG::DialogScript::Reset();
-    }
+    DialogScriptTest() { DG::DialogScript::Reset(); }
     ~DialogScriptTest() override { DG::DialogScript::Reset(); }
+
+    korvex::test::ScopedMainThread mainThread;
 };
 
 } // namespace

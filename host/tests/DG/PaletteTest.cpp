@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "DG/Palette.h"
-#include "Platform/HostLoop.h"
+#include "support/ScopedMainThread.h"
 
 using testing::ElementsAre;
 
@@ -32,7 +32,7 @@ short Callback(short message, short, short item, void* userData, void* data)
 
 TEST(Palette, APersonsActionsReachThePalettesCallback)
 {
-    Platform::HostLoop::MakeCurrentThreadMain();
+    const korvex::test::ScopedMainThread mainThread;
     g_messages.clear();
     const short id = DGCreateBlankDockablePalette(42, 42, 3, 4, 0, 0, &Callback, nullptr, API_Guid{});
     ASSERT_NE(id, 0);
@@ -74,7 +74,7 @@ TEST(Palette, APersonsActionsReachThePalettesCallback)
 
 TEST(Palette, EveryCallIsLoggedWithItsArgumentsAndKeptInTheModel)
 {
-    Platform::HostLoop::MakeCurrentThreadMain();
+    const korvex::test::ScopedMainThread mainThread;
     g_messages.clear();
     DG::Palettes::ClearCalls();
     const short id = DGCreateBlankDockablePalette(42, 42, 3, 4, 0, 0, &Callback, nullptr, API_Guid{});

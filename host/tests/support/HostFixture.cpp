@@ -2,15 +2,30 @@
 
 #include "Api/ErrorCodes.h"
 #include "DG/DialogScript.h"
+#include "DG/FileDialog.h"
 #include "GS/Blocks.h"
 #include "GS/MainThreadCheck.h"
+#include "Platform/HostLoop.h"
 #include "Runtime/EscapedExceptions.h"
+#include "Runtime/InterfaceState.h"
+#include "Runtime/UtilityState.h"
 
 namespace korvex::test {
 
 namespace {
 
 const Host::ModuleId kTestAddon{1263489624, 99};
+
+// What a host and its test leave in the process, once the host is gone.
+void ForgetTheHostsRecords()
+{
+    // The host made this thread the main thread; the next test's host makes its own.
+    Platform::HostLoop::ForgetMainThread();
+    DG::DialogScript::Reset();
+    DG::FileDialog::Reset();
+    HostRuntime::Interface() = {};
+    HostRuntime::Utilities() = {};
+}
 
 } // namespace
 
@@ -46,7 +61,9 @@ void HostFixture::TearDown()
     EXPECT_EQ(HostRuntime::EscapedExceptions::All(), std::vector<std::string>());
     EXPECT_EQ(DG::DialogScript::Failures(), std::vector<std::string>());
     EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u) << "scripted dialogs never shown";
+    ForgetTheHostsRecords();
 }
+
 
 HostRuntime::AddonHost& HostFixture::StartHost(const std::vector<std::string>& addons, HostRuntime::HostOptions options)
 {

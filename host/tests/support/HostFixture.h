@@ -2,7 +2,10 @@
 // A fixture for tests that run a host: it starts one with the named add-ons of the
 // build, calls the test add-on's probes, and at the end fails the test on any
 // host-thread violation, dialog-script failure or unexpected dialog, and on
-// scripted answers nobody asked for.
+// scripted answers nobody asked for. Then it forgets what the host and the test
+// left in the process (the main thread, the dialog scripts and file-dialog
+// choices, the records of the host's user-interface and utility services), so
+// that the next test in the same process starts as in a fresh one.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -85,6 +85,13 @@ void HostLoop::MakeCurrentThreadMain()
     loop.hasMainThread.store(true);
 }
 
+void HostLoop::ForgetMainThread()
+{
+    Loop& loop = LoopState();
+    loop.hasMainThread.store(false);
+    loop.mainThread.store(std::thread::id());
+}
+
 bool HostLoop::HasMainThread()
 {
     return LoopState().hasMainThread.load();

@@ -22,6 +22,10 @@ class KXPlatformExport HostLoop {
 public:
     // The calling thread becomes the main thread (the host does this once at start).
     static void MakeCurrentThreadMain();
+    // For tests, which play the host one after another in one process: no thread
+    // is the main thread any more, as before the first MakeCurrentThreadMain.
+    // Queued entries and a waiting Quit stay.
+    static void ForgetMainThread();
     // False until a main thread has been set.
     static bool HasMainThread();
     static bool IsMainThread();

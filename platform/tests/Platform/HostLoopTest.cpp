@@ -8,6 +8,7 @@
 
 #include "Platform/HostLoop.h"
 #include "Platform/UserInterface.h"
+#include "support/ScopedMainThread.h"
 
 using namespace Platform;
 using namespace std::chrono_literals;
@@ -18,7 +19,6 @@ constexpr auto kBound = 10s;
 
 class HostLoopTest : public testing::Test {
 protected:
-    HostLoopTest() { HostLoop::MakeCurrentThreadMain(); }
     ~HostLoopTest() override
     {
         HostLoop::Drain();
@@ -36,6 +36,7 @@ protected:
         return m_window;
     }
 
+    korvex::test::ScopedMainThread m_mainThread;
     WindowHandle m_window = NoWindow;
     std::vector<std::uint64_t> m_received;
     bool m_onMainThread = true;
@@ -156,4 +157,26 @@ TEST_F(HostLoopTest, RunUntilGivesUpAtItsBound)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(HostLoop::RunUntil([]() { return false; }, 50ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+}
+
+// Tests play the host one after another in one process: once forgotten, no thread
+// is the main thread, and what was queued waits for the next one. A guard inside
+// another leaves the outer one's mark.
+TEST(HostLoopMainThread, AForgottenMainThreadIsNoneAndItsQueueWaitsForTheNext)
+{
+    std::vector<int> handled;
+    {
+        const korvex::test::ScopedMainThread mainThread;
+        {
+            const korvex::test::ScopedMainThread inner;
+        }
+        EXPECT_TRUE(HostLoop::IsMainThread());
+        HostLoop::PostCall([&handled]() { handled.push_back(1); });
+    }
+    EXPECT_FALSE(HostLoop::HasMainThread());
+    EXPECT_FALSE(HostLoop::IsMainThread());
+    EXPECT_EQ(HostLoop::Drain(), 0u);
+    const korvex::test::ScopedMainThread next;
+    EXPECT_EQ(HostLoop::Drain(), 1u);
+    EXPECT_EQ(handled, std::vector<int>{1});
 }

@@ -8,6 +8,7 @@
 #include "Platform/KeyInputSink.h"
 #include "Platform/Keyboard.h"
 #include "Platform/UserInterface.h"
+#include "support/ScopedMainThread.h"
 
 using namespace Platform;
 
@@ -30,7 +31,7 @@ void Remember(const char*, const std::string& line)
 // these tests sent is handled here, so that no later test hears it.
 void ForgetSentInputs()
 {
-    HostLoop::MakeCurrentThreadMain();
+    const korvex::test::ScopedMainThread mainThread;
     HostLoop::Drain();
     Keyboard::Reset();
 }

@@ -4,12 +4,13 @@
 
 #include "Platform/HostLoop.h"
 #include "Platform/Keyboard.h"
+#include "support/ScopedMainThread.h"
 
 using namespace Platform;
 
 TEST(Keyboard, SentInputChangesTheStateAtOnceAndReachesListenersInOrder)
 {
-    HostLoop::MakeCurrentThreadMain();
+    const korvex::test::ScopedMainThread mainThread;
     Keyboard::Reset();
     std::vector<unsigned> heard;
     const std::uint64_t id = Keyboard::AddListener([&heard](const KeyInput& input) {

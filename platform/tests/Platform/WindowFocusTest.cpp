@@ -6,12 +6,13 @@
 
 #include "Platform/HostLoop.h"
 #include "Platform/WindowFocus.h"
+#include "support/ScopedMainThread.h"
 
 using namespace Platform;
 
 TEST(WindowFocus, ListenersHearEachChangeOnTheMainThreadWithItsOwner)
 {
-    HostLoop::MakeCurrentThreadMain();
+    const korvex::test::ScopedMainThread mainThread;
     const WindowHandle main = WindowTable::CreateTopLevelWindow("HostMain", "Host");
     std::vector<std::pair<WindowHandle, bool>> heard;
     bool onMainThread = true;

@@ -15,7 +15,7 @@
 #include "Dialogs/DockLayout.h"
 #include "Dialogs/FlowLayout.h"
 #include "Dialogs/QuestionDialog.h"
-#include "Platform/HostLoop.h"
+#include "support/ScopedMainThread.h"
 
 namespace {
 
@@ -139,8 +139,6 @@ class Dialogs : public testing::Test {
 protected:
     void SetUp() override
     {
-        // Dialogs run on the host's main thread only.
-        Platform::HostLoop::MakeCurrentThreadMain();
         DG::DialogScript::Reset();
     }
     void TearDown() override
@@ -148,6 +146,9 @@ protected:
         EXPECT_EQ(DG::DialogScript::Failures(), std::vector<std::string>());
         EXPECT_EQ(DG::DialogScript::PendingAnswers(), 0u);
     }
+    // Dialogs run on the host's main thread only.
+    korvex::test::ScopedMainThread mainThread;
+
     // The visible items of that kind in the last dialog shown.
     static std::vector<DG::ShownItem> Visible(DG::ItemKind kind)
     {
