@@ -174,6 +174,20 @@ def journey_locked_folders_refuse_writes(options):
     run.stop()
 
 
+def end_with_sigterm(run):
+    """Sends the host SIGTERM and waits for its end, which must come within STOP_BOUND; answers the seconds it took."""
+    started = time.monotonic()
+    run.process.send_signal(signal.SIGTERM)
+    try:
+        run.process.wait(timeout=STOP_BOUND)
+    except subprocess.TimeoutExpired:
+        pass
+    seconds = time.monotonic() - started
+    print("the host ended %.2f s after SIGTERM" % seconds)
+    expect(run.process.poll() is not None, "the host did not end within %d s of SIGTERM" % STOP_BOUND)
+    return seconds
+
+
 def journey_stop_while_folder_locked(options):
     """SIGTERM while the host's main thread waits for the lock of the project's folder, which another process holds
     (project_data of type file): the host ends within STOP_BOUND, and cleanly."""
@@ -184,15 +198,7 @@ def journey_stop_while_folder_locked(options):
         # The write waits now on the main thread; an element read, which needs that thread, waits behind it.
         time.sleep(1)
         expect(write.result is None, "the write waited for the lock: %r" % (write.result,))
-        started = time.monotonic()
-        run.process.send_signal(signal.SIGTERM)
-        try:
-            run.process.wait(timeout=STOP_BOUND)
-        except subprocess.TimeoutExpired:
-            pass
-        seconds = time.monotonic() - started
-        print("the host ended %.2f s after SIGTERM" % seconds)
-        expect(run.process.poll() is not None, "the host did not end within %d s of SIGTERM" % STOP_BOUND)
+        end_with_sigterm(run)
     run.stop()
 
 

@@ -3,13 +3,11 @@ registry file or the system proxy settings is a file that cannot be read, answer
 unreadable file: the configuration is empty (the defaults), every registry key is absent, the environment's proxy
 settings stand. The host starts as quickly as without them, serves, and ends promptly and cleanly."""
 import os
-import signal
-import subprocess
 import time
 import urllib.parse
 
 from harness import HostRun, expect, sample_project
-from local_locks import SERVE_BOUND, STOP_BOUND, release_reader, timed_request
+from local_locks import SERVE_BOUND, STOP_BOUND, end_with_sigterm, release_reader, timed_request
 from outside_inputs import FileServer
 from settings import configuration_path, read_bytes
 
@@ -39,15 +37,7 @@ def timed_start(run):
 
 def timed_stop(run):
     """Ends the host with SIGTERM, checks a clean exit (run.stop) and answers the seconds the exit took."""
-    started = time.monotonic()
-    run.process.send_signal(signal.SIGTERM)
-    try:
-        run.process.wait(timeout=STOP_BOUND)
-    except subprocess.TimeoutExpired:
-        pass
-    seconds = time.monotonic() - started
-    print("the host ended %.2f s after SIGTERM" % seconds)
-    expect(run.process.poll() is not None, "the host did not end within %d s of SIGTERM" % STOP_BOUND)
+    seconds = end_with_sigterm(run)
     run.stop()
     return seconds
 
