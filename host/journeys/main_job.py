@@ -8,6 +8,7 @@ import stat
 import subprocess
 import time
 
+from child_processes import command_line, processes
 from harness import (END_BOUND, START_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, sample_project,
                      wait_for)
 
@@ -96,26 +97,60 @@ def journey_main_job(options):
 # Moments after the script's start at which Ctrl-C comes, all before the web API is announced: while the script
 # waits for the host's line, in its pause or its reading of the log.
 START_MOMENTS = (0.3, 0.6, 0.9, 1.2)
+# How long the host of a slow machine takes to reach its watch for signals, in the journey that stands it in.
+SLOW_START = 3
+
+
+def hosts_of(run):
+    """The processes that run this run's project: the host, or the program that stands in for a slow one."""
+    return [pid for pid, _ in processes() if run.project_file in command_line(pid)]
+
+
+def expect_ended_as_the_host(run, moment, code):
+    """After a Ctrl-C during the start, scripts/run has ended with its host, and exits as the host did: with 0 when the
+    host stopped, or with 130 when the signal ended the host before it could watch for signals and wrote nothing."""
+    log = run.read(os.path.join("main-job", "build", "korvex-host.log"))
+    left = hosts_of(run)
+    expect(not left, "Ctrl-C at %.1f s: scripts/run ended while the host still ran (pids %s)" % (moment, left))
+    expect(code == 0 or (code == 130 and not log),
+           "Ctrl-C at %.1f s: scripts/run exited with %d:\n%s\n---- the host's log:\n%s"
+           % (moment, code, run.read("stdout.log")[-2000:], log[-2000:]))
+
+
+def stopped_during_start(options, name, moment, slow=False):
+    """Ctrl-C to a copy of scripts/run at the moment given after its start; answers the run and the script's exit
+    code, or None when the web API came first. A slow host is a program that waits before it starts the host."""
+    run = HostRun(options, name, sample_project(options))
+    script, log = script_root(run)
+    if slow:
+        program = os.path.join(os.path.dirname(log), "host", "korvex-host")
+        os.unlink(program)
+        write_program(program, "#!/bin/sh\nsleep %d\nexec %s \"$@\"\n" % (SLOW_START, options.host))
+    process, output = start_script(run, script, log)
+    try:
+        time.sleep(moment)
+        if CURL_LINE.search(run.read("stdout.log")):
+            print("%s: the web API came before %.1f s; moment skipped" % (name, moment))
+            return run, None
+        code = ctrl_c(process)
+    finally:
+        end_script(process, output)
+    print("%s: Ctrl-C at %.1f s, scripts/run exited with %d" % (name, moment, code))
+    return run, code
 
 
 def journey_main_job_stopped_during_start(options):
     """Ctrl-C while scripts/run waits for the host to start: the script waits for the host's end and exits as the
     host does, with 0 and no error, at whichever moment the signal comes. It used to exit with 130 at once, while the
-    host still ran, or to spin."""
+    host still ran, or to spin. On a host slow to reach its watch for signals, the Ctrl-C was lost: the host ran on
+    and the script waited for it without end."""
     for moment in START_MOMENTS:
-        run = HostRun(options, "main-job-stopped-during-start-%d" % int(moment * 10), sample_project(options))
-        process, output = start_script(run, *script_root(run))
-        try:
-            time.sleep(moment)
-            if CURL_LINE.search(run.read("stdout.log")):
-                print("main-job-stopped-during-start: the web API came before %.1f s; moment skipped" % moment)
-                continue
-            code = ctrl_c(process)
-        finally:
-            end_script(process, output)
-        print("main-job-stopped-during-start: Ctrl-C at %.1f s, scripts/run exited with %d" % (moment, code))
-        expect(code == 0, "Ctrl-C at %.1f s: scripts/run exited with %d:\n%s" % (moment, code,
-                                                                                run.read("stdout.log")[-2000:]))
+        run, code = stopped_during_start(options, "main-job-stopped-during-start-%d" % int(moment * 10), moment)
+        if code is not None:
+            expect_ended_as_the_host(run, moment, code)
+    run, code = stopped_during_start(options, "main-job-stopped-before-the-watch", 1.0, slow=True)
+    expect(code == 130, "Ctrl-C before the host watched for signals: scripts/run exited with %s" % code)
+    expect_ended_as_the_host(run, 1.0, code)
 
 
 JOURNEYS = {
