@@ -72,11 +72,13 @@ def expect_quiet_stop(run, name):
     dialogs = dialogs_shown(run)
     lines = log_lines(run)
     stopped = [line for line in lines if STOPPED_LINE in line]
-    failures = [line for line in lines if "HandleMessageQueue KXException" in line or "[Backtrace]" in line]
+    failures = [index for index, line in enumerate(lines)
+                if "HandleMessageQueue KXException" in line or "[Backtrace]" in line]
     print("%s: %d alerts, %d lines of the stop, %d error lines" % (name, len(dialogs), len(stopped), len(failures)))
     expect(not dialogs, "%s: the stop showed the user %d alerts: %r" % (name, len(dialogs), dialogs[:2]))
     expect(len(stopped) == 1, "%s: not one log line tells that the stop ended the work: %r" % (name, stopped))
-    expect(not failures, "%s: the stop was logged as a failure: %r" % (name, failures[:2]))
+    expect(not failures, "%s: the stop was logged as a failure:\n%s"
+           % (name, "\n".join(lines[max(0, failures[0] - 6):failures[0] + 1]) if failures else ""))
 
 
 def stop_during_package_download(options, name, send, stalled_reader):

@@ -12,6 +12,7 @@
 #include "Config/KXLogger.h"
 #include "Formats/CompactJsonWriter.h"
 #include "MTUtils/LockedSection.h"
+#include "MTUtils/StopException.h"
 #include "Network/ChunkedStreamBuffer.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/MultipartBody.h"
@@ -238,9 +239,13 @@ void HTTPRequest::DoReadBody()
 bool HTTPRequest::DoCheckValid(bool throwing)
 {
     if (!m_socket.IsConnected()) {
-        if (throwing)
-            throw KXIOException(0, "Socket is terminated");
-        return false;
+        if (!throwing)
+            return false;
+        // While its request is handled, a connection is closed only by the
+        // server's stop: the answer that cannot be sent is the stop's loss.
+        if (m_socket.GetState() == Network::Socket::EClosed)
+            throw MTUtils::StopException("Socket is terminated");
+        throw KXIOException(0, "Socket is terminated");
     }
     if (!throwing || m_status == 0)
         return m_status == 0;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Config/KXLogger.h"
+#include "MTUtils/StopException.h"
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Platform/NamedMutex.h"
@@ -711,7 +712,8 @@ TEST_F(HTTPServerTest, StopDuringAHandlerAndStartAgain)
         gate.Enter();
         try {
             request.RespondHttp("late", 200, "text/plain", "");
-        } catch (const KXIOException&) {
+        } catch (const MTUtils::StopException&) {
+            // The stop closed the connection: the answer is the stop's loss, no error.
             answered = false;
         }
     });

@@ -144,9 +144,10 @@ TEST_F(TransferBounds, StoppingAServerEndsItsHandlerThatWaitsOnAnotherServer)
 }
 
 // A handler whose worker the server's stop reaches while it works. A failure
-// that the stop caused (it ended the handler's download) is one normal line; a
-// failure of its own (a full disk, /dev/full) that comes once the worker's stop
-// is raised is the error it always was.
+// that the stop caused (it ended the handler's download, or closed the
+// connection that the handler then answers) is one normal line; a failure of its
+// own (a full disk, /dev/full) that comes once the worker's stop is raised is the
+// error it always was.
 TEST_F(TransferBounds, OnlyAFailureThatTheServersStopCausedIsLoggedAsTheStops)
 {
     ScopedConfigFile config("consoleLog=2\nfileLog=0\n");
@@ -157,16 +158,24 @@ TEST_F(TransferBounds, OnlyAFailureThatTheServersStopCausedIsLoggedAsTheStops)
     struct Case {
         const char* why;
         bool waitsOnPeer;
-        std::function<void()> work;
+        std::function<void(HTTPRequest&)> work;
         const char* line;
         const char* notLine;
     };
     const Case cases[] = {
         {"a download that the stop ended", true,
-            [&] { HTTPConnector::DownloadUrl(CUtils::StringUTF8ToWstring(peer.Url("/a.zip")), folder, nullptr); },
+            [&](HTTPRequest&) {
+                HTTPConnector::DownloadUrl(CUtils::StringUTF8ToWstring(peer.Url("/a.zip")), folder, nullptr);
+            },
+            stopped, failed},
+        {"an answer to the connection that the stop closed", false,
+            [](HTTPRequest& request) {
+                for (int waited = 0; waited < kEndBoundMs && request.CheckValid(false); waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            },
             stopped, failed},
         {"a full disk once the stop is raised", false,
-            [] {
+            [](HTTPRequest&) {
                 // Waits for the worker's stop as a handler's work goes on meanwhile.
                 for (int waited = 0; waited < kEndBoundMs && MTUtils::StopRequest::PauseForCurrentThread(20);)
                     waited += 20;
@@ -180,7 +189,7 @@ TEST_F(TransferBounds, OnlyAFailureThatTheServersStopCausedIsLoggedAsTheStops)
         std::atomic<bool> working{false};
         FunctionHandler handler([&](HTTPRequest& request) {
             working = true;
-            c.work();
+            c.work(request);
             request.RespondHttp("done", 200, "text/plain");
         });
         HTTPServer server("stopping server");
