@@ -39,6 +39,11 @@ struct sigaction g_previous[kSignalCount];
 struct ThreadRegions {
     FaultFilter filters[kMaxNesting] = {};
     int depth = 0;
+    // The thread's fault was reported in this region. Its recurrence, when the
+    // faulting instruction runs again for the previous handler, finds ours in
+    // place again if another thread entered a region meanwhile: it is the same
+    // fault, not reported twice.
+    volatile sig_atomic_t reported = 0;
     void* alternateStack = nullptr;
     size_t alternateStackSize = 0;
 };
@@ -142,9 +147,10 @@ void RestorePrevious()
 void OnFault(int signal, siginfo_t* info, void* context)
 {
     // The handler is installed only after the key was made.
-    const auto* regions = static_cast<const ThreadRegions*>(pthread_getspecific(g_regionsKey));
+    auto* regions = static_cast<ThreadRegions*>(pthread_getspecific(g_regionsKey));
     const int depth = regions == nullptr ? 0 : std::min(regions->depth, kMaxNesting);
-    if (depth > 0) {
+    if (depth > 0 && regions->reported == 0) {
+        regions->reported = 1;
         FaultRecord record{signal, info != nullptr ? info->si_code : 0, ExceptionCodeOfSignal(signal),
             InstructionOf(context), info != nullptr ? info->si_addr : nullptr};
         for (int level = depth - 1; level >= 0; --level)
@@ -221,6 +227,7 @@ void EnterFaultGuard(FaultFilter filter)
         if (!g_installed.load())
             Install();
     }
+    regions.reported = 0;
     if (regions.depth < kMaxNesting)
         regions.filters[regions.depth] = filter;
     // The handler on this thread must see the filter before the new depth.
@@ -232,6 +239,7 @@ void LeaveFaultGuard()
 {
     if (t_regions.depth > 0)
         --t_regions.depth;
+    t_regions.reported = 0;
     std::lock_guard<std::mutex> lock(g_installMutex);
     if (g_openRegions > 0 && --g_openRegions == 0 && g_installed.load())
         Uninstall();

@@ -169,6 +169,17 @@ TEST_F(CrashGuard, FaultInAGuardedBodyIsLoggedAndEndsTheProcessAsBefore)
             group.Submit(ReadNull);
             group.Wait();
         }, SIGSEGV, 3221225477u, "c0000005", 1},
+        // Other threads enter and leave guarded bodies all the while: the fault's
+        // recurrence, once the host's handlers are back, is not reported again.
+        {"fault beside busy guarded threads", [] {
+            for (int i = 0; i < 4; ++i)
+                std::thread([] {
+                    for (;;)
+                        RunCrashGuarded([] {});
+                }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            RunCrashGuarded(ReadNull);
+        }, SIGSEGV, 3221225477u, "c0000005", 1},
         {"worker group index", [] {
             MTUtils::WorkerGroup group(2);
             group.ForEach(4, [](size_t index) {
