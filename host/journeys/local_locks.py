@@ -5,7 +5,6 @@ promptly when told to. A FIFO in place of a module file is answered as unreadabl
 folders are its user's alone, so that another user cannot take their locks in the first place."""
 import json
 import os
-import signal
 import stat
 import subprocess
 import sys
@@ -16,6 +15,7 @@ import http.client
 from crash_safety import skip_unless_other_users_can_run
 from harness import TOKEN_HEADER, HostRun, JourneyFailure, expect, sample_project
 from settings import write_strings_database
+from stopping import timed_stop
 
 # What a write may take while another process holds its folder's lock: the host's few seconds of waiting, with
 # room for a loaded machine and the sanitizers. A write that is still waiting by WRITE_TIMEOUT has hung.
@@ -176,15 +176,10 @@ def journey_locked_folders_refuse_writes(options):
 
 def end_with_sigterm(run):
     """Sends the host SIGTERM and waits for its end, which must come within STOP_BOUND; answers the seconds it took."""
-    started = time.monotonic()
-    run.process.send_signal(signal.SIGTERM)
-    try:
-        run.process.wait(timeout=STOP_BOUND)
-    except subprocess.TimeoutExpired:
-        pass
-    seconds = time.monotonic() - started
+    seconds = timed_stop(run)
     print("the host ended %.2f s after SIGTERM" % seconds)
-    expect(run.process.poll() is not None, "the host did not end within %d s of SIGTERM" % STOP_BOUND)
+    expect(run.process.poll() is not None and seconds <= STOP_BOUND,
+           "the host did not end within %d s of SIGTERM" % STOP_BOUND)
     return seconds
 
 
