@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/AnsiCodePageVariable.h"
 #include "Platform/IconvConverter.h"
 
 namespace Platform {
@@ -141,6 +142,15 @@ bool AllDigits(const std::string& text)
     return true;
 }
 
+// A name made only of digits is a Windows code-page number (0: the default).
+std::string NumberedCodePage(const std::string& name)
+{
+    if (!AllDigits(name) || name.size() > 5)
+        return name;
+    int number = std::atoi(name.c_str());
+    return number == 0 ? kDefaultAnsiCodePage : CodePageName(number);
+}
+
 // Streams input through iconv. An input unit that cannot be converted (of the
 // given size in bytes) is skipped and stands as the replacement in the output.
 template <typename OutUnit>
@@ -214,15 +224,14 @@ std::string AnsiCodePage()
         std::lock_guard<std::mutex> lock(SettingsMutex());
         name = AnsiSetting();
     }
-    if (name.empty()) {
-        const char* configured = std::getenv("KORVEX_ANSI_CODEPAGE");
-        name = configured != nullptr && *configured != '\0' ? configured : kDefaultAnsiCodePage;
-    }
-    if (AllDigits(name) && name.size() <= 5) {
-        int number = std::atoi(name.c_str());
-        name = number == 0 ? kDefaultAnsiCodePage : CodePageName(number);
-    }
-    return name;
+    if (!name.empty())
+        return NumberedCodePage(name);
+    const std::string configured = AnsiCodePageVariable();
+    if (configured.empty())
+        return kDefaultAnsiCodePage;
+    // A value that names no code page would leave every text of code page 0 empty.
+    name = NumberedCodePage(configured);
+    return AnsiCodePageVariableUsable(name, kDefaultAnsiCodePage) ? name : kDefaultAnsiCodePage;
 }
 
 std::string CodePageName(int codePage)

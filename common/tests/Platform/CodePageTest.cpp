@@ -61,6 +61,16 @@ TEST_F(AnsiCodePageSetting, DefaultEnvironmentAndSetting)
     EXPECT_EQ(Platform::AnsiCodePage(), "WINDOWS-1250");
 }
 
+TEST_F(AnsiCodePageSetting, AValueThatNamesNoCodePageIsIgnored)
+{
+    // Such a value left every text of code page 0 empty.
+    for (const char* value : {"NO-SUCH-CODEPAGE", "99999"}) {
+        setenv("KORVEX_ANSI_CODEPAGE", value, 1);
+        EXPECT_EQ(Platform::AnsiCodePage(), "WINDOWS-1250") << value;
+        EXPECT_EQ(Platform::CodePageToWide("\xe8", Platform::CodePageName(0)), std::wstring(L"\x010d")) << value;
+    }
+}
+
 TEST_F(AnsiCodePageSetting, CodePageNumbersToNames)
 {
     Platform::SetAnsiCodePage("WINDOWS-1252");

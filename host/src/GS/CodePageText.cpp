@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "Platform/AnsiCodePageVariable.h"
 #include "Platform/IconvConverter.h"
 
 namespace GS {
@@ -51,8 +52,16 @@ std::string ToBytes(std::u16string_view units)
 
 std::string DefaultCodePage()
 {
-    const char* configured = std::getenv("KORVEX_ANSI_CODEPAGE");
-    return configured != nullptr && *configured != '\0' ? configured : "CP1250";
+    constexpr const char* fallback = "CP1250";
+    const std::string configured = Platform::AnsiCodePageVariable();
+    if (configured.empty())
+        return fallback;
+    // A Windows code-page number, as the add-ons' library takes it too.
+    const bool number = configured.size() <= 5 && configured.find_first_not_of("0123456789") == std::string::npos;
+    if (number && std::atoi(configured.c_str()) == 0)
+        return fallback;
+    const std::string name = number ? "CP" + configured : configured;
+    return Platform::AnsiCodePageVariableUsable(name, fallback) ? name : fallback;
 }
 
 std::u16string DecodeCodePage(std::string_view bytes, const std::string& codePage)

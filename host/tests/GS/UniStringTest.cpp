@@ -36,6 +36,12 @@ TEST(UniString, CodePagesDecodeUndefinedBytesAndEncodeUnmappableCharacters)
     EXPECT_EQ(UniString::FromUtf8("a\xe2\x82\xac\xf0\x9f\x8f\xa0z").ToCodePage("ISO-8859-2"), "a??z") << "euro and house";
     setenv("KORVEX_ANSI_CODEPAGE", "CP1252", 1);
     EXPECT_EQ(UniString("\x80").ToUtf8(), "\xe2\x82\xac");
+    setenv("KORVEX_ANSI_CODEPAGE", "1252", 1);
+    EXPECT_EQ(GS::DefaultCodePage(), "CP1252");
+    // A value that names no code page is ignored, not used for every conversion.
+    setenv("KORVEX_ANSI_CODEPAGE", "NO-SUCH-CODEPAGE", 1);
+    EXPECT_EQ(GS::DefaultCodePage(), "CP1250");
+    EXPECT_EQ(UniString("\xe8" "e\x9atina"), czech);
     unsetenv("KORVEX_ANSI_CODEPAGE");
 }
 
