@@ -112,7 +112,7 @@ const sqlite3_io_methods kFileMethods = {
 
 // Every file SQLite opens by a name: the database, its journal, its write-ahead
 // log. What is there and is not a regular file cannot be opened.
-int OpenFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* openedFlags)
+int OpenDatabaseFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* openedFlags)
 {
     auto* own = reinterpret_cast<RegularFile*>(file);
     own->base.pMethods = nullptr;
@@ -153,7 +153,7 @@ sqlite3_vfs MakeFileSystem()
     made.szOsFile = static_cast<int>(sizeof(RegularFile)) + g_unix->szOsFile;
     made.mxPathname = g_unix->mxPathname;
     made.zName = kFileSystemName;
-    made.xOpen = OpenFile;
+    made.xOpen = OpenDatabaseFile;
     made.xDelete = Forwarded<&sqlite3_vfs::xDelete>;
     made.xAccess = Forwarded<&sqlite3_vfs::xAccess>;
     made.xFullPathname = Forwarded<&sqlite3_vfs::xFullPathname>;
@@ -174,7 +174,7 @@ sqlite3_vfs MakeFileSystem()
 
 // Registers the file system on first use; false when SQLite has no file system of
 // its own to wrap.
-bool Registered()
+bool FileSystemRegistered()
 {
     static sqlite3_vfs fileSystem;
     static const bool registered = [] {
@@ -191,7 +191,7 @@ bool Registered()
 
 int OpenDatabase(const std::string& path, sqlite3** db, int flags)
 {
-    if (!Registered()) {
+    if (!FileSystemRegistered()) {
         *db = nullptr;
         return SQLITE_ERROR;
     }
