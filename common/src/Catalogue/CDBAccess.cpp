@@ -10,6 +10,7 @@
 #include "Catalogue/MaterialDBForms.h"
 #include "Catalogue/MDBAccessListener.h"
 #include "Formats/XmlOneLinePrinter.h"
+#include "Platform/DatabaseFiles.h"
 #include "UserData/KorvexUserData.h"
 #include "Library/utils.h"
 
@@ -209,7 +210,7 @@ CDBAccess::~CDBAccess()
 
 int CDBAccess::InitDatabase(sqlite3** connection, const std::wstring& path)
 {
-    const int opened = sqlite3_open(CUtils::WstringToStringUTF8(path).c_str(), connection);
+    const int opened = Platform::OpenDatabase(CUtils::WstringToStringUTF8(path), connection);
     if (opened != SQLITE_OK) {
         Report(sqlite3_errmsg(*connection));
         return opened;

@@ -12,6 +12,7 @@
 #include "Config/KXLogger.h"
 #include "Catalogue/MDBAccessListener.h"
 #include "Files/NativePath.h"
+#include "Platform/DatabaseFiles.h"
 #include "Platform/UiLanguage.h"
 #include "Library/utils.h"
 
@@ -288,7 +289,7 @@ std::shared_ptr<const LocalizationManager::Texts> LocalizationManager::Load(cons
         path = folder + separator + L"loc.db";
 
     sqlite3* file = nullptr;
-    texts->lastResult = sqlite3_open(NativePath(path).c_str(), &file);
+    texts->lastResult = Platform::OpenDatabase(NativePath(path), &file);
     if (texts->lastResult != SQLITE_OK) {
         sqlite3_close(file);
         return texts;
@@ -299,8 +300,8 @@ std::shared_ptr<const LocalizationManager::Texts> LocalizationManager::Load(cons
     EnsureStrings(file, texts->languages, listener);
 
     // Lookups on several threads share the copy: the connection serialises them.
-    texts->lastResult = sqlite3_open_v2(":memory:", &texts->db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    texts->lastResult = Platform::OpenDatabase(
+        ":memory:", &texts->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
     if (texts->lastResult != SQLITE_OK) {
         sqlite3_close(texts->db);
         texts->db = nullptr;

@@ -43,11 +43,13 @@ void RecordHaruError(HPDF_STATUS errorNumber, HPDF_STATUS detailNumber, void* us
     }
 }
 
-// The JPEG of the file, read through the platform layer. What is not a regular
-// file (a FIFO, a device) is not handed to the library, whose open would wait on
-// it: the loader takes nothing. Any other file that cannot be read is left to the
-// library, which meets and reports it as it always has.
-HPDF_Image LoadJpeg(HPDF_Doc document, const std::string& path)
+// The JPEG of the file, read through the platform layer and handed to the loader
+// in memory: the loader's own open of a name would wait on a FIFO. What is not a
+// regular file (a FIFO, a device) is not a JPEG: the loader takes nothing, as from a
+// read that the stop or its bound ended. Any other file that cannot be read is the
+// loader's file-open error, with the open's errno as its detail, as the loader
+// reports a file it cannot open.
+HPDF_Image LoadJpeg(HPDF_Doc document, const std::string& path, HaruError& error)
 {
     std::string bytes;
     const Platform::FileRead read =
@@ -56,7 +58,7 @@ HPDF_Image LoadJpeg(HPDF_Doc document, const std::string& path)
         return HPDF_LoadJpegImageFromMem(document, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
             static_cast<HPDF_UINT>(bytes.size()));
     if (read == Platform::FileRead::Unreadable && errno != EINVAL)
-        return HPDF_LoadJpegImageFromFile(document, path.c_str());
+        RecordHaruError(HPDF_FILE_OPEN_ERROR, static_cast<HPDF_STATUS>(errno), &error);
     return nullptr;
 }
 
@@ -100,7 +102,7 @@ int CImageSizes::GetJPGSize(std::wstring path, int& width, int& height)
     HPDF_Doc document = HPDF_New(RecordHaruError, &error);
     if (document == nullptr)
         throw std::runtime_error("PDF library error occurred");
-    HPDF_Image image = LoadJpeg(document, NativePath(path));
+    HPDF_Image image = LoadJpeg(document, NativePath(path), error);
     int result = -2;
     if (!error.raised && image != nullptr && HPDF_Image_Validate(image)) {
         width = static_cast<int>(HPDF_Image_GetWidth(image));

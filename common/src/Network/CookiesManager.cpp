@@ -14,6 +14,7 @@
 #include "Config/KXLogger.h"
 #include "Library/utils.h"
 #include "Network/CookieDate.h"
+#include "Platform/DatabaseFiles.h"
 #include "Platform/SystemClock.h"
 
 namespace {
@@ -217,7 +218,7 @@ int OpenConnection(const std::string& path, sqlite3*& db)
 {
     db = nullptr;
     const int result =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        Platform::OpenDatabase(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
     if (db != nullptr)
         sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     return result;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Config/KXLogger.h"
+#include "Platform/LibraryFiles.h"
 
 namespace Platform {
 
@@ -41,7 +42,8 @@ bool RequestCrashReportVideo(const std::string& moduleFolder)
         if (path != g_triedPath) {
             g_triedPath = path;
             g_video = nullptr;
-            if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            std::string reason;
+            if (void* library = OpenLibrary(path, RTLD_NOW | RTLD_LOCAL, reason)) {
                 g_video = reinterpret_cast<CrashReporterVideoFunction>(dlsym(library, kCrashReporterVideoEntry));
                 if (g_video == nullptr)
                     dlclose(library);
@@ -60,7 +62,8 @@ bool RequestCrashReportVideo(const std::string& moduleFolder)
 
 bool IsCrashReporterLoaded(const std::string& moduleFolder)
 {
-    void* library = dlopen(LibraryPath(moduleFolder).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    std::string reason;
+    void* library = OpenLibrary(LibraryPath(moduleFolder), RTLD_NOW | RTLD_NOLOAD, reason);
     if (library == nullptr)
         return false;
     dlclose(library);

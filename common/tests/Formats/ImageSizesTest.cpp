@@ -101,7 +101,8 @@ TEST_F(ImageSizesTest, JpegThatTheLoaderDoesNotTakeIsMinusTwo)
 
 TEST_F(ImageSizesTest, JpegLoaderErrorsThrowAfterReportingOnStandardOutput)
 {
-    // Five colour components are a format the loader refuses; a folder cannot be read.
+    // Five colour components are a format the loader refuses; a folder cannot be read
+    // (EISDIR), and is never handed to the loader by its name.
     std::string fiveComponents = MinimalJpeg(26, 10);
     fiveComponents[fiveComponents.find("\x03\x01\x22")] = '\x05';
     WriteFile(m_folder / "five.jpg", fiveComponents);
@@ -111,7 +112,7 @@ TEST_F(ImageSizesTest, JpegLoaderErrorsThrowAfterReportingOnStandardOutput)
         const char* line;
     } cases[] = {
         {"five.jpg", "PDF library ERROR: error_no = 1063, detail_no = 0\n"},
-        {"folder.jpg", "PDF library ERROR: error_no = 1016, detail_no = 1\n"},
+        {"folder.jpg", "PDF library ERROR: Cannot open a file (detail_no = 21)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <mbedtls/gcm.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "Config/Config.h"
 #include "Network/CookiesManager.h"
 #include "Platform/SystemClock.h"
+#include "support/FifoWait.h"
 #include "support/LocalizationTestDb.h"
 #include "support/ScopedDecimalCommaLocale.h"
 #include "support/ScopedConfigFile.h"
@@ -369,6 +371,33 @@ TEST_F(CookieStore, KeepOpenWorksOnACopyInMemory)
     // A store on the file itself does not see the copy's cookies.
     CookiesManager onFile(Path());
     EXPECT_EQ(onFile.GenerateCookiesHeaderForHost("h.example"), "Cookie: before=1");
+}
+
+// A FIFO in place of the journal beside the cookie file: SQLite's look at a
+// journal left behind waited for a writer. Now the file cannot be read: every
+// operation fails at once, on the file and on the copy in memory, and the file
+// keeps its rows.
+TEST_F(CookieStore, AFifoJournalFailsEveryOperationAtOnce)
+{
+    Insert({{"h.example", "before", "1"}});
+    const std::string original = ReadFile(m_db);
+    const fs::path journal = Path() + "-journal";
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    for (const bool keepOpen : {false, true}) {
+        SCOPED_TRACE(keepOpen);
+        CookiesManager store(Path(), keepOpen);
+        std::vector<CookiesManager::TCookie> cookies;
+        int read = SQLITE_OK;
+        int written = SQLITE_OK;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(journal, [&] {
+            read = store.GetCookiesForHost("h.example", cookies, false);
+            written = store.SetCookie("h.example", "a=1");
+        })) << "the store waited on the FIFO";
+        EXPECT_NE(SQLITE_OK, read);
+        EXPECT_NE(SQLITE_OK, written);
+        EXPECT_TRUE(cookies.empty());
+    }
+    EXPECT_EQ(ReadFile(m_db), original);
 }
 
 TEST_F(CookieStore, ABatchIsStoredInOrder)

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "Api/ErrorCodes.h"
+#include "Platform/LibraryFiles.h"
 #include "Runtime/EscapedExceptions.h"
 
 namespace HostRuntime {
@@ -28,10 +29,10 @@ std::unique_ptr<LoadedAddon> LoadedAddon::Open(const std::filesystem::path& file
     addon->m_file = file;
     addon->m_name = file.stem().string();
     addon->m_token = token;
-    addon->m_library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    addon->m_library = Platform::OpenLibrary(file.string(), RTLD_NOW | RTLD_LOCAL, reason);
     if (addon->m_library == nullptr) {
-        const char* reason = dlerror();
-        error = file.string() + ": cannot be opened: " + (reason != nullptr ? reason : "unknown reason");
+        error = file.string() + ": cannot be opened: " + reason;
         return nullptr;
     }
     addon->m_table = BuildFunctionTable(token, emptySlots);
