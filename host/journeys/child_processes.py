@@ -8,7 +8,7 @@ import signal
 import subprocess
 import time
 
-from harness import HostRun, JourneySkipped, expect, plugin_services_nowhere, sample_project, wait_for
+from harness import HostRun, JourneySkipped, expect, plugin_services_at, sample_project, wait_for
 
 # The opener stand-in waits for the release file, for this long at most, so that it ends by itself.
 OPENER_LIMIT = 60
@@ -133,7 +133,7 @@ def journey_stop_during_plugin_checks(options):
     for number in range(HANGING_LIBRARIES):
         shutil.copyfile(os.path.join(options.plugin_fixtures, "fixture_load_hangs.so"),
                         os.path.join(folder, "Plugin_Hanging%d.dll" % number))
-    plugin_services_nowhere(run)
+    plugin_services_at(run)
     run.start()
     seen = set(wait_for(lambda: checks_of(run), "a check of a hanging library"))
 
