@@ -257,11 +257,13 @@ long PluginManager::PluginModule::WaitForStartAnswer(int& exitCode)
     if (available > 0)
         return available;
     // Nothing to read: the runner's output ended (it ended, or is about to), or
-    // the start budget or stopping ended the wait.
-    exitCode = waited == Platform::OutputPipe::EndOfOutput || waited == 1
-        ? WaitForExit(*m_runner, kExitCodeWaitMs)
-        : ObservedExitCode(*m_runner);
-    return waited == Platform::OutputPipe::Interrupted ? waited : 0;
+    // the start budget or stopping ended the wait. A wait for the ended runner's
+    // exit code that the stop ends is the stop's too.
+    const bool outputEnded = waited == Platform::OutputPipe::EndOfOutput || waited == 1;
+    const bool stopped = waited == Platform::OutputPipe::Interrupted ||
+        (outputEnded && m_runner->WaitFor(kExitCodeWaitMs) == Platform::ChildProcess::WaitEnd::Stopped);
+    exitCode = ObservedExitCode(*m_runner);
+    return stopped ? Platform::OutputPipe::Interrupted : 0;
 }
 
 bool PluginManager::PluginModule::ReadStartAnswer(long available)

@@ -136,8 +136,9 @@ private:
     // ended and `exitCode` holds its last observed exit code.
     bool StartOnce(int& exitCode);
     // Waits for the runner's first bytes within the start budget; the count
-    // available (0 for none, OutputPipe::Interrupted when the stop ended the
-    // wait) and the last observed exit code.
+    // available (0 for none, OutputPipe::Interrupted when the stop ended the wait
+    // for them or for the exit code of a runner whose output ended) and the last
+    // observed exit code.
     long WaitForStartAnswer(int& exitCode);
     // Reads the start answer until its object has arrived and parses, within the
     // start budget and MaxStartAnswerBytes; each byte is looked at once and the
