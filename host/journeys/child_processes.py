@@ -3,14 +3,12 @@ it hangs) keeps the host's main thread only a moment, and is collected once it e
 checks of plug-in libraries that hang while they load hold the host's end no longer than it takes to end them, and
 none outlives the host."""
 import os
-import pwd
 import shutil
 import signal
-import socket
 import subprocess
 import time
 
-from harness import AT_END, HostRun, JourneySkipped, expect, sample_project, wait_for
+from harness import HostRun, JourneySkipped, expect, plugin_services_at, sample_project, wait_for
 
 # The opener stand-in waits for the release file, for this long at most, so that it ends by itself.
 OPENER_LIMIT = 60
@@ -135,14 +133,7 @@ def journey_stop_during_plugin_checks(options):
     for number in range(HANGING_LIBRARIES):
         shutil.copyfile(os.path.join(options.plugin_fixtures, "fixture_load_hangs.so"),
                         os.path.join(folder, "Plugin_Hanging%d.dll" % number))
-    # The add-on's services on this machine, at a port where nothing listens: its update run asks nobody else.
-    closed = socket.socket()
-    closed.bind(("127.0.0.1", 0))
-    AT_END.append(closed.close)
-    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
-    os.makedirs(os.path.dirname(config), exist_ok=True)
-    with open(config, "w") as out:
-        out.write("[KorvexTools]\ndefault_web_server=http://127.0.0.1:%d/\n" % closed.getsockname()[1])
+    plugin_services_at(run)
     run.start()
     seen = set(wait_for(lambda: checks_of(run), "a check of a hanging library"))
 

@@ -6,6 +6,7 @@ import http.client
 import io
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -324,6 +325,20 @@ def post_package(run, name, data):
         if answer.status != 400 or time.monotonic() > deadline:
             return answer
         time.sleep(0.2)
+
+
+def plugin_services_at(run, url=None):
+    """Points the tools add-on's services at `url`, or else at a port of this machine where nothing listens (closed
+    with the journey), so that its plug-in update runs and downloads ask nobody else."""
+    if url is None:
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        AT_END.append(closed.close)
+        url = "http://127.0.0.1:%d/" % closed.getsockname()[1]
+    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "w") as out:
+        out.write("[KorvexTools]\ndefault_web_server=%s\n" % url)
 
 
 def wait_for(condition, what, bound=REQUEST_BOUND):

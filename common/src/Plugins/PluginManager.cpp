@@ -1,7 +1,7 @@
 #include "Plugins/PluginManager.h"
 
+#include <algorithm>
 #include <mutex>
-
 #include <stdexcept>
 
 #include <json/value.h>
@@ -410,27 +410,45 @@ void PluginManager::AnswerStatus(HTTPRequest& request, const std::wstring& name)
         return;
     }
     Json::Value status;
-    {
-        MTUtils::LockedSection lock(m_lock);
-        record->GetStatus(status);
-    }
+    record->GetStatus(status);
     request.RespondJson(status);
 }
 
-PluginManager::PluginPointer PluginManager::FindOrStart(const std::wstring& name)
+void PluginManager::FindOrStart(const std::wstring& name, PluginPointer& record, std::unique_lock<std::mutex>& run)
+{
+    if (FindOrAdd(name, record, run)) {
+        run = std::unique_lock<std::mutex>(record->executionLock);
+        return;
+    }
+    // A new record: its runner starts, and a missing plug-in downloads, without
+    // the manager's lock, so that the listing and other plug-ins' runs go on; a
+    // second run of this name waits for the execution lock.
+    record->StartRunner(m_addon, m_downloadUntested);
+    RegisterPluginRoute(name);
+}
+
+bool PluginManager::FindOrAdd(const std::wstring& name, PluginPointer& record, std::unique_lock<std::mutex>& run)
 {
     MTUtils::LockedSection lock(m_lock);
-    PluginPointer& record = m_plugins[name];
-    if (record)
-        return record;
+    const auto listed = m_plugins.find(name);
+    if (listed != m_plugins.end()) {
+        record = listed->second;
+        return true;
+    }
+    const auto unfound = std::count_if(m_plugins.begin(), m_plugins.end(),
+        [](const auto& entry) { return !entry.second->HasLibraryFile(); });
+    if (static_cast<size_t>(unfound) >= MaxUnfoundRecords) {
+        KX_LOG_AS(true, "PluginManager::ExecutePlugin",
+            "Plugin {0} not started: {1} plugins that no scan found and no download installed are recorded already",
+            name, MaxUnfoundRecords);
+        throw std::runtime_error("Plugin not started: " + std::to_string(PluginModule::NotLoadable));
+    }
     record = std::make_shared<PluginModule>();
     record->path = name;
     record->name = name;
-    const PluginPointer started = record;
-    std::lock_guard<std::mutex> run(started->executionLock);
-    started->StartRunner(m_addon, m_downloadUntested);
-    RegisterPluginRoute(name);
-    return started;
+    run = std::unique_lock<std::mutex>(record->executionLock);
+    m_plugins[name] = record;
+    return false;
 }
 
 int PluginManager::RunWithRestart(PluginModule& record, AddonIdentification* identification, bool downloadUntested,
@@ -439,13 +457,15 @@ int PluginManager::RunWithRestart(PluginModule& record, AddonIdentification* ide
     const char* const function = "PluginManager::ExecutePlugin";
     if (log)
         KX_LOG_AS(false, function, "Gonna Execute plugin");
+    const bool hadRunner = record.HasRunner();
     int result = record.Execute(request, output);
     if (log)
         KX_LOG_AS(false, function, "Execute plugin returned: " + std::to_string(result));
     // A run that stopping ended is not run again, nor is one that failed by itself
-    // once stopping has begun: its failure stands. A record without a runner goes
-    // on to its start, which stopping refuses.
-    if (result == 0 || RunEndedByStop(result, record) || (PluginModule::Stopping() && record.HasRunner()))
+    // (its runner ended, or did not answer in time) once stopping has begun: its
+    // failure stands. A record that had no runner goes on to its start, which
+    // stopping refuses.
+    if (result == 0 || RunEndedByStop(result, record) || (PluginModule::Stopping() && hadRunner))
         return result;
     record.CloseRunner();
     record.StartRunner(identification, downloadUntested);
@@ -474,8 +494,10 @@ std::string PluginManager::ExecutePlugin(const std::wstring& name, const std::st
     // Whether the run ended because stopping ended it, not for a failure of its own.
     bool stopped = false;
     try {
-        const PluginPointer record = FindOrStart(name);
-        std::lock_guard<std::mutex> run(record->executionLock);
+        // The record outlives the hold of its lock, also when a rescan drops it.
+        PluginPointer record;
+        std::unique_lock<std::mutex> run;
+        FindOrStart(name, record, run);
         if (record->upToDate || !IsUpdateCheckDone()) {
             result = RunWithRestart(*record, m_addon, m_downloadUntested, request, output, true);
             stopped = RunEndedByStop(result, *record);

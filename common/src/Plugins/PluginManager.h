@@ -15,9 +15,13 @@
 //
 // Locks: the manager's lock guards the list and the update-check flag and is held
 // for a whole update run (a lock of its own guards the update threads, so that a
-// stop reaches a run under way); a run of a plug-in takes it only
-// to find or add its record and then holds the record's execution lock. Records
-// are shared, so that a rescan during a run leaves the running record alive.
+// stop reaches a run under way); a run of a plug-in takes it only to find or add
+// its record and then holds the record's execution lock. A new name's record is
+// listed with its execution lock taken, and its runner starts (and a missing
+// plug-in downloads) after the manager's lock is released, so that the listing
+// and other plug-ins' runs go on meanwhile. No thread takes the manager's lock
+// while it holds a record's lock. Records are shared, so that a rescan during a
+// run leaves the running record alive.
 // Update runs of every process are serialised by the named mutex
 // "Global_Korvex.Plugin.Update", which the update thread takes inside the
 // manager's lock; nothing else takes it.
@@ -51,6 +55,11 @@ public:
 
     static constexpr const char* UpdateMutexName = "Global_Korvex.Plugin.Update";
     static constexpr const wchar_t* PluginRoute = L"plugin/(PluginName)";
+    // The most records of names that no scan found and no download installed
+    // (runs of unknown names whose start failed): a run of a further unknown name
+    // is refused as a plug-in that cannot be loaded ("Plugin not started: 126"),
+    // with a log line, and starts no runner.
+    static constexpr size_t MaxUnfoundRecords = 256;
 
     // Registers the route "plugin/(PluginName)" on the add-on's server and starts
     // the first update run.
@@ -135,8 +144,14 @@ private:
     void CompleteParkedUpdate(PluginModule& listed, const std::wstring& parkedPath, bool& programFailureTold);
     void ApplyCheckListAnswer(const Json::Value& answer);
     void RegisterPluginRoute(const std::wstring& name);
-    // Finds the record, or adds one for the bare name and starts its runner.
-    PluginPointer FindOrStart(const std::wstring& name);
+    // Finds the record, or adds one for the bare name and starts its runner; `run`
+    // then holds the record's execution lock (declare `record` before `run`).
+    // Throws what the start throws.
+    void FindOrStart(const std::wstring& name, PluginPointer& record, std::unique_lock<std::mutex>& run);
+    // Under the manager's lock: true with the listed record of that name, or
+    // false with a new record for the bare name, listed and its execution lock
+    // held by `run`. Throws when MaxUnfoundRecords such records are listed.
+    bool FindOrAdd(const std::wstring& name, PluginPointer& record, std::unique_lock<std::mutex>& run);
     // Runs the request, restarting the runner once when the run failed and
     // downloading the plug-in once when it was not up to date (40).
     static int RunWithRestart(PluginModule& record, AddonIdentification* identification, bool downloadUntested,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "MTUtils/StopRequest.h"
 #include "Platform/Processes.h"
 #include "Plugins/PluginFiles.h"
+#include "Plugins/RunnerStartAnswerEnd.h"
 
 namespace {
 
@@ -108,27 +110,48 @@ PluginManager::PluginModule::~PluginModule()
 }
 
 PluginManager::PluginModule::PluginModule(const PluginModule& other)
-    : name(other.name), path(other.path), fileVersion(other.fileVersion), productVersion(other.productVersion),
-      revision(other.revision), upToDate(other.upToDate), downloadFailed(other.downloadFailed), m_hello(other.Hello())
+    : upToDate(other.upToDate), downloadFailed(other.downloadFailed)
 {
+    std::lock_guard<std::mutex> lock(other.m_statusMutex);
+    name = other.name;
+    path = other.path;
+    fileVersion = other.fileVersion;
+    productVersion = other.productVersion;
+    revision = other.revision;
+    m_hello = other.m_hello;
 }
 
 Json::Value PluginManager::PluginModule::Hello() const
 {
-    std::lock_guard<std::mutex> lock(m_helloMutex);
+    std::lock_guard<std::mutex> lock(m_statusMutex);
     return m_hello;
 }
 
 void PluginManager::PluginModule::SetHello(const Json::Value& value)
 {
-    std::lock_guard<std::mutex> lock(m_helloMutex);
+    std::lock_guard<std::mutex> lock(m_statusMutex);
     m_hello = value;
+}
+
+bool PluginManager::PluginModule::HasLibraryFile() const
+{
+    std::lock_guard<std::mutex> lock(m_statusMutex);
+    return path != name;
+}
+
+void PluginManager::PluginModule::TakeInstalled(const PluginModule& installed, const std::wstring& installedPath)
+{
+    std::lock_guard<std::mutex> lock(m_statusMutex);
+    fileVersion = installed.fileVersion;
+    productVersion = installed.productVersion;
+    path = installedPath;
 }
 
 void PluginManager::PluginModule::GetStatus(Json::Value& status) const
 {
+    std::lock_guard<std::mutex> lock(m_statusMutex);
     status = Json::Value(Json::objectValue);
-    status["hello"] = Hello();
+    status["hello"] = m_hello;
     status["name"] = CUtils::WstringToStringUTF8(name);
     productVersion.ToJson(status["product_version"]);
     fileVersion.ToJson(status["file_version"]);
@@ -209,7 +232,9 @@ bool PluginManager::PluginModule::StartOnce(int& exitCode)
     const long available = WaitForStartAnswer(exitCode);
     if (available <= 0) {
         CloseRunner();
-        if (Stopping())
+        // Only a wait that the stop ended is the stop's: a runner that ended, or
+        // did not answer in time, during a stop failed by itself.
+        if (available == Platform::OutputPipe::Interrupted)
             throw MTUtils::StopException(StoppedText);
         if (exitCode == StillRunning)
             throw std::runtime_error("Plugin start timedout.");
@@ -232,20 +257,24 @@ long PluginManager::PluginModule::WaitForStartAnswer(int& exitCode)
     if (available > 0)
         return available;
     // Nothing to read: the runner's output ended (it ended, or is about to), or
-    // the start budget or stopping ended the wait.
-    exitCode = waited == Platform::OutputPipe::EndOfOutput || waited == 1
-        ? WaitForExit(*m_runner, kExitCodeWaitMs)
-        : ObservedExitCode(*m_runner);
-    return 0;
+    // the start budget or stopping ended the wait. A wait for the ended runner's
+    // exit code that the stop ends is the stop's too.
+    const bool outputEnded = waited == Platform::OutputPipe::EndOfOutput || waited == 1;
+    const bool stopped = waited == Platform::OutputPipe::Interrupted ||
+        (outputEnded && m_runner->WaitFor(kExitCodeWaitMs) == Platform::ChildProcess::WaitEnd::Stopped);
+    exitCode = ObservedExitCode(*m_runner);
+    return stopped ? Platform::OutputPipe::Interrupted : 0;
 }
 
 bool PluginManager::PluginModule::ReadStartAnswer(long available)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(AddonWaits::Current().runnerStart);
     std::string text;
-    std::string chunk(static_cast<size_t>(std::max<long>(available, kReadChunk)), '\0');
-    for (;;) {
-        const long count = m_output->Read(chunk.data(), chunk.size(), RemainingMs(deadline));
+    RunnerStartAnswerEnd end;
+    std::string chunk(std::clamp<size_t>(static_cast<size_t>(available), kReadChunk, MaxStartAnswerBytes), '\0');
+    while (text.size() < MaxStartAnswerBytes) {
+        const size_t room = std::min(chunk.size(), MaxStartAnswerBytes - text.size());
+        const long count = m_output->Read(chunk.data(), room, RemainingMs(deadline));
         if (count == Platform::OutputPipe::Interrupted) {
             // Nobody interrupts a runner's output: the stop ended this start. The
             // runner goes, and the stop says why.
@@ -255,18 +284,23 @@ bool PluginManager::PluginModule::ReadStartAnswer(long available)
         if (count <= 0)
             return false;
         text.append(chunk.data(), static_cast<size_t>(count));
-        std::string answer = text;
-        try {
-            SplitConsoleOutput(answer);
-        } catch (const std::out_of_range&) {
-            continue; // the object has not arrived whole yet
-        }
+        const std::optional<size_t> objectEnd = end.Scan(text);
+        if (!objectEnd)
+            continue;
+        std::string answer = text.substr(0, *objectEnd);
+        SplitConsoleOutput(answer);
         Json::Value hello;
         if (PluginFiles::ParseJson(answer, hello)) {
             SetHello(hello);
             return true;
         }
+        // Text before a marker may look like an object; what follows the marker is the answer.
+        if (end.Final())
+            return false;
     }
+    KX_LOG_AS(true, "PluginManager::PluginModule::StartRunner", "The runner's start answer exceeds {0} bytes",
+        MaxStartAnswerBytes);
+    return false;
 }
 
 void PluginManager::PluginModule::EndFailedStart(int& exitCode)
@@ -341,6 +375,14 @@ int PluginManager::PluginModule::ReadAnswer(std::string& output, bool& ended)
     char chunk[kReadChunk];
     while (output.empty() || output.back() != '\0') {
         const long count = m_output->Read(chunk, sizeof chunk, RemainingMs(deadline));
+        if (count > 0 && output.size() + static_cast<size_t>(count) > MaxCommandAnswerBytes) {
+            // Such a runner would write on for as long as it is read: it goes.
+            KX_LOG_AS(true, "PluginManager::PluginModule::ReadAnswer", "The runner's answer exceeds {0} bytes",
+                MaxCommandAnswerBytes);
+            CloseRunner();
+            output = PluginFiles::ErrorAnswer("failed to read command response", AnswerTooLarge);
+            return AnswerTooLarge;
+        }
         if (count > 0) {
             output.append(chunk, static_cast<size_t>(count));
             continue;

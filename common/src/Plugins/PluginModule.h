@@ -49,6 +49,15 @@ public:
     // on its main thread): the write or read gave up and the runner was ended.
     static constexpr int Stopped = ECANCELED;
     static constexpr const char* StoppedText = "Plugin run ended: stopping";
+    // The most a runner's start answer (console text, marker and object) may
+    // hold: the object is a short status. A longer one is a failed start.
+    static constexpr size_t MaxStartAnswerBytes = size_t{1} << 20;
+    // The most one answer to a request may hold, console text included: the
+    // largest plug-in answers (the anchors of a large building) take a few
+    // megabytes. A longer one ends the runner, and the run fails as a failed read
+    // with the error number AnswerTooLarge.
+    static constexpr size_t MaxCommandAnswerBytes = size_t{64} << 20;
+    static constexpr int AnswerTooLarge = EMSGSIZE;
     static constexpr const char* Marker = "--###--###--";
     static constexpr const char* RunnerProgram = "Quillex.exe";
 
@@ -63,7 +72,9 @@ public:
     void GetStatus(Json::Value& status) const;
 
     // Starts the runner; throws std::runtime_error with the reason on failure, and
-    // MTUtils::StopException (StoppedText) once stopping has begun. A runner that
+    // MTUtils::StopException (StoppedText) when stopping had begun before the
+    // start or ended its wait for the start answer (a runner that ended or did
+    // not answer in time during a stop is the start's own failure). A runner that
     // cannot load the plug-in (126) has it downloaded once and is started again;
     // a second 126 throws "Plugin not started: 126".
     void StartRunner(AddonIdentification* identification, bool downloadUntested);
@@ -79,6 +90,9 @@ public:
     long long RunnerId() const { return m_runnerId; }
     // The runner's last start answer (null before a start).
     Json::Value Hello() const;
+    // Whether the record names a library file (a scan found it, or a download
+    // installed it), not only the bare name that a run was asked for.
+    bool HasLibraryFile() const;
     // Whether the calling thread's stop has been raised: no runner starts, and a
     // run in progress ends.
     static bool Stopping();
@@ -104,6 +118,9 @@ public:
     using FileMove = std::function<bool(const std::wstring& from, const std::wstring& to)>;
     static void SetFileMoveForTests(FileMove move);
 
+    // The status shows these: a record that is listed changes them only under
+    // its execution lock and its status guard (a download that installs), so
+    // that the status, read under neither, stays whole.
     std::wstring name;
     std::wstring path;
     KXVersion fileVersion;
@@ -119,16 +136,21 @@ private:
     // ended and `exitCode` holds its last observed exit code.
     bool StartOnce(int& exitCode);
     // Waits for the runner's first bytes within the start budget; the count
-    // available (0 for none) and the last observed exit code.
+    // available (0 for none, OutputPipe::Interrupted when the stop ended the wait
+    // for them or for the exit code of a runner whose output ended) and the last
+    // observed exit code.
     long WaitForStartAnswer(int& exitCode);
-    // Reads the start answer until it parses or the start budget ends; a read that
-    // stopping ended ends the runner and throws MTUtils::StopException.
+    // Reads the start answer until its object has arrived and parses, within the
+    // start budget and MaxStartAnswerBytes; each byte is looked at once and the
+    // object parsed once it has closed. A read that stopping ended ends the runner
+    // and throws MTUtils::StopException.
     bool ReadStartAnswer(long available);
     void EndFailedStart(int& exitCode);
-    // Reads one answer up to its NUL within AddonWaits::runnerAnswer; 0 or the
-    // error number of a failed read (ETIMEDOUT when the runner neither answered
-    // nor ended in time, Stopped when stopping ended the wait; the runner is then
-    // ended). `ended` tells that the
+    // Reads one answer up to its NUL within AddonWaits::runnerAnswer and
+    // MaxCommandAnswerBytes; 0 or the error number of a failed read (ETIMEDOUT
+    // when the runner neither answered nor ended in time, AnswerTooLarge when the
+    // answer outgrew its bound, Stopped when stopping ended the wait; the runner
+    // is then ended). `ended` tells that the
     // runner's output ended (a complete answer may have been read before).
     int ReadAnswer(std::string& output, bool& ended);
 
@@ -141,11 +163,13 @@ private:
     bool InstallUnpackedFiles(const std::wstring& unpackFolder, const std::wstring& destination);
 
     void SetHello(const Json::Value& value);
+    // The installed download's versions and file become the record's.
+    void TakeInstalled(const PluginModule& installed, const std::wstring& installedPath);
 
-    // What the status shows of a run in progress is read without the execution
-    // lock: the runner's id and the start answer have their own guard.
+    // What the status shows is read without the execution lock: the runner's id
+    // is atomic, and the start answer, the file and the versions have a guard.
     std::atomic<long long> m_runnerId{0};
-    mutable std::mutex m_helloMutex;
+    mutable std::mutex m_statusMutex;
     Json::Value m_hello;
     std::unique_ptr<Platform::ChildProcess> m_runner;
     std::unique_ptr<Platform::InputPipe> m_input;

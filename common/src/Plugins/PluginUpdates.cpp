@@ -223,9 +223,7 @@ bool PluginManager::PluginModule::DownloadPlugin(AddonIdentification* identifica
         return false;
     CUtils::RemoveDirectoryKX(unpack, true, true, false);
     upToDate = true;
-    fileVersion = fresh.fileVersion;
-    productVersion = fresh.productVersion;
-    path = destination + PluginFiles::LibraryFileName(name);
+    TakeInstalled(fresh, destination + PluginFiles::LibraryFileName(name));
     downloadFailed = false;
     return true;
 }

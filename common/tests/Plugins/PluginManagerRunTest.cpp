@@ -1,6 +1,8 @@
 // Runs of plug-ins through the manager of an add-on: restarts, downloads of a
 // plug-in that is not up to date, the up-to-date gate and the service as
-// fallback, the route, standalone runs, and runs meeting rescans and update runs.
+// fallback, the route, standalone runs, runs meeting rescans and update runs, a
+// new name's start beside the listing and other runs, and the bound on records
+// of names never found.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "Plugins/PluginFiles.h"
 #include "Plugins/PluginManager.h"
 #include "Plugins/PluginModule.h"
+#include "support/Gate.h"
 #include "support/LoopbackHttp.h"
 #include "support/PluginFixture.h"
 #include "support/ScopedMainThread.h"
@@ -271,6 +274,180 @@ TEST_F(PluginProcessManager, OnlyARunThatTheStopEndedIsLoggedAsStopping)
     }
     for (const RunnerRun& run : folders.Runs())
         EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(run.pid); })) << run.pid;
+}
+
+// The logger's clock raises the stop of the thread `target` at the first line
+// that thread logs once armed; the logger's own clock is back when this ends.
+class StopAtNextLogLine {
+public:
+    StopAtNextLogLine()
+    {
+        CKXLogger::ReinitializeForTests([this] {
+            if (m_armed && std::this_thread::get_id() == m_target.load()) {
+                m_armed = false;
+                MTUtils::StopRequest::OfCurrentThread()->Raise();
+            }
+            return std::chrono::system_clock::now();
+        });
+    }
+    ~StopAtNextLogLine() { CKXLogger::ReinitializeForTests(); }
+    StopAtNextLogLine(const StopAtNextLogLine&) = delete;
+    StopAtNextLogLine& operator=(const StopAtNextLogLine&) = delete;
+
+    void Arm(std::thread::id target)
+    {
+        m_target = target;
+        m_armed = true;
+    }
+
+private:
+    std::atomic<std::thread::id> m_target{};
+    std::atomic<bool> m_armed{false};
+};
+
+// A run whose runner neither answered nor ended in time failed by itself, also
+// when its thread's stop is raised right after (here from the line that tells
+// the time-out): its failure (ETIMEDOUT) stands and is logged as its own, and no
+// runner is started again.
+TEST_F(PluginProcessManager, ARunThatTimedOutDuringAStopKeepsItsOwnFailure)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "B");
+    Start();
+    ASSERT_NE(Manager().ExecutePlugin(L"B", "{}", false).find("1.2.0"), std::string::npos) << "the runner is up";
+    const size_t runsBefore = folders.Runs().size();
+    StopAtNextLogLine stopAtTimeOut;
+    AddonWaits::ScaleForTests(100); // the answer's 300 s become 3 s
+    struct Run {
+        PluginManager* manager = nullptr;
+        std::atomic<std::thread::id> thread{};
+        std::string answer;
+
+        static void Body(void* self)
+        {
+            auto* run = static_cast<Run*>(self);
+            run->thread = std::this_thread::get_id();
+            run->answer = run->manager->ExecutePlugin(L"B", "{\"runner\":\"hang\"}", false);
+        }
+    } run;
+    run.manager = &Manager();
+    MTUtils::Thread thread(&Run::Body, &run, true);
+    // Once the request is written, the run's next line is the time-out's.
+    EXPECT_TRUE(PluginWaitFor([&] { return PluginLog().find("WriteFile succeeded") != std::string::npos; }));
+    stopAtTimeOut.Arm(run.thread.load());
+    thread.Join();
+    AddonWaits::ScaleForTests(1);
+    EXPECT_EQ(run.answer,
+        "{\"error\":\"failed to read command response\",\"code\":" + std::to_string(ETIMEDOUT) + "}");
+    const std::string log = PluginLog();
+    EXPECT_NE(log.find("B (err " + std::to_string(ETIMEDOUT) + ")"), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string("B: ") + PluginManager::PluginModule::StoppedText), std::string::npos) << log;
+    EXPECT_EQ(folders.Runs().size(), runsBefore);
+}
+
+// A new name's runner start and its download (held here by the service) leave
+// the manager free: the listing, and another plug-in's run, are answered
+// meanwhile, the listing shows the new record with its failed start's answer
+// and is read over and over while the download sets its file and versions; a
+// second run of the same name waits for the first and uses its runner.
+TEST_F(PluginProcessManager, ANewNamesStartAndDownloadLeaveTheListingAndOtherRunsFree)
+{
+    folders.Place(PluginFixture::V120, folders.Shared(), "A");
+    service.AnswerGet(PluginService::Archive(ZipOf({{"Plugin_C.dll", FixtureBytes(PluginFixture::V100)}})));
+    Start();
+    Gate download;
+    service.BeforeAnswer([&] { download.Enter(); });
+    std::string first;
+    std::atomic<bool> firstDone{false};
+    std::thread firstRun([&] {
+        first = Manager().ExecutePlugin(L"C", "{}", false);
+        firstDone = true;
+    });
+    std::string second;
+    std::atomic<bool> secondDone{false};
+    std::thread secondRun;
+    if (download.WaitForInside(1, 60000)) {
+        secondRun = std::thread([&] {
+            second = Manager().ExecutePlugin(L"C", "{}", false);
+            secondDone = true;
+        });
+        const HttpResponse listing = Exchange(port, "GET /plugin/plugin HTTP/1.1\r\nHost: localhost\r\n\r\n", 10000);
+        EXPECT_EQ(listing.status, 200);
+        Json::Value statuses;
+        EXPECT_TRUE(PluginFiles::ParseJson(listing.body, statuses)) << listing.body;
+        EXPECT_EQ(statuses["C"]["file"].asString(), "C") << listing.body;
+        EXPECT_EQ(statuses["C"]["hello"]["code"].asInt(), PluginManager::PluginModule::NotLoadable) << listing.body;
+        EXPECT_NE(Post("plugin/A", "{}", 10000).body.find("1.2.0"), std::string::npos);
+        EXPECT_FALSE(secondDone.load());
+    } else {
+        ADD_FAILURE() << "the download never began";
+    }
+    // The listing is read while the download installs C.
+    std::thread poller([&] {
+        while (!firstDone.load()) {
+            Json::Value statuses;
+            Manager().GetStatuses(statuses);
+        }
+    });
+    download.Open();
+    firstRun.join();
+    poller.join();
+    if (secondRun.joinable())
+        secondRun.join();
+    EXPECT_NE(first.find("1.0.0"), std::string::npos) << first;
+    EXPECT_NE(second.find("1.0.0"), std::string::npos) << second;
+    EXPECT_EQ(service.Requests(L"plugin/get").size(), 1u);
+    // C's bare name, then its installed file: the second run used that runner.
+    size_t startsOfC = 0;
+    for (const RunnerRun& run : folders.Runs())
+        startsOfC += run.library == "C" || run.library.ends_with("/Plugin_C.dll") ? 1 : 0;
+    EXPECT_EQ(startsOfC, 2u);
+    Json::Value status;
+    Manager().FindPlugin(L"C")->GetStatus(status);
+    EXPECT_EQ(status["file"].asString(), (folders.Shared() / "Plugin_C.dll").string());
+    EXPECT_EQ(status["product_version"]["minor"].asInt(), 0);
+    EXPECT_EQ(status["product_version"]["major"].asInt(), 1);
+}
+
+// Runs of names that no scan found and whose start failed leave records up to
+// their bound (here runs on a thread whose stop is raised, so that no runner
+// starts); a further name is refused as a plug-in that cannot be loaded, starts
+// no runner and is told in the log, while a recorded name still runs.
+TEST_F(PluginProcessManager, RecordsOfNamesNeverFoundAreBounded)
+{
+    Start();
+    struct Runs {
+        PluginManager* manager = nullptr;
+        size_t stopped = 0;
+
+        static void Body(void* self)
+        {
+            auto* runs = static_cast<Runs*>(self);
+            MTUtils::StopRequest::OfCurrentThread()->Raise();
+            for (size_t n = 0; n < PluginManager::MaxUnfoundRecords; ++n) {
+                const std::string answer = runs->manager->ExecutePlugin(L"U" + std::to_wstring(n), "{}", false);
+                runs->stopped += answer.find(PluginManager::PluginModule::StoppedText) != std::string::npos ? 1 : 0;
+            }
+        }
+    } runs;
+    runs.manager = &Manager();
+    MTUtils::Thread(&Runs::Body, &runs, true).Join();
+    EXPECT_EQ(runs.stopped, PluginManager::MaxUnfoundRecords);
+    EXPECT_TRUE(folders.Runs().empty());
+    Json::Value statuses;
+    Manager().GetStatuses(statuses);
+    EXPECT_EQ(statuses.size(), PluginManager::MaxUnfoundRecords);
+
+    folders.ScriptRunner("refuse");
+    EXPECT_EQ(Manager().ExecutePlugin(L"Beyond", "{}", false),
+        "{\"error\":\"Exception thrown: Plugin not started: 126\"}");
+    EXPECT_TRUE(folders.Runs().empty());
+    Manager().GetStatuses(statuses);
+    EXPECT_EQ(statuses.size(), PluginManager::MaxUnfoundRecords);
+    EXPECT_FALSE(statuses.isMember("Beyond"));
+    EXPECT_NE(PluginLog().find("Plugin Beyond not started"), std::string::npos) << PluginLog();
+    // A recorded name starts its runner again.
+    EXPECT_EQ(Manager().ExecutePlugin(L"U0", "{}", false), "{\"error\":\"Exception thrown: refused\"}");
+    EXPECT_EQ(folders.Runs().size(), 1u);
 }
 
 TEST_F(PluginProcessManager, ARescanDuringARunAndRunsOfTwoPlugins)

@@ -1,12 +1,15 @@
 // The runner of a plug-in: its starts (ready, silent, refusing, crashing, a
 // missing plug-in downloaded once, an answer in pieces), one request with its
-// results, the bounds of its request's write and of its answer and their end at
-// a stop, and the secret it is given.
+// results, the bounds of its request's write and of its answer (in time and in
+// size) and their end at a stop, and the secret it is given.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -374,6 +377,56 @@ TEST_F(PluginProcessRunner, StoppingEndsARunAndItsRunner)
         EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
         record.CloseRunner();
     }
+}
+
+// The peak resident memory of this process so far, in bytes.
+long long PeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// What reading an answer up to its bound may add to the peak: the text, the
+// copies its growth makes, and what the sanitizer keeps of freed blocks.
+constexpr long long kPeakGrowthPerBoundByte = 8;
+
+// A runner that writes an answer without its NUL, for as long as it is read, is
+// read only up to the answer's bound: the runner goes and the run fails as a
+// failed read, with the memory of one bounded answer.
+TEST_F(PluginProcessRunner, ARunnerWhoseAnswerNeverEndsIsEndedAtTheAnswersBound)
+{
+    Use(PluginFixture::V120);
+    ASSERT_EQ(Start(), "");
+    const long long peakBefore = PeakResidentBytes();
+    std::string output;
+    EXPECT_EQ(record.Execute("{\"runner\":\"endless\"}", output), Module::AnswerTooLarge);
+    EXPECT_EQ(output,
+        "{\"error\":\"failed to read command response\",\"code\":" + std::to_string(Module::AnswerTooLarge) + "}");
+    const long long growth = PeakResidentBytes() - peakBefore;
+    std::cout << "peak resident memory grew by " << growth / (1 << 20) << " MiB" << std::endl;
+    EXPECT_LT(growth, kPeakGrowthPerBoundByte * static_cast<long long>(Module::MaxCommandAnswerBytes));
+    EXPECT_FALSE(record.HasRunner());
+    EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
+    EXPECT_NE(PluginLog().find("The runner's answer exceeds " + std::to_string(Module::MaxCommandAnswerBytes) + " bytes"),
+        std::string::npos) << PluginLog();
+}
+
+// A start answer whose object never closes is read only up to its bound, once:
+// a failed start, told in the log, long before the start's time is up.
+TEST_F(PluginProcessRunner, AStartAnswerThatNeverEndsFailsTheStartAtItsBound)
+{
+    Use(PluginFixture::V120);
+    folders.ScriptRunner("endless");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Start(), "Plugin not started correctly");
+    std::cout << "the start failed after " << std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started).count() << " ms" << std::endl;
+    EXPECT_FALSE(record.HasRunner());
+    EXPECT_TRUE(record.Hello().isNull());
+    EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(folders.Runs().back().pid); }));
+    EXPECT_NE(PluginLog().find("The runner's start answer exceeds " + std::to_string(Module::MaxStartAnswerBytes) +
+        " bytes"), std::string::npos) << PluginLog();
 }
 
 TEST_F(PluginProcessRunner, TheDownloadUrl)

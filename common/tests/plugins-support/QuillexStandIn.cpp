@@ -12,14 +12,16 @@
 //                    pending (exits 212 silently), crash, pieces (the start answer
 //                    in three writes), refuse ({"error":"refused"}, exit 3),
 //                    console (console text before the start answer), deaf
-//                    (answers running, then never reads its input, runs on)
+//                    (answers running, then never reads its input, runs on),
+//                    endless (a start answer whose object never closes)
 //   Quillex.runs     every run appends "<pid> <secret> <library path>"
 // Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
 // "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
 // answer without its NUL, then exit 3), "nomarker" (console text, then exit 5),
 // "hang" (neither answers nor exits, whatever becomes of its input), "linger"
 // (answers, writes Quillex.answered beside the program once the answer has been
-// read, then neither reads nor exits).
+// read, then neither reads nor exits), "endless" (the marker, then text without
+// end and without a NUL, for as long as it is read).
 // A plug-in answer of null means "not up to date": the runner exits 40.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
@@ -89,6 +91,16 @@ bool ReadRequest(std::string& request)
     }
 }
 
+// Writes the text, then blanks for as long as they are read (the process ends
+// once its output is closed).
+[[noreturn]] void WriteWithoutEnd(const std::string& start)
+{
+    WriteAll(start);
+    const std::string blanks(65536, ' ');
+    for (;;)
+        WriteAll(blanks);
+}
+
 [[noreturn]] void Hang()
 {
     for (;;)
@@ -116,6 +128,8 @@ void ServeRequest(ExecuteFunction execute, const std::string& request, const std
 {
     if (Holds(request, "hang"))
         Hang();
+    if (Holds(request, "endless"))
+        WriteWithoutEnd(kMarker);
     if (Holds(request, "exit40"))
         std::exit(40);
     if (Holds(request, "crash"))
@@ -168,6 +182,8 @@ int main(int argc, char** argv)
         return 212;
     if (script == "crash")
         std::abort();
+    if (script == "endless")
+        WriteWithoutEnd("{\"status\":\"running\",\"padding\":\"");
     if (script == "refuse") {
         WriteAll("{\"error\":\"refused\"}");
         return 3;
