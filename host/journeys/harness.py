@@ -326,13 +326,13 @@ def post_package(run, name, data):
         time.sleep(0.2)
 
 
-def wait_for(condition, what, bound=REQUEST_BOUND):
+def wait_for(condition, what, bound=REQUEST_BOUND, interval=0.2):
     deadline = time.monotonic() + bound
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
-        time.sleep(0.2)
+        time.sleep(interval)
     raise JourneyFailure("no %s within %d s" % (what, bound))
 
 
