@@ -134,8 +134,17 @@ def main():
     logs = os.path.join(build, "whole")
     os.makedirs(logs, exist_ok=True)
     found = programs(build)
+    if not found:
+        print("test-whole: %s has no GoogleTest programs (a build with KORVEX_TESTS=ON)" % build, file=sys.stderr)
+        return 2
     wanted = os.environ.get("KORVEX_WHOLE_PROGRAMS", "").split()
     if wanted:
+        names = sorted(os.path.basename(path) for path in found)
+        unknown = [name for name in wanted if name not in names]
+        if unknown:
+            print("test-whole: KORVEX_WHOLE_PROGRAMS names no test program of %s: %s\nthe programs: %s"
+                  % (build, " ".join(unknown), " ".join(names)), file=sys.stderr)
+            return 2
         found = {path: program for path, program in found.items() if os.path.basename(path) in wanted}
     results = {}
     scheduler, print_lock = Scheduler(runs(found, seeds)), threading.Lock()

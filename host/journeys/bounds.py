@@ -1,6 +1,7 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
 browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded; the
-dialogs a page has the host show cost it no memory that stays, and their lines on standard error keep to a budget; a
+dialogs a page has the host show cost it no memory that stays, and their lines on standard error keep to a budget, and
+so do the downloads whose processing fails, however many a page repeats; a
 cookie larger than a browser takes is dropped alone; the server's refusals carry the reason phrases of its table; a
 language setting that is no language code is refused unless it is the one already stored; a reload of the texts that
 waits on the strings file keeps no lookup waiting."""
@@ -10,9 +11,12 @@ import socket
 import sqlite3
 import threading
 import time
+import urllib.parse
 
-from harness import REQUEST_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, receive_until, sample_project
+from harness import (REQUEST_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, receive_until, sample_project,
+                     zip_bytes)
 from hostile_clients import in_threads, memory_peak
+from main_thread_waits import PackageServer
 from outside_inputs import COOKIES_PER_HOST, SERVER_HEAD_LIMIT, FileServer, cef, cookie_lines, download
 from settings import (BUSY_TEXTS, BusyLookups, configuration_file, plant_configuration, read_bytes,
                       write_strings_database)
@@ -49,6 +53,20 @@ DIALOG_ROUTE = "/dialog?type=alert&message=Notice&title=" + "Note%20" * 60
 DIALOG_LINES_PER_MINUTE = 30
 DIALOG_LINE_LENGTH = 200
 DIALOG_LINE = "Dialog script failure: "
+
+# Downloads through the route "download" whose processing fails, each ending in the add-on's dialog of the result,
+# which korvex-host cancels, repeated by two token holders at once (one refused as busy while the other's runs asks
+# again): after the first ones the host's resident memory stays within the bound however many follow (it once kept
+# every step of the process window of each processing, 16 MB for 20,000).
+FIRST_PROCESSED = 1000
+ALL_PROCESSED = 10000
+PROCESSING_CLIENTS = 2
+PROCESSED_GROWTH_BOUND = 2 * 1024 * 1024
+# How long a token holder waits before it asks again after a refusal as busy: refusals asked again at once would take
+# the host's time from the processing they wait for.
+BUSY_PAUSE = 0.005
+# A package the add-on fetches and cannot process: its one catalogue file is no XML.
+FAILING_PACKAGE = zip_bytes([("catalogue.xml", b"<<<")])
 
 # The largest request body the server takes unless the configuration says otherwise (http_max_body_mb).
 SERVER_BODY_LIMIT = 256 * 1024 * 1024
@@ -329,9 +347,66 @@ def journey_dialog_record_bound(options):
     run.stop()
 
 
+def process_failing(run, route, count):
+    """Downloads through the route, from PROCESSING_CLIENTS token holders at once, until `count` more were processed
+    (each answered 200 with the processing's error); a download refused while another runs (400) is asked again
+    after BUSY_PAUSE.
+    Answers how many were refused so."""
+    lock = threading.Lock()
+    counts = {"processed": 0, "refused": 0}
+
+    def client(index):
+        connection = http.client.HTTPConnection("127.0.0.1", run.port, timeout=REQUEST_BOUND)
+        try:
+            while True:
+                with lock:
+                    if counts["processed"] >= count:
+                        return None
+                connection.request("GET", route, headers={TOKEN_HEADER: run.token})
+                answer = connection.getresponse()
+                body = answer.read()
+                if answer.status not in (200, 400):
+                    return "%d %r" % (answer.status, body[:200])
+                with lock:
+                    counts["processed" if answer.status == 200 else "refused"] += 1
+                if answer.status == 400:
+                    time.sleep(BUSY_PAUSE)
+        finally:
+            connection.close()
+    failures = [failure for failure in in_threads(PROCESSING_CLIENTS, client) if failure]
+    expect(not failures, "a download answered %s" % failures)
+    return counts["refused"]
+
+
+def journey_failed_processing_bound(options):
+    """Two token holders repeat a download whose processing fails, each processing ending in a dialog of its result
+    that korvex-host cancels: once the first ones were processed, the host's resident memory stays within
+    PROCESSED_GROWTH_BOUND however many follow."""
+    run = HostRun(options, "failed-processing-bound", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    server = PackageServer(FAILING_PACKAGE)
+    route = "/download?url=" + urllib.parse.quote(server.url("/fetched.zip"), safe="")
+    started = time.monotonic()
+    refused = process_failing(run, route, FIRST_PROCESSED)
+    first = resident_memory(run)
+    refused += process_failing(run, route, ALL_PROCESSED - FIRST_PROCESSED)
+    grown = resident_memory(run) - first
+    more = ALL_PROCESSED - FIRST_PROCESSED
+    print("failed-processing-bound: resident memory %.1f MB after %d processed downloads, %.1f MB after %d (%.0f bytes "
+          "a download; %d refused as busy; %.1f minutes)"
+          % (first / 2 ** 20, FIRST_PROCESSED, (first + grown) / 2 ** 20, ALL_PROCESSED, grown / more, refused,
+             (time.monotonic() - started) / 60))
+    expect(grown <= PROCESSED_GROWTH_BOUND, "the host's resident memory grew by %.1f MB for %d more processed downloads"
+           % (grown / 2 ** 20, more))
+    expect(DIALOG_LINE in run.read("stderr.log"), "the host tells of the dialogs it cancelled")
+    run.stop()
+
+
 JOURNEYS = {
     "cookie-store-bound": journey_cookie_store_bound,
     "dialog-record-bound": journey_dialog_record_bound,
+    "failed-processing-bound": journey_failed_processing_bound,
     "cookie-size-bound": journey_cookie_size_bound,
     "refusal-status-lines": journey_refusal_status_lines,
     "config-language-code": journey_config_language_code,

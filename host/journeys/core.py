@@ -271,9 +271,11 @@ def journey_exports(options):
         out.write(partner_file)
     run.start(["--save-folder", saved, "--choose-menu", "32510"])
 
-    # The model is written beside its name and moved into place: once there, it is whole.
+    # The model is written beside its name and moved into place: once there, it is whole. The sample project has no
+    # name, so the add-on proposes ".thmq": the file is named "export" rather than hidden.
     models = wait_for(lambda: [name for name in os.listdir(saved) if name.endswith(".thmq")],
                       "the Thermiq model file")
+    expect(models == ["export.thmq"], "the model file of a project without a name: %s" % models)
     with open(os.path.join(saved, models[0]), "rb") as source:
         model = source.read()
     expect(model.lstrip().startswith(b"<") and b"\r\n" in model and b"\n" not in model.replace(b"\r\n", b""),

@@ -341,13 +341,13 @@ def plugin_services_at(run, url=None):
         out.write("[KorvexTools]\ndefault_web_server=%s\n" % url)
 
 
-def wait_for(condition, what, bound=REQUEST_BOUND):
+def wait_for(condition, what, bound=REQUEST_BOUND, interval=0.2):
     deadline = time.monotonic() + bound
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
-        time.sleep(0.2)
+        time.sleep(interval)
     raise JourneyFailure("no %s within %d s" % (what, bound))
 
 

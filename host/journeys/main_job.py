@@ -8,7 +8,7 @@ import stat
 import subprocess
 import time
 
-from child_processes import command_line, processes
+from child_processes import processes
 from harness import (END_BOUND, START_BOUND, TOKEN_HEADER, HostRun, JourneyFailure, expect, sample_project,
                      wait_for)
 
@@ -47,19 +47,40 @@ def start_script(run, script, log):
     return process, output
 
 
-def ctrl_c(process):
+def ctrl_c(process, bound=END_BOUND):
     """Ctrl-C as a terminal sends it: SIGINT to the script's whole process group; answers the script's exit code."""
     try:
         os.killpg(process.pid, signal.SIGINT)
-        return process.wait(timeout=END_BOUND)
+        return process.wait(timeout=bound)
     except subprocess.TimeoutExpired:
-        raise JourneyFailure("scripts/run did not end within %d s of Ctrl-C" % END_BOUND)
+        raise JourneyFailure("scripts/run did not end within %d s of Ctrl-C" % bound)
+
+
+def session_processes(session):
+    """The live processes of the session (zombies left out): a run of scripts/run keeps every process it starts in
+    the session the journey gives it, the host in a process group of its own."""
+    found = []
+    for pid, name in processes():
+        try:
+            with open("/proc/%d/stat" % pid) as source:
+                fields = source.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z" and int(fields[3]) == session:
+            found.append("%d %s" % (pid, name))
+    return found
 
 
 def end_script(process, output):
+    """Ends what is left of the run: the script's group and every other process of its session (the host's group)."""
     if process.poll() is None:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
+    for entry in session_processes(process.pid):
+        try:
+            os.kill(int(entry.split()[0]), signal.SIGKILL)
+        except ProcessLookupError:
+            pass
     output.close()
 
 
@@ -94,32 +115,38 @@ def journey_main_job(options):
     expect(code == 0, "scripts/run exited with %d" % code)
 
 
-# Moments after the script's start at which Ctrl-C comes, all before the web API is announced: while the script
-# waits for the host's line, in its pause or its reading of the log.
-START_MOMENTS = (0.3, 0.6, 0.9, 1.2)
+# Moments after the script started the host at which Ctrl-C comes: twenty in the host's first second, before and
+# after the host watches for signals. A Ctrl-C in the host's first 100 ms was once lost in a third of the tries: the
+# host had SIGINT ignored until it was given back its default action, and the script, which had recorded the signal,
+# waited on.
+START_MOMENTS = tuple(n / 20 for n in range(20))
+# How long the script may take to end after a Ctrl-C during the start: the host's exit deadline (20 s) and some.
+STOPPED_BOUND = 60
 # How long the host of a slow machine takes to reach its watch for signals, in the journey that stands it in.
 SLOW_START = 3
 
 
-def hosts_of(run):
-    """The processes that run this run's project: the host, or the program that stands in for a slow one."""
-    return [pid for pid, _ in processes() if run.project_file in command_line(pid)]
-
-
-def expect_ended_as_the_host(run, moment, code):
-    """After a Ctrl-C during the start, scripts/run has ended with its host, and exits as the host did: with 0 when the
-    host stopped, or with 130 when the signal ended the host before it could watch for signals and wrote nothing."""
+def fault_after_ctrl_c(run, moment, code, left):
+    """What is wrong after a Ctrl-C during the start, or None. scripts/run has ended, with its host, leaving no process
+    of the run, and exits as the host did: with 0 when the host stopped, or with 130 when the signal ended the host
+    before it could watch for signals and wrote nothing."""
     log = run.read(os.path.join("main-job", "build", "korvex-host.log"))
-    left = hosts_of(run)
-    expect(not left, "Ctrl-C at %.1f s: scripts/run ended while the host still ran (pids %s)" % (moment, left))
-    expect(code == 0 or (code == 130 and not log),
-           "Ctrl-C at %.1f s: scripts/run exited with %d:\n%s\n---- the host's log:\n%s"
-           % (moment, code, run.read("stdout.log")[-2000:], log[-2000:]))
+    if code is None:
+        return ("Ctrl-C at %.2f s was lost: scripts/run had not ended %d s later; its processes: %s"
+                % (moment, STOPPED_BOUND, left))
+    if left:
+        return "Ctrl-C at %.2f s: scripts/run exited with %d and left %s" % (moment, code, left)
+    if code == 0 or (code == 128 + signal.SIGINT and not log):
+        return None
+    return ("Ctrl-C at %.2f s: scripts/run exited with %d:\n%s\n---- the host's log:\n%s"
+            % (moment, code, run.read("stdout.log")[-2000:], log[-2000:]))
 
 
 def stopped_during_start(options, name, moment, slow=False):
-    """Ctrl-C to a copy of scripts/run at the moment given after its start; answers the run and the script's exit
-    code, or None when the web API came first. A slow host is a program that waits before it starts the host."""
+    """Ctrl-C to a copy of scripts/run at the moment given after it started the host. Answers the run, the script's
+    exit code (None when the script did not end within STOPPED_BOUND: the Ctrl-C was lost) and the processes of the
+    run left once it ended; the code is "announced" when the web API came first. A slow host is a program that waits
+    before it starts the host."""
     run = HostRun(options, name, sample_project(options))
     script, log = script_root(run)
     if slow:
@@ -128,32 +155,64 @@ def stopped_during_start(options, name, moment, slow=False):
         write_program(program, "#!/bin/sh\nsleep %d\nexec %s \"$@\"\n" % (SLOW_START, options.host))
     process, output = start_script(run, script, log)
     try:
+        # The script makes the host's log just before it starts the host: the moments count from there, so that the
+        # steps before (the stood-in build) are out of the timing.
+        wait_for(lambda: os.path.exists(log), "the host's log from scripts/run", START_BOUND, interval=0.001)
         time.sleep(moment)
         if CURL_LINE.search(run.read("stdout.log")):
-            print("%s: the web API came before %.1f s; moment skipped" % (name, moment))
-            return run, None
-        code = ctrl_c(process)
+            print("%s: the web API came before %.2f s; moment skipped" % (name, moment))
+            return run, "announced", []
+        try:
+            code = ctrl_c(process, STOPPED_BOUND)
+        except JourneyFailure:
+            code = None
+        left = session_processes(process.pid)
     finally:
         end_script(process, output)
-    print("%s: Ctrl-C at %.1f s, scripts/run exited with %d" % (name, moment, code))
-    return run, code
+    print("%s: Ctrl-C at %.2f s, scripts/run exited with %s" % (name, moment, code))
+    return run, code, left
 
 
 def journey_main_job_stopped_during_start(options):
-    """Ctrl-C while scripts/run waits for the host to start: the script waits for the host's end and exits as the
-    host does, with 0 and no error, at whichever moment the signal comes. It used to exit with 130 at once, while the
-    host still ran, or to spin. On a host slow to reach its watch for signals, the Ctrl-C was lost: the host ran on
-    and the script waited for it without end."""
+    """Ctrl-C at twenty moments of the host's first second under scripts/run, as a terminal sends it: each one ends
+    the host, whether it comes before the host watches for signals or after, the script waits for the host's end and
+    exits as the host did, and no process of the run is left. On a host slow to reach its watch for signals, the
+    Ctrl-C ends it at once."""
+    faults = []
     for moment in START_MOMENTS:
-        run, code = stopped_during_start(options, "main-job-stopped-during-start-%d" % int(moment * 10), moment)
-        if code is not None:
-            expect_ended_as_the_host(run, moment, code)
-    run, code = stopped_during_start(options, "main-job-stopped-before-the-watch", 1.0, slow=True)
-    expect(code == 130, "Ctrl-C before the host watched for signals: scripts/run exited with %s" % code)
-    expect_ended_as_the_host(run, 1.0, code)
+        run, code, left = stopped_during_start(options, "main-job-stopped-during-start-%03d" % round(moment * 1000),
+                                               moment)
+        if code != "announced":
+            faults.append(fault_after_ctrl_c(run, moment, code, left))
+    faults = [fault for fault in faults if fault]
+    print("main-job-stopped-during-start: %d of %d Ctrl-C during the start lost or ended wrongly"
+          % (len(faults), len(START_MOMENTS)))
+    expect(not faults, "\n".join(faults))
+    run, code, left = stopped_during_start(options, "main-job-stopped-before-the-watch", 1.0, slow=True)
+    expect(code == 128 + signal.SIGINT, "Ctrl-C before the host watched for signals: scripts/run exited with %s"
+           % code)
+    fault = fault_after_ctrl_c(run, 1.0, code, left)
+    expect(fault is None, fault)
+
+
+def journey_main_job_failed_start(options):
+    """A host that ends before its web API is announced gives scripts/run its exit code: 2 for an unknown option, 1 for
+    a project it cannot read, 0 for --help, whose list of options the script shows. Each used to exit with 1."""
+    run = HostRun(options, "main-job-failed-start", sample_project(options))
+    script, log = script_root(run)
+    env = run.environment()
+    env["KORVEX_RUN_BUILD"] = os.path.dirname(log)
+    for arguments, expected, shown in [(["--fast"], 2, "unknown option"), (["--help"], 0, "--open-web-interface"),
+                                       (["--project", run.path("missing.json")], 1, "cannot read")]:
+        ended = subprocess.run([script] + arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, env=env, cwd=run.root, timeout=END_BOUND)
+        output = ended.stdout.decode("utf-8", "replace")
+        expect(ended.returncode == expected and shown in output,
+               "scripts/run %s exited with %d, not %d:\n%s" % (" ".join(arguments), ended.returncode, expected, output))
 
 
 JOURNEYS = {
     "main-job": journey_main_job,
     "main-job-stopped-during-start": journey_main_job_stopped_during_start,
+    "main-job-failed-start": journey_main_job_failed_start,
 }

@@ -25,6 +25,16 @@ FileDialogState& FileDialogs()
     return state;
 }
 
+// Whether the file name has something besides dots before its extension: "",
+// "..", ".thmq" (proposed for a project without a name) have not, and would be
+// no file or a hidden one.
+bool NameHasStem(const std::string& name)
+{
+    const std::size_t first = name.find_first_not_of('.');
+    const std::size_t extension = name.rfind('.');
+    return first != std::string::npos && (extension == std::string::npos || first < extension);
+}
+
 } // namespace
 
 FileTypeManager::FileTypeManager(const std::string& name) : m_name(name) {}
@@ -102,7 +112,7 @@ std::string FileDialog::StandingChoice(const std::string& folder) const
 {
     // Only the proposed name's last part: the choice stays in the folder.
     std::string name = m_fileName.substr(m_fileName.find_last_of("/\\") + 1);
-    if (name.empty() || name == "." || name == "..") {
+    if (!NameHasStem(name)) {
         const bool known = m_filter >= 0 && m_filter < static_cast<int>(m_extensions.size());
         const std::string extension = known ? m_extensions[static_cast<std::size_t>(m_filter)] : std::string();
         name = extension.empty() || extension == "*" ? "export" : "export." + extension;

@@ -51,8 +51,9 @@ public:
     // -1 keeps the one selected.
     static void ExpectChoice(std::optional<std::string> path, int filter = -1);
     // A person's host without a script: a dialog with no queued choice chooses the
-    // proposed file name (else "export" with the selected filter's extension) in
-    // this folder. Empty: such a dialog is cancelled and recorded as a failure.
+    // proposed file name in this folder, or "export" with the selected filter's
+    // extension where the proposed name has no stem (none, or ".thmq"). Empty:
+    // such a dialog is cancelled and recorded as a failure.
     static void SetStandingFolder(const std::string& folder);
     static std::size_t PendingChoices();
     static std::vector<ShownFileDialog> Shown();

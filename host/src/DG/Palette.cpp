@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
+#include "DG/DialogScript.h"
 #include "GS/Guid.h"
 #include "GS/MainThreadCheck.h"
 
@@ -27,6 +29,14 @@ PaletteTable& Table()
 {
     static auto* table = new PaletteTable();
     return *table;
+}
+
+// Logs a palette call, while the host keeps its records (a host that serves people
+// for hours keeps none).
+void LogPaletteCall(std::string line)
+{
+    if (DialogScript::KeepsRecords())
+        Table().calls.push_back(std::move(line));
 }
 
 // The palette of the id, or null (also off the main thread).
@@ -57,7 +67,7 @@ Palette* Call(const char* name, short dialogId, Arguments... arguments)
         return nullptr;
     std::string line = std::string(name) + " " + std::to_string(dialogId);
     ((line += ' ', line += Argument(arguments)), ...);
-    Table().calls.push_back(line);
+    LogPaletteCall(std::move(line));
     auto found = Table().palettes.find(dialogId);
     return found == Table().palettes.end() ? nullptr : &found->second;
 }
@@ -185,7 +195,7 @@ short DGCreateBlankDockablePalette(short width, short height, short growType, sh
     palette.callback = callback;
     palette.userData = userData;
     table.palettes.emplace(palette.state.dialogId, palette);
-    table.calls.push_back("DGCreateBlankDockablePalette " + std::to_string(palette.state.dialogId) + " " +
+    LogPaletteCall("DGCreateBlankDockablePalette " + std::to_string(palette.state.dialogId) + " " +
         std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(growType) + " " +
         std::to_string(captionType) + " " + std::to_string(frameType) + " " + std::to_string(flags) + " " +
         GS::Guid(guid).ToString());

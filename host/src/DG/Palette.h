@@ -7,7 +7,8 @@
 // 13 resized, 21 tooltip asked. Item 0 names all items where an item is asked
 // for. Main thread only; unknown dialog ids are ignored (answer 0 or false).
 // Every palette call is logged (Palettes::Calls) with its arguments, so that a
-// test sees what was asked as well as what came of it.
+// test sees what was asked as well as what came of it, while the host keeps its
+// records (DialogScript::KeepsRecords).
 #include <cstddef>
 #include <optional>
 #include <string>

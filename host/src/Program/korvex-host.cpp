@@ -41,6 +41,7 @@ namespace {
 
 constexpr int UsageExit = 2;
 constexpr int NotOnMainThreadExit = 3;
+constexpr int DumpNotWrittenExit = 5;
 
 // The tools add-on's menu item that opens the web interface (its first tool).
 constexpr const char* ToolsAddon = "KorvexTools";
@@ -187,19 +188,21 @@ void ChooseMenuLater(HostRuntime::AddonHost& host, Int16 menu, Int32 item)
     });
 }
 
-void Dump(const Arguments& arguments, HostRuntime::AddonHost& host)
+// Dumps the project as asked; false when the dump file could not be written.
+bool Dump(const Arguments& arguments, HostRuntime::AddonHost& host)
 {
     if (!arguments.dump && arguments.dumpFile.empty())
-        return;
+        return true;
     const std::string text = HostProject::DumpProjectText(host.GetProject());
     if (arguments.dump)
         std::cout << text << "\n";
     // Written beside and moved into place: a host killed meanwhile leaves the
     // previous dump whole.
     int error = 0;
-    if (!arguments.dumpFile.empty() && !Platform::WriteWholeFile(arguments.dumpFile.string(), text + "\n", {}, error))
-        std::cerr << "korvex-host: could not write " << arguments.dumpFile.string() << ": " << std::strerror(error)
-                  << "\n";
+    if (arguments.dumpFile.empty() || Platform::WriteWholeFile(arguments.dumpFile.string(), text + "\n", {}, error))
+        return true;
+    std::cerr << "korvex-host: could not write " << arguments.dumpFile.string() << ": " << std::strerror(error) << "\n";
+    return false;
 }
 
 // What the add-ons did to the project, one line per undo step, oldest first.
@@ -281,12 +284,12 @@ void RunHost(const Arguments& arguments, HostRuntime::AddonHost& host)
     Platform::HostLoop::Run();
 }
 
-// The exit, whether the loop ran or the start was cut short; answers the exit code.
+// The exit, whether the loop ran or the start was cut short; answers the exit code:
+// a host call off the main thread comes before a dump file that was not written.
 int ExitHost(const Arguments& arguments, HostRuntime::AddonHost& host)
 {
     HostProgram::ExitWatch::ExitBegins("writing the project's dump");
-    if (host.HasProject())
-        Dump(arguments, host);
+    const bool dumped = !host.HasProject() || Dump(arguments, host);
     ReportUndoSteps(host);
     if (arguments.holdExit)
         HoldExitForTests();
@@ -295,7 +298,9 @@ int ExitHost(const Arguments& arguments, HostRuntime::AddonHost& host)
     HostProgram::ExitWatch::Step("unloading the add-ons");
     host.Shutdown();
     HostProgram::ExitWatch::Step("ending the process");
-    return ReportOffMainThreadCalls() ? 0 : NotOnMainThreadExit;
+    if (!ReportOffMainThreadCalls())
+        return NotOnMainThreadExit;
+    return dumped ? 0 : DumpNotWrittenExit;
 }
 
 } // namespace

@@ -37,6 +37,12 @@ bool IsPresent(const LoadedAddon& addon)
 
 } // namespace
 
+bool KeepsRecords()
+{
+    const AddonHost* host = g_current.load();
+    return host == nullptr || host->Options().keepRecords;
+}
+
 AddonHost::AddonHost(HostOptions options)
     : m_options(std::move(options)), m_serial(++g_lastSerial), m_record(m_options.echo, m_options.keepRecords)
 {
@@ -48,7 +54,7 @@ AddonHost::AddonHost(HostOptions options)
     DG::DialogScript::KeepRecords(m_options.keepRecords);
     m_mainWindow = Platform::WindowTable::CreateTopLevelWindow("KorvexHostMainWindow", m_options.mainWindowTitle);
     Platform::WindowFocus::SetForeground(m_mainWindow);
-    m_keys = std::make_shared<KeyRecorder>(m_mainWindow);
+    m_keys = std::make_shared<KeyRecorder>(m_mainWindow, m_options.keepRecords);
     m_previousKeySink = Platform::SetKeyInputSink(m_keys);
     if (m_options.scriptedUserInterface) {
         m_userInterface = std::make_shared<Platform::ScriptedLoginUserInterface>();

@@ -60,10 +60,14 @@ struct HostOptions {
     // HostProject::ProjectJournals), for tests; korvex-host, which serves people
     // for hours, does not.
     bool journalCalls = true;
-    // Keep what the host showed for the tests that read it: its record
-    // (HostRecord) and the dialogs shown with their failures (DG::DialogScript,
-    // DG::FileDialog). korvex-host keeps none of it: it would grow with every
-    // dialog a page of the web interface has the add-ons show.
+    // Keep what the host showed and was asked for the tests that read it: its
+    // record (HostRecord), the dialogs shown with their failures
+    // (DG::DialogScript, DG::FileDialog) and the palette calls (DG::Palettes),
+    // the user-interface and utility calls (Interface(), Utilities()), the
+    // application calls (Application().calls), the keys sent (KeyRecorder) and
+    // the exceptions that escaped an add-on (EscapedExceptions). korvex-host
+    // keeps none of it: each would grow with every request a page of the web
+    // interface makes (a process window's steps for every package processed).
     bool keepRecords = true;
     std::string mainWindowTitle = "Korvex host";
     // Told the name of each add-on as Initialize begins to initialise it
@@ -74,6 +78,10 @@ struct HostOptions {
     // exit names the add-on that holds it).
     std::function<void(const std::string& addon)> unloading;
 };
+
+// Whether the running host keeps its records (HostOptions::keepRecords); they
+// are kept while no host runs. Safe on any thread.
+bool KeepsRecords();
 
 class AddonHost {
 public:

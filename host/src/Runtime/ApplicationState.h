@@ -1,7 +1,8 @@
 #pragma once
 // What the host tells add-ons about itself, for a test to script and see: the
 // application information, the special folders and the preferences it keeps for
-// each add-on, with a log of the calls asked ("<call> <argument>"). One record for
+// each add-on, with a log of the calls asked ("<call> <argument>", while the host
+// keeps its records, HostOptions::keepRecords). One record for
 // the process; a test that changes it restores it (ResetApplication).
 //
 // Special folder 7 is a folder of the host's own, made on first demand once per

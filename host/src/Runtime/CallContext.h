@@ -2,6 +2,8 @@
 // What every host call needs: the running host, the calling add-on (the guard of
 // the function table has checked that both exist), and the checks that several
 // calls share: an open project, the phase of the caller.
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Api/EntryPoints.h"
@@ -41,6 +43,15 @@ void PostElementEvents(Host::ElementEvent code, std::vector<Host::ElementHeader>
 // memo is disposed of and empty.
 GSErrCode ReadElementMemo(Host::ModuleToken token, const HostProject::ProjectElement& element, API_ElementMemo& memo,
     UInt64 mask);
+
+// Adds the entry to a record of what the host was asked, while the host keeps
+// its records (HostOptions::keepRecords).
+template <typename Entry>
+void AddToRecord(std::vector<Entry>& record, std::type_identity_t<Entry> entry)
+{
+    if (KeepsRecords())
+        record.push_back(std::move(entry));
+}
 
 // Copies a text into a fixed-size byte field, NUL-terminated, cut to fit.
 void CopyBytes(const std::string& text, char* field, std::size_t capacity);

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Runtime/AddonHost.h"
+
 namespace HostRuntime {
 
 namespace {
@@ -13,6 +15,8 @@ std::vector<std::string> g_escaped;
 
 void EscapedExceptions::Record(const std::string& slot)
 {
+    if (!KeepsRecords())
+        return;
     std::lock_guard lock(g_mutex);
     g_escaped.push_back("exception escaped " + slot);
 }

@@ -2,7 +2,7 @@
 // Exceptions must not leave an add-on: the host calls every entry point and
 // add-on command through Shielded, which catches what escapes, records it here
 // and answers APIERR_GENERAL (or the declining add-on type). Tests fail on any
-// recorded escape.
+// recorded escape; a host that keeps no records (korvex-host) records none.
 #include <string>
 #include <vector>
 

@@ -46,7 +46,7 @@ bool Fails(const char* call)
 
 void LogCall(const std::string& call)
 {
-    Application().calls.push_back(call);
+    AddToRecord(Application().calls, call);
 }
 
 GS::Array<GS::UniString> ToArray(const std::vector<GS::UniString>& texts)

@@ -78,7 +78,7 @@ GSErrCode GetPoint(LoadedAddon&, void* par1, void*, void*)
         return APIERR_GENERAL;
     auto& input = *static_cast<Host::PointInput*>(par1);
     UtilityState& state = Utilities();
-    state.askedPoints.push_back({std::string(input.prompt, strnlen(input.prompt, sizeof input.prompt)),
+    AddToRecord(state.askedPoints, {std::string(input.prompt, strnlen(input.prompt, sizeof input.prompt)),
         std::vector<Int16>(std::begin(input.cursorForms), std::end(input.cursorForms))});
     if (state.pointAnswers.empty() && !state.standingPointAnswer)
         return APIERR_CANCEL;
@@ -89,7 +89,7 @@ GSErrCode GetPoint(LoadedAddon&, void* par1, void*, void*)
         if (input.feedback == nullptr)
             break;
         state.inFeedback = true;
-        state.feedbackResults.push_back(input.feedback(cursor));
+        AddToRecord(state.feedbackResults, input.feedback(cursor));
         state.inFeedback = false;
     }
     if (answer.cancel)
@@ -107,7 +107,7 @@ GSErrCode DrawRubberLine(LoadedAddon&, void* par1, void*, void*)
     if (Fails("DRLI"))
         return APIERR_GENERAL;
     const auto& line = *static_cast<const Host::RubberLine*>(par1);
-    Utilities().rubberLines.push_back({line.begin, line.end, line.mode});
+    AddToRecord(Utilities().rubberLines, {line.begin, line.end, line.mode});
     return NoError;
 }
 

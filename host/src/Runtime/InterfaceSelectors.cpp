@@ -1,5 +1,6 @@
 // The user-interface services by selector: the toolbox, the zoom, the process
-// window and the project's information. Each records what it was asked (InterfaceState).
+// window and the project's information. Each records what it was asked
+// (InterfaceState) while the host keeps its records.
 #include "Api/ErrorCodes.h"
 #include "Runtime/CallContext.h"
 #include "Runtime/InterfaceState.h"
@@ -19,7 +20,7 @@ GSErrCode SetToolBoxMode(LoadedAddon&, void* par1, void*, void*)
 {
     if (par1 == nullptr)
         return APIERR_BADPARS;
-    Interface().toolChanges.push_back(static_cast<const Host::ToolBoxItem*>(par1)->type);
+    AddToRecord(Interface().toolChanges, static_cast<const Host::ToolBoxItem*>(par1)->type);
     return NoError;
 }
 
@@ -36,7 +37,7 @@ GSErrCode Zoom(LoadedAddon&, void* par1, void*, void*)
     if (par1 == nullptr)
         return APIERR_BADPARS;
     Interface().zoom = *static_cast<const Host::ZoomBox*>(par1);
-    Interface().zooms.push_back(Interface().zoom);
+    AddToRecord(Interface().zooms, Interface().zoom);
     return NoError;
 }
 
@@ -52,7 +53,7 @@ Int32 NumberOf(void* number)
 
 GSErrCode OpenProcessWindow(LoadedAddon&, void* par1, void* par2, void*)
 {
-    Interface().processWindow.push_back({"open", TextOf(par1), NumberOf(par2)});
+    AddToRecord(Interface().processWindow, {"open", TextOf(par1), NumberOf(par2)});
     Interface().processWindowOpen = true;
     return NoError;
 }
@@ -61,7 +62,7 @@ GSErrCode NextProcessPhase(LoadedAddon&, void* par1, void* par2, void*)
 {
     if (!Interface().processWindowOpen)
         return APIERR_GENERAL;
-    Interface().processWindow.push_back({"phase", TextOf(par1), NumberOf(par2)});
+    AddToRecord(Interface().processWindow, {"phase", TextOf(par1), NumberOf(par2)});
     return NoError;
 }
 
@@ -69,13 +70,13 @@ GSErrCode SetProcessValue(LoadedAddon&, void* par1, void*, void*)
 {
     if (!Interface().processWindowOpen)
         return APIERR_GENERAL;
-    Interface().processWindow.push_back({"value", "", NumberOf(par1)});
+    AddToRecord(Interface().processWindow, {"value", "", NumberOf(par1)});
     return NoError;
 }
 
 GSErrCode CloseProcessWindow(LoadedAddon&, void*, void*, void*)
 {
-    Interface().processWindow.push_back({"close", "", 0});
+    AddToRecord(Interface().processWindow, {"close", "", 0});
     Interface().processWindowOpen = false;
     return NoError;
 }

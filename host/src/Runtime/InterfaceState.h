@@ -1,7 +1,9 @@
 #pragma once
-// What the host's user-interface services have been asked, for a person or a
-// test to see: the tool chosen, the zooms shown and the process window's calls.
-// One record for the process; a test that reads it clears it first.
+// What the host's user-interface services have been asked, for a test to see:
+// the tools chosen, the zooms shown and the process window's calls, kept while
+// the host keeps its records (HostOptions::keepRecords); the current zoom and
+// whether the process window is open are kept always. One record for the
+// process; a test that reads it clears it first.
 #include <string>
 #include <vector>
 

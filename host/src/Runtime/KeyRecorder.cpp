@@ -4,6 +4,8 @@ namespace HostRuntime {
 
 void KeyRecorder::Deliver(const Platform::KeyInput& input)
 {
+    if (!m_keep)
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_keys.push_back(SentKey{m_window, input.virtualKey, input.down});
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The key input that add-ons send while the host runs. The host's main window has
 // the keyboard focus, so every input is kept as a key sent to it, in the order
-// sent. Inputs may come from any thread.
+// sent, unless the host keeps no records (HostOptions::keepRecords). Inputs may
+// come from any thread.
 #include <mutex>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct SentKey {
 
 class KeyRecorder : public Platform::KeyInputSink {
 public:
-    explicit KeyRecorder(Platform::WindowHandle window) : m_window(window) {}
+    KeyRecorder(Platform::WindowHandle window, bool keep) : m_window(window), m_keep(keep) {}
 
     void Deliver(const Platform::KeyInput& input) override;
     std::vector<SentKey> Keys() const;
@@ -27,6 +28,7 @@ public:
 
 private:
     const Platform::WindowHandle m_window;
+    const bool m_keep;
     mutable std::mutex m_mutex;
     std::vector<SentKey> m_keys;
 };

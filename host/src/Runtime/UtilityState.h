@@ -2,7 +2,8 @@
 // What the host's utility services hold and were asked, for a test to script and
 // see: the flags of menu items, the answers to point inputs (a point or a cancel,
 // and the cursor positions at which the input calls its feedback first), the
-// prompts and cursor forms asked with, and the rubber lines drawn. One record for
+// prompts and cursor forms asked with, and the rubber lines drawn (these three
+// while the host keeps its records, HostOptions::keepRecords). One record for
 // the process; a test clears it first.
 #include <deque>
 #include <map>

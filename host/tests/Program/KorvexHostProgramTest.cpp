@@ -143,3 +143,11 @@ TEST(KorvexHostProgram, ListsItsOptionsAndRefusesAProjectItCannotReadAndUnknownA
         EXPECT_THAT(program.Err(), HasSubstr("--open-web-interface")) << "the list of options";
     }
 }
+
+TEST(KorvexHostProgram, ADumpFileItCannotWriteEndsItWithItsOwnExitCode)
+{
+    HostProgram program({"--dump-to", "/nonexistent/folder/dump.json"});
+    ASSERT_TRUE(program.WaitForError("press Ctrl-C to stop")) << program.Err();
+    EXPECT_EQ(program.Stop(SIGTERM), 5) << program.Err();
+    EXPECT_THAT(program.Err(), HasSubstr("korvex-host: could not write /nonexistent/folder/dump.json: "));
+}

@@ -102,9 +102,9 @@ protected:
     void SetUp() override { StartWith({"KorvexTestAddon"}); }
     // Starts the host with these add-ons (the test add-on among them), whose
     // function table the add-on object calls through, and starts the object.
-    void StartWith(const std::vector<std::string>& addons)
+    void StartWith(const std::vector<std::string>& addons, HostRuntime::HostOptions options = {})
     {
-        StartHost(addons);
+        StartHost(addons, std::move(options));
         Host().NewProject();
         m_table = HostRuntime::BuildFunctionTable(Host().Find("KorvexTestAddon")->Token(), {});
         Binding::HostTable::Receive(m_table.data());

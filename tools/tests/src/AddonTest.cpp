@@ -196,6 +196,31 @@ TEST_F(AddonTest, ProgressCommandsBecomeProcessWindowCalls)
     EXPECT_FALSE(window.HandleProgressWindowCommand(other, ProgressWindowHandler::EHide));
 }
 
+// The add-on in a host that keeps no records, as korvex-host runs it.
+class AddonWithoutRecordsTest : public AddonTest {
+protected:
+    void SetUp() override
+    {
+        HostRuntime::HostOptions options;
+        options.keepRecords = false;
+        StartWith({"KorvexTestAddon"}, options);
+    }
+};
+
+TEST_F(AddonWithoutRecordsTest, ProgressCommandsWorkWithoutARecordOfThem)
+{
+    HostRuntime::Interface() = {};
+    CProgressWindowBase& window = *m_addon->GetProgressWindow();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(window.Show(L"Importing", 2), 0);
+        EXPECT_EQ(window.NewProgressPhase(L"Reading"), 0);
+        EXPECT_TRUE(window.SetProgressValue(50, 100, 0));
+        EXPECT_EQ(window.Hide(), 0);
+    }
+    EXPECT_THAT(HostRuntime::Interface().processWindow, testing::IsEmpty());
+    EXPECT_NE(window.NewProgressPhase(L"After the close"), 0) << "the closed window still refuses a phase";
+}
+
 struct ZoomCase {
     const char* name;
     TACBoundingBox box;
