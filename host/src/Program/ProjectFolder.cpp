@@ -1,0 +1,57 @@
+#include "Program/ProjectFolder.h"
+
+#include <system_error>
+
+#include "Platform/DataFolders.h"
+
+namespace HostProgram {
+namespace {
+
+// The sample project's name, and its file, which lay beside the add-ons before it
+// got a folder of its own.
+constexpr const char* SampleStem = "SampleProject.";
+constexpr const char* SampleFile = "SampleProject.json";
+
+// The folder made absolute with the links of its existing part resolved; as
+// given when that cannot be told.
+std::filesystem::path RealFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+    if (error)
+        return folder;
+    return real.has_filename() ? real : real.parent_path();
+}
+
+} // namespace
+
+std::string WhyProjectFolderIsRefused(const std::filesystem::path& project, const std::filesystem::path& addons)
+{
+    std::error_code error;
+    const std::filesystem::path folder = RealFolder(std::filesystem::absolute(project, error).parent_path());
+    const struct {
+        const char* what;
+        std::filesystem::path folder;
+    } loaded[] = {{"the add-ons' folder", RealFolder(addons)}, {"the plug-in folder", RealFolder(Platform::PluginFolder())}};
+    for (const auto& [what, loadedFolder] : loaded) {
+        if (folder == loadedFolder)
+            return project.string() + " lies in " + what + " " + loadedFolder.string() +
+                ", where the web API writes beside the project what the host would then load; open a project from a "
+                "folder of its own";
+    }
+    return {};
+}
+
+std::vector<std::filesystem::path> FilesWrittenBesideTheAddons(const std::filesystem::path& addons)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(addons, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(SampleStem, 0) == 0 && name != SampleFile && name.size() > std::string(SampleStem).size())
+            found.push_back(it->path());
+    }
+    return found;
+}
+
+} // namespace HostProgram
