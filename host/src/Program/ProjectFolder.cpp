@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Platform/DataFolders.h"
+#include "Platform/RealFolder.h"
 
 namespace HostProgram {
 namespace {
@@ -12,30 +13,20 @@ namespace {
 constexpr const char* SampleStem = "SampleProject.";
 constexpr const char* SampleFile = "SampleProject.json";
 
-// The folder made absolute with the links of its existing part resolved; as
-// given when that cannot be told.
-std::filesystem::path RealFolder(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
-    if (error)
-        return folder;
-    return real.has_filename() ? real : real.parent_path();
-}
-
 } // namespace
 
 std::string WhyProjectFolderIsRefused(const std::filesystem::path& project, const std::filesystem::path& addons)
 {
     std::error_code error;
-    const std::filesystem::path folder = RealFolder(std::filesystem::absolute(project, error).parent_path());
+    const std::string folder = Platform::RealFolder(std::filesystem::absolute(project, error).parent_path().string());
     const struct {
         const char* what;
-        std::filesystem::path folder;
-    } loaded[] = {{"the add-ons' folder", RealFolder(addons)}, {"the plug-in folder", RealFolder(Platform::PluginFolder())}};
+        std::string folder;
+    } loaded[] = {{"the add-ons' folder", Platform::RealFolder(addons.string())},
+        {"the plug-in folder", Platform::RealFolder(Platform::PluginFolder())}};
     for (const auto& [what, loadedFolder] : loaded) {
-        if (folder == loadedFolder)
-            return project.string() + " lies in " + what + " " + loadedFolder.string() +
+        if (!folder.empty() && folder == loadedFolder)
+            return project.string() + " lies in " + what + " " + loadedFolder +
                 ", where the web API writes beside the project what the host would then load; open a project from a "
                 "folder of its own";
     }
