@@ -5,13 +5,13 @@ module "apx" or "Plugin_A.so" while the sample project is open is never loaded a
 as a plug-in: in a host laid out as the build tree lays it out and in an installed copy. A project in the add-ons'
 folder or in the plug-in folder is refused at start."""
 import os
-import pwd
 import re
 import shutil
 import socket
 import subprocess
 
 from harness import AT_END, HostRun, JourneyFailure, expect, post_package, sample_project, zip_bytes
+from settings import plant_configuration
 
 # A shared object whose constructor leaves a marker file, and which has the one export a plug-in must have.
 PLANTED_SOURCE = r"""
@@ -66,10 +66,7 @@ def quiet_service(run):
     closed = socket.socket()
     closed.bind(("127.0.0.1", 0))
     AT_END.append(closed.close)
-    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
-    os.makedirs(os.path.dirname(config), exist_ok=True)
-    with open(config, "w") as out:
-        out.write("[KorvexTools]\ndefault_web_server=http://127.0.0.1:%d/\n" % closed.getsockname()[1])
+    plant_configuration(run, ["default_web_server=http://127.0.0.1:%d/" % closed.getsockname()[1]])
 
 
 def build_tree_layout(run):
