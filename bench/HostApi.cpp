@@ -182,7 +182,7 @@ std::vector<HostProject::ProjectElement> Templates(const HostProject::Project& s
 // model, so the elements have no 3D bodies.)
 HostProject::Project Generate(int count, bool wallsOnly)
 {
-    HostProject::ProjectLoad loaded = HostProject::LoadProjectFile(HostDir + "/SampleProject.json");
+    HostProject::ProjectLoad loaded = HostProject::LoadProjectFile(HostDir + "/sample/SampleProject.json");
     if (!loaded.project)
         throw std::runtime_error("the sample project does not load: " + loaded.error);
     HostProject::Project project = std::move(*loaded.project);

@@ -155,11 +155,15 @@ class HostRun:
         env.pop("https_proxy", None)
         return env
 
+    def command(self):
+        """The host's command line before a launch's extra arguments."""
+        return [self.options.host, "--addons", self.addons, "--project", self.project_file, "--open-web-interface",
+                "--dump-to", self.dump_file]
+
     def launch(self, extra=(), preexec=None, environment=None):
         """Starts the host and returns at once; `preexec` runs in the child before the host does, `environment`
         changes the host's environment (a value None removes the variable)."""
-        command = [self.options.host, "--addons", self.addons, "--project", self.project_file,
-                   "--open-web-interface", "--dump-to", self.dump_file] + list(extra)
+        command = self.command() + list(extra)
         self.stdout = open(self.path("stdout.log"), "wb")
         self.stderr = open(self.path("stderr.log"), "wb")
         env = self.environment()

@@ -14,6 +14,7 @@
 #include "Config/LocalizationManager.h"
 #include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
+#include "Files/RunFolders.h"
 #include "Platform/FileReads.h"
 #include "Platform/FileReplace.h"
 #include "Library/utils.h"
@@ -360,7 +361,8 @@ void ConfigImpl::ShowWriteFailure(int errorNumber) const
 std::wstring ConfigImpl::GetIFCDBFile() const
 {
     const std::wstring file = GetProperty(std::string("ifcdb"));
-    if (!file.empty()) {
+    // A web page may set it: never a file where libraries and programs are run from.
+    if (!file.empty() && !RunFolders::LiesInRunFolder(file)) {
         const size_t separator = file.find_last_of(L"/\\");
         if (separator == std::wstring::npos || IsUsableFolder(file.substr(0, separator)))
             return file;
@@ -374,7 +376,8 @@ std::wstring ConfigImpl::GetUsableDir(const char* key, const std::wstring& defau
     if (!folder.empty()) {
         if (!IsSeparator(folder.back()))
             folder += CUtils::GetPathSeparatorW();
-        if (IsUsableFolder(folder))
+        // A web page may set it: never a folder that libraries and programs are run from.
+        if (!RunFolders::IsRunFolder(folder) && IsUsableFolder(folder))
             return folder;
     }
     return Config::GetProgramDataKorvexPath() + CUtils::GetPathSeparatorW() + defaultFolder;

@@ -2,14 +2,11 @@
 
 #include <netdb.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
-#include <vector>
 
 namespace Platform {
 namespace {
@@ -22,26 +19,6 @@ thread_local long long t_threadId = 0;
 void ForgetThreadIdInChild()
 {
     t_threadId = 0;
-}
-
-// A text field of the user database's entry for the user; empty when there is
-// none or it cannot be read.
-std::string AccountField(uid_t user, char* passwd::*field)
-{
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    for (;;) {
-        int rc = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc != 0 || found == nullptr || found->*field == nullptr)
-            return {};
-        return found->*field;
-    }
 }
 
 } // namespace
@@ -67,16 +44,6 @@ long long OpenDescriptorLimit()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return -1;
     return static_cast<long long>(limit.rlim_cur);
-}
-
-std::string LogonUserName()
-{
-    return AccountField(geteuid(), &passwd::pw_name);
-}
-
-std::string AccountHomeFolder()
-{
-    return AccountField(getuid(), &passwd::pw_dir);
 }
 
 std::string ComputerDnsName()

@@ -1,10 +1,11 @@
 #pragma once
 // Facts about the running process and the machine: ids of the process and the
 // calling thread, the most descriptors it may have open, the name of the user the process runs as and the account's home
-// folder, and the computer's fully qualified DNS name.
+// folder (Platform/UserAccount.h), and the computer's fully qualified DNS name.
 #include <string>
 
 #include "Library/DLLExport.h"
+#include "Platform/UserAccount.h"
 
 namespace Platform {
 
@@ -15,14 +16,6 @@ DLLExport long long CurrentThreadId();
 // The most descriptors the process may have open (its soft limit); -1 when it
 // has no limit or the limit cannot be read.
 DLLExport long long OpenDescriptorLimit();
-
-// Login name (UTF-8) of the effective user, from the user database; empty when it
-// cannot be read.
-DLLExport std::string LogonUserName();
-
-// Home folder of the real user, from the user database (not $HOME); empty when
-// it cannot be read.
-DLLExport std::string AccountHomeFolder();
 
 // The host name resolved to its canonical, fully qualified form through the local
 // resolver; empty when the host name cannot be read or resolved.

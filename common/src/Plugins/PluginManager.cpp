@@ -16,6 +16,7 @@
 #include "MTUtils/Thread.h"
 #include "Network/HTTPRequest.h"
 #include "Network/URI.h"
+#include "Platform/DataFolders.h"
 #include "Platform/NamedMutex.h"
 #include "Plugins/PluginFiles.h"
 #include "Plugins/PluginLibraryCheck.h"
@@ -238,7 +239,7 @@ bool PluginManager::IsUpdateCheckDone()
 
 std::wstring PluginManager::GetPluginDirectory()
 {
-    return CUtils::GetKxSystemDirPath() + L"Plugin";
+    return CUtils::StringUTF8ToWstring(Platform::PluginFolder());
 }
 
 void PluginManager::ScanPlugins()

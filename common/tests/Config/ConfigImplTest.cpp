@@ -28,6 +28,7 @@
 #include "support/LocalizationTestDb.h"
 #include "support/FifoWait.h"
 #include "support/ScopedConfigFile.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 using korvex::test::ReadFile;
@@ -454,8 +455,37 @@ TEST_F(ConfigFileTest, UnusableFoldersFallBackToTheDefaults)
     EXPECT_EQ(store.GetTexturesDir(), CUtils::GetProgramDataKorvexPath() + separator + L"Korvex textures");
     EXPECT_EQ(store.GetIFCDBFile(), Config::GetUserDataDir() + L"Korvec.db");
 
+    // A plain name lies in the current folder: used as it is where that is no folder
+    // that libraries are run from (the test program's own folder is its module folder).
+    CUtils::SetModuleFilePath(korvex::test::WidePath(m_dir / "module" / "KorvexTools.apx"));
     WriteFile(m_file, "[KorvexTools]\r\nifcdb=plain.db\r\n");
     EXPECT_EQ(FileStore(m_file).GetIFCDBFile(), L"plain.db");
+    CUtils::SetModuleFilePath(L"");
+}
+
+TEST_F(ConfigFileTest, FoldersThatLibrariesAreRunFromFallBackToTheDefaults)
+{
+    // A page of the web interface may set these: library parts and images copied
+    // there, or the database, would lie where the host loads add-ons and plug-ins.
+    const std::filesystem::path module = m_dir / "module";
+    std::filesystem::create_directories(module);
+    std::filesystem::create_directory_symlink(module, m_dir / "linked-module");
+    CUtils::SetModuleFilePath(korvex::test::WidePath(module / "KorvexTools.apx"));
+    korvex::test::ScopedEnvironment data("KORVEX_PROGRAMDATA", (m_dir / "data").string());
+    const std::string plugins = (m_dir / "data" / "Korvex" / "Plugin").string();
+    WriteFile(m_file, "[KorvexTools]\r\nKorvex objects=" + (m_dir / "linked-module").string() + "\r\nKorvex textures="
+            + plugins + "/.\r\nifcdb=" + (module / "Korvec.apx").string() + "\r\n");
+    FileStore store(m_file);
+    const std::wstring separator = CUtils::GetPathSeparatorW();
+    EXPECT_EQ(store.GetObjectsDir(), CUtils::GetProgramDataKorvexPath() + separator + L"Korvex objects");
+    EXPECT_EQ(store.GetTexturesDir(), CUtils::GetProgramDataKorvexPath() + separator + L"Korvex textures");
+    EXPECT_EQ(store.GetIFCDBFile(), Config::GetUserDataDir() + L"Korvec.db");
+
+    // A plain name, in a current folder that is the module folder.
+    CUtils::SetModuleFilePath(korvex::test::WidePath(std::filesystem::current_path() / "KorvexTools.apx"));
+    WriteFile(m_file, "[KorvexTools]\r\nifcdb=Korvec.apx\r\n");
+    EXPECT_EQ(FileStore(m_file).GetIFCDBFile(), Config::GetUserDataDir() + L"Korvec.db");
+    CUtils::SetModuleFilePath(L"");
 }
 
 namespace {

@@ -33,6 +33,7 @@
 #include "Platform/HostLoop.h"
 #include "Platform/ProcessStop.h"
 #include "Program/ExitWatch.h"
+#include "Program/ProjectFolder.h"
 #include "Project/ProjectJson.h"
 #include "Runtime/AddonHost.h"
 #include "Runtime/UtilityState.h"
@@ -51,7 +52,8 @@ constexpr Int32 WebInterfaceItem = 1;
 constexpr const char* Usage =
     "usage: korvex-host [options]\n"
     "  --addons <folder>        load the add-ons (.apx) of this folder (default: the program's folder)\n"
-    "  --project <file.json>    open this project (default: SampleProject.json beside the program)\n"
+    "  --project <file.json>    open this project (default: sample/SampleProject.json beside the program;\n"
+    "                           not one in the add-ons' folder or the plug-in folder)\n"
     "  --open-web-interface     at start, choose the tools add-on's menu command that opens the web\n"
     "                           interface: the add-on starts its bridge program with a fresh access token\n"
     "  --choose-menu <menu id>  at start (after --open-web-interface), choose the first item of this menu\n"
@@ -148,7 +150,8 @@ bool TakeSwitch(const std::string& option, Arguments& arguments)
 bool Parse(int argc, char** argv, Arguments& arguments)
 {
     arguments.addons = OwnFolder();
-    arguments.project = OwnFolder() / "SampleProject.json";
+    // The sample lies in a folder of its own: the web API writes beside the project.
+    arguments.project = OwnFolder() / "sample" / "SampleProject.json";
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (!TakeValue(option, argc, argv, i, arguments) && !TakeSwitch(option, arguments)) {
@@ -316,6 +319,14 @@ int main(int argc, char** argv)
         std::cout << Usage;
         return 0;
     }
+    if (const std::string refused = HostProgram::WhyProjectFolderIsRefused(arguments.project, arguments.addons);
+        !refused.empty()) {
+        std::cerr << "korvex-host: " << refused << "\n";
+        return 1;
+    }
+    for (const std::filesystem::path& file : HostProgram::FilesWrittenBesideTheAddons(arguments.addons))
+        std::cerr << "korvex-host: " << file.string() << " may have been written through the web API (route "
+                  << "\"project_data\") while the sample project lay beside the add-ons; remove it\n";
     // From here on SIGINT and SIGTERM stop the host; the watch stays through the exit.
     HostProgram::ExitWatch::Step("reading the project");
     HostProgram::ExitWatch::Start();

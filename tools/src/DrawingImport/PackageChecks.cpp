@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Files/RunFolders.h"
 #include "Library/utils.h"
 #include "Platform/TrustedPrograms.h"
 
@@ -90,6 +91,9 @@ bool SubfolderStaysInside(const std::wstring& objectsFolder, const std::wstring&
             break;
         deepest = path;
     }
+    // A folder that libraries and programs are run from takes no library part.
+    if (RunFolders::IsRunFolder(objectsFolder + L"/" + relative))
+        return false;
     // Nothing of it exists yet: it will be made as plain folders below the objects folder.
     return deepest.empty() || Platform::PathLiesInside(deepest, objects);
 }

@@ -18,7 +18,8 @@ bool ReadSubfolder(const std::wstring& text, std::wstring& relative);
 
 // Whether the relative folder (as ReadSubfolder gives it), with the links of its
 // existing part resolved, stays below the objects folder. Folders that do not
-// exist yet are made later as plain folders.
+// exist yet are made later as plain folders. False too when it is a folder that
+// libraries and programs are run from (Files/RunFolders.h).
 bool SubfolderStaysInside(const std::wstring& objectsFolder, const std::wstring& relative);
 
 // The address of a ".download" text (final line end dropped) when it starts with

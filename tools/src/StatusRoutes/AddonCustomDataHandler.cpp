@@ -17,6 +17,7 @@
 #include "Library/utils.h"
 #include "Files/FolderUpdateLock.h"
 #include "Files/NativePath.h"
+#include "Files/RunFolders.h"
 #include "Network/HTTPRequest.h"
 #include "Streams/FileBesideOutputStream.h"
 #include "UserData/KorvexUserData.h"
@@ -116,6 +117,14 @@ void AddonCustomDataHandler::HandleProjectFile(HTTPRequest& request, const std::
     }
     if (body == nullptr) {
         RespondWithFileContent(request, path);
+        return;
+    }
+    // A project that lies where the add-ons or plug-ins are loaded from would have
+    // a page write a library that the host then runs.
+    if (RunFolders::LiesInRunFolder(path)) {
+        KX_LOG(true, "Project file {0} not written: it lies in a folder that libraries and programs are run from",
+            path);
+        request.Respond(500, "Failed to write file");
         return;
     }
     // Another host may write the same file: one whole file wins.

@@ -3,9 +3,11 @@
 // user data that the base add-on keeps, and the add-on's preferences.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Api/ErrorCodes.h"
+#include "Library/utils.h"
 #include "Runtime/ApplicationState.h"
 #include "src/Handlers/ElementRouteFixture.h"
 #include "StatusRoutes/AddonCustomDataHandler.h"
@@ -101,6 +103,26 @@ TEST_F(CustomDataRoutes, ALinkPlantedAtTheTargetIsReplacedNotFollowed)
     EXPECT_FALSE(fs::is_symlink(m_root / "House.txt"));
     EXPECT_EQ(ReadFile(m_root / "House.txt"), "new");
     EXPECT_EQ(ReadFile(m_root / "elsewhere.txt"), "TARGET");
+}
+
+TEST_F(CustomDataRoutes, NothingIsWrittenIntoAFolderThatLibrariesAreRunFrom)
+{
+    // A project in the add-ons' folder or the plug-in folder, however named: a
+    // file written beside it would be loaded as an add-on or checked as a plug-in.
+    const fs::path module = CUtils::WstringToStringUTF8(CUtils::GetModuleDirPath());
+    const fs::path plugins = fs::path(std::getenv("KORVEX_PROGRAMDATA")) / "Korvex" / "Plugin";
+    fs::create_directories(plugins);
+    fs::create_directory_symlink(module, m_root / "linked-module");
+    const fs::path named[] = {
+        module, m_root / "linked-module", module / ".", module / ".." / module.filename(), plugins};
+    for (const fs::path& folder : named) {
+        Project().SetFileLocation((folder / "House.pln").string());
+        EXPECT_EQ(StatusLine(File("POST", "Plugin_A.so", "library")), "HTTP/1.1 500 Failed to write file") << folder;
+        EXPECT_FALSE(fs::exists(folder / "House.Plugin_A.so")) << folder;
+        fs::remove(folder / "House.Plugin_A.so");
+    }
+    SaveProjectAs("sample/House.pln");
+    EXPECT_EQ(File("POST", "Plugin_A.so", "library").status, 200) << "a folder of its own takes the file";
 }
 
 TEST_F(CustomDataRoutes, WithoutASavedProjectThereIsNoFile)

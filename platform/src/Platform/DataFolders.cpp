@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Platform/SystemInfo.h"
+#include "Platform/UserAccount.h"
 
 namespace Platform {
 
@@ -48,6 +48,12 @@ std::string UserDataFolder()
     if (home.empty())
         return {};
     return (home == "/" ? std::string() : home) + "/.local/share";
+}
+
+std::string PluginFolder()
+{
+    const std::string data = MachineDataFolder();
+    return (data == "/" ? std::string() : data) + "/Korvex/Plugin";
 }
 
 } // namespace Platform

@@ -32,3 +32,14 @@ TEST(DataFolders, HomeFolderFallsBackToTheAccount)
     ScopedEnvironment home("HOME", std::nullopt);
     EXPECT_FALSE(Platform::HomeFolder().empty());
 }
+
+TEST(DataFolders, PluginFolderLiesInTheMakersFolderOfTheDataFolder)
+{
+    ScopedEnvironment home("HOME", "/home/u");
+    {
+        ScopedEnvironment planted("KORVEX_PROGRAMDATA", "/srv/korvex/");
+        EXPECT_EQ(Platform::PluginFolder(), "/srv/korvex/Korvex/Plugin");
+    }
+    ScopedEnvironment planted("KORVEX_PROGRAMDATA", "/");
+    EXPECT_EQ(Platform::PluginFolder(), "/Korvex/Plugin");
+}
