@@ -11,7 +11,7 @@ import zipfile
 from harness import HostRun, expect, post_package, sample_project, wait_for
 from hostile_clients import memory_peak
 from large_projects import project_of_walls
-from stopping import files_named, in_background, timed_stop
+from stopping import files_named, in_background, io_count, timed_stop
 
 # An XML member of this form makes an XML parser hold over a hundred times its size: an element per four bytes.
 DENSE_XML_HEAD = b"<r>"
@@ -108,18 +108,6 @@ def journey_large_dir_conf_member(options):
     member_memory(options, "large-dir-conf-member", "dir.conf", b"objects" * (DIR_CONF_MEMBER // len(b"objects")))
 
 
-def read_bytes(pid):
-    """What the process has read so far (its read calls), or None once it is gone."""
-    try:
-        with open("/proc/%d/io" % pid) as source:
-            for line in source:
-                if line.startswith("rchar:"):
-                    return int(line.split()[1])
-    except OSError:
-        return None
-    return None
-
-
 def expect_clean_stop(run, journey, took, what):
     """The host ended within STOP_BOUND with exit code 0."""
     code = run.process.returncode
@@ -178,7 +166,7 @@ def journey_stop_during_large_project_start(options):
     run.launch()
     started = time.monotonic()
     # The read of the project watches the stop already; the stop is to come after it, while the text is taken in.
-    wait_for(lambda: (read_bytes(run.process.pid) or 0) >= size or run.process.poll() is not None, "the project read")
+    wait_for(lambda: (io_count(run.process.pid, "rchar") or 0) >= size or run.process.poll() is not None, "the project read")
     read = time.monotonic() - started
     time.sleep(max(0.0, STOP_AFTER_START - read))
     expect(run.process.poll() is None, "the host ended before SIGTERM: %s" % run.read("stderr.log")[-2000:])
