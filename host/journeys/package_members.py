@@ -20,6 +20,7 @@ DENSE_XML_TAIL = b"</r>"
 # The members of the memory journeys, and how much the host's peak may rise for one and how near its resident memory
 # must come back to where it was once the package is answered.
 METADATA_MEMBER = 20 * 1000 * 1000
+SVG_MEMBER = 20 * 1000 * 1000
 DIR_CONF_MEMBER = 60 * 1000 * 1000
 PEAK_RISE_BOUND = 1000 * 1000 * 1000
 RESIDENT_BACK_BOUND = 50 * 1000 * 1000
@@ -102,6 +103,12 @@ def journey_large_metadata_member(options):
     member_memory(options, "large-metadata-member", "x.metadata", dense_xml(METADATA_MEMBER))
 
 
+def journey_large_svg_member(options):
+    """A package whose one member is a 20 MB drawing ".svg" of an element per four bytes (within the bytes a drawing
+    may have) raises the host's peak by less than 1 GB and leaves it holding what it held before."""
+    member_memory(options, "large-svg-member", "map.svg", dense_xml(SVG_MEMBER))
+
+
 def journey_large_dir_conf_member(options):
     """A package whose one member is a 60 MB "dir.conf" raises the host's peak by less than 1 GB and leaves it
     holding what it held before."""
@@ -178,6 +185,7 @@ def journey_stop_during_large_project_start(options):
 
 JOURNEYS = {
     "large-metadata-member": journey_large_metadata_member,
+    "large-svg-member": journey_large_svg_member,
     "large-dir-conf-member": journey_large_dir_conf_member,
     "stop-during-large-package": journey_stop_during_large_package,
     "stop-during-large-project-start": journey_stop_during_large_project_start,

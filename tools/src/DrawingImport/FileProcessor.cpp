@@ -191,14 +191,14 @@ void FileProcessor::ReadMetadata(const std::vector<std::wstring>& files)
 {
     for (const std::wstring& path : files) {
         EndWhenStopped();
-        if (EndsWith(path, L".svg", 4) && PackageBounds::Fits(path, PackageBounds::SvgBytes, kProcessFolder)) {
+        if (EndsWith(path, L".svg", 4) && PackageBounds::XmlFits(path, PackageBounds::SvgBytes, kProcessFolder)) {
             CKXDummyProgressListener dummy;
             CDocumentXMLParser parser;
             parser.Parse(path, &dummy);
             for (const CACDocument* document : parser.GetDocuments())
                 m_drawingUnits = document->unitsScale == 0.0 ? 1.0 : document->unitsScale;
         } else if (EndsWith(path, L".metadata", 10)
-            && PackageBounds::Fits(path, PackageBounds::MetadataBytes, kProcessFolder)) {
+            && PackageBounds::XmlFits(path, PackageBounds::MetadataBytes, kProcessFolder)) {
             CXMLParser parser;
             if (parser.Parse(path) != nullptr)
                 m_metadata = parser.TakeDocument();

@@ -131,7 +131,7 @@ bool FileProcessor::ProcessAttributtesXMLFile(const std::wstring& path, std::wst
     CMaterialXMLParser parser;
     // A file over its kind's bound is read by none of the three readers: it fails here, as an unreadable one.
     const std::size_t bound = path.ends_with(L".svg") ? PackageBounds::SvgBytes : PackageBounds::XmlBytes;
-    if (!PackageBounds::Fits(path, bound, kFunction) || parser.Parse(path, split) == nullptr) {
+    if (!PackageBounds::XmlFits(path, bound, kFunction) || parser.Parse(path, split) == nullptr) {
         KX_LOG_AS(true, kFunction, "FileProcessor::ProcessAttributtesXMLFile failed to parse source file: {0}", path);
         std::wstring line = LocalizationManager::GetW(LocalizedStringCode::STR_PROCESSING_FILE_ERROR);
         CUtils::ReplaceAllSubstrings(line, L"{0}", path);

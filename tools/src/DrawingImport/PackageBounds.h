@@ -31,9 +31,19 @@ constexpr std::size_t DxfBytes = 512 * MiB;
 // Terrain point texts, large on purpose (dense surveys).
 constexpr std::size_t TerrainTextBytes = 256 * MiB;
 
+// The most tags (each '<') an XML member (".metadata", ".xml", ".svg") may hold.
+// The XML reader holds a few hundred bytes for every element: a text of little
+// but tags (an element in every four bytes) costs it a hundred times its size.
+// Real drawings and catalogues carry far more text per tag (a path's points, a
+// record's values): a 64 MiB drawing holds some hundred thousand.
+constexpr std::size_t XmlTags = 1000000;
+
 // Whether the file at the path holds at most `bound` bytes; a file whose size
 // cannot be read fits (its reader then fails as for any unreadable file). Logs
 // one line for a file over its bound, in the name of `function`.
 bool Fits(const std::wstring& path, std::size_t bound, const char* function);
+// Fits, and within XmlTags; the file is read once to count its tags (a read that
+// fails leaves it to its reader, which then fails too).
+bool XmlFits(const std::wstring& path, std::size_t bound, const char* function);
 
 } // namespace PackageBounds

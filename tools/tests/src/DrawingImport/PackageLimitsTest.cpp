@@ -1,5 +1,5 @@
-// What bounds a package's processing: a member larger than its kind's bound is
-// read by no reader and fares as a file that cannot be read, with a line that
+// What bounds a package's processing: a member larger than its kind's bound, or
+// an XML member of more tags than XML members may hold, is read by no reader and fares as a file that cannot be read, with a line that
 // names its bound; and the thread's stop ends the processing between two files,
 // keeping what the files before it made.
 #include <gmock/gmock.h>
@@ -85,6 +85,20 @@ TEST_F(PackageLimits, AMetadataOverItsBoundAsksForNoWorksheet)
     EXPECT_THAT(result.text, HasSubstr(Localized(LocalizedStringCode::STR_CREATED_SUCCESSFULLY)));
     for (const HostProject::Worksheet& sheet : Project().Worksheets())
         EXPECT_NE(GS::UniString(std::u16string(sheet.info.name)).ToUtf8(), "Over");
+}
+
+TEST_F(PackageLimits, AnXmlMemberOfMoreTagsThanItsBoundIsNotRead)
+{
+    const fs::path folder = NewFolder("tags");
+    std::string drawing = "<drawing><svg>";
+    for (std::size_t tag = 0; tag < PackageBounds::XmlTags; ++tag)
+        drawing += "<a/>";
+    Write(folder / "map.svg", drawing + "</svg></drawing>");
+    CKXLogger::ReinitializeForTests();
+    const TProcessFilesResult result = Process(folder);
+    EXPECT_THAT(Console(), HasSubstr("more than the " + std::to_string(PackageBounds::XmlTags) + " read of an XML file"));
+    EXPECT_THAT(Console(), HasSubstr("failed to parse source file"));
+    EXPECT_EQ(result.components, 0u);
 }
 
 // Raises the stop of the processing thread once the first file's creation step
