@@ -107,10 +107,15 @@ def timed_stop_counting_writes(run):
 
 def written_bytes(pid):
     """What the process has written so far (its write calls), or None once it is gone."""
+    return io_count(pid, "wchar")
+
+
+def io_count(pid, field):
+    """A count of the process's input and output so far ("rchar" read, "wchar" written), or None once it is gone."""
     try:
         with open("/proc/%d/io" % pid) as source:
             for line in source:
-                if line.startswith("wchar:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         return None

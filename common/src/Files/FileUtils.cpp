@@ -250,17 +250,17 @@ bool RemoveFolderContent(int folderFd, bool recursive)
 
 // ---- Text --------------------------------------------------------------------
 
-// Reading in text mode: each CR LF pair becomes LF.
-std::string FromTextMode(const std::string& bytes)
+// Reading in text mode: each CR LF pair becomes LF, in place (a whole file's
+// text is not copied).
+void FromTextMode(std::string& bytes)
 {
-    std::string text;
-    text.reserve(bytes.size());
+    size_t kept = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             continue;
-        text += bytes[i];
+        bytes[kept++] = bytes[i];
     }
-    return text;
+    bytes.resize(kept);
 }
 
 // Writing in text mode: each LF becomes CR LF.
@@ -276,11 +276,15 @@ std::string ToTextMode(const std::string& bytes)
     return text;
 }
 
-// The UTF-8 text up to the first byte sequence that is not UTF-8.
+// The UTF-8 text up to the first byte sequence that is not UTF-8, decoded
+// straight from the bytes.
 std::wstring DecodeUtf8Prefix(const std::string& bytes)
 {
     const auto invalid = utf8::find_invalid(bytes.begin(), bytes.end());
-    return CTextConversions::StringUTF8ToWstring(std::string(bytes.begin(), invalid));
+    std::wstring text;
+    text.reserve(utf8::distance(bytes.begin(), invalid));
+    utf8::utf8to32(bytes.begin(), invalid, std::back_inserter(text));
+    return text;
 }
 
 // UTF-16 with byte-order detection: FF FE little-endian, FE FF big-endian (the
@@ -704,7 +708,8 @@ std::wstring CFileUtils::LoadFileToWString(const std::wstring& path)
     std::string bytes;
     if (!Platform::ReadWholeDocument(NativePath(path), bytes))
         return {};
-    return DecodeUtf8Prefix(FromTextMode(bytes));
+    FromTextMode(bytes);
+    return DecodeUtf8Prefix(bytes);
 }
 
 std::wstring CFileUtils::LoadFileToWString(const std::wstring& path, std::locale& locale, bool& isUtf16)

@@ -56,6 +56,13 @@ TiXmlDocument* CXMLParser::Parse(const std::wstring& path)
     return nullptr;
 }
 
+std::unique_ptr<TiXmlDocument> CXMLParser::TakeDocument()
+{
+    std::unique_ptr<TiXmlDocument> document(m_document);
+    m_document = nullptr;
+    return document;
+}
+
 TiXmlNode* CXMLParser::FindChildByTagName(TiXmlNode& parent, const std::string& name, bool ignoreCase)
 {
     for (TiXmlNode* child = parent.FirstChild(); child != nullptr; child = child->NextSibling()) {

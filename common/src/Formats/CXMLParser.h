@@ -2,6 +2,7 @@
 // The XML file loader: loads one file into a TinyXML document that it owns, and
 // offers static functions that find nodes and attributes. The readers of the
 // material catalogue and of SVG drawings derive from it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     // Loads the file into a new document that replaces the one held. Null when
     // the file cannot be read or parsed (logged); the failed document stays held.
     TiXmlDocument* Parse(const std::wstring& path);
+    // Hands the held document over to the caller (null when none is held): a
+    // document to keep is not copied node by node.
+    std::unique_ptr<TiXmlDocument> TakeDocument();
 
     // The first child node of any kind whose value (an element's name, a text's
     // text) equals the name; ASCII case-insensitively when ignoreCase is set.

@@ -1,13 +1,16 @@
 #pragma once
 // Reading the project's JSON form member by member: each step names where it is,
 // so that a refusal says where the fault lies ("elements.[2].data: ..."). Reading
-// stops at the first fault with a JsonError (or a FieldError of a field).
+// stops at the first fault with a JsonError (or a FieldError of a field), and
+// between two items of an array once the process's stop has begun, with
+// JsonReadStopped: a large project is read at the start, which a stop cuts short.
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 
 #include <json/value.h>
 
+#include "Platform/ProcessStop.h"
 #include "Project/RecordFields.h"
 
 namespace HostProject {
@@ -15,6 +18,12 @@ namespace HostProject {
 class JsonError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The process's stop ended the reading: no fault of the text's.
+class JsonReadStopped : public std::runtime_error {
+public:
+    JsonReadStopped() : std::runtime_error("stopped while the project was read") {}
 };
 
 // Runs `read` on `json[key]` when present; failures name the key.
@@ -39,6 +48,8 @@ void Items(const Json::Value& json, Read read)
     if (!json.isArray())
         throw FieldError("not an array");
     for (Json::ArrayIndex i = 0; i < json.size(); ++i) {
+        if (Platform::ProcessStop::HasBegun())
+            throw JsonReadStopped();
         try {
             read(json[i], i);
         } catch (const FieldError& error) {

@@ -10,6 +10,7 @@
 #include "Platform/ProcessStop.h"
 #include "Project/AttributeJson.h"
 #include "Project/ElementJson.h"
+#include "Project/JsonPieces.h"
 #include "Project/JsonReading.h"
 #include "Project/RecordFields.h"
 #include "Project/StoredDataJson.h"
@@ -171,6 +172,12 @@ void SelectionFromJson(const Json::Value& json, Project& project)
     });
 }
 
+// A load that the process's stop ended: no fault of the text's.
+ProjectLoad StoppedLoad(const std::string& what)
+{
+    return {std::nullopt, what, true};
+}
+
 Project ProjectFromJson(const Json::Value& json)
 {
     OnlyMembers(json, {"stories", "activeStory", "attributes", "elements", "solidLinks", "libraryParts", "libraries",
@@ -207,14 +214,20 @@ ProjectLoad LoadProject(const std::string& text)
     Json::CharReaderBuilder builder;
     builder["stackLimit"] = 64;
     builder["rejectDupKeys"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value json;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &json, &errors))
-            return {std::nullopt, "not JSON: " + errors};
-    } catch (const std::exception& error) { // the reader throws when nesting is too deep
-        return {std::nullopt, std::string("not JSON: ") + error.what()};
+    // A large text is read in pieces, so that the process's stop reaches the read.
+    const PiecesRead pieces = ReadInPieces(text, builder, &Platform::ProcessStop::HasBegun, json);
+    if (pieces == PiecesRead::Stopped)
+        return StoppedLoad(JsonReadStopped().what());
+    if (pieces == PiecesRead::Whole) {
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        try {
+            if (!reader->parse(text.data(), text.data() + text.size(), &json, &errors))
+                return {std::nullopt, "not JSON: " + errors};
+        } catch (const std::exception& error) { // the reader throws when nesting is too deep
+            return {std::nullopt, std::string("not JSON: ") + error.what()};
+        }
     }
     try {
         return {ProjectFromJson(json), {}};
@@ -222,6 +235,8 @@ ProjectLoad LoadProject(const std::string& text)
         return {std::nullopt, error.what()};
     } catch (const JsonError& error) {
         return {std::nullopt, error.what()};
+    } catch (const JsonReadStopped& stopped) {
+        return StoppedLoad(stopped.what());
     }
 }
 
@@ -234,7 +249,7 @@ ProjectLoad LoadProjectFile(const std::string& path)
     if (read == Platform::FileRead::OverBound)
         return {std::nullopt, path + " is larger than " + std::to_string(kMaxProjectText) + " bytes"};
     if (read == Platform::FileRead::Stopped)
-        return {std::nullopt, "stopped while " + path + " was read", true};
+        return StoppedLoad("stopped while " + path + " was read");
     if (read != Platform::FileRead::Read)
         return {std::nullopt, "cannot read " + path};
     ProjectLoad load = LoadProject(text);

@@ -16,10 +16,13 @@
 #include "Config/LocalizationManager.h"
 #include "Diagnostics/exceptions.h"
 #include "Drawing/CDocumentXMLParser.h"
+#include "DrawingImport/PackageBounds.h"
 #include "DrawingImport/PackageChecks.h"
 #include "DrawingImport/WorksheetMetadata.h"
 #include "Formats/CXMLParser.h"
 #include "Library/utils.h"
+#include "MTUtils/StopException.h"
+#include "MTUtils/StopRequest.h"
 #include "Network/HTTPConnector.h"
 #include "Network/URI.h"
 
@@ -50,6 +53,20 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name)
     return folder + CUtils::GetPathSeparatorW() + name;
 }
 
+// A meta file's text; empty, as for a file that cannot be read, when it is over its bound.
+std::wstring LoadMetaText(const std::wstring& path, std::size_t bound)
+{
+    return PackageBounds::Fits(path, bound, kProcessFolder) ? CUtils::LoadFileToWString(path) : std::wstring();
+}
+
+// The processing ends between two files once the thread's stop is raised: what
+// was made so far stays, and nothing is begun that the stop would cut short.
+void EndWhenStopped()
+{
+    if (MTUtils::StopRequest::IsRaisedForCurrentThread())
+        throw MTUtils::StopException("The processing of the package was stopped");
+}
+
 } // namespace
 
 FileProcessor::FileProcessor(Addon& owner) : m_owner(owner) {}
@@ -59,6 +76,12 @@ FileProcessor::~FileProcessor() = default;
 TProcessFilesResult FileProcessor::ProcessFilesOfDirectory(const std::wstring& folder, bool deleteProcessed,
     MKXProgressListener& listener)
 {
+    // The package's metadata serves its own processing only: it is not kept
+    // until the next package, however the processing ends.
+    struct MetadataRelease {
+        std::unique_ptr<TiXmlDocument>& metadata;
+        ~MetadataRelease() { metadata.reset(); }
+    } release{m_metadata};
     return ProcessFolder(folder, deleteProcessed, listener, 0);
 }
 
@@ -67,7 +90,7 @@ TProcessFilesResult FileProcessor::ProcessFolder(const std::wstring& folder, boo
 {
     KX_LOG_AS(false, kProcessFolder, "FileProcessor::ProcessFilesOfDirectory path: {0}", folder);
     m_textureInfos.clear();
-    m_metadata.Clear();
+    m_metadata.reset();
     TProcessFilesResult result;
 
     std::vector<std::wstring> files;
@@ -104,6 +127,7 @@ bool FileProcessor::PrepareFolder(const std::wstring& folder, const std::vector<
 {
     bool changed = false;
     for (std::size_t index = 0; index < files.size(); ++index) {
+        EndWhenStopped();
         listener.SetProgressValue(static_cast<double>(index + 1), static_cast<double>(files.size()), 0);
         std::wstring path = files[index];
         if (EndsWith(path, L"dir.conf", 9)) {
@@ -123,7 +147,7 @@ bool FileProcessor::PrepareFolder(const std::wstring& folder, const std::vector<
 void FileProcessor::ReadDirConf(const std::wstring& path, FolderState& state)
 {
     std::wstring relative;
-    if (!state.dirConfRefused && PackageChecks::ReadSubfolder(CUtils::LoadFileToWString(path), relative)
+    if (!state.dirConfRefused && PackageChecks::ReadSubfolder(LoadMetaText(path, PackageBounds::DirConfBytes), relative)
         && PackageChecks::SubfolderStaysInside(state.objectsFolder, relative)) {
         state.objectsFolder = Joined(state.objectsFolder, relative);
         return;
@@ -136,7 +160,7 @@ std::wstring FileProcessor::FetchDownload(const std::wstring& path, const std::w
     MKXProgressListener& listener)
 {
     std::wstring url;
-    if (!PackageChecks::ReadDownloadUrl(CUtils::LoadFileToWString(path), url))
+    if (!PackageChecks::ReadDownloadUrl(LoadMetaText(path, PackageBounds::DownloadBytes), url))
         throw KXException(L"--refused download: " + path);
     SplitProgressListener download(listener, 1, 0, 1);
     // The main thread waits for this download: it gets the download route's bound
@@ -166,23 +190,25 @@ bool FileProcessor::DeletePackageFile(const std::wstring& path)
 void FileProcessor::ReadMetadata(const std::vector<std::wstring>& files)
 {
     for (const std::wstring& path : files) {
-        if (EndsWith(path, L".svg", 4)) {
+        EndWhenStopped();
+        if (EndsWith(path, L".svg", 4) && PackageBounds::XmlFits(path, PackageBounds::SvgBytes, kProcessFolder)) {
             CKXDummyProgressListener dummy;
             CDocumentXMLParser parser;
             parser.Parse(path, &dummy);
             for (const CACDocument* document : parser.GetDocuments())
                 m_drawingUnits = document->unitsScale == 0.0 ? 1.0 : document->unitsScale;
-        } else if (EndsWith(path, L".metadata", 10)) {
+        } else if (EndsWith(path, L".metadata", 10)
+            && PackageBounds::XmlFits(path, PackageBounds::MetadataBytes, kProcessFolder)) {
             CXMLParser parser;
-            if (const TiXmlDocument* document = parser.Parse(path))
-                m_metadata = *document;
+            if (parser.Parse(path) != nullptr)
+                m_metadata = parser.TakeDocument();
         }
     }
 }
 
 void FileProcessor::RequestWorksheet()
 {
-    const TiXmlElement* worksheet = WorksheetMetadata::FindWorksheet(m_metadata);
+    const TiXmlElement* worksheet = WorksheetMetadata::FindWorksheet(Metadata());
     if (worksheet == nullptr)
         return;
     std::wstring name = WorksheetMetadata::ChildText(*worksheet, "name");
@@ -194,6 +220,7 @@ void FileProcessor::ProcessFiles(const std::vector<std::wstring>& files, FolderS
     SplitProgressListener& progress, TProcessFilesResult& result)
 {
     for (const std::wstring& path : files) {
+        EndWhenStopped();
         progress.BeginNextStep(kFileUnits);
         bool ok = true;
         const int code = DoProcessFile(path, ok, state, deleteProcessed, result.text, progress);
@@ -233,6 +260,9 @@ int FileProcessor::DoProcessFile(const std::wstring& path, bool& ok, FolderState
             KX_LOG_AS(true, kProcessFile, "Failed to delete processed file: {0}", path);
         return ok ? code : static_cast<int>(EComponentNone);
     } catch (const KXThrowable& error) {
+        // A file cut short by the stop ends the package's processing.
+        if (MTUtils::StopException::Caused(error))
+            throw;
         KX_LOG_AS(true, kProcessFile, "Error - KXException while DoProcessFile {0}", error.ToString(0, true));
         text = L"Error - KXException while DoProcessFile " + error.ToWstring(0, false);
     } catch (const std::exception& error) {
@@ -294,6 +324,12 @@ void FileProcessor::AppendResultLine(LocalizedStringCode code, const std::wstrin
     line += status + L'\n';
     if (text.find(line) == std::wstring::npos)
         text += line;
+}
+
+const TiXmlDocument& FileProcessor::Metadata() const
+{
+    static const TiXmlDocument none;
+    return m_metadata ? *m_metadata : none;
 }
 
 int32_t FileProcessor::DrawingUnitsValue(double units)

@@ -13,9 +13,15 @@
 //   members outside the folder, a "dir.conf" must name a folder below the objects
 //   folder, a ".download" must be a web address, downloads get plain new names.
 // - The folder is processed again at most MaxPackageReruns times.
+// - Each kind of member is read within its own bound (DrawingImport/PackageBounds.h);
+//   a larger member is treated as a file that cannot be read.
+// - The processing ends at the thread's stop (MTUtils::StopException) between
+//   two files, never inside a file's creation step; what was made stays.
+// - The package's metadata is kept while its folder is processed, not after.
 // - Per-file failures never stop the folder; an exception of one file replaces
 //   the result text with its report.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -159,6 +165,8 @@ private:
 
     // The line of a composite's assignment to the selection.
     static void AppendAssignment(ACAttributeCreator& creator, const CompositeStruct& composite, std::wstring& text);
+    // The package's ".metadata" document; an empty one when it had none.
+    const TiXmlDocument& Metadata() const;
     // The mesh's base from the package's trace; unchanged without one.
     void PlaceMeshFromTrace(GeoMesh& mesh);
     // The new worksheet's trace of the plan, from the package's trace settings; the host error code.
@@ -175,5 +183,6 @@ private:
     TACBoundingBox m_placedBox;
     double m_drawingUnits = 1.0;
     std::vector<TTextureImageInfo> m_textureInfos;
-    TiXmlDocument m_metadata;
+    // Held only while a folder is processed.
+    std::unique_ptr<TiXmlDocument> m_metadata;
 };

@@ -20,6 +20,7 @@
 #include "Drawing/VfkParser.h"
 #include "Drawing/VfkSvgWriter.h"
 #include "DrawingImport/FileProcessor.h"
+#include "DrawingImport/PackageBounds.h"
 #include "Formats/CXMLParser.h"
 #include "Ifc/GeoMesh.h"
 #include "Library/utils.h"
@@ -80,7 +81,8 @@ int FileProcessor::DoProcessVFK(const std::wstring& path, bool& ok, std::wstring
 bool FileProcessor::ConvertVfkToSvg(const std::wstring& path, std::wstring& drawing, SplitProgressListener& listener)
 {
     VfkMapData map;
-    if (!VfkParser::Parse(path, map, &listener))
+    if (!PackageBounds::Fits(path, PackageBounds::VfkBytes, "FileProcessor::DoProcessVFK")
+        || !VfkParser::Parse(path, map, &listener))
         return false;
     drawing = path.substr(0, path.rfind(L'.')) + L".svg";
     return VfkSvgWriter::Write(map, drawing, DrawingUnitsValue(m_drawingUnits), false, 0.0, 0.0);
@@ -124,11 +126,13 @@ bool FileProcessor::CreateDocumentsOnMain(CDocumentXMLParser& parser, std::wstri
 bool FileProcessor::ProcessAttributtesXMLFile(const std::wstring& path, std::wstring& text,
     MKXProgressListener& listener)
 {
+    constexpr const char* kFunction = "FileProcessor::ProcessAttributtesXMLFile";
     SplitProgressListener split(listener, 2, 0, 1);
     CMaterialXMLParser parser;
-    if (parser.Parse(path, split) == nullptr) {
-        KX_LOG_AS(true, "FileProcessor::ProcessAttributtesXMLFile",
-            "FileProcessor::ProcessAttributtesXMLFile failed to parse source file: {0}", path);
+    // A file over its kind's bound is read by none of the three readers: it fails here, as an unreadable one.
+    const std::size_t bound = path.ends_with(L".svg") ? PackageBounds::SvgBytes : PackageBounds::XmlBytes;
+    if (!PackageBounds::XmlFits(path, bound, kFunction) || parser.Parse(path, split) == nullptr) {
+        KX_LOG_AS(true, kFunction, "FileProcessor::ProcessAttributtesXMLFile failed to parse source file: {0}", path);
         std::wstring line = LocalizationManager::GetW(LocalizedStringCode::STR_PROCESSING_FILE_ERROR);
         CUtils::ReplaceAllSubstrings(line, L"{0}", path);
         text += line;
@@ -158,7 +162,8 @@ int FileProcessor::DoProcessDXF(const std::wstring& path, bool& ok, std::wstring
 {
     auto document = std::make_unique<CACDocument>(path);
     CDXFReader reader;
-    if (reader.ReadDxfToDocument(path, *document, &listener) != kDxfRead) {
+    if (!PackageBounds::Fits(path, PackageBounds::DxfBytes, "FileProcessor::DoProcessDXF")
+        || reader.ReadDxfToDocument(path, *document, &listener) != kDxfRead) {
         KX_LOG_AS(true, "FileProcessor::DoProcessDXF", "Failed read DXF file to ACDocument: {0}", path);
         ok = false;
         return EComponentNone;
@@ -197,7 +202,8 @@ bool FileProcessor::DoProcessMapFile(const std::wstring& path, std::wstring& tex
 {
     constexpr const char* kFunction = "FileProcessor::DoProcessMapFile";
     GeoMesh mesh;
-    if (mesh.LoadFromFile(path, false) != 0 || !mesh.IsValid())
+    if (!PackageBounds::Fits(path, PackageBounds::TerrainTextBytes, kFunction) || mesh.LoadFromFile(path, false) != 0
+        || !mesh.IsValid())
         return false;
     MKXProgressListener* progress = &listener;
     const bool created = m_owner.CreateMeshInMainThread(&mesh, &text, progress, true);

@@ -81,12 +81,12 @@ bool FileProcessor::CreateWorksheet(const std::wstring& name, const std::wstring
     GSErrCode last = ACAPI_Automate(FourCharCode("CHWD"), &worksheet, nullptr, nullptr);
     if (last != NoError)
         return false;
-    const TiXmlElement* traceElement = trace ? WorksheetMetadata::FindTrace(m_metadata) : nullptr;
+    const TiXmlElement* traceElement = trace ? WorksheetMetadata::FindTrace(Metadata()) : nullptr;
     if (traceElement == nullptr)
         return true;
-    last = StoreModuleData(WorksheetMetadata::Print(*WorksheetMetadata::FindWorksheet(m_metadata)), L"worksheet");
+    last = StoreModuleData(WorksheetMetadata::Print(*WorksheetMetadata::FindWorksheet(Metadata())), L"worksheet");
     GSErrCode failedStore = last;
-    if (const TiXmlElement* projection = WorksheetMetadata::FindProjection(m_metadata)) {
+    if (const TiXmlElement* projection = WorksheetMetadata::FindProjection(Metadata())) {
         last = StoreModuleData(WorksheetMetadata::Print(*projection), L"projection");
         if (failedStore == NoError)
             failedStore = last;

@@ -218,7 +218,7 @@ bool FileProcessor::CreateMesh(GeoMesh& mesh, std::wstring& text, MKXProgressLis
 
 void FileProcessor::PlaceMeshFromTrace(GeoMesh& mesh)
 {
-    const TiXmlElement* trace = WorksheetMetadata::FindTrace(m_metadata);
+    const TiXmlElement* trace = WorksheetMetadata::FindTrace(Metadata());
     if (trace == nullptr)
         return;
     const TraceSettings settings = WorksheetMetadata::ReadTrace(*trace);

@@ -25,6 +25,12 @@ namespace korvex::test {
 
 namespace fs = std::filesystem;
 
+// A catalogue of one fill of that name.
+inline std::string Catalogue(const std::string& fill)
+{
+    return "<Catalogue><Fill Name=\"" + fill + "\"><Index>2</Index><Flags>DrawingFill</Flags></Fill></Catalogue>";
+}
+
 class PackageFixture : public AddonTest {
 protected:
     void SetUp() override

@@ -156,11 +156,6 @@ std::wstring ResultLine(LocalizedStringCode code, const std::string& name, int e
     return line;
 }
 
-std::string Catalogue(const std::string& fill)
-{
-    return "<Catalogue><Fill Name=\"" + fill + "\"><Index>2</Index><Flags>DrawingFill</Flags></Fill></Catalogue>";
-}
-
 std::function<TextMatcher(const fs::path&)> Exactly(const std::wstring& text)
 {
     return [text](const fs::path&) -> TextMatcher { return Eq(text); };
