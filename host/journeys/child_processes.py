@@ -123,6 +123,17 @@ def checks_of(run):
     return [pid for pid, name in processes() if name == CHECK_PROGRAM and folder in command_line(pid)]
 
 
+def closed_web_server(run):
+    """The add-on's services on this machine, at a port where nothing listens: its update run asks nobody else."""
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    AT_END.append(closed.close)
+    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "w") as out:
+        out.write("[KorvexTools]\ndefault_web_server=http://127.0.0.1:%d/\n" % closed.getsockname()[1])
+
+
 def journey_stop_during_plugin_checks(options):
     """The plug-in folder holds libraries that hang while they load, and SIGTERM comes while they are checked: the host
     ends within moments with exit code 0, no further check starts, and no check program is left running (or
@@ -135,14 +146,7 @@ def journey_stop_during_plugin_checks(options):
     for number in range(HANGING_LIBRARIES):
         shutil.copyfile(os.path.join(options.plugin_fixtures, "fixture_load_hangs.so"),
                         os.path.join(folder, "Plugin_Hanging%d.dll" % number))
-    # The add-on's services on this machine, at a port where nothing listens: its update run asks nobody else.
-    closed = socket.socket()
-    closed.bind(("127.0.0.1", 0))
-    AT_END.append(closed.close)
-    config = run.path("data", "Korvex", "KorvexTools", pwd.getpwuid(os.geteuid()).pw_name, "config.ini")
-    os.makedirs(os.path.dirname(config), exist_ok=True)
-    with open(config, "w") as out:
-        out.write("[KorvexTools]\ndefault_web_server=http://127.0.0.1:%d/\n" % closed.getsockname()[1])
+    closed_web_server(run)
     run.start()
     seen = set(wait_for(lambda: checks_of(run), "a check of a hanging library"))
 
@@ -165,8 +169,50 @@ def journey_stop_during_plugin_checks(options):
     run.stop()
 
 
+# How long a program the runner started may take to be gone once the host has ended.
+RUNNER_CHILD_BOUND = 15
+
+
+def journey_runner_child_ends_with_host(options):
+    """A plug-in's runner starts a program of its own ("sleep 100001", as a runner's script with "&" would) and runs
+    on after its request; SIGTERM ends the host with 0, and the runner's program ends with the host instead of running
+    on without a parent."""
+    if options.plugin_fixtures is None:
+        raise JourneySkipped("no folder of plug-in fixtures given (--plugin-fixtures)")
+    run = HostRun(options, "runner-child-ends-with-host", sample_project(options))
+    # The runner stand-in beside the add-ons, told to start its own program; the plug-in it loads.
+    os.symlink(os.path.join(options.plugin_fixtures, "Quillex.exe"), os.path.join(run.addons, "Quillex.exe"))
+    with open(os.path.join(run.addons, "Quillex.script"), "w") as out:
+        out.write("child")
+    folder = run.path("data", "Korvex", "Plugin")
+    os.makedirs(folder, mode=0o700)
+    library = os.path.join(folder, "Plugin_Child.dll")
+    shutil.copyfile(os.path.join(options.plugin_fixtures, "fixture_v120.so"), library)
+    os.chmod(library, 0o644)
+    closed_web_server(run)
+    run.start()
+
+    answer = run.post("plugin/Child", '{"q":1}', headers={"Content-Type": "application/json"})
+    expect(answer.status == 200 and b"1.2.0" in answer.body, "the plug-in's answer: %r" % answer)
+    started = os.path.join(run.addons, "Quillex.child")
+    wait_for(lambda: os.path.exists(started) and open(started).read().strip(), "the runner's program")
+    pid = int(open(started).read())
+    expect(process_state(pid) not in (None, "Z"), "the runner's program runs while the host runs")
+
+    run.stop()
+    deadline = time.monotonic() + RUNNER_CHILD_BOUND
+    while process_state(pid) not in (None, "Z") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    state = process_state(pid)
+    print("runner-child-ends-with-host: the runner's program %d is in state %s after the host's end" % (pid, state))
+    if state not in (None, "Z"):
+        os.kill(pid, signal.SIGKILL)
+    expect(state in (None, "Z"), "the runner's program %d outlived the host" % pid)
+
+
 JOURNEYS = {
     "opener-that-does-not-end": journey_opener_that_does_not_end,
     "opened-program-outlives-ctrl-c": journey_opened_program_outlives_ctrl_c,
     "stop-during-plugin-checks": journey_stop_during_plugin_checks,
+    "runner-child-ends-with-host": journey_runner_child_ends_with_host,
 }

@@ -12,6 +12,9 @@
 //   KxProcessHelper pass-on MS     starts a copy of itself that keeps its output
 //                                  open for MS milliseconds, prints the copy's
 //                                  process id and ends with 0
+//   KxProcessHelper keep-child MS  starts a copy of itself that sleeps MS
+//                                  milliseconds, prints the copy's process id
+//                                  and a line end, and sleeps MS milliseconds
 //
 // Started under the name "xdg-open" it plays the desktop opener: it writes its
 // arguments to the file named by $KX_OPENER_RECORD, then, when
@@ -104,6 +107,22 @@ int PassOutputOn(long milliseconds)
     return 0;
 }
 
+// A program of its own, which sleeps as long as this one.
+int KeepChild(long milliseconds)
+{
+    const pid_t copy = fork();
+    if (copy < 0)
+        return 3;
+    if (copy == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        _exit(0);
+    }
+    std::printf("%d\n", static_cast<int>(copy));
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return 0;
+}
+
 std::string BaseName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -138,5 +157,7 @@ int main(int argc, char** argv)
         return WriteArguments(argv[2], argc - 3, argv + 3);
     if (command == "pass-on")
         return PassOutputOn(std::atol(argv[2]));
+    if (command == "keep-child")
+        return KeepChild(std::atol(argv[2]));
     return 64;
 }

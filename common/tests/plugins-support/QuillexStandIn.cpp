@@ -12,7 +12,9 @@
 //                    pending (exits 212 silently), crash, pieces (the start answer
 //                    in three writes), refuse ({"error":"refused"}, exit 3),
 //                    console (console text before the start answer), deaf
-//                    (answers running, then never reads its input, runs on)
+//                    (answers running, then never reads its input, runs on),
+//                    child (starts a program of its own, "sleep 100001", writes
+//                    its id to Quillex.child, then starts as normal)
 //   Quillex.runs     every run appends "<pid> <secret> <library path>"
 // Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
 // "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
@@ -106,6 +108,18 @@ bool ReadRequest(std::string& request)
     Hang();
 }
 
+// A program of the runner's own that runs on until it is ended; its id goes to
+// Quillex.child beside the runner.
+void StartOwnChild(const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("sleep", "sleep", "100001", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::ofstream(folder + "/Quillex.child") << child << "\n";
+}
+
 [[noreturn]] void RefuseLibrary(const std::string& why)
 {
     WriteAll(PluginFiles::ErrorAnswer("Plugin library could not be loaded: " + why, 126));
@@ -168,6 +182,8 @@ int main(int argc, char** argv)
         return 212;
     if (script == "crash")
         std::abort();
+    if (script == "child")
+        StartOwnChild(folder);
     if (script == "refuse") {
         WriteAll("{\"error\":\"refused\"}");
         return 3;
