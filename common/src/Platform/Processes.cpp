@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "Config/KXLogger.h"
 #include "MTUtils/Deadline.h"
 #include "MTUtils/StopRequest.h"
 #include "Platform/ChildReaper.h"
@@ -229,6 +230,20 @@ bool ReadsReady(int descriptor)
     return descriptor >= 0 && poll(&watched, 1, 0) > 0;
 }
 
+// Starts as the plan says, logging what the caller's line of a failed start (its
+// error number) would not tell.
+int StartPlanned(const ChildStarter::Plan& plan, int& pid)
+{
+    const int error = ChildStarter::Start(plan, pid);
+    if (error == ETIMEDOUT)
+        KX_LOG(true, "{0} did not begin within {1} ms: the start of a program whose file does not load holds the starter",
+            plan.arguments.front(), plan.boundMs);
+    else if (error == ECANCELED)
+        KX_LOG(false, "{0} was not started: stopping began while it waited behind the start of a program whose file "
+                      "does not load", plan.arguments.front());
+    return error;
+}
+
 } // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine)
@@ -301,7 +316,7 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDesc
     plan.ownSession = lifetime == Lifetime::OwnSession;
     plan.stopDescriptor = CurrentStopDescriptor();
     int pid = 0;
-    if (const int error = ChildStarter::Start(plan, pid); error != 0)
+    if (const int error = StartPlanned(plan, pid); error != 0)
         return error;
     started.reset(new ChildProcess(pid, plan.ownGroup));
     return 0;
@@ -612,7 +627,7 @@ int StartDetached(const std::vector<std::string>& arguments)
     plan.environment = EnvironmentEntries({});
     plan.detached = true;
     int pid = 0;
-    return ChildStarter::Start(plan, pid);
+    return StartPlanned(plan, pid);
 }
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)

@@ -93,16 +93,24 @@ int PlayOpener(int count, char** arguments)
     return code != nullptr ? std::atoi(code) : 0;
 }
 
-// The copy keeps the output open while this program ends.
-int PassOutputOn(long milliseconds)
+// A copy of this program, which holds what this one holds (its output), sleeps
+// that long and ends; -1 when there is none.
+pid_t SleepingCopy(long milliseconds)
 {
     const pid_t copy = fork();
-    if (copy < 0)
-        return 3;
     if (copy == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         _exit(0);
     }
+    return copy;
+}
+
+// The copy keeps the output open while this program ends.
+int PassOutputOn(long milliseconds)
+{
+    const pid_t copy = SleepingCopy(milliseconds);
+    if (copy < 0)
+        return 3;
     std::printf("%d", static_cast<int>(copy));
     return 0;
 }
@@ -110,13 +118,9 @@ int PassOutputOn(long milliseconds)
 // A program of its own, which sleeps as long as this one.
 int KeepChild(long milliseconds)
 {
-    const pid_t copy = fork();
+    const pid_t copy = SleepingCopy(milliseconds);
     if (copy < 0)
         return 3;
-    if (copy == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        _exit(0);
-    }
     std::printf("%d\n", static_cast<int>(copy));
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
