@@ -16,6 +16,8 @@
 //     never     writes nothing           link   plants a symbolic link instead
 //     open      writes a file readable by everyone
 //     long      writes a password of 1 MB
+//     child     first starts a program of its own ("sleep 100004", recorded as
+//               "child <pid>"), which runs on until it is ended
 //   Otherwise:
 //     early      exits at once (code 3)
 //     zerowindow reports the window "0"  nohandles  reports no window
@@ -89,8 +91,20 @@ int WritePasswordFile(const std::string& path, const std::string& content, mode_
     return written && rename(temporary.c_str(), path.c_str()) == 0 ? 0 : 1;
 }
 
+void StartOwnProgram()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("sleep", "sleep", "100004", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Record("child " + std::to_string(child));
+}
+
 int PasswordRun(const std::vector<std::string>& arguments, const std::set<std::string>& script)
 {
+    if (script.count("child"))
+        StartOwnProgram();
     std::string output;
     for (const std::string& argument : arguments) {
         if (argument.rfind("--output=", 0) == 0)

@@ -156,8 +156,50 @@ def journey_stop_during_plugin_checks(options):
     run.stop()
 
 
+# How long a program the runner started may take to be gone once the host has ended.
+RUNNER_CHILD_BOUND = 15
+
+
+def journey_runner_child_ends_with_host(options):
+    """A plug-in's runner starts a program of its own ("sleep 100001", as a runner's script with "&" would) and runs
+    on after its request; SIGTERM ends the host with 0, and the runner's program ends with the host instead of running
+    on without a parent."""
+    if options.plugin_fixtures is None:
+        raise JourneySkipped("no folder of plug-in fixtures given (--plugin-fixtures)")
+    run = HostRun(options, "runner-child-ends-with-host", sample_project(options))
+    # The runner stand-in beside the add-ons, told to start its own program; the plug-in it loads.
+    os.symlink(os.path.join(options.plugin_fixtures, "Quillex.exe"), os.path.join(run.addons, "Quillex.exe"))
+    with open(os.path.join(run.addons, "Quillex.script"), "w") as out:
+        out.write("child")
+    folder = run.path("data", "Korvex", "Plugin")
+    os.makedirs(folder, mode=0o700)
+    library = os.path.join(folder, "Plugin_Child.dll")
+    shutil.copyfile(os.path.join(options.plugin_fixtures, "fixture_v120.so"), library)
+    os.chmod(library, 0o644)
+    plugin_services_at(run)
+    run.start()
+
+    answer = run.post("plugin/Child", '{"q":1}', headers={"Content-Type": "application/json"})
+    expect(answer.status == 200 and b"1.2.0" in answer.body, "the plug-in's answer: %r" % answer)
+    started = os.path.join(run.addons, "Quillex.child")
+    wait_for(lambda: os.path.exists(started) and open(started).read().strip(), "the runner's program")
+    pid = int(open(started).read())
+    expect(process_state(pid) not in (None, "Z"), "the runner's program runs while the host runs")
+
+    run.stop()
+    deadline = time.monotonic() + RUNNER_CHILD_BOUND
+    while process_state(pid) not in (None, "Z") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    state = process_state(pid)
+    print("runner-child-ends-with-host: the runner's program %d is in state %s after the host's end" % (pid, state))
+    if state not in (None, "Z"):
+        os.kill(pid, signal.SIGKILL)
+    expect(state in (None, "Z"), "the runner's program %d outlived the host" % pid)
+
+
 JOURNEYS = {
     "opener-that-does-not-end": journey_opener_that_does_not_end,
     "opened-program-outlives-ctrl-c": journey_opened_program_outlives_ctrl_c,
     "stop-during-plugin-checks": journey_stop_during_plugin_checks,
+    "runner-child-ends-with-host": journey_runner_child_ends_with_host,
 }

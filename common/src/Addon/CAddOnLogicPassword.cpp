@@ -87,7 +87,10 @@ void CAddOnLogic::ObtainStoragePassword()
     const std::string program = CUtils::WstringToStringUTF8(Config::GetCEFBinaryPath());
     const std::string output = "--output=" + run.file;
     const std::string shown = "\"" + program + "\" --get-password " + output;
-    if (CUtils::CreateProcessKX({program, "--get-password", output}, shown, run.process, true) != 0) {
+    // In a group of its own, which ends with it: nothing it starts outlives the run.
+    if (CUtils::CreateProcessKX({program, "--get-password", output}, shown, run.process, true,
+            Platform::ChildProcess::Lifetime::OwnGroup)
+        != 0) {
         run.process = nullptr;
         std::cerr << "Failed to start the process for obtaining the CEF password." << std::endl;
         return;

@@ -115,13 +115,14 @@ int CProcessUtils::CreateProcessKX(const std::wstring& command, const std::wstri
     return CreateProcessKX(Platform::SplitCommandLine(narrow), narrow, process, hidden);
 }
 
-int CProcessUtils::CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool)
+int CProcessUtils::CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool,
+    Platform::ChildProcess::Lifetime lifetime)
 {
     if (!arguments.empty())
         arguments.front() = CPathUtils::GetCorrectPlatformPath(arguments.front());
     // Programs here have no console window to hide: `hidden` changes nothing.
     std::unique_ptr<Platform::ChildProcess> child;
-    const int error = Platform::ChildProcess::Start(arguments, child);
+    const int error = Platform::ChildProcess::Start(arguments, child, lifetime);
     if (error != 0) {
         KX_LOG_AS(false, "CUtils::CreateProcessKX",
             "CUtils::CreateProcessKX - CefAddOn - Could not create process of {0} - err: {1}", RedactSecrets(shown),

@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "Library/DLLExport.h"
+#include "Platform/Processes.h"
 
 class DLLExport CProcessUtils {
 public:
     // Processes.
     static int CreateProcessKX(const std::wstring& command, const std::wstring& arguments, void*& process, bool hidden);
     // The same with the program (arguments[0]) and its arguments given one by one;
-    // `shown` is the command line that a failure logs (its secrets hidden).
-    static int CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool hidden);
+    // `shown` is the command line that a failure logs (its secrets hidden), and
+    // how the program lives beside this process.
+    static int CreateProcessKX(std::vector<std::string> arguments, const std::string& shown, void*& process, bool hidden,
+        Platform::ChildProcess::Lifetime lifetime = Platform::ChildProcess::Lifetime::Own);
     // Runs the program and waits for it: its exit code; 123 when it was ended
     // because its budget (timeoutMs, 0: five minutes) passed, or because the
     // calling thread's stop came first.

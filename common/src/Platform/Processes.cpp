@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "Config/KXLogger.h"
 #include "MTUtils/Deadline.h"
 #include "MTUtils/StopRequest.h"
 #include "Platform/ChildReaper.h"
@@ -229,6 +230,20 @@ bool ReadsReady(int descriptor)
     return descriptor >= 0 && poll(&watched, 1, 0) > 0;
 }
 
+// Starts as the plan says, logging what the caller's line of a failed start (its
+// error number) would not tell.
+int StartPlanned(const ChildStarter::Plan& plan, int& pid)
+{
+    const int error = ChildStarter::Start(plan, pid);
+    if (error == ETIMEDOUT)
+        KX_LOG(true, "{0} did not begin within {1} ms: the start of a program whose file does not load holds the starter",
+            plan.arguments.front(), plan.boundMs);
+    else if (error == ECANCELED)
+        KX_LOG(false, "{0} was not started: stopping began while it waited behind the start of a program whose file "
+                      "does not load", plan.arguments.front());
+    return error;
+}
+
 } // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine)
@@ -297,11 +312,13 @@ int ChildProcess::Spawn(const std::vector<std::string>& arguments, int inputDesc
     plan.input = inputDescriptor;
     plan.output = outputDescriptor;
     plan.endsWithProcess = lifetime == Lifetime::EndsWithThisProcess;
+    plan.ownGroup = lifetime == Lifetime::OwnGroup || lifetime == Lifetime::EndsWithThisProcess;
     plan.ownSession = lifetime == Lifetime::OwnSession;
+    plan.stopDescriptor = CurrentStopDescriptor();
     int pid = 0;
-    if (const int error = ChildStarter::Start(plan, pid); error != 0)
+    if (const int error = StartPlanned(plan, pid); error != 0)
         return error;
-    started.reset(new ChildProcess(pid));
+    started.reset(new ChildProcess(pid, plan.ownGroup));
     return 0;
 }
 
@@ -310,12 +327,25 @@ ChildProcess::~ChildProcess()
     Kill();
 }
 
-void ChildProcess::Collect(bool block)
+void ChildProcess::Collect()
 {
+    if (m_ownGroup) {
+        // Looked at without collecting it: its group is ended while the
+        // program's id, the group's, cannot be another's yet.
+        siginfo_t ended{};
+        int looked;
+        do {
+            looked = waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+        } while (looked < 0 && errno == EINTR);
+        if (looked == 0 && ended.si_pid == 0)
+            return; // still running
+        if (looked == 0)
+            kill(-m_pid, SIGKILL);
+    }
     int status = 0;
     pid_t result;
     do {
-        result = waitpid(m_pid, &status, block ? 0 : WNOHANG);
+        result = waitpid(m_pid, &status, WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result == 0)
         return; // still running
@@ -334,7 +364,7 @@ bool ChildProcess::IsRunning()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_ended)
-        Collect(false);
+        Collect();
     return !m_ended;
 }
 
@@ -374,7 +404,7 @@ void ChildProcess::LeaveToReaper()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_ended)
         return;
-    // The program is the user's: one the reaper cannot take runs on all the same.
+    // One the reaper cannot take runs on uncollected all the same.
     ChildReaper::Adopt(m_pid);
     m_ended = true;
     m_statusLost = true;
@@ -383,21 +413,27 @@ void ChildProcess::LeaveToReaper()
 
 void ChildProcess::Kill()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_ended)
-        return;
-    Collect(false);
-    if (m_ended)
-        return;
-    kill(m_pid, SIGKILL);
-    Collect(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_ended)
+            Collect();
+        if (m_ended)
+            return;
+        // Not collected yet: neither id can be another's.
+        if (m_ownGroup)
+            kill(-m_pid, SIGKILL);
+        kill(m_pid, SIGKILL);
+    }
+    // It ends at once, unless the system holds it.
+    if (WaitFor(KillWaitMs, AtStop::WaitsOn) != WaitEnd::Ended)
+        LeaveToReaper();
 }
 
 std::optional<int> ChildProcess::ExitCode()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_ended)
-        Collect(false);
+        Collect();
     if (!m_ended)
         return std::nullopt;
     return m_exitCode;
@@ -591,7 +627,7 @@ int StartDetached(const std::vector<std::string>& arguments)
     plan.environment = EnvironmentEntries({});
     plan.detached = true;
     int pid = 0;
-    return ChildStarter::Start(plan, pid);
+    return StartPlanned(plan, pid);
 }
 
 std::optional<long long> FindProcessByExecutableName(const std::string& name, bool exact)

@@ -34,18 +34,35 @@ DLLExport std::vector<std::string> SplitCommandLine(const std::string& commandLi
 
 class DLLExport ChildProcess {
 public:
-    // Whether a started program ends with this process however this process ends
-    // (its exit, a forced exit, SIGKILL): a program that the process waits on for
-    // a bounded job, which nobody needs once the process has gone. Other programs
-    // run on as they will; a program whose own programs are the user's (the
-    // desktop opener's) runs in a session of its own, so that a terminal's Ctrl-C
-    // to this process's group does not end what it opened.
-    enum class Lifetime { Own, EndsWithThisProcess, OwnSession };
+    // How a started program lives beside this process.
+    // - Own: it runs on as it will, in this process's group.
+    // - OwnGroup: a program for a bounded job (the bridge's password run) runs in
+    //   a process group of its own and is ended with its group: what it started
+    //   there ends with it, when it is ended and when it has ended by itself (the
+    //   group is signalled before the program is collected, while the group's id
+    //   cannot be another's).
+    // - EndsWithThisProcess: OwnGroup, and the program also ends with this
+    //   process however this process ends (its exit, a forced exit, SIGKILL): a
+    //   program that the process waits on for a bounded job, which nobody needs
+    //   once the process has gone (the plug-in runner and check, the signer).
+    // - OwnSession: a program whose own programs are the user's (the desktop
+    //   opener) runs in a session of its own, so that a terminal's Ctrl-C to this
+    //   process's group does not end what it opened.
+    // A terminal's Ctrl-C to this process's group reaches only the Own ones.
+    enum class Lifetime { Own, OwnGroup, EndsWithThisProcess, OwnSession };
+
+    // How long Kill waits for a program it has ended to be gone: at once, unless
+    // the system holds it (a file system that does not answer); such a program is
+    // left to the reaper.
+    static constexpr int KillWaitMs = 5000;
 
     // Starts the program arguments[0] (searched in PATH when it holds no '/') with
     // the caller's environment and current folder. Descriptors other than standard
     // input, output and error are not passed on. Answers 0 and the process, or the
-    // error number (ENOENT for a program that does not exist).
+    // error number: ENOENT for a program that does not exist, ETIMEDOUT for one
+    // that did not begin within the starter's bound (Platform::ChildStarter: held
+    // by a program whose file does not load), ECANCELED when the calling thread's
+    // stop ended its wait behind such a start.
     static int Start(const std::vector<std::string>& arguments, std::unique_ptr<ChildProcess>& started,
         Lifetime lifetime = Lifetime::Own);
     // The same with `environment` ("NAME=value" entries) added to the caller's
@@ -90,7 +107,9 @@ public:
     // reaper cannot take it (it then runs on uncollected). Afterwards the record
     // answers as for a program whose exit status is lost.
     void LeaveToReaper();
-    // Ends the program (SIGKILL) unless it has already ended, and collects it.
+    // Ends the program (SIGKILL; its group with it when it has one of its own)
+    // unless it has already ended, and collects it; one that is still not gone
+    // after KillWaitMs is left to the reaper (its exit status lost).
     void Kill();
     // What ExitCode answers for a program whose exit status could not be
     // collected: no exit status or signal gives it, and it is not success.
@@ -103,16 +122,18 @@ public:
     bool ExitStatusLost();
 
 private:
-    explicit ChildProcess(int pid) : m_pid(pid) {}
+    ChildProcess(int pid, bool ownGroup) : m_pid(pid), m_ownGroup(ownGroup) {}
     // Starts with standard input from `inputDescriptor` and the output on
     // `outputDescriptor`, or with ours where they are -1.
     static int Spawn(const std::vector<std::string>& arguments, int inputDescriptor, int outputDescriptor,
         std::unique_ptr<ChildProcess>& started, Lifetime lifetime, const std::vector<std::string>& environment = {});
-    // Collects the ended child; with `block` waits for it. Caller holds the mutex.
-    void Collect(bool block);
+    // Collects the child once it has ended, without waiting; a group of its own
+    // is ended first. Caller holds the mutex.
+    void Collect();
 
     std::mutex m_mutex;
-    int m_pid;
+    const int m_pid;
+    const bool m_ownGroup;
     bool m_ended = false;
     bool m_statusLost = false;
     int m_exitCode = 0;

@@ -2,12 +2,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "MTUtils/StopRequest.h"
 
+#include "Platform/Processes.h"
 #include "support/BridgeFixture.h"
+#include "support/ProcessState.h"
+#include "support/UpdaterRecord.h"
 
 namespace korvex::test {
 namespace {
@@ -84,6 +88,31 @@ TEST_F(BridgePasswordTest, AStopEndsTheWaitForThePasswordWithoutAFailure)
     EXPECT_LT(took, std::chrono::seconds(4)) << "the password run waits 5 s for its file";
     EXPECT_EQ(errors.find("Failed to obtain the CEF storage password"), std::string::npos) << errors;
     ExpectNoPasswordRunLeft();
+}
+
+// A program that the password run started ends with the run: the run is ended
+// with its group once it has ended.
+TEST_F(BridgePasswordTest, WhatThePasswordRunStartedEndsWithIt)
+{
+    const std::string errors = StartWith("child");
+    EXPECT_EQ(errors.find("Failed"), std::string::npos) << errors;
+    ExpectNoPasswordRunLeft();
+    long long itsProgram = 0;
+    std::ifstream record(recordPath);
+    for (std::string pid, word; record >> pid >> word;) {
+        if (word == "child")
+            record >> itsProgram;
+        else
+            record.ignore(1 << 20, '\n');
+    }
+    ASSERT_NE(itsProgram, 0) << "the run started no program";
+    const auto endedOrGone = [itsProgram] {
+        const char state = ProcessStateOf(itsProgram);
+        return state == 0 || state == 'Z';
+    };
+    EXPECT_TRUE(WaitUntil(endedOrGone)) << "the password run's program runs on";
+    if (!endedOrGone())
+        Platform::KillProcess(itsProgram);
 }
 
 struct RefusalCase {

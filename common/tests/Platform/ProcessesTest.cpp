@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "MTUtils/StopRequest.h"
+#include "Platform/ChildStarter.h"
 #include "Platform/Processes.h"
 #include "support/IgnoredChildSignals.h"
 #include "support/ProcessState.h"
+#include "support/TempDir.h"
 #include "support/UpdaterRecord.h"
 
 using Platform::ChildProcess;
@@ -368,6 +371,144 @@ TEST(ChildProcessLifetime, ATiedProgramEndsWithItsProcess)
         if (!EndedOrGone(tied))
             Platform::KillProcess(tied);
     }
+}
+
+// A program for a bounded job runs in a process group of its own, and what it
+// started there ends with it: when it is ended, and when it has ended by itself.
+// What the other programs start runs on (the desktop opener's is the user's).
+TEST(ChildProcessLifetime, WhatAJobProgramStartedEndsWithIt)
+{
+    using Lifetime = ChildProcess::Lifetime;
+    const struct {
+        Lifetime lifetime;
+        bool killed; // else it ends by itself
+        bool itsProgramEnds;
+    } cases[] = {
+        {Lifetime::EndsWithThisProcess, true, true},
+        {Lifetime::EndsWithThisProcess, false, true},
+        {Lifetime::OwnGroup, true, true},
+        {Lifetime::OwnGroup, false, true},
+        {Lifetime::Own, true, false},
+        {Lifetime::OwnSession, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "lifetime " << static_cast<int>(c.lifetime)
+                                          << (c.killed ? ", ended" : ", ends by itself"));
+        std::unique_ptr<Platform::OutputPipe> pipe;
+        ASSERT_EQ(Platform::OutputPipe::Create(pipe), 0);
+        std::unique_ptr<ChildProcess> child;
+        ASSERT_EQ(ChildProcess::Start({kHelper, c.killed ? "keep-child" : "pass-on", "600000"}, *pipe, child,
+                      c.lifetime),
+            0);
+        EXPECT_EQ(getpgid(child->Id()) == child->Id(), c.lifetime != Lifetime::Own) << "a group of its own";
+        const std::string line = c.killed ? FirstLine(*pipe) : ReadToEnd(*pipe);
+        ASSERT_FALSE(line.empty());
+        const long long itsProgram = std::stoll(line);
+        if (c.killed)
+            child->Kill();
+        else
+            EXPECT_EQ(child->WaitFor(kLongMs), WaitEnd::Ended);
+        if (c.itsProgramEnds) {
+            EXPECT_TRUE(korvex::test::WaitUntil([&] { return EndedOrGone(itsProgram); },
+                std::chrono::milliseconds(kLongMs)))
+                << "its program " << itsProgram << " runs on";
+        } else {
+            EXPECT_FALSE(EndedOrGone(itsProgram)) << "its program was ended";
+        }
+        if (!EndedOrGone(itsProgram))
+            Platform::KillProcess(itsProgram);
+    }
+}
+
+namespace {
+
+// A program whose start the system holds: this process leases its file for
+// writing, so that the open of the program's exec waits until the lease is given
+// up (or the system breaks it, after 45 s by default), as the exec of a program
+// on a file system that does not answer waits. The program runs "sleep".
+class HeldProgram {
+public:
+    HeldProgram()
+    {
+        korvex::test::WriteFile(m_path, "#!/bin/sh\nexec sleep 100003\n");
+        chmod(m_path.c_str(), 0755);
+        m_lease = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        // The notice of the lease's break: a signal that does nothing by default.
+        m_held = m_lease >= 0 && fcntl(m_lease, F_SETSIG, SIGURG) == 0 && fcntl(m_lease, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldProgram() { Release(); }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    bool Held() const { return m_held; }
+    std::string Path() const { return m_path.string(); }
+    void Release()
+    {
+        if (m_lease < 0)
+            return;
+        fcntl(m_lease, F_SETLEASE, F_UNLCK);
+        close(m_lease);
+        m_lease = -1;
+    }
+
+private:
+    korvex::test::TempDir m_folder{"korvex-held-program"};
+    std::filesystem::path m_path = m_folder / "held";
+    int m_lease = -1;
+    bool m_held = false;
+};
+
+} // namespace
+
+// A start whose program does not begin (its exec held by the system) holds the
+// starter: it fails at its bound with ETIMEDOUT, and so does a start behind it,
+// unless the stop of its thread comes, which ends its wait at once. Once the
+// program's file answers again, the program that the failed start began is ended
+// and programs start again.
+TEST(ChildProcessStart, AStartThatCannotBeginFailsAtItsBoundAndAtTheStop)
+{
+    HeldProgram held;
+    if (!held.Held())
+        GTEST_SKIP() << "the system gives no file lease here";
+    const auto began = std::chrono::steady_clock::now();
+    int heldStart = -1;
+    long long heldTook = 0;
+    std::thread holder([&] {
+        std::unique_ptr<ChildProcess> child;
+        heldStart = ChildProcess::Start({held.Path()}, child);
+        heldTook = ElapsedMs(began);
+    });
+    // By now its start holds the starter, for longer than a start takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * Platform::ChildStarter::HeldAfterMs));
+    {
+        MTUtils::StopRequest request;
+        const MTUtils::StopRequest::Scope scope(&request);
+        request.Raise();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ChildProcess> stopped;
+        EXPECT_EQ(ChildProcess::Start({kHelper, "exit", "0"}, stopped), ECANCELED);
+        EXPECT_LT(ElapsedMs(start), Platform::ChildStarter::DefaultBoundMs / 2);
+    }
+    const auto behind = std::chrono::steady_clock::now();
+    std::unique_ptr<ChildProcess> other;
+    EXPECT_EQ(ChildProcess::Start({kHelper, "exit", "0"}, other), ETIMEDOUT);
+    const long long behindTook = ElapsedMs(behind);
+    EXPECT_GE(behindTook, Platform::ChildStarter::DefaultBoundMs);
+    EXPECT_LT(behindTook, kLongMs / 2);
+    holder.join();
+    EXPECT_EQ(heldStart, ETIMEDOUT);
+    EXPECT_GE(heldTook, Platform::ChildStarter::DefaultBoundMs);
+    EXPECT_LT(heldTook, kLongMs / 2);
+    std::printf("held start failed after %lld ms; the start behind it after %lld ms\n", heldTook, behindTook);
+
+    held.Release();
+    EXPECT_TRUE(korvex::test::WaitUntil([] { return korvex::test::OwnChildrenNamed("sleep").empty(); },
+        std::chrono::milliseconds(kLongMs)))
+        << "the held start's program runs on";
+    std::unique_ptr<ChildProcess> after;
+    ASSERT_EQ(ChildProcess::Start({kHelper, "exit", "7"}, after), 0);
+    EXPECT_EQ(after->WaitFor(kLongMs), WaitEnd::Ended);
+    EXPECT_EQ(after->ExitCode(), 7);
 }
 
 namespace {

@@ -131,6 +131,22 @@ TEST_F(PluginProcessRunner, Starts)
     }
 }
 
+// A program that the runner started ends with the runner when the library ends it.
+TEST_F(PluginProcessRunner, WhatTheRunnerStartedEndsWithIt)
+{
+    Use(PluginFixture::V120);
+    folders.ScriptRunner("child");
+    ASSERT_EQ(Start(), "");
+    const std::string started = ReadFile(folders.Module() / "Quillex.child");
+    ASSERT_FALSE(started.empty());
+    const long long itsProgram = std::stoll(started);
+    EXPECT_FALSE(ProcessGone(itsProgram));
+    record.CloseRunner();
+    EXPECT_TRUE(PluginWaitFor([&] { return ProcessGone(itsProgram); })) << "the runner's program runs on";
+    if (!ProcessGone(itsProgram))
+        Platform::KillProcess(itsProgram);
+}
+
 TEST_F(PluginProcessRunner, AMissingPluginIsDownloadedOnce)
 {
     record.path = L"A";

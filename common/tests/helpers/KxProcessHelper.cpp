@@ -12,6 +12,9 @@
 //   KxProcessHelper pass-on MS     starts a copy of itself that keeps its output
 //                                  open for MS milliseconds, prints the copy's
 //                                  process id and ends with 0
+//   KxProcessHelper keep-child MS  starts a copy of itself that sleeps MS
+//                                  milliseconds, prints the copy's process id
+//                                  and a line end, and sleeps MS milliseconds
 //
 // Started under the name "xdg-open" it plays the desktop opener: it writes its
 // arguments to the file named by $KX_OPENER_RECORD, then, when
@@ -90,17 +93,37 @@ int PlayOpener(int count, char** arguments)
     return code != nullptr ? std::atoi(code) : 0;
 }
 
-// The copy keeps the output open while this program ends.
-int PassOutputOn(long milliseconds)
+// A copy of this program, which holds what this one holds (its output), sleeps
+// that long and ends; -1 when there is none.
+pid_t SleepingCopy(long milliseconds)
 {
     const pid_t copy = fork();
-    if (copy < 0)
-        return 3;
     if (copy == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         _exit(0);
     }
+    return copy;
+}
+
+// The copy keeps the output open while this program ends.
+int PassOutputOn(long milliseconds)
+{
+    const pid_t copy = SleepingCopy(milliseconds);
+    if (copy < 0)
+        return 3;
     std::printf("%d", static_cast<int>(copy));
+    return 0;
+}
+
+// A program of its own, which sleeps as long as this one.
+int KeepChild(long milliseconds)
+{
+    const pid_t copy = SleepingCopy(milliseconds);
+    if (copy < 0)
+        return 3;
+    std::printf("%d\n", static_cast<int>(copy));
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return 0;
 }
 
@@ -138,5 +161,7 @@ int main(int argc, char** argv)
         return WriteArguments(argv[2], argc - 3, argv + 3);
     if (command == "pass-on")
         return PassOutputOn(std::atol(argv[2]));
+    if (command == "keep-child")
+        return KeepChild(std::atol(argv[2]));
     return 64;
 }

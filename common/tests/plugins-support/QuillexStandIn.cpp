@@ -13,7 +13,9 @@
 //                    in three writes), refuse ({"error":"refused"}, exit 3),
 //                    console (console text before the start answer), deaf
 //                    (answers running, then never reads its input, runs on),
-//                    endless (a start answer whose object never closes)
+//                    endless (a start answer whose object never closes),
+//                    child (starts a program of its own, "sleep 100001", writes
+//                    its id to Quillex.child, then starts as normal)
 //   Quillex.runs     every run appends "<pid> <secret> <library path>"
 // Requests holding "runner" script one answer: "exit40" (exits 40, no answer),
 // "crash", "empty" (an empty object after the marker), "pieces", "nonul" (the
@@ -118,6 +120,18 @@ bool ReadRequest(std::string& request)
     Hang();
 }
 
+// A program of the runner's own that runs on until it is ended; its id goes to
+// Quillex.child beside the runner.
+void StartOwnChild(const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("sleep", "sleep", "100001", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::ofstream(folder + "/Quillex.child") << child << "\n";
+}
+
 [[noreturn]] void RefuseLibrary(const std::string& why)
 {
     WriteAll(PluginFiles::ErrorAnswer("Plugin library could not be loaded: " + why, 126));
@@ -184,6 +198,8 @@ int main(int argc, char** argv)
         std::abort();
     if (script == "endless")
         WriteWithoutEnd("{\"status\":\"running\",\"padding\":\"");
+    if (script == "child")
+        StartOwnChild(folder);
     if (script == "refuse") {
         WriteAll("{\"error\":\"refused\"}");
         return 3;
