@@ -1,6 +1,7 @@
 #include "Network/HTTPRequest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -214,8 +215,8 @@ void HTTPRequest::DoReadBody()
     }
     HTTPInputStream& input = Input();
     try {
-        // Blocks of at most 64 KB, never beyond a known length: a claimed length
-        // allocates nothing before its bytes arrive.
+        DoReserveBodyRoom(input);
+        // Blocks of at most 64 KB, never beyond a known length.
         while (!input.IsBodyComplete()) {
             long long left = input.GetLengthRemaining();
             size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, RequestBodyBlockSize)) : RequestBodyBlockSize;
@@ -229,11 +230,30 @@ void HTTPRequest::DoReadBody()
     } catch (const KXIOException&) {
         m_readFailure = input.GetFailureStatus();
         m_readFailed = true;
+        // A body that cannot be read frees its room at once.
+        m_body = std::string();
+        m_bodyRoom = BodyBudget::Reservation();
         throw;
     }
     if (m_ownStream)
         input.Close();
     m_bodyReceived = Now();
+}
+
+void HTTPRequest::DoReserveBodyRoom(HTTPInputStream& input)
+{
+    if (m_bodyBudget == nullptr || !input.AnnouncesBody())
+        return;
+    // A chunked body may grow up to the largest body taken.
+    const long long length = input.GetLengthRemaining();
+    const long long cap = input.GetMaxBodySize() > 0 ? input.GetMaxBodySize() : m_bodyBudget->GetCapacity();
+    const auto waitStarted = std::chrono::steady_clock::now();
+    m_bodyRoom = m_bodyBudget->Reserve(length >= 0 ? length : cap);
+    input.PostponeDeadline(std::chrono::steady_clock::now() - waitStarted);
+    // The buffer is made whole at once, its pages filled only as the bytes
+    // arrive: a buffer grown as they arrive is copied again and again, and holds
+    // old and new copies together while it is.
+    m_body.reserve(static_cast<size_t>(m_bodyRoom.Bytes()));
 }
 
 bool HTTPRequest::DoCheckValid(bool throwing)
