@@ -196,6 +196,8 @@ TEST_F(BodyBudgetServerTest, ABodyReservesItsLengthAChunkedBodyTheCap)
         {"no body", "GET /reserved HTTP/1.1\r\nHost: localhost\r\n\r\n", "0 0"},
     };
     for (const Case& c : cases) {
+        // The last request lets go of its room once its answer has left.
+        ASSERT_TRUE(WaitUntil([&] { return budget.GetReserved() == 0; })) << c.name;
         HttpResponse response = korvex::test::Exchange(port, c.request);
         EXPECT_EQ(response.status, 200) << c.name;
         EXPECT_EQ(response.body, c.answer) << c.name;
