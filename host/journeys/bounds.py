@@ -62,6 +62,9 @@ CONCURRENT_BODIES = 6
 CONCURRENT_BODY_BYTES = 200 * 1024 * 1024
 CONCURRENT_BODIES_RISE_BOUND = 1024 * 1024 * 1024
 BODY_PIECE = 1024 * 1024
+# A body of 200 MB posted to "process-file", which names a file: refused as no file of the add-on's, with little more
+# memory than the body itself (it was once made wide to be looked at, raising the peak by 1 GB).
+PATH_BODY_RISE_BOUND = CONCURRENT_BODY_BYTES * 3 // 2
 
 # The lookups must go on while a reload waits this long for the strings file; a lookup waiting on the reload stops
 # them for nearly all of it. Below the ten seconds the reload waits for the file before it goes on without it.
@@ -399,8 +402,28 @@ def journey_concurrent_bodies(options):
     run.stop()
 
 
+def journey_long_path_body(options):
+    """A body of 200 MB posted to "process-file" is refused with 403, as any name of a file outside the add-on's
+    folders is, and raises the host's peak resident memory by little more than the body itself."""
+    run = HostRun(options, "long-path-body", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    expect(run.get("info").status == 200, "the server serves")
+    before = memory_peak(run)
+    status = post_in_pieces(run, "process-file", CONCURRENT_BODY_BYTES, b"p")
+    rise = memory_peak(run) - before
+    print("long-path-body: a body of %d MB posted to process-file was answered %d and raised the host's peak memory by "
+          "%.0f MB" % (CONCURRENT_BODY_BYTES >> 20, status, rise / 2 ** 20))
+    expect(status == 403, "the body is refused as no file of the add-on's: %d" % status)
+    expect(rise <= PATH_BODY_RISE_BOUND, "the host's peak memory rose by %.0f MB for a body of %d MB"
+           % (rise / 2 ** 20, CONCURRENT_BODY_BYTES >> 20))
+    expect(run.get("info").status == 200, "the server serves on")
+    run.stop()
+
+
 JOURNEYS = {
     "concurrent-bodies": journey_concurrent_bodies,
+    "long-path-body": journey_long_path_body,
     "cookie-store-bound": journey_cookie_store_bound,
     "dialog-record-bound": journey_dialog_record_bound,
     "cookie-size-bound": journey_cookie_size_bound,

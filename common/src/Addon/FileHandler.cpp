@@ -1,5 +1,6 @@
 #include "Addon/FileHandler.h"
 
+#include <climits>
 #include <exception>
 
 #include "Addon/AddonBase.h"
@@ -200,10 +201,12 @@ void FileHandler::HandleProcessFile(HTTPRequest& request)
     KX_LOG_SCOPE("FileHandler::HandleProcessFile");
     if (RefuseWhenBusy(request))
         return;
-    std::wstring path = CUtils::StringUTF8ToWstring(request.GetBody());
     // The page names a file the add-on downloaded; anything else of the machine
-    // is neither read nor touched.
-    if (!IsInsideTempFolder(path)) {
+    // is neither read nor touched. A body longer than any path names no file,
+    // and is not made wide (four times its size) to find that out.
+    const std::string& body = request.GetBody();
+    std::wstring path = body.size() <= PATH_MAX ? CUtils::StringUTF8ToWstring(body) : std::wstring();
+    if (path.empty() || !IsInsideTempFolder(path)) {
         RespondText(request, 403, "File is outside the add-on's folders");
         return;
     }
