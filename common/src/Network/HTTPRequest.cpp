@@ -250,10 +250,12 @@ void HTTPRequest::DoReserveBodyRoom(HTTPInputStream& input)
     const auto waitStarted = std::chrono::steady_clock::now();
     m_bodyRoom = m_bodyBudget->Reserve(length >= 0 ? length : cap);
     input.PostponeDeadline(std::chrono::steady_clock::now() - waitStarted);
-    // The buffer is made whole at once, its pages filled only as the bytes
-    // arrive: a buffer grown as they arrive is copied again and again, and holds
-    // old and new copies together while it is.
-    m_body.reserve(static_cast<size_t>(m_bodyRoom.Bytes()));
+    // A body of known length gets its whole buffer at once, its pages filled
+    // only as the bytes arrive: a buffer grown as they arrive is copied again and
+    // again, and holds old and new copies together while it is. A chunked body,
+    // mostly small, grows as it arrives.
+    if (length > 0)
+        m_body.reserve(static_cast<size_t>(length));
 }
 
 bool HTTPRequest::DoCheckValid(bool throwing)
