@@ -191,6 +191,10 @@ void FileHandler::HandleProcess(HTTPRequest& request)
         RespondText(request, 500, "Failed to write temp file");
         return;
     }
+    // The package is on disk: its bytes are not held, nor their room in the
+    // budget of bodies, while it is processed, which may take long and much
+    // memory of its own.
+    request.ReleaseBody();
     FileHandlerOperation running(m_mutex, m_busy);
     TDownloadOperation operation{TDownloadOperation::Process, name};
     ProcessDownloadedFile(request, temp, operation, nullptr, true);

@@ -231,13 +231,18 @@ void HTTPRequest::DoReadBody()
         m_readFailure = input.GetFailureStatus();
         m_readFailed = true;
         // A body that cannot be read frees its room at once.
-        m_body = std::string();
-        m_bodyRoom = BodyBudget::Reservation();
+        DoReleaseBody();
         throw;
     }
     if (m_ownStream)
         input.Close();
     m_bodyReceived = Now();
+}
+
+void HTTPRequest::DoReleaseBody()
+{
+    m_body = std::string();
+    m_bodyRoom = BodyBudget::Reservation();
 }
 
 void HTTPRequest::DoReserveBodyRoom(HTTPInputStream& input)
@@ -301,6 +306,12 @@ const std::string& HTTPRequest::GetBody()
     MTUtils::LockedSection lock(m_mutex);
     DoReadBody();
     return m_body;
+}
+
+void HTTPRequest::ReleaseBody()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReleaseBody();
 }
 
 bool HTTPRequest::GetMultipartBody(MultipartBody& body)

@@ -70,6 +70,10 @@ public:
     std::string GetMethod();
     const URI& GetURI();
     const std::string& GetBody();
+    // Lets go of the body read, and of its room in the server's budget of
+    // bodies, for a handler that has put the body elsewhere (a file) before long
+    // work; GetBody answers an empty body from then on.
+    void ReleaseBody();
     // Parses a url-encoded or multipart form body; false for other bodies.
     bool GetMultipartBody(MultipartBody& body);
     const Network::NetAddress& GetRemoteAddress();
@@ -178,6 +182,7 @@ public:
 private:
     void DoReadHead();
     void DoReadBody();
+    void DoReleaseBody();
     // Waits for the body's room in the budget, if any, and makes the body's
     // buffer as large as the room.
     void DoReserveBodyRoom(HTTPInputStream& input);
