@@ -1,5 +1,6 @@
 """Bounds on what reaches the add-on from outside, seen from another process: the bridge's cookies are kept within a
-browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded; the
+browser's bounds however many cookie commands arrive, the oldest going first, and the host's memory stays bounded;
+large request bodies that token holders post at once share the room the server gives bodies; the
 dialogs a page has the host show cost it no memory that stays, and their lines on standard error keep to a budget, and
 so do the downloads whose processing fails, however many a page repeats; a
 cookie larger than a browser takes is dropped alone; the server's refusals carry the reason phrases of its table; a
@@ -7,6 +8,7 @@ language setting that is no language code is refused unless it is the one alread
 waits on the strings file keeps no lookup waiting."""
 import http.client
 import os
+import re
 import socket
 import sqlite3
 import threading
@@ -70,6 +72,17 @@ FAILING_PACKAGE = zip_bytes([("catalogue.xml", b"<<<")])
 
 # The largest request body the server takes unless the configuration says otherwise (http_max_body_mb).
 SERVER_BODY_LIMIT = 256 * 1024 * 1024
+
+# Token holders post a file of 200 MB each to "addon_data" at once. The bodies the server holds share one budget, so
+# the host's peak memory rises by at most 1 GB (six such bodies once raised it by 1.5 GB, and 64 of the largest could
+# have held 16 GB), and each body, held back until there is room for it, is answered and written whole.
+CONCURRENT_BODIES = 6
+CONCURRENT_BODY_BYTES = 200 * 1024 * 1024
+CONCURRENT_BODIES_RISE_BOUND = 1024 * 1024 * 1024
+BODY_PIECE = 1024 * 1024
+# A body of 200 MB posted to "process-file", which names a file: refused as no file of the add-on's, with little more
+# memory than the body itself (it was once made wide to be looked at, raising the peak by 1 GB).
+PATH_BODY_RISE_BOUND = CONCURRENT_BODY_BYTES * 3 // 2
 
 # The lookups must go on while a reload waits this long for the strings file; a lookup waiting on the reload stops
 # them for nearly all of it. Below the ten seconds the reload waits for the file before it goes on without it.
@@ -400,10 +413,90 @@ def journey_failed_processing_bound(options):
     expect(grown <= PROCESSED_GROWTH_BOUND, "the host's resident memory grew by %.1f MB for %d more processed downloads"
            % (grown / 2 ** 20, more))
     expect(DIALOG_LINE in run.read("stderr.log"), "the host tells of the dialogs it cancelled")
+
+
+def post_in_pieces(run, route, size, fill):
+    """POSTs a body of `size` bytes, each the byte `fill`, on a connection of its own, sent in pieces so that this
+    process does not hold it whole; the answer's status (0 when the host closed without one)."""
+    head = ("POST /%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s: %s\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Length: %d\r\n\r\n" % (route, TOKEN_HEADER, run.token, size)).encode()
+    piece = fill * BODY_PIECE
+    with socket.create_connection(("127.0.0.1", run.port), timeout=REQUEST_BOUND) as connection:
+        try:
+            connection.sendall(head)
+            for sent in range(0, size, BODY_PIECE):
+                connection.sendall(piece[:min(BODY_PIECE, size - sent)])
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        received = receive_until(connection, b"\r\n")
+    found = re.match(rb"HTTP/1\.[01] (\d{3})", received)
+    return int(found.group(1)) if found else 0
+
+
+def find_file(folder, name):
+    """The path of the file of that name under the folder, None when there is none."""
+    for parent, _, files in os.walk(folder):
+        if name in files:
+            return os.path.join(parent, name)
+    return None
+
+
+def journey_concurrent_bodies(options):
+    """Six token holders post a file of 200 MB each to "addon_data" at the same time: the host's peak resident memory
+    rises by at most 1 GB, every body is answered 200, and each file holds the whole body its client sent."""
+    run = HostRun(options, "concurrent-bodies", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    expect(run.get("info").status == 200, "the server serves")
+    before = memory_peak(run)
+    started = time.monotonic()
+
+    def post(index):
+        return post_in_pieces(run, "addon_data?type=file&module=body%d" % index, CONCURRENT_BODY_BYTES,
+                              bytes([ord("a") + index]))
+    statuses = in_threads(CONCURRENT_BODIES, post)
+    rise = memory_peak(run) - before
+    print("concurrent-bodies: %d bodies of %d MB at once raised the host's peak memory by %.0f MB (from %.0f MB) in "
+          "%.1f s; answers %r" % (CONCURRENT_BODIES, CONCURRENT_BODY_BYTES >> 20, rise / 2 ** 20, before / 2 ** 20,
+                                  time.monotonic() - started, statuses))
+    expect(statuses == [200] * CONCURRENT_BODIES, "every body is answered 200: %r" % statuses)
+    for index in range(CONCURRENT_BODIES):
+        path = find_file(run.path("data"), "body%d" % index)
+        expect(path is not None, "the file of body %d is written" % index)
+        size = os.path.getsize(path)
+        with open(path, "rb") as written:
+            written.seek(size - 1)
+            last = written.read(1)
+        expect(size == CONCURRENT_BODY_BYTES and last == bytes([ord("a") + index]),
+               "the file of body %d holds %d bytes ending in %r" % (index, size, last))
+    expect(rise <= CONCURRENT_BODIES_RISE_BOUND, "the host's peak memory rose by %.0f MB for %d bodies of %d MB"
+           % (rise / 2 ** 20, CONCURRENT_BODIES, CONCURRENT_BODY_BYTES >> 20))
+    expect(run.get("info").status == 200, "the server serves on")
+    run.stop()
+
+
+def journey_long_path_body(options):
+    """A body of 200 MB posted to "process-file" is refused with 403, as any name of a file outside the add-on's
+    folders is, and raises the host's peak resident memory by little more than the body itself."""
+    run = HostRun(options, "long-path-body", sample_project(options))
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    run.start(environment={"ASAN_OPTIONS": (asan + ":" if asan else "") + SMALL_QUARANTINE})
+    expect(run.get("info").status == 200, "the server serves")
+    before = memory_peak(run)
+    status = post_in_pieces(run, "process-file", CONCURRENT_BODY_BYTES, b"p")
+    rise = memory_peak(run) - before
+    print("long-path-body: a body of %d MB posted to process-file was answered %d and raised the host's peak memory by "
+          "%.0f MB" % (CONCURRENT_BODY_BYTES >> 20, status, rise / 2 ** 20))
+    expect(status == 403, "the body is refused as no file of the add-on's: %d" % status)
+    expect(rise <= PATH_BODY_RISE_BOUND, "the host's peak memory rose by %.0f MB for a body of %d MB"
+           % (rise / 2 ** 20, CONCURRENT_BODY_BYTES >> 20))
+    expect(run.get("info").status == 200, "the server serves on")
     run.stop()
 
 
 JOURNEYS = {
+    "concurrent-bodies": journey_concurrent_bodies,
+    "long-path-body": journey_long_path_body,
     "cookie-store-bound": journey_cookie_store_bound,
     "dialog-record-bound": journey_dialog_record_bound,
     "failed-processing-bound": journey_failed_processing_bound,

@@ -1,5 +1,6 @@
 #include "Addon/FileHandler.h"
 
+#include <climits>
 #include <exception>
 
 #include "Addon/AddonBase.h"
@@ -190,6 +191,10 @@ void FileHandler::HandleProcess(HTTPRequest& request)
         RespondText(request, 500, "Failed to write temp file");
         return;
     }
+    // The package is on disk: its bytes are not held, nor their room in the
+    // budget of bodies, while it is processed, which may take long and much
+    // memory of its own.
+    request.ReleaseBody();
     FileHandlerOperation running(m_mutex, m_busy);
     TDownloadOperation operation{TDownloadOperation::Process, name};
     ProcessDownloadedFile(request, temp, operation, nullptr, true);
@@ -200,10 +205,12 @@ void FileHandler::HandleProcessFile(HTTPRequest& request)
     KX_LOG_SCOPE("FileHandler::HandleProcessFile");
     if (RefuseWhenBusy(request))
         return;
-    std::wstring path = CUtils::StringUTF8ToWstring(request.GetBody());
     // The page names a file the add-on downloaded; anything else of the machine
-    // is neither read nor touched.
-    if (!IsInsideTempFolder(path)) {
+    // is neither read nor touched. A body longer than any path names no file,
+    // and is not made wide (four times its size) to find that out.
+    const std::string& body = request.GetBody();
+    std::wstring path = body.size() <= PATH_MAX ? CUtils::StringUTF8ToWstring(body) : std::wstring();
+    if (path.empty() || !IsInsideTempFolder(path)) {
         RespondText(request, 403, "File is outside the add-on's folders");
         return;
     }

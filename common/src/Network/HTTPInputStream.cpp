@@ -152,6 +152,12 @@ void HTTPInputStream::ArmDeadline()
     m_deadlineArmed = true;
 }
 
+void HTTPInputStream::PostponeDeadline(std::chrono::steady_clock::duration waited)
+{
+    if (m_deadlineArmed)
+        m_deadline += waited;
+}
+
 int HTTPInputStream::ReceiveTimeout()
 {
     int wait = m_timeout;

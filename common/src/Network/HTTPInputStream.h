@@ -55,11 +55,16 @@ public:
     // Bounds for messages (0: none, the default).
     void SetMaxHeadSize(size_t bytes) { m_maxHeadSize = bytes; }
     void SetMaxBodySize(long long bytes) { m_maxBodySize = bytes; }
+    long long GetMaxBodySize() const { return m_maxBodySize; }
     // Milliseconds within which a message must be complete, from its first byte.
     void SetMessageTimeout(int milliseconds) { m_messageTimeout = milliseconds; }
     // Milliseconds within which each head must be whole, from the moment
     // ReadHeaders starts to wait for it (0: none); the body is not bound by it.
     void SetHeadTimeout(int milliseconds) { m_headTimeout = milliseconds; }
+    // Moves the present message's deadline later by the time it waited for
+    // something other than its peer (room for its body), which its peer is not
+    // to be blamed for.
+    void PostponeDeadline(std::chrono::steady_clock::duration waited);
     // Bounds the responses of a remote server as the local server bounds the
     // requests it takes: a head no larger than the server's head limit, whole
     // within timeoutMs (0: no deadline), each receive waiting up to timeoutMs.

@@ -1,6 +1,7 @@
 #include "Network/HTTPRequest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -214,8 +215,8 @@ void HTTPRequest::DoReadBody()
     }
     HTTPInputStream& input = Input();
     try {
-        // Blocks of at most 64 KB, never beyond a known length: a claimed length
-        // allocates nothing before its bytes arrive.
+        DoReserveBodyRoom(input);
+        // Blocks of at most 64 KB, never beyond a known length.
         while (!input.IsBodyComplete()) {
             long long left = input.GetLengthRemaining();
             size_t block = left >= 0 ? static_cast<size_t>(std::min<long long>(left, RequestBodyBlockSize)) : RequestBodyBlockSize;
@@ -229,11 +230,37 @@ void HTTPRequest::DoReadBody()
     } catch (const KXIOException&) {
         m_readFailure = input.GetFailureStatus();
         m_readFailed = true;
+        // A body that cannot be read frees its room at once.
+        DoReleaseBody();
         throw;
     }
     if (m_ownStream)
         input.Close();
     m_bodyReceived = Now();
+}
+
+void HTTPRequest::DoReleaseBody()
+{
+    m_body = std::string();
+    m_bodyRoom = BodyBudget::Reservation();
+}
+
+void HTTPRequest::DoReserveBodyRoom(HTTPInputStream& input)
+{
+    if (m_bodyBudget == nullptr || !input.AnnouncesBody())
+        return;
+    // A chunked body may grow up to the largest body taken.
+    const long long length = input.GetLengthRemaining();
+    const long long cap = input.GetMaxBodySize() > 0 ? input.GetMaxBodySize() : m_bodyBudget->GetCapacity();
+    const auto waitStarted = std::chrono::steady_clock::now();
+    m_bodyRoom = m_bodyBudget->Reserve(length >= 0 ? length : cap);
+    input.PostponeDeadline(std::chrono::steady_clock::now() - waitStarted);
+    // A body of known length gets its whole buffer at once, its pages filled
+    // only as the bytes arrive: a buffer grown as they arrive is copied again and
+    // again, and holds old and new copies together while it is. A chunked body,
+    // mostly small, grows as it arrives.
+    if (length > 0)
+        m_body.reserve(static_cast<size_t>(length));
 }
 
 bool HTTPRequest::DoCheckValid(bool throwing)
@@ -279,6 +306,12 @@ const std::string& HTTPRequest::GetBody()
     MTUtils::LockedSection lock(m_mutex);
     DoReadBody();
     return m_body;
+}
+
+void HTTPRequest::ReleaseBody()
+{
+    MTUtils::LockedSection lock(m_mutex);
+    DoReleaseBody();
 }
 
 bool HTTPRequest::GetMultipartBody(MultipartBody& body)

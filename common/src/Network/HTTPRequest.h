@@ -17,6 +17,7 @@
 #include "Library/DLLExport.h"
 #include "MTUtils/CondVar.h"
 #include "MTUtils/Mutex.h"
+#include "Network/BodyBudget.h"
 #include "Network/ChunkedOutputStream.h"
 #include "Network/HTTPHeaders.h"
 #include "Network/URI.h"
@@ -69,6 +70,10 @@ public:
     std::string GetMethod();
     const URI& GetURI();
     const std::string& GetBody();
+    // Lets go of the body read, and of its room in the server's budget of
+    // bodies, for a handler that has put the body elsewhere (a file) before long
+    // work; GetBody answers an empty body from then on.
+    void ReleaseBody();
     // Parses a url-encoded or multipart form body; false for other bodies.
     bool GetMultipartBody(MultipartBody& body);
     const Network::NetAddress& GetRemoteAddress();
@@ -152,6 +157,10 @@ public:
     void SendHeldAnswer();
 
     // For the server's request loop.
+    // Before its body is read, the request waits for the body's room in the
+    // budget (not owned; null: no budget) and holds it until the body goes with
+    // the request. The wait does not count against the message's deadline.
+    void SetBodyBudget(BodyBudget* budget) { m_bodyBudget = budget; }
     // Records that the request is handed to its handling now.
     void MarkHandlingStarted();
     // Reads the head and decides how its body is delimited; on a failure that the
@@ -173,6 +182,10 @@ public:
 private:
     void DoReadHead();
     void DoReadBody();
+    void DoReleaseBody();
+    // Waits for the body's room in the budget, if any, and makes the body's
+    // buffer as large as the room.
+    void DoReserveBodyRoom(HTTPInputStream& input);
     bool DoIsBodyComplete() const;
     bool DoCheckValid(bool throwing);
     void DoRespond(int status, const std::string& message);
@@ -219,6 +232,9 @@ private:
     // message); an empty head before.
     const HTTPHeaders* m_headers;
     HTTPHeaders m_noHead;
+    BodyBudget* m_bodyBudget = nullptr;
+    // Declared before the body, so that the body goes first.
+    BodyBudget::Reservation m_bodyRoom;
     std::string m_body;
     bool m_allowCrossRequest = true;
     std::unique_ptr<HTTPInputStream> m_ownStream;

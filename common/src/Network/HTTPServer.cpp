@@ -18,6 +18,7 @@
 #include "MTUtils/Thread.h"
 #include "MTUtils/UnlockedSection.h"
 #include "MTUtils/WorkerGroup.h"
+#include "Network/BodyBudget.h"
 #include "Network/HTTPInputStream.h"
 #include "Network/HTTPRequest.h"
 #include "Network/KXSocketException.h"
@@ -192,6 +193,12 @@ long long ReadBodyLimitSetting(long long defaultValue, bool& listenAll)
         // No configuration yet: the defaults.
         return defaultValue;
     }
+}
+
+// The largest body taken: the limit, and no more than the budget can ever hold.
+long long BodyCap(const HTTPServer::Limits& limits, const BodyBudget& budget)
+{
+    return limits.maxBodyBytes > 0 ? std::min(limits.maxBodyBytes, budget.GetCapacity()) : budget.GetCapacity();
 }
 
 } // namespace
@@ -1097,9 +1104,10 @@ HTTPServer::Release HTTPServer::HTTPProcessor::ProcessRequest()
     HTTPConnection& connection = *m_connection;
     if (!connection.stream) {
         Limits limits = m_server->GetLimits();
+        connection.bodyBudget = limits.bodyBudget != nullptr ? limits.bodyBudget : &BodyBudget::Shared();
         connection.stream = std::make_unique<HTTPInputStream>(&connection.socket->GetInputStream(), std::string());
         connection.stream->SetMaxHeadSize(limits.maxHeadBytes);
-        connection.stream->SetMaxBodySize(limits.maxBodyBytes);
+        connection.stream->SetMaxBodySize(BodyCap(limits, *connection.bodyBudget));
         connection.stream->SetMessageTimeout(limits.requestTimeoutMs);
     }
     // Whether normal log entries are taken is asked once per connection, so that
@@ -1215,6 +1223,7 @@ bool HTTPServer::HTTPProcessor::ProcessOne(HTTPConnection& connection, int numbe
     // The response goes out when the request is destroyed, at the end of this
     // function: never under the server mutex.
     HTTPRequest request(*connection.socket, *connection.stream, connection.keepAlive * 1000);
+    request.SetBodyBudget(connection.bodyBudget);
     int refusal = 0;
     try {
         refusal = request.PrepareRequest();

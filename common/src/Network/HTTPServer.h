@@ -24,6 +24,13 @@
 // (Limits::refusalSendTimeoutMs), so that clients that do not read their
 // refusals hold no worker.
 //
+// Request bodies are held in memory whole, and all the bodies the servers of
+// the process hold share one budget (BodyBudget): a request waits, in order of
+// arrival, until its body's room is free before its body is read, and a body
+// larger than the budget's capacity is refused (413) as one over
+// Limits::maxBodyBytes is. The wait does not count against
+// Limits::requestTimeoutMs, and the server's stop ends it.
+//
 // Open connections are held below the process's descriptor limit, with a
 // reserve left for files (ConnectionCap): at the cap, a new connection takes the
 // place of the connection that has waited longest without a request, of those
@@ -73,6 +80,7 @@ namespace Platform {
 class ReadinessWatch;
 class WakeSignal;
 }
+class BodyBudget;
 class HTTPHeaders;
 class HTTPInputStream;
 class HTTPRequest;
@@ -91,6 +99,9 @@ public:
         size_t maxHeadBytes = 65536;
         // Largest request body (413 beyond it); the setting "http_max_body_mb".
         long long maxBodyBytes = 256LL * 1024 * 1024;
+        // The budget the request bodies share (not owned); null: that of the
+        // library, BodyBudget::Shared.
+        BodyBudget* bodyBudget = nullptr;
         // Milliseconds within which a request must have arrived whole, from its
         // first byte (408 after it).
         int requestTimeoutMs = 30000;
@@ -239,6 +250,8 @@ private:
         bool knownClient = false;
         // Requests read so far, for the log.
         int requests = 0;
+        // Where its requests' bodies take their room; set with the stream.
+        BodyBudget* bodyBudget = nullptr;
         // Declared after the socket, so that it goes first.
         std::unique_ptr<HTTPInputStream> stream;
         // When its keep-alive time ends, set as it is parked; for a connection

@@ -375,6 +375,8 @@ TEST_F(FileHandlerTest, PostedBytesBecomeAFileNamedByTheRequest)
     EXPECT_GE(name.size(), 9u);
     EXPECT_EQ(name.substr(name.size() - 9), "notes.txt");
     EXPECT_EQ(ReadFile(fs::path(CUtils::WstringToStringUTF8(processed[0].folder)) / name), "some notes");
+    // Once on disk, the bytes and their room are let go before the processing.
+    EXPECT_EQ(processed[0].bodyRoomHeld, 0);
 }
 
 TEST_F(FileHandlerTest, APostedZipIsUnpackedAndDeleted)

@@ -8,6 +8,7 @@
 #include "Addon/StatusHandlerBase.h"
 #include "Addon/UndoableOperation.h"
 #include "Library/utils.h"
+#include "Network/BodyBudget.h"
 #include "Platform/HostLoop.h"
 #include "Plugins/PluginManager.h"
 
@@ -146,7 +147,7 @@ bool TestAddon::DoProcessFilesOfDirectory(const std::wstring& directory, std::ws
     MKXProgressListener*)
 {
     Note("DoProcessFilesOfDirectory");
-    ProcessedDirectory processed{directory, {}, std::this_thread::get_id()};
+    ProcessedDirectory processed{directory, {}, std::this_thread::get_id(), BodyBudget::Shared().GetReserved()};
     const std::filesystem::path root(CUtils::WstringToStringUTF8(directory));
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {

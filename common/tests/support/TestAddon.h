@@ -23,11 +23,13 @@
 namespace korvex::test {
 
 // One folder handed to the add-on's directory processing: the files in it
-// (paths below the folder, '/' between folders, sorted) and the thread.
+// (paths below the folder, '/' between folders, sorted), the thread, and the
+// room request bodies held meanwhile (BodyBudget::Shared).
 struct ProcessedDirectory {
     std::wstring folder;
     std::vector<std::string> files;
     std::thread::id thread;
+    long long bodyRoomHeld = 0;
 };
 
 struct UndoStep {
