@@ -2,6 +2,8 @@
 temporary files and the add-on's languages, each through the web API of a korvex-host of its own."""
 import json
 import os
+import stat
+import subprocess
 
 from harness import (BASE_OWNER, RUN_FILES, WALLS, ZONE, HostRun, base_user_data, element_by_id, elements_of,
                      expect, post_package, same_id, sample_project, wait_for, zip_bytes)
@@ -295,6 +297,65 @@ def journey_exports(options):
 
 
 
+# The model's name in the save folder: the sample project's name is empty, so the proposed name is the extension
+# alone, or "export.thmq" where the host falls back to a name of its own.
+MODEL_NAMES = [".thmq", "export.thmq"]
+MODEL_FAILED = "Failed to write geometry to output file"
+
+
+def export_model_into(options, name, plant):
+    """Runs the Thermiq export into a save folder where plant(path) has made each model name something else than a
+    file; answers the run (stopped), the failure reports and what plant answered per name."""
+    run = HostRun(options, name, sample_project(options))
+    saved = run.path("saved")
+    os.makedirs(saved)
+    planted = [plant(os.path.join(saved, model)) for model in MODEL_NAMES]
+    run.start(["--save-folder", saved, "--choose-menu", "32510"])
+    # The add-on opens the model (here: the information page) only once it is written.
+    wait_for(lambda: run.read("opened.log") or MODEL_FAILED in run.read("stderr.log"), "the export's end")
+    run.settle()
+    run.stop()
+    failures = [line for line in run.read("stderr.log").splitlines() if MODEL_FAILED in line]
+    return run, failures, planted
+
+
+def journey_export_in_place(options):
+    """The Thermiq export to what is no regular file stands where the model goes: through a link to /dev/null it is
+    written into the device, and the link stays a link to it; to a FIFO that a reader holds open it arrives at the
+    reader, and the FIFO stays. A FIFO that nobody reads fails the export at once."""
+    def null_link(path):
+        os.symlink("/dev/null", path)
+        return path
+
+    run, failures, links = export_model_into(options, "export-to-a-device", null_link)
+    print("export-in-place: through a link to /dev/null: %d failure reports" % len(failures))
+    expect(not failures, "the export through a link to /dev/null failed: %r" % failures)
+    for link in links:
+        expect(os.path.islink(link) and stat.S_ISCHR(os.stat(link).st_mode),
+               "%s is no longer a link to the device" % os.path.basename(link))
+
+    def fifo_with_reader(path):
+        os.mkfifo(path)
+        received = open(path + ".received", "wb")
+        return path, subprocess.Popen(["cat", path], stdout=received), received
+
+    run, failures, readers = export_model_into(options, "export-to-a-fifo", fifo_with_reader)
+    models = []
+    for path, reader, received in readers:
+        reader.kill()
+        reader.wait()
+        received.close()
+        with open(path + ".received", "rb") as source:
+            models.append(source.read())
+        expect(stat.S_ISFIFO(os.lstat(path).st_mode), "%s is no longer a FIFO" % os.path.basename(path))
+    model = max(models, key=len)
+    print("export-in-place: to a FIFO with a reader: %d failure reports, %d bytes read" % (len(failures), len(model)))
+    expect(not failures, "the export to a FIFO with a reader failed: %r" % failures)
+    expect(model.lstrip().startswith(b"<") and b"\r\n" in model, "the model read from the FIFO: %r" % model[:200])
+
+    run, failures, _ = export_model_into(options, "export-to-an-unread-fifo", os.mkfifo)
+    expect(failures and not run.read("opened.log"), "the export to a FIFO that nobody reads did not fail")
+
 def journey_language(options):
     """The add-on names its languages: each has its short code and its name, and the current one is among them."""
     run = HostRun(options, "language", sample_project(options))
@@ -320,6 +381,7 @@ JOURNEYS = {
     "attributes": journey_attributes,
     "packages": journey_packages,
     "exports": journey_exports,
+    "export-in-place": journey_export_in_place,
     "base-services": journey_base_services,
     "temporary-files": journey_temporary_files,
     "language": journey_language,

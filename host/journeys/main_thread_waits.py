@@ -1,13 +1,17 @@
 """What holds the host's main thread while it processes a package ends at once when the host is told to end: the
 download that a package's ".download" member names, from a server that sends a byte now and then (with a download
 beside it that its client does not read), reached by the "process" route and by a package that the "download" route
-fetched; and the unpacking of a package stored inside a package. A stop that ends them is no error for the user."""
+fetched; and the unpacking of a package stored inside a package. A stop that ends them is no error for the user. A
+failure that no stop caused is never logged as the stop's: a client that resets its connection mid-answer."""
 import os
 import pwd
+import socket
+import struct
 import time
 import urllib.parse
 
-from harness import HostRun, LoopbackServer, expect, post_package, receive_until, sample_project, zip_bytes
+from harness import (TOKEN_HEADER, HostRun, LoopbackServer, expect, post_package, receive_until, sample_project,
+                     wait_for, zip_bytes)
 from held_answers import dialogs_shown, stalled_download, write_large_module
 from hostile_clients import log_lines
 from stopping import (DrippingServer, UNPACKED_MEMBER, files_named, in_background, large_package, timed_stop,
@@ -144,6 +148,52 @@ def journey_stop_during_nested_unpack(options):
     expect_quiet_stop(run, "stop-during-nested-unpack")
 
 
+# Clients that reset their connection while a large file of the temporary folder goes out to them, and the file.
+RESETTING_CLIENTS = 3
+LARGE_TEMPORARY_FILE = 64 * 1024 * 1024
+WENT_AWAY_LINE = "Client went away while it was answered"
+
+
+def reset_mid_answer(run, route):
+    """Asks for the route on a connection of its own, takes the answer's head and resets the connection (SO_LINGER 0)
+    while the body is still on its way."""
+    with socket.create_connection(("127.0.0.1", run.port)) as connection:
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        connection.sendall(("GET /%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s: %s\r\n\r\n"
+                            % (route, run.port, TOKEN_HEADER, run.token)).encode())
+        head = receive_until(connection, b"\r\n\r\n")
+        expect(head.startswith(b"HTTP/1.1 200"), "the large file's answer: %r" % head[:100])
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+
+def journey_client_reset_mid_answer(options):
+    """Clients that reset their connections while a large file goes out to them: each is logged as a client that went
+    away, in an ordinary line; none as the stop's, which never came, and none as an error."""
+    run = HostRun(options, "client-reset-mid-answer", sample_project(options))
+    logging_everything(run)
+    run.start()
+    folder = wait_for(lambda: [entry for entry in os.listdir(run.path("tmp")) if entry.startswith("korvex-host-temp-")],
+                      "the host's temporary folder")[0]
+    with open(run.path("tmp", folder, "large.bin"), "wb") as out:
+        out.write(b"x" * LARGE_TEMPORARY_FILE)
+    for _ in range(RESETTING_CLIENTS):
+        reset_mid_answer(run, "temp/large.bin?type=get")
+    expect(run.get("info").status == 200, "the host answers after the resets")
+
+    def logged():
+        lines = log_lines(run)
+        went_away = [line for line in lines if WENT_AWAY_LINE in line]
+        stopped = [line for line in lines if "Stopped while it was answered" in line]
+        return (went_away, stopped) if len(went_away) + len(stopped) >= RESETTING_CLIENTS else None
+    went_away, stopped = wait_for(logged, "a log line for each reset")
+    errors = [line for line in log_lines(run) if " ERROR " in line or "[Backtrace]" in line]
+    print("client-reset-mid-answer: %d resets: %d lines of a client that went away, %d of the stop, %d errors"
+          % (RESETTING_CLIENTS, len(went_away), len(stopped), len(errors)))
+    run.stop()
+    expect(not stopped, "a client's reset was logged as the stop's: %r" % stopped[:2])
+    expect(len(went_away) == RESETTING_CLIENTS, "not one line per reset: %r" % went_away)
+    expect(not errors, "a client's reset was logged as an error: %r" % errors[:2])
+
 def size_of(path):
     try:
         return os.path.getsize(path)
@@ -155,4 +205,5 @@ JOURNEYS = {
     "stop-during-package-download": journey_stop_during_package_download,
     "stop-during-fetched-package-download": journey_stop_during_fetched_package_download,
     "stop-during-nested-unpack": journey_stop_during_nested_unpack,
+    "client-reset-mid-answer": journey_client_reset_mid_answer,
 }

@@ -52,24 +52,27 @@ bool StartsWithDot(const std::string& name)
 
 // ---- Descriptors -------------------------------------------------------------
 
-// Writes the bytes and closes the file; false when either fails.
+// Writes the bytes and closes the file; false when either fails. A device or a
+// FIFO is waited for until the calling thread's stop.
 bool WriteAndClose(int fd, const std::string& bytes)
 {
-    const bool written = Platform::WriteEveryByte(fd, bytes.data(), bytes.size());
+    const bool written = Platform::WriteEveryByte(fd, bytes.data(), bytes.size(), Platform::StopDescriptorOfThread);
     const bool closed = close(fd) == 0;
     return written && closed;
 }
 
 // Replaces the file's content as one step: a reader, a second writer or a crash
 // meanwhile sees the old content or the new, whole, never a part of either. A
-// device or FIFO at the path is neither written to (a FIFO would hold the writer
-// until a reader came) nor replaced: the write fails.
+// device or a FIFO at the path (a link's target included) takes the bytes where it
+// stands and is never replaced; a FIFO that nobody reads fails the write at once.
 bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes)
 {
     const std::string native = NativePath(path);
     struct stat status {};
-    if (stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return false;
+    if (stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        const int fd = Platform::OpenFileToWrite(native, O_WRONLY);
+        return fd >= 0 && WriteAndClose(fd, bytes);
+    }
     int error = 0;
     return Platform::WriteWholeFile(native, bytes, {}, error);
 }
@@ -430,7 +433,7 @@ bool CFileUtils::FindInstalledProgram(const std::wstring& displayName, std::wstr
 
 bool CFileUtils::CreateFileKX(std::wstring path)
 {
-    const int fd = Platform::OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = Platform::OpenFileToWrite(NativePath(path), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd >= 0)
         close(fd);
     return FileExists(path);
@@ -759,14 +762,14 @@ void CFileUtils::WriteStringToFile(const std::wstring& path, const std::wstring&
 
 void CFileUtils::AppendStringToFile(const std::string& path, const std::string& bytes)
 {
-    const int fd = Platform::OpenRegularFile(CPathUtils::GetCorrectPlatformPath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenFileToWrite(CPathUtils::GetCorrectPlatformPath(path), O_WRONLY | O_CREAT | O_APPEND);
     if (fd >= 0)
         WriteAndClose(fd, ToTextMode(bytes));
 }
 
 bool CFileUtils::AppendStringToFile(const std::wstring& path, const std::string& bytes)
 {
-    const int fd = Platform::OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenFileToWrite(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
     return fd >= 0 && WriteAndClose(fd, ToTextMode(bytes));
 }
 
@@ -774,6 +777,6 @@ bool CFileUtils::WriteBytesToFile(const std::wstring& path, const std::string& b
 {
     if (!append)
         return ReplaceWholeFile(path, bytes);
-    const int fd = Platform::OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = Platform::OpenFileToWrite(NativePath(path), O_WRONLY | O_CREAT | O_APPEND);
     return fd >= 0 && WriteAndClose(fd, bytes);
 }

@@ -268,8 +268,12 @@ bool HTTPRequest::DoCheckValid(bool throwing)
     if (!m_socket.IsConnected()) {
         if (!throwing)
             return false;
-        // While its request is handled, a connection is closed only by the
-        // server's stop: the answer that cannot be sent is the stop's loss.
+        // A connection that a failed receive or send closed (the client reset it,
+        // or ended its side) is that failure, the client's. Any other close while
+        // its request is handled is the server's stop: the answer that cannot be
+        // sent is the stop's loss.
+        if (const int failure = m_socket.ClosingFailure(); failure != 0)
+            throw Network::KXSocketException(failure, "Socket is terminated");
         if (m_socket.GetState() == Network::Socket::EClosed)
             throw MTUtils::StopException("Socket is terminated");
         throw KXIOException(0, "Socket is terminated");

@@ -32,8 +32,9 @@ std::wstring KXSocketException::GetError() const
 
 bool KXSocketException::CausedByPeer() const
 {
+    const int code = GetErrorCode();
     return m_connection == EIncoming
-        && (GetErrorCode() == MBEDTLS_ERR_NET_CONN_RESET || GetErrorCode() == MBEDTLS_ERR_SSL_TIMEOUT);
+        && (code == MBEDTLS_ERR_NET_CONN_RESET || code == MBEDTLS_ERR_SSL_TIMEOUT || code == MBEDTLS_ERR_SSL_CONN_EOF);
 }
 
 bool KXSocketException::CausedByPeer(const std::exception& exception)

@@ -19,8 +19,8 @@ public:
         EIncoming = 0,
         // One that this process opened to another server (Socket::Connect).
         EOutgoing = 1,
-        // One that this process opened, failed while the stop request of the
-        // thread that waited on it was raised: the stop ended it.
+        // One that this process opened, whose wait the stop request of the
+        // thread that waited on it ended.
         EOutgoingStopped = 2,
     };
 

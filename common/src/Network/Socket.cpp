@@ -117,9 +117,9 @@ const mbedtls_ecp_group_id* ClientCurves()
 
 // A new client configuration: verification required against the trusted
 // certificates. Certificates that fail to parse are skipped, and so are files
-// that cannot be read. Throws KXSocketException when the generator or the
-// configuration cannot be set up.
-SharedConfiguration MakeClientConfiguration()
+// that cannot be read; anchorsWhole tells whether a stop cut a read short.
+// Throws KXSocketException when the generator or the configuration cannot be set up.
+SharedConfiguration MakeClientConfiguration(bool& anchorsWhole)
 {
     auto configuration = std::make_shared<TlsConfiguration>();
     int result = configuration->Seed(ClientPersonalisation);
@@ -130,7 +130,7 @@ SharedConfiguration MakeClientConfiguration()
         MBEDTLS_SSL_PRESET_DEFAULT);
     if (result != 0)
         throw KXSocketException(result, "mbedtls set config failed");
-    Platform::AddTrustAnchors(configuration->certificates);
+    anchorsWhole = Platform::AddTrustAnchors(configuration->certificates);
     mbedtls_ssl_conf_authmode(&config, MBEDTLS_SSL_VERIFY_REQUIRED);
     mbedtls_ssl_conf_ca_chain(&config, &configuration->certificates, nullptr);
     mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &configuration->drbg);
@@ -143,13 +143,18 @@ SharedConfiguration clientConfiguration;
 
 // The process-wide configuration of client connections, made on first use:
 // seeding the generator and reading the trusted certificates are done once, not
-// for every connection.
+// for every connection. One whose trusted certificates a stop cut short serves
+// the connection at hand only: the next connection reads them again.
 SharedConfiguration ClientConfiguration()
 {
     std::lock_guard<std::mutex> guard(clientLock);
-    if (!clientConfiguration)
-        clientConfiguration = MakeClientConfiguration();
-    return clientConfiguration;
+    if (clientConfiguration)
+        return clientConfiguration;
+    bool anchorsWhole = true;
+    SharedConfiguration made = MakeClientConfiguration(anchorsWhole);
+    if (anchorsWhole)
+        clientConfiguration = made;
+    return made;
 }
 
 // mbed TLS reads PEM text only with its terminating NUL; DER stays as it is.
@@ -286,7 +291,7 @@ void Socket::Connect(const char* host, int port)
     int wait = m_timeoutMs;
     const int descriptor = BoundWait(wait) ? Platform::TcpConnect(host, port, wait, StopDescriptor())
                                            : MBEDTLS_ERR_SSL_TIMEOUT;
-    if (descriptor < 0 && IsStopped())
+    if (descriptor == Platform::TcpStopped)
         ThrowStopped();
     if (descriptor < 0)
         throw KXSocketException(descriptor, std::string("Connect to ") + (host != nullptr ? host : "") + ":" + PortText(port) + " failed",
@@ -325,7 +330,7 @@ int Socket::RunHandshake()
         result = mbedtls_ssl_handshake(&m_tls->ssl);
     } while (IsRetry(result) && m_state != EClosed);
     m_handshakeDeadline = MTUtils::Deadline();
-    if (result != 0 && IsStopped())
+    if (result == Platform::TcpStopped)
         ThrowStopped();
     return result;
 }
@@ -516,9 +521,15 @@ void Socket::CompleteServerHandshake()
 
 void Socket::Close()
 {
+    CloseAfter(0);
+}
+
+void Socket::CloseAfter(int failure)
+{
     std::lock_guard<std::mutex> guard(m_lifetimeLock);
     if (m_state.exchange(EClosed) == EClosed)
         return;
+    m_closingFailure = failure;
     // Shutting both directions down also wakes an Accept or Receive waiting in
     // another thread; the descriptor is closed once no operation uses it.
     Platform::TcpShutdown(m_descriptor);
@@ -562,13 +573,15 @@ int64_t Socket::ReceiveSome(char* buffer, size_t size, int timeoutMs, bool secur
             result = Platform::TcpReceive(m_descriptor, buffer, chunk, wait, StopDescriptor());
         if (result > 0)
             return result;
-        if (IsStopped())
+        if (result == Platform::TcpStopped)
             ThrowStopped();
         if (IsRetry(result) && m_state != EClosed)
             continue;
         if (result == MBEDTLS_ERR_SSL_TIMEOUT)
             return -2;
-        Close();
+        // The peer's end of the stream is a failure of the connection too: no
+        // answer can reach the peer any more.
+        CloseAfter(result != 0 ? result : MBEDTLS_ERR_SSL_CONN_EOF);
         return 0;
     }
 }
@@ -639,11 +652,11 @@ void Socket::SendNow(const char* data, size_t length)
             sent += static_cast<size_t>(result);
             continue;
         }
-        if (IsStopped())
+        if (result == Platform::TcpStopped)
             ThrowStopped();
         if (IsRetry(result) && m_state != EClosed)
             continue;
-        Close();
+        CloseAfter(result != 0 ? result : MBEDTLS_ERR_NET_SEND_FAILED);
         ReportToDebugger(secure ? "Warning - SSL Socket Send failed" : "Warning - Socket Send failed");
         throw KXSocketException(result, secure ? "SSL send failed" : "Send failed", FailedConnection());
     }
@@ -678,16 +691,9 @@ int Socket::StopDescriptor() const
     return stop != nullptr ? stop->Descriptor() : -1;
 }
 
-bool Socket::IsStopped() const
-{
-    return m_outgoing && MTUtils::StopRequest::IsRaisedForCurrentThread();
-}
-
 KXSocketException::Connection Socket::FailedConnection() const
 {
-    if (!m_outgoing)
-        return KXSocketException::EIncoming;
-    return IsStopped() ? KXSocketException::EOutgoingStopped : KXSocketException::EOutgoing;
+    return m_outgoing ? KXSocketException::EOutgoing : KXSocketException::EIncoming;
 }
 
 void Socket::ThrowStopped()

@@ -12,9 +12,11 @@
 // The waits of a client connection (connecting, TLS handshakes, receives, sends)
 // also end when the stop request of the thread that waits is raised
 // (MTUtils::StopRequest, raised by Thread::Kill): the socket is then closed and a
-// KXSocketException with StoppedText thrown, whatever the peer does. A failure
-// tells which connection failed (KXSocketException::Connection): a client
-// connection's failure is never taken for a client that went away. A TLS
+// KXSocketException with StoppedText thrown, whatever the peer does. Only a wait
+// that the stop ended is the stop's: a connection refused, a certificate rejected
+// or a reset while the stop is raised is that failure. A failure tells which
+// connection failed (KXSocketException::Connection): a client connection's
+// failure is never taken for a client that went away. A TLS
 // handshake, client or server, is over within the socket's time-out as a whole,
 // not per wait, so a peer that sends a byte now and then cannot hold it up.
 #include <atomic>
@@ -106,6 +108,11 @@ public:
     // TLS or a stream over the socket has already taken in does not show there.
     int GetDescriptor() const { return m_descriptor; }
     bool IsClosed() const { return m_state == EClosed; }
+    // Why the socket was closed, when a failed receive or send of its own closed
+    // it: that failure's code (a reset, or MBEDTLS_ERR_SSL_CONN_EOF for the peer's
+    // end of the stream). 0 while it is open, and when Close closed it (its owner,
+    // or another thread: a server's stop).
+    int ClosingFailure() const { return m_closingFailure.load(); }
     bool IsConnected() const;
     // Whether a connected peer has closed its side (see Platform::TcpPeerClosed);
     // false when not connected.
@@ -151,6 +158,9 @@ private:
     void ReleaseResources();
     // Sends every byte at once.
     void SendNow(const char* data, size_t length);
+    // Closes the socket, unless closed already, recording the failure that closed
+    // it (0: none, Close).
+    void CloseAfter(int failure);
     // Sends what was kept, with m_holdLock held.
     void SendHeld();
     // The wait of a client connection: bounded by the deadlines (false once one
@@ -158,15 +168,14 @@ private:
     // watches (-1 for none).
     bool BoundWait(int& waitMs) const;
     int StopDescriptor() const;
-    // Whether a client connection's thread was asked to stop.
-    bool IsStopped() const;
-    // Which connection a failure of the socket's is, read when it fails: a stop
-    // raised later does not make it the stop's doing.
+    // Which connection a failure of the socket's is; the stop's failures are
+    // ThrowStopped's.
     KXSocketException::Connection FailedConnection() const;
     // Closes the socket and throws the failure of a stopped wait.
     [[noreturn]] void ThrowStopped();
 
     std::atomic<int> m_state;
+    std::atomic<int> m_closingFailure{0};
     NetAddress m_localAddress;
     NetAddress m_remoteAddress;
     SocketInputStream* m_inputStream;

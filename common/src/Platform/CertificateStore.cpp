@@ -205,10 +205,14 @@ std::vector<fs::path> FilesInNameOrder(const fs::path& folder)
 }
 
 // The whole file; nothing when it cannot be read or is larger than the limit.
-std::optional<std::string> ReadSmallFile(const fs::path& file)
+// `stopped` becomes true when a stop cut the read short.
+std::optional<std::string> ReadSmallFile(const fs::path& file, bool* stopped = nullptr)
 {
     std::string bytes;
-    if (ReadWholeFileWatchingStop(file.string(), bytes, CertificateStore::MaxFileBytes) != FileRead::Read)
+    const FileRead read = ReadWholeFileWatchingStop(file.string(), bytes, CertificateStore::MaxFileBytes);
+    if (stopped != nullptr && read == FileRead::Stopped)
+        *stopped = true;
+    if (read != FileRead::Read)
         return std::nullopt;
     return bytes;
 }
@@ -364,12 +368,13 @@ CertificateStore::~CertificateStore() = default;
 
 unsigned CertificateStore::CheckChain(const StoredCertificate& certificate)
 {
+    bool stopped = false;
     if (!m_anchors) {
         m_anchors = std::make_unique<Anchors>();
-        AddTrustAnchors(m_anchors->trusted.value);
+        stopped = !AddTrustAnchors(m_anchors->trusted.value);
         for (const fs::path& file : FilesInNameOrder(m_folder.parent_path() / "CRL")) {
             // A file is taken whole or not at all: it is read on its own first.
-            const std::optional<std::string> bytes = ReadSmallFile(file);
+            const std::optional<std::string> bytes = ReadSmallFile(file, &stopped);
             RevocationLists check;
             if (bytes && mbedtls_x509_crl_parse(&check.value, PemInput(*bytes), bytes->size() + 1) == 0)
                 mbedtls_x509_crl_parse(&m_anchors->revocations.value, PemInput(*bytes), bytes->size() + 1);
@@ -384,6 +389,9 @@ unsigned CertificateStore::CheckChain(const StoredCertificate& certificate)
     ChainTop top;
     uint32_t flags = 0;
     const int result = mbedtls_x509_crt_verify(chain, trusted, revocations, nullptr, &flags, RecordChainTop, &top);
+    // What a stop cut short serves this check only: the next check reads it again.
+    if (stopped)
+        m_anchors.reset();
     if (result != 0 && flags == 0)
         return ChainOtherProblem;
     return ChainProblems(flags, top.selfIssued);

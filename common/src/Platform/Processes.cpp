@@ -23,6 +23,7 @@
 #include "Platform/ChildReaper.h"
 #include "Platform/ChildStarter.h"
 #include "Platform/FileReads.h"
+#include "Platform/FileReplace.h"
 
 extern char** environ;
 
@@ -572,22 +573,9 @@ int InputPipe::Write(const char* data, size_t size, int timeoutMs)
         return EBADF;
     const Deadline deadline = Deadline::In(timeoutMs < 0 ? 0 : std::max(timeoutMs, 1));
     while (size > 0) {
-        // MSG_NOSIGNAL exists only for sockets: a reader that has gone must give
-        // EPIPE here, not end the process, so SIGPIPE is blocked for the write.
-        sigset_t pipeSignal, previous;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-        const ssize_t written = write(m_write, data, size);
+        // A reader that has gone must give EPIPE here, not end the process.
+        const ssize_t written = Platform::WriteWithoutPipeSignal(m_write, data, size);
         const int error = errno;
-        // Take the signal this write raised before unblocking: with EPIPE, or
-        // beside a part written when the reader went meanwhile.
-        sigset_t pending;
-        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec none{0, 0};
-            sigtimedwait(&pipeSignal, nullptr, &none);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (written < 0 && error == EINTR)
             continue;
         // The pipe is full: the reader is given until the deadline to take more.

@@ -24,19 +24,22 @@
 namespace Platform {
 namespace {
 
-// Waits for the events; 1 when they came (or the descriptor failed), 0 when the
-// time passed, -1 on an error other than an interruption or when the stop
-// descriptor (if any) reads as ready.
-int WaitFor(int descriptor, short events, int timeoutMs, int stopDescriptor)
+// What a wait came to.
+enum class Waited { Ready, TimedOut, Failed, Stopped };
+
+// Waits for the events: Ready when they came (or the descriptor failed, or a
+// signal interrupted the wait), Stopped when the stop descriptor (if any) reads
+// as ready, also when the events came too.
+Waited WaitFor(int descriptor, short events, int timeoutMs, int stopDescriptor)
 {
     pollfd entries[2] = {{descriptor, events, 0}, {stopDescriptor, POLLIN, 0}};
     const nfds_t count = stopDescriptor >= 0 ? 2 : 1;
     int result = poll(entries, count, timeoutMs > 0 ? timeoutMs : -1);
     if (result < 0)
-        return errno == EINTR ? 1 : -1;
+        return errno == EINTR ? Waited::Ready : Waited::Failed;
     if (count == 2 && entries[1].revents != 0)
-        return -1;
-    return result;
+        return Waited::Stopped;
+    return result == 0 ? Waited::TimedOut : Waited::Ready;
 }
 
 // Whether the stop descriptor (if any) reads as ready; does not wait.
@@ -44,6 +47,21 @@ bool IsStopped(int stopDescriptor)
 {
     pollfd entry{stopDescriptor, POLLIN, 0};
     return stopDescriptor >= 0 && poll(&entry, 1, 0) > 0;
+}
+
+// Whether a connect under way has its answer (connected, or failed); does not wait.
+bool HasAnswered(int descriptor)
+{
+    pollfd entry{descriptor, POLLOUT, 0};
+    return poll(&entry, 1, 0) > 0;
+}
+
+// The result of a wait that did not end Ready: `failed` when it failed.
+int WaitFailure(Waited waited, int failed)
+{
+    if (waited == Waited::Stopped)
+        return TcpStopped;
+    return waited == Waited::TimedOut ? MBEDTLS_ERR_SSL_TIMEOUT : failed;
 }
 
 bool IsTemporary(int error)
@@ -77,11 +95,11 @@ int FinishConnect(int descriptor, const MTUtils::Deadline& deadline, int stopDes
         int waitMs = 0;
         if (!deadline.Bound(waitMs))
             return MBEDTLS_ERR_SSL_TIMEOUT;
-        int result = WaitFor(descriptor, POLLOUT, waitMs, stopDescriptor);
-        if (result < 0)
-            return MBEDTLS_ERR_NET_CONNECT_FAILED;
-        if (result == 0)
-            return MBEDTLS_ERR_SSL_TIMEOUT;
+        const Waited waited = WaitFor(descriptor, POLLOUT, waitMs, stopDescriptor);
+        // The peer's answer that came with the stop (a refusal) is the answer:
+        // nothing more is waited for, so no peer holds the stop off this way.
+        if (waited != Waited::Ready && !(waited == Waited::Stopped && HasAnswered(descriptor)))
+            return WaitFailure(waited, MBEDTLS_ERR_NET_CONNECT_FAILED);
         int error = 0;
         socklen_t length = sizeof(error);
         if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
@@ -147,8 +165,12 @@ int TcpConnect(const char* host, int port, int timeoutMs, int stopDescriptor)
         }
         close(descriptor);
         result = connected;
-        if (connected == MBEDTLS_ERR_SSL_TIMEOUT || IsStopped(stopDescriptor))
+        if (connected == MBEDTLS_ERR_SSL_TIMEOUT || connected == TcpStopped)
             break; // no time left for further addresses, or no more wanted
+        if (entry->ai_next != nullptr && IsStopped(stopDescriptor)) {
+            result = TcpStopped; // the stop leaves the further addresses untried
+            break;
+        }
     }
     freeaddrinfo(list);
     return result;
@@ -202,11 +224,9 @@ void TcpWaitForClient(int listeningDescriptor, int timeoutMs)
 
 int TcpReceive(int descriptor, void* buffer, size_t size, int timeoutMs, int stopDescriptor)
 {
-    int ready = WaitFor(descriptor, POLLIN, timeoutMs, stopDescriptor);
-    if (ready == 0)
-        return MBEDTLS_ERR_SSL_TIMEOUT;
-    if (ready < 0)
-        return MBEDTLS_ERR_NET_RECV_FAILED;
+    const Waited waited = WaitFor(descriptor, POLLIN, timeoutMs, stopDescriptor);
+    if (waited != Waited::Ready)
+        return WaitFailure(waited, MBEDTLS_ERR_NET_RECV_FAILED);
     ssize_t count = recv(descriptor, buffer, std::min<size_t>(size, INT_MAX), MSG_DONTWAIT);
     if (count >= 0)
         return static_cast<int>(count);
@@ -221,11 +241,9 @@ int TcpSend(int descriptor, const void* data, size_t size, int timeoutMs, int st
     const size_t length = std::min<size_t>(size, INT_MAX);
     ssize_t count = send(descriptor, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (count < 0 && IsTemporary(errno)) {
-        int ready = WaitFor(descriptor, POLLOUT, timeoutMs, stopDescriptor);
-        if (ready == 0)
-            return MBEDTLS_ERR_SSL_TIMEOUT;
-        if (ready < 0)
-            return MBEDTLS_ERR_NET_SEND_FAILED;
+        const Waited waited = WaitFor(descriptor, POLLOUT, timeoutMs, stopDescriptor);
+        if (waited != Waited::Ready)
+            return WaitFailure(waited, MBEDTLS_ERR_NET_SEND_FAILED);
         count = send(descriptor, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     if (count >= 0)

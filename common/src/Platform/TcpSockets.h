@@ -12,9 +12,10 @@
 // bind, listen and accept codes.
 //
 // The waits of connect, receive and send may watch a stop descriptor besides
-// their own (-1: none): once it reads as ready, the wait fails at once
-// (MBEDTLS_ERR_NET_CONNECT_FAILED, _RECV_FAILED, _SEND_FAILED), also when data
-// waits, so that a peer that keeps sending cannot hold off a stop. Resolving the
+// their own (-1: none): once it reads as ready, the wait fails at once with
+// TcpStopped, also when data waits, so that a peer that keeps sending cannot hold
+// off a stop. Only a wait that the stop ended answers TcpStopped: a connection
+// refused, reset or timed out while the stop is raised answers its own failure. Resolving the
 // host's name before a connect is no such wait: nothing bounds or interrupts it
 // but the system resolver's own settings.
 #include <cstddef>
@@ -22,6 +23,11 @@
 #include "Network/NetAddress.h"
 
 namespace Platform {
+
+// What a connect, receive or send answers when the stop descriptor ended its
+// wait: no mbed TLS code, so that it reaches the socket through the TLS engine
+// unchanged.
+inline constexpr int TcpStopped = -0x0F00;
 
 // Resolves the host for any address family (getaddrinfo, which can be neither
 // bounded nor interrupted: it takes as long as the system resolver takes), then

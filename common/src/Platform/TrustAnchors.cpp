@@ -22,16 +22,20 @@ std::vector<std::string> TrustAnchorFiles()
     return files;
 }
 
-void AddTrustAnchors(mbedtls_x509_crt& chain)
+bool AddTrustAnchors(mbedtls_x509_crt& chain)
 {
+    bool whole = true;
     for (const std::string& file : TrustAnchorFiles()) {
         std::string bytes;
-        if (!ReadWholeDocument(file, bytes))
+        const FileRead read = ReadWholeFileWatchingStop(file, bytes, FileBounds::DocumentBytes);
+        whole = whole && read != FileRead::Stopped;
+        if (read != FileRead::Read)
             continue;
         // PEM text is parsed with its terminating NUL, DER bytes without one.
         const size_t length = bytes.find("-----BEGIN ") != std::string::npos ? bytes.size() + 1 : bytes.size();
         mbedtls_x509_crt_parse(&chain, reinterpret_cast<const unsigned char*>(bytes.c_str()), length);
     }
+    return whole;
 }
 
 } // namespace Platform

@@ -17,7 +17,8 @@ std::vector<std::string> TrustAnchorFiles();
 // Adds the certificates of every trust anchor file to the chain, as
 // mbedtls_x509_crt_parse_file would, reading each through the platform layer: a
 // file that cannot be read whole (not a regular file, larger than a document may
-// be) adds nothing.
-void AddTrustAnchors(mbedtls_x509_crt& chain);
+// be) adds nothing. False when the calling thread's stop cut a read short: the
+// chain then lacks what that file holds, and must not be kept for later.
+bool AddTrustAnchors(mbedtls_x509_crt& chain);
 
 } // namespace Platform

@@ -2,13 +2,18 @@
 
 #include "Files/NativePath.h"
 #include "Library/utils.h"
-#include "Platform/FileAccess.h"
+#include "Platform/FileReads.h"
 
 namespace StreamFiles {
 
 FILE* OpenStdioFile(const std::wstring& path, const char* mode)
 {
     return Platform::OpenRegularStream(NativePath(path), mode);
+}
+
+FILE* OpenStdioFileToWrite(const std::wstring& path, const char* mode)
+{
+    return Platform::OpenStreamToWrite(NativePath(path), mode, Platform::StopDescriptorOfThread);
 }
 
 std::string PathText(const std::wstring& path)

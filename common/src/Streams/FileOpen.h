@@ -8,6 +8,11 @@
 
 namespace StreamFiles {
 FILE* OpenStdioFile(const std::wstring& path, const char* mode);
+// Opens a file to write to it with a mode that writes ("wb", "rb+", "wbx", ...):
+// a regular file as OpenStdioFile does; a device, or a FIFO that has a reader,
+// where it stands, its writes waiting for the reader until the calling thread's
+// stop (Platform::OpenStreamToWrite). A FIFO that nobody reads is refused at once.
+FILE* OpenStdioFileToWrite(const std::wstring& path, const char* mode);
 // The path as UTF-8, for messages.
 std::string PathText(const std::wstring& path);
 } // namespace StreamFiles

@@ -10,7 +10,7 @@ FileOutputStream::FileOutputStream(const std::wstring& path, TFileOpenMode mode)
 {
     const std::string name = StreamFiles::PathText(path);
     if (mode == EAppend) {
-        m_file = StreamFiles::OpenStdioFile(path, "rb+");
+        m_file = StreamFiles::OpenStdioFileToWrite(path, "rb+");
         if (m_file != nullptr && fseeko(m_file, 0, SEEK_END) != 0) {
             const int error = errno;
             std::fclose(m_file);
@@ -19,11 +19,11 @@ FileOutputStream::FileOutputStream(const std::wstring& path, TFileOpenMode mode)
     } else if (mode == ECreateNew) {
         // Exclusive creation: an existing file is refused without a gap between
         // the test and the creation.
-        m_file = StreamFiles::OpenStdioFile(path, "wbx");
+        m_file = StreamFiles::OpenStdioFileToWrite(path, "wbx");
         if (m_file == nullptr && errno == EEXIST)
             throw KXException(0, ("File output stream file already exists" + name).c_str());
     } else {
-        m_file = StreamFiles::OpenStdioFile(path, "wb");
+        m_file = StreamFiles::OpenStdioFileToWrite(path, "wb");
     }
     if (m_file == nullptr)
         throw KXException(errno, ("Failed to open file input stream" + name).c_str());

@@ -147,16 +147,19 @@ std::exception_ptr OutgoingSendTimeOut()
     });
 }
 
-// A connection opened while the thread's stop request is raised: the stop ends it.
+// A wait for the answer on a connection this side opened, which the thread's
+// stop request ends.
 std::exception_ptr OutgoingEndedByStop()
 {
     Network::Socket server;
     server.CreateServer(0, true);
     MTUtils::StopRequest stop;
     const MTUtils::StopRequest::Scope scope(&stop);
-    stop.Raise();
     Network::Socket client;
-    return FailureOf([&]() { client.Connect("127.0.0.1", server.GetLocalAddress().GetPort()); });
+    client.Connect("127.0.0.1", server.GetLocalAddress().GetPort());
+    stop.Raise();
+    char answer[16];
+    return FailureOf([&]() { client.Receive(answer, sizeof(answer), 10000); });
 }
 
 // A web API client that went away, or stopped reading, while the main thread

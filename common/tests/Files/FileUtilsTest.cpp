@@ -683,9 +683,9 @@ TEST_F(FileUtilsTest, FindInstalledProgramMatchesDisplayNamesExactlyInBothViews)
         EXPECT_FALSE(CUtils::FindInstalledProgram(near, nullptr)) << CUtils::WstringToStringUTF8(near);
 }
 
-// A FIFO in a file's place is a file that cannot be read or written, told at once:
-// opening it would wait for its other end. Reads give nothing, writes fail, and
-// the FIFO stays as it was.
+// A FIFO in a file's place is a file that cannot be read, told at once: opening
+// it would wait for its other end. Reads give nothing; writes to one that nobody
+// reads fail; the FIFO stays as it was.
 TEST_F(FileUtilsTest, AFifoInAFilesPlaceHoldsNoCall)
 {
     const fs::path fifo = Path("pipe");
@@ -713,4 +713,54 @@ TEST_F(FileUtilsTest, AFifoInAFilesPlaceHoldsNoCall)
         EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << c.name;
     }
     EXPECT_FALSE(fs::exists(Path("copy")));
+}
+
+// A device, or a FIFO that has a reader, in a file's place takes the bytes where
+// it stands, as it always did: written there, never replaced by a file moved over
+// it (a link to /dev/null stays a link to the device). Only a FIFO that nobody
+// reads fails a write (above).
+TEST_F(FileUtilsTest, WritesGoInPlaceIntoADeviceOrAFifoThatHasAReader)
+{
+    const fs::path link = Path("null-link");
+    fs::create_symlink("/dev/null", link);
+    const fs::path fifo = Path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::locale locale;
+    using Writer = std::function<bool(const std::wstring&)>;
+    const struct {
+        const char* name;
+        Writer write; // the writer's answer; true for those that answer nothing
+        std::string arrives;
+    } cases[] = {
+        {"AppendStringToFile", [](const std::wstring& path) { return CUtils::AppendStringToFile(path, std::string("a\n")); },
+            "a\r\n"},
+        {"AppendStringToFile, narrow path",
+            [](const std::wstring& path) {
+                CUtils::AppendStringToFile(CUtils::WstringToStringUTF8(path), std::string("b\n"));
+                return true;
+            },
+            "b\r\n"},
+        {"WriteBytesToFile, appending", [](const std::wstring& path) { return CUtils::WriteBytesToFile(path, "c", true); },
+            "c"},
+        {"WriteBytesToFile, replacing", [](const std::wstring& path) { return CUtils::WriteBytesToFile(path, "d", false); },
+            "d"},
+        {"WriteStringToFile",
+            [&locale](const std::wstring& path) {
+                CUtils::WriteStringToFile(path, L"e", locale, false);
+                return true;
+            },
+            "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.write(korvex::test::WidePath(link)));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_character_file(link));
+        korvex::test::FifoReader reader(fifo);
+        bool written = false;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] { written = c.write(WPath("pipe")); }));
+        EXPECT_TRUE(written);
+        EXPECT_EQ(reader.Take(), c.arrives);
+        EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+    }
 }

@@ -22,6 +22,7 @@
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509.h>
 
+#include "MTUtils/StopRequest.h"
 #include "Network/KXSocketException.h"
 #include "Network/Socket.h"
 #include "Network/SocketOutputStream.h"
@@ -396,6 +397,25 @@ TEST(Socket, PortInUseIsRefusedBeforeBinding)
     }
 }
 
+// A failure that comes while the thread's stop is raised but that the stop did
+// not cause is that failure: a connection refused at once is refused, not stopped.
+TEST(Socket, ARefusalWhileTheStopIsRaisedIsTheRefusal)
+{
+    Socket unused;
+    unused.CreateServer(0, true);
+    const int port = PortOf(unused);
+    unused.Close(); // nobody listens on the port any more
+
+    MTUtils::StopRequest stop;
+    MTUtils::StopRequest::Scope scope(&stop);
+    stop.Raise();
+    Socket client;
+    KXSocketException error = Caught<KXSocketException>([&] { client.Connect("127.0.0.1", port); });
+    EXPECT_STREQ(error.what(), ("Connect to 127.0.0.1:" + std::to_string(port) + " failed").c_str());
+    EXPECT_EQ(error.GetErrorCode(), MBEDTLS_ERR_NET_CONNECT_FAILED);
+    EXPECT_FALSE(error.EndedByStop());
+}
+
 TEST(Socket, ConnectFailures)
 {
     Socket unused;
@@ -730,6 +750,27 @@ TEST_F(SecureSocket, OpenConnectionOutlivesCleanup)
     HandshakeAndEcho(server, "localhost", [] { Socket::Cleanup(); });
     // The next connection reads the trusted certificates again.
     HandshakeAndEcho(server, "localhost");
+}
+
+// Trust anchors that a raised stop cut short are not kept: a connection made
+// once the stop is lowered reads them again and verifies. The test's CA lies past
+// the first 64 KiB of its file, beyond what a stopped read gets through.
+TEST_F(SecureSocket, AnchorsReadUnderARaisedStopAreReadAgain)
+{
+    korvex::test::WriteFile(m_folder / "ca.pem", std::string(100 * 1024, '#') + "\n" + authority->CertificatePem());
+    Socket server;
+    StartServer(server, *good);
+    {
+        MTUtils::StopRequest stop;
+        MTUtils::StopRequest::Scope scope(&stop);
+        PendingAccept pending(server);
+        Socket client;
+        client.Connect("127.0.0.1", PortOf(server));
+        std::unique_ptr<Socket> accepted = pending.Take();
+        stop.Raise();
+        EXPECT_THROW(client.PerformSSLHandshake("127.0.0.1"), KXSocketException);
+    }
+    HandshakeAndEcho(server, "127.0.0.1");
 }
 
 TEST_F(SecureSocket, ReceiveTimeOutLeavesTheConnectionUsable)

@@ -6,9 +6,12 @@
 // other failure of a handler that meets the stop keeps its error entry.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include "Network/HTTPRequest.h"
 #include "Network/HTTPServer.h"
 #include "Network/Socket.h"
+#include "Streams/FileInputStream.h"
 #include "support/ConsoleLog.h"
 #include "support/DrippingPeer.h"
 #include "support/FullDisk.h"
@@ -208,6 +212,52 @@ TEST_F(TransferBounds, OnlyAFailureThatTheServersStopCausedIsLoggedAsTheStops)
         EXPECT_EQ(ConsoleLinesWith(c.line).size(), 1u) << log;
         EXPECT_TRUE(ConsoleLinesWith(c.notLine).empty()) << log;
     }
+}
+
+// A client that resets its connection while a large answer goes out: the send
+// fails and closes the connection, and the handler's answer to that failure (as
+// a route answers any failure) meets a closed connection. That is the client's
+// going away, logged as such; no server was stopped.
+TEST_F(TransferBounds, AClientsResetMidAnswerIsTheClientsFailureNotTheStops)
+{
+    ScopedConfigFile config("consoleLog=2\nfileLog=0\n");
+    CKXLogger::ReinitializeForTests();
+    const std::wstring large = WidePath(m_folder / "large.bin");
+    WriteFile(m_folder / "large.bin", std::string(32 << 20, 'x'));
+    std::atomic<bool> handled{false};
+    FunctionHandler handler([&](HTTPRequest& request) {
+        struct Handled {
+            std::atomic<bool>& flag;
+            ~Handled() { flag = true; }
+        } mark{handled};
+        try {
+            FileInputStream input(large);
+            request.RespondFile(input, std::numeric_limits<int64_t>::max(), 65536);
+        } catch (const KXException& failure) {
+            request.RespondJsonException(failure, 500);
+        }
+    });
+    HTTPServer server("answering server");
+    server.RegisterRequestHandler(handler, L"large");
+    const int port = StartOnFreePort(server);
+    ASSERT_NE(port, 0);
+    {
+        LoopbackClient client(port);
+        ASSERT_TRUE(client.Send("GET /large HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        HttpResponse response;
+        ASSERT_TRUE(client.ReadResponse(response, kResponseBoundMs, true));
+        // Closed with a reset while the answer is still on its way.
+        const linger reset{1, 0};
+        ASSERT_EQ(setsockopt(client.Descriptor(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset)), 0);
+    }
+    for (int waited = 0; !handled && waited < kEndBoundMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(handled);
+    server.StopServer();
+    const std::string log = CUtils::WstringToStringUTF8(CKXLogger::GetConsoleText());
+    EXPECT_EQ(ConsoleLinesWith("Client went away while it was answered").size(), 1u) << log;
+    EXPECT_TRUE(ConsoleLinesWith("Stopped while it was answered").empty()) << log;
+    EXPECT_TRUE(ConsoleLinesWith("ERROR").empty()) << log;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MTUtils/StopRequest.h"
 #include "Platform/CertificateStore.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -344,4 +345,24 @@ TEST_F(CertificateStoreChain, RevocationListsThatCannotBeUsedLeaveRevocationUnkn
         WriteFile(m_revocations / "list.pem", authority.RevocationList({}, c.thisUpdate, c.nextUpdate));
         EXPECT_EQ(ProblemsOf(leaf), Platform::ChainRevocationUnknown);
     }
+}
+
+// Trust anchors that a raised stop cut short are not kept by the store: its next
+// check reads them again. The trusted root lies past the first 64 KiB of its
+// file, beyond what a stopped read gets through.
+TEST_F(CertificateStoreChain, AnchorsReadUnderARaisedStopAreReadAgain)
+{
+    TestCertificateAuthority root(TestName{{"CN", "Far Root"}}, nullptr);
+    WriteFile(m_root / "extra.pem", std::string(100 * 1024, '#') + "\n" + root.CertificatePem());
+    WriteFile(m_my / "entry.pem", root.Issue(CertificateProfile{{{"CN", "Leaf"}}}).certificatePem);
+    std::ostringstream diagnostics;
+    CertificateStore store(m_my, diagnostics);
+    ASSERT_EQ(store.Certificates().size(), 1u);
+    {
+        MTUtils::StopRequest stop;
+        MTUtils::StopRequest::Scope scope(&stop);
+        stop.Raise();
+        EXPECT_NE(store.CheckChain(*store.Certificates()[0]), 0u);
+    }
+    EXPECT_EQ(store.CheckChain(*store.Certificates()[0]), 0u);
 }

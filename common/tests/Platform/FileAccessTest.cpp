@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -191,6 +192,40 @@ TEST(FileAccess, OpenRegularFileRefusesEverythingElseAtOnce)
 
 // Opens for writing keep what fopen's modes promise for a regular file: "w"
 // empties it, "a" appends, "r+" keeps it, "x" creates only.
+// The open to write refuses at once only what no write could use: a FIFO that
+// nobody reads (a read-write open too, which would read its own bytes) and a
+// folder. A regular file waits for the disk as usual; a device stays
+// non-blocking, for the writes to wait on.
+TEST(FileAccess, OpenFileToWriteRefusesOnlyAnUnreadFifoAndAFolder)
+{
+    TempDir dir;
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int flags;
+        int error; // 0: opened
+        bool blocking;
+    } cases[] = {{fifo, O_WRONLY | O_TRUNC, ENXIO, false}, {fifo, O_WRONLY | O_CREAT | O_APPEND, ENXIO, false},
+        {fifo, O_RDWR, ENXIO, false}, {dir.Path().string(), O_WRONLY, EISDIR, false},
+        {"/dev/null", O_WRONLY | O_TRUNC, 0, false}, {(dir / "file").string(), O_WRONLY | O_CREAT, 0, true}};
+    for (const auto& c : cases) {
+        int result = -1;
+        int error = 0;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] {
+            result = Platform::OpenFileToWrite(c.path, c.flags);
+            error = errno;
+        })) << c.path << " " << c.flags;
+        EXPECT_EQ(result >= 0 ? 0 : error, c.error) << c.path << " " << c.flags;
+        if (result >= 0) {
+            EXPECT_EQ((fcntl(result, F_GETFL) & O_NONBLOCK) == 0, c.blocking) << c.path;
+            EXPECT_NE(fcntl(result, F_GETFD) & FD_CLOEXEC, 0);
+            close(result);
+        }
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
 TEST(FileAccess, OpenRegularStreamWritesRegularFilesAsFopenDoes)
 {
     TempDir dir;

@@ -634,10 +634,11 @@ TEST(Streams, FilterDestructionClosesTheSourceAndDeletesOnlyWhatItOwns)
     EXPECT_EQ(target.trace, "w1 ");
 }
 
-// File streams open regular files only: a FIFO in a file's place (which another
-// local process may plant) is refused at once, where opening it would wait for an
-// other end that may never come; a folder and a device are refused too, and
-// nothing is emptied or written.
+// File input streams open regular files only: a FIFO in a file's place (which
+// another local process may plant) is refused at once, where opening it would
+// wait for an other end that may never come; a folder and a device are refused
+// too. Output streams refuse, at once, a FIFO that nobody reads, and nothing is
+// emptied or written.
 TEST(Streams, FileStreamsOpenRegularFilesOnly)
 {
     korvex::test::TempDir dir("korvex-streams");
@@ -661,7 +662,7 @@ TEST(Streams, FileStreamsOpenRegularFilesOnly)
         {"read a device", "/dev/null", input},
         {"overwrite a FIFO", fifo, output(FileOutputStream::EOverwrite)},
         {"append to a FIFO", fifo, output(FileOutputStream::EAppend)},
-        {"overwrite a device", "/dev/null", output(FileOutputStream::EOverwrite)},
+        {"overwrite a folder", dir.Path(), output(FileOutputStream::EOverwrite)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -673,5 +674,40 @@ TEST(Streams, FileStreamsOpenRegularFilesOnly)
             });
         })) << "the open waited";
         EXPECT_EQ(result, "throw:Failed to open file input stream" + c.path.string());
+    }
+}
+
+// An output stream writes into a device, or a FIFO that has a reader, where it
+// stands: never replaced by a file (a link to /dev/null stays a link to the
+// device). Appending moves to the end first, which a FIFO has not.
+TEST(Streams, FileOutputStreamsWriteInPlaceIntoADeviceOrAFifoThatHasAReader)
+{
+    korvex::test::TempDir dir("korvex-streams");
+    const std::filesystem::path link = dir / "null-link";
+    std::filesystem::create_symlink("/dev/null", link);
+    const std::filesystem::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const FileOutputStream::TFileOpenMode mode : {FileOutputStream::EOverwrite, FileOutputStream::EAppend}) {
+        SCOPED_TRACE(mode);
+        const std::string block(256 * 1024, 'x');
+        const auto write = [&](const std::filesystem::path& path) {
+            return Catching([&] {
+                FileOutputStream out(path.wstring(), mode);
+                out.Write(block.data(), block.size());
+                out.Close();
+                return std::string("written");
+            });
+        };
+        EXPECT_EQ(write(link), "written");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_TRUE(std::filesystem::is_character_file(link));
+        if (mode == FileOutputStream::EAppend)
+            continue;
+        korvex::test::FifoReader reader(fifo);
+        std::string result;
+        EXPECT_TRUE(korvex::test::EndsWithoutWaitingOnFifo(fifo, [&] { result = write(fifo); }));
+        EXPECT_EQ(result, "written");
+        EXPECT_EQ(reader.Take().size(), block.size());
+        EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Api/ErrorCodes.h"
 #include "Platform/FileAccess.h"
+#include "Platform/ProcessStop.h"
 
 namespace IO {
 
@@ -12,8 +13,13 @@ GSErrCode File::Open(OpenMode mode)
 {
     if (m_file != nullptr || m_location.IsEmpty())
         return APIERR_BADPARS;
-    const char* how = mode == OpenMode::Read ? "rb" : (mode == OpenMode::Write ? "wb" : "ab");
-    m_file = Platform::OpenRegularStream(m_location.ToUtf8Path(), how);
+    // A file to write may be a device or a FIFO that has a reader: written where
+    // it stands, waiting for the reader until the process stops.
+    if (mode == OpenMode::Read)
+        m_file = Platform::OpenRegularStream(m_location.ToUtf8Path(), "rb");
+    else
+        m_file = Platform::OpenStreamToWrite(m_location.ToUtf8Path(), mode == OpenMode::Write ? "wb" : "ab",
+            &Platform::ProcessStop::Descriptor);
     m_lastError = m_file == nullptr ? errno : 0;
     return m_file == nullptr ? APIERR_GENERAL : NoError;
 }

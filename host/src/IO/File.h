@@ -19,7 +19,9 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Write creates the file or empties it.
+    // Write creates the file or empties it; Write and Append write into a device,
+    // or a FIFO that has a reader, where it stands (one that nobody reads is
+    // refused at once).
     GSErrCode Open(OpenMode mode);
     GSErrCode Close();
     // Reads up to `size` bytes; `read` receives how many came.

@@ -1,10 +1,13 @@
 #include "Platform/FileAccess.h"
 
 #include <poll.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "Platform/FileReplace.h"
 
 namespace Platform {
 namespace {
@@ -70,6 +73,72 @@ const char* FdopenMode(int flags)
     if ((flags & O_ACCMODE) == O_RDWR)
         return "r+";
     return (flags & O_ACCMODE) == O_RDONLY ? "r" : "w";
+}
+
+// A stream over a descriptor that is not a regular file (a device, a FIFO that
+// has a reader), kept non-blocking: its writes wait for the reader watching the stop.
+struct InPlaceStream {
+    int fd;
+    StopSource stop;
+};
+
+ssize_t WriteInPlace(void* cookie, const char* data, size_t size)
+{
+    const auto* stream = static_cast<InPlaceStream*>(cookie);
+    // A stream's write function answers 0 for a failure, with errno set.
+    return WriteEveryByte(stream->fd, data, size, stream->stop) ? static_cast<ssize_t>(size) : 0;
+}
+
+ssize_t ReadInPlace(void* cookie, char* buffer, size_t size)
+{
+    const ssize_t count = ::read(static_cast<InPlaceStream*>(cookie)->fd, buffer, size);
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : count;
+}
+
+int SeekInPlace(void* cookie, off64_t* offset, int whence)
+{
+    const off64_t moved = ::lseek64(static_cast<InPlaceStream*>(cookie)->fd, *offset, whence);
+    if (moved < 0)
+        return -1;
+    *offset = moved;
+    return 0;
+}
+
+int CloseInPlace(void* cookie)
+{
+    auto* stream = static_cast<InPlaceStream*>(cookie);
+    const int closed = ::close(stream->fd);
+    delete stream;
+    return closed;
+}
+
+// A C runtime stream over the opened descriptor: a regular file's as fdopen makes
+// it, anything else's through InPlaceStream. Null with errno set, the descriptor
+// then closed.
+FILE* StreamOver(int fd, int flags, StopSource stop)
+{
+    FILE* file = nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+        auto* stream = new InPlaceStream{fd, stop};
+        file = ::fopencookie(stream, FdopenMode(flags), {ReadInPlace, WriteInPlace, SeekInPlace, CloseInPlace});
+        if (file == nullptr)
+            delete stream;
+    } else {
+        file = ::fdopen(fd, FdopenMode(flags));
+    }
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool IsFifo(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 bool StopRaised(int stopDescriptor)
@@ -145,15 +214,42 @@ FILE* OpenRegularStream(const std::string& path, const char* mode)
         return nullptr;
     }
     const int fd = OpenRegularFile(path, flags);
+    return fd < 0 ? nullptr : StreamOver(fd, flags, nullptr);
+}
+
+int OpenFileToWrite(const std::string& path, int flags, mode_t mode)
+{
+    // A FIFO is only written to: opened to read too, it would be its own reader,
+    // and its writes would wait for a reader that may never come.
+    if ((flags & O_ACCMODE) == O_RDWR && IsFifo(path.c_str()))
+        flags = (flags & ~O_ACCMODE) | O_WRONLY;
+    // Opened without waiting: a writer of a FIFO that nobody reads is refused
+    // with ENXIO. A regular file is then made to wait for the disk as usual;
+    // what else takes bytes stays non-blocking, for WriteEveryByte to wait on.
+    const int fd = OpenRetried(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK, mode);
     if (fd < 0)
+        return -1;
+    int error = RefusalOf(fd);
+    if (error == 0)
+        error = Settle(fd, flags);
+    else if (error == EINVAL)
+        error = 0; // a device or a FIFO that has a reader: written in place
+    if (error == 0)
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+FILE* OpenStreamToWrite(const std::string& path, const char* mode, StopSource stop)
+{
+    const int flags = FlagsOfMode(mode);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EINVAL;
         return nullptr;
-    FILE* file = ::fdopen(fd, FdopenMode(flags));
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
     }
-    return file;
+    const int fd = OpenFileToWrite(path, flags);
+    return fd < 0 ? nullptr : StreamOver(fd, flags, stop);
 }
 
 FileRead ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes, int stopDescriptor)

@@ -2,7 +2,8 @@
 // Files at the level of descriptors: the one open that survives interruption and
 // is never inherited by child processes, the one open of a file that exists
 // already (which refuses at once, without waiting, whatever is not a regular
-// file), and the one loop that reads a whole file. Every file the suite reads or
+// file), the one open of a file to write to (which writes a device, or a FIFO
+// that has a reader, where it stands), and the one loop that reads a whole file. Every file the suite reads or
 // rewrites in place is opened through here, so that a FIFO or a device in place of
 // a file can hold no thread. Paths are UTF-8 file-system paths.
 #include <fcntl.h>
@@ -35,6 +36,26 @@ KXPlatformExport int OpenRegularFile(const std::string& path, int flags = O_RDON
 // "wb", "ab+", "wbx", ...). Null with errno set (EINVAL also for a mode fopen
 // does not take).
 KXPlatformExport FILE* OpenRegularStream(const std::string& path, const char* mode);
+
+// What a write that waits for the reader of a device or a FIFO watches: a
+// function that answers, as the wait begins, a descriptor that reads as ready once
+// the writing thread is to stop (-1: none; the write then waits for its reader).
+using StopSource = int (*)();
+
+// Opens a file to write to it (flags with O_WRONLY or O_RDWR; O_CREAT may create
+// it; O_TRUNC empties it only once it is known to be regular). A regular file is
+// opened as OpenRegularFile opens it. What else takes bytes where it stands (a
+// device such as /dev/null, a FIFO that has a reader) is opened too, without
+// waiting, never replaced, and stays non-blocking: WriteEveryByte then waits for
+// its reader, watching the stop. A FIFO is opened only to write. Refused at once,
+// -1 with errno set: a FIFO that nobody reads (ENXIO), a folder (EISDIR).
+KXPlatformExport int OpenFileToWrite(const std::string& path, int flags, mode_t mode = 0666);
+
+// The same open for a C runtime stream with a mode that writes ("wb", "ab",
+// "rb+", "wbx", ...): a regular file's stream as OpenRegularStream makes it; the
+// writes of any other wait for its reader until the descriptor that `stop`
+// answers reads as ready (the write then fails with ECANCELED). Null with errno set.
+KXPlatformExport FILE* OpenStreamToWrite(const std::string& path, const char* mode, StopSource stop);
 
 // What reading a whole file came to.
 enum class FileRead {

@@ -130,19 +130,64 @@ bool StopArrives(int stopDescriptor, int waitMs)
     return ::poll(&watched, stopDescriptor >= 0 ? 1 : 0, waitMs) > 0;
 }
 
+// Waits until the descriptor takes bytes again (or its reader has gone, which
+// the next write tells), or until the stop's descriptor reads as ready: false
+// then, with errno ECANCELED.
+bool AwaitReader(int fd, StopSource stop)
+{
+    const int stopDescriptor = stop != nullptr ? stop() : -1;
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {stopDescriptor, POLLIN, 0}};
+    while (::poll(watched, stopDescriptor >= 0 ? 2 : 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    if (stopDescriptor >= 0 && watched[1].revents != 0) {
+        errno = ECANCELED;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool WriteEveryByte(int fd, const void* data, size_t size)
+ssize_t WriteWithoutPipeSignal(int fd, const void* data, size_t size)
 {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    // The signal this write raised is taken before unblocking: with EPIPE, or
+    // beside a part written when the reader went meanwhile.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+bool WriteEveryByte(int fd, const void* data, size_t size, StopSource stop)
+{
+    // Only a descriptor kept non-blocking (a device, a FIFO) has a reader to wait
+    // for, or to lose.
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool inPlace = flags >= 0 && (flags & O_NONBLOCK) != 0;
     const char* next = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(fd, next, size);
+        const ssize_t written = inPlace ? WriteWithoutPipeSignal(fd, next, size) : ::write(fd, next, size);
         if (written > 0) {
             next += written;
             size -= static_cast<size_t>(written);
         } else if (written == 0) {
             errno = EIO;
             return false;
+        } else if (inPlace && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!AwaitReader(fd, stop))
+                return false;
         } else if (errno != EINTR) {
             return false;
         }

@@ -16,14 +16,24 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/FileAccess.h"
 #include "Platform/PlatformExport.h"
 
 namespace Platform {
 
-// Writes all `size` bytes, resuming after interrupted and short writes. False
-// with errno set when a write fails (EIO when one writes nothing). Async-signal-
-// safe: it calls nothing but write(), so crash handlers may use it.
-KXPlatformExport bool WriteEveryByte(int fd, const void* data, size_t size);
+// Writes all `size` bytes, resuming after interrupted and short writes. A
+// descriptor kept non-blocking (a device or a FIFO that OpenFileToWrite opened)
+// is waited for while it takes nothing, until the descriptor that `stop` (unless
+// null) answers reads as ready: the write then fails with ECANCELED; its reader
+// gone gives EPIPE, never SIGPIPE. False with errno set when a write fails (EIO
+// when one writes nothing). Async-signal-safe for a regular file's descriptor:
+// it then calls nothing but fcntl() and write(), so crash handlers may use it.
+KXPlatformExport bool WriteEveryByte(int fd, const void* data, size_t size, StopSource stop = nullptr);
+
+// One write(2) that answers EPIPE where the reader of a pipe or FIFO has gone,
+// instead of ending the process with SIGPIPE (the signal, raised with EPIPE or
+// beside a part written, is taken here).
+KXPlatformExport ssize_t WriteWithoutPipeSignal(int fd, const void* data, size_t size);
 
 // What moving a finished file into place does to a file already at the target.
 enum class ExistingFile {
