@@ -5,6 +5,7 @@ within a few seconds and cleanly."""
 import io
 import json
 import os
+import threading
 import time
 import zipfile
 
@@ -131,12 +132,20 @@ def journey_stop_during_large_package(options):
     run = HostRun(options, "stop-during-large-package", sample_project(options))
     run.start()
     posted = time.monotonic()
-    in_background(lambda: post_package(run, "package.zip", package))
+    answered = threading.Event()
+
+    def post():
+        post_package(run, "package.zip", package)
+        answered.set()
+    in_background(post)
     # On a slow machine the package may still be on its way or being unpacked after 4 s: the stop is to come while
-    # the member is read, a moment after it was unpacked.
+    # the member is read, a moment after it was unpacked. Where its bound refuses the member, the processing may
+    # have ended, and the member gone with its folder, before a look sees it.
     member = len(dense_xml(STOPPED_PACKAGE_MEMBER))
-    wait_for(lambda: any(os.path.getsize(path) == member for path in files_named(run.path("data"), "x.metadata"))
-             and not files_named(run.path("data"), "package.zip"), "the member unpacked and the package deleted")
+    wait_for(lambda: answered.is_set()
+             or (any(os.path.getsize(path) == member for path in files_named(run.path("data"), "x.metadata"))
+                 and not files_named(run.path("data"), "package.zip")),
+             "the member unpacked and the package deleted, or the package answered")
     unpacked = time.monotonic() - posted
     time.sleep(max(STOP_AFTER_POST - unpacked, STOP_AFTER_UNPACK))
     stopped = time.monotonic() - posted
