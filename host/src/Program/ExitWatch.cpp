@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,7 +32,8 @@ struct WatchState {
     std::string step = "starting";
     bool deadlineSet = false;
     Clock::time_point deadline{};
-    int signals = -1; // signalfd of SIGINT and SIGTERM
+    int signals = -1; // signalfd of SIGINT and SIGTERM, read without waiting
+    std::atomic<bool> stopping{false}; // a first signal was taken
     int wake = -1;    // eventfd: the deadline was set by the main thread
 };
 
@@ -84,15 +86,14 @@ bool DeadlinePassed()
 }
 
 // A signal arrived: the first stops the host, a second ends the process.
-void TakeSignal(int number, bool& stopping)
+void TakeSignal(int number)
 {
-    if (stopping) {
+    WatchState& state = State();
+    if (state.stopping.exchange(true)) {
         Say(std::string("second SIG") + sigabbrev_np(number) + " while " + CurrentStep() + ": ended at once");
         ::_exit(128 + number);
     }
-    stopping = true;
     {
-        WatchState& state = State();
         std::lock_guard<std::mutex> guard(state.lock);
         SetDeadline(state);
     }
@@ -100,6 +101,7 @@ void TakeSignal(int number, bool& stopping)
     Platform::HostLoop::Quit();
 }
 
+// The next signal that has come, 0 when none has (or the main thread took it first).
 int ReadSignal(int descriptor)
 {
     signalfd_siginfo info{};
@@ -110,7 +112,6 @@ int ReadSignal(int descriptor)
 void Watch()
 {
     WatchState& state = State();
-    bool stopping = false;
     for (;;) {
         pollfd watched[2] = {{state.signals, POLLIN, 0}, {state.wake, POLLIN, 0}};
         const int ready = ::poll(watched, 2, WaitMs());
@@ -118,7 +119,7 @@ void Watch()
             return; // cannot happen with valid descriptors; the exit then has no deadline
         if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
             if (const int number = ReadSignal(state.signals))
-                TakeSignal(number, stopping);
+                TakeSignal(number);
         }
         if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
             uint64_t count = 0;
@@ -170,7 +171,7 @@ bool ExitWatch::Start()
     const sigset_t signals = WatchedSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     WatchState& state = State();
-    state.signals = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    state.signals = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (state.signals < 0)
         return GiveUp(signals, std::strerror(errno));
     state.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -205,6 +206,15 @@ void ExitWatch::ExitBegins(const std::string& step)
     const uint64_t one = 1;
     if (wake && state.wake >= 0)
         (void)!::write(state.wake, &one, sizeof one);
+}
+
+void ExitWatch::TakePendingSignals()
+{
+    WatchState& state = State();
+    if (state.signals < 0)
+        return;
+    while (const int number = ReadSignal(state.signals))
+        TakeSignal(number);
 }
 
 } // namespace HostProgram

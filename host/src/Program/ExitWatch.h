@@ -36,6 +36,10 @@ public:
     // The main thread begins its exit with this step: the exit's deadline begins
     // unless a signal began it.
     static void ExitBegins(const std::string& step);
+    // The process is about to end: signals that came but were not yet taken are
+    // taken now, so that a second signal sent together with the first still ends
+    // the process with 128 + its number, however fast the exit ran.
+    static void TakePendingSignals();
 };
 
 } // namespace HostProgram

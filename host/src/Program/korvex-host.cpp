@@ -301,6 +301,7 @@ int ExitHost(const Arguments& arguments, HostRuntime::AddonHost& host)
     HostProgram::ExitWatch::Step("unloading the add-ons");
     host.Shutdown();
     HostProgram::ExitWatch::Step("ending the process");
+    HostProgram::ExitWatch::TakePendingSignals();
     if (!ReportOffMainThreadCalls())
         return NotOnMainThreadExit;
     return dumped ? 0 : DumpNotWrittenExit;
@@ -331,8 +332,10 @@ int main(int argc, char** argv)
     HostProgram::ExitWatch::Step("reading the project");
     HostProgram::ExitWatch::Start();
     HostProject::ProjectLoad load = HostProject::LoadProjectFile(arguments.project.string());
-    if (load.stopped && StartCutShort())
+    if (load.stopped && StartCutShort()) {
+        HostProgram::ExitWatch::TakePendingSignals();
         return 0;
+    }
     if (!load.project) {
         std::cerr << "korvex-host: " << load.error << "\n";
         return 1;
