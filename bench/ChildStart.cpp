@@ -41,7 +41,8 @@ double MillisecondsSince(Clock::time_point start)
 }
 
 // Waits for the program's end through a descriptor for it and collects it, as
-// ChildProcess::WaitFor does; false when it did not end in time.
+// ChildProcess::WaitFor does; false when it did not end in time or did not
+// exit with 0, as the other side's check asks of its program too.
 bool AwaitExit(pid_t pid)
 {
     const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -51,7 +52,7 @@ bool AwaitExit(pid_t pid)
     const bool ready = poll(&watched, 1, kExitBoundMs) == 1;
     close(ended);
     int status = 0;
-    return ready && waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status);
+    return ready && waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One start and exit; a negative time when it failed.
